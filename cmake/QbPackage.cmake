@@ -1,0 +1,30 @@
+# qb_package(<name> SOURCES ... [DEPS ...] [TESTS ...] [TEST_DEPS ...] [TEST_LABELS ...])
+#
+# Declares the library target qb_<name> (alias qb::<name>) for one package and,
+# when TESTS are given, its GoogleTest executable <name>_test registered with
+# CTest. The include root is the source tree, so headers are included as
+# "internal/<package>/<file>.h".
+function(qb_package name)
+  cmake_parse_arguments(PKG "" "" "SOURCES;DEPS;TESTS;TEST_DEPS;TEST_LABELS" ${ARGN})
+  set(target qb_${name})
+  if(PKG_SOURCES)
+    add_library(${target} STATIC ${PKG_SOURCES})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC ${PKG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE ${PKG_DEPS})
+  endif()
+  add_library(qb::${name} ALIAS ${target})
+
+  if(QB_BUILD_TESTS AND PKG_TESTS)
+    add_executable(${name}_test ${PKG_TESTS})
+    target_link_libraries(${name}_test PRIVATE ${target} ${PKG_TEST_DEPS} GTest::gmock_main)
+    add_test(NAME ${name} COMMAND ${name}_test)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    if(PKG_TEST_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${PKG_TEST_LABELS}")
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,215 @@
+#include "internal/base/context.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace qb {
+
+const Error ErrCanceled = Error::Sentinel("context canceled");
+const Error ErrDeadlineExceeded = Error::Sentinel("context deadline exceeded");
+
+namespace detail {
+
+class ContextState {
+ public:
+  ContextState() = default;
+  ~ContextState() {
+    // A deadline timer whose cancel callbacks dropped the last reference ends
+    // on its own thread; it must not join itself.
+    if (timer_.joinable() && timer_.get_id() == std::this_thread::get_id()) timer_.detach();
+  }
+
+  void Cancel(const Error& reason) {
+    std::vector<std::function<void()>> callbacks;
+    {
+      std::lock_guard lock(mu_);
+      if (err_) return;
+      err_ = reason;
+      for (auto& [id, callback] : callbacks_) callbacks.push_back(std::move(callback));
+      callbacks_.clear();
+    }
+    cv_.notify_all();
+    for (auto& callback : callbacks) callback();
+  }
+
+  std::optional<Error> Err() {
+    std::unique_lock lock(mu_);
+    if (!err_ && deadline_ && Context::Clock::now() >= *deadline_) {
+      lock.unlock();
+      Cancel(ErrDeadlineExceeded);
+      lock.lock();
+    }
+    return err_;
+  }
+
+  bool WaitUntil(std::optional<Context::Clock::time_point> when) {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      if (err_) return true;
+      auto until = when;
+      if (deadline_ && (!until || *deadline_ < *until)) until = deadline_;
+      if (!until) {
+        cv_.wait(lock);
+        continue;
+      }
+      if (cv_.wait_until(lock, *until) == std::cv_status::timeout) {
+        if (err_) return true;
+        if (deadline_ && Context::Clock::now() >= *deadline_) {
+          lock.unlock();
+          Cancel(ErrDeadlineExceeded);
+          return true;
+        }
+        if (when && Context::Clock::now() >= *when) return false;
+      }
+    }
+  }
+
+  // Registers `callback`; returns 0 when the context has already ended, in
+  // which case the caller runs it.
+  std::uint64_t Register(std::function<void()>& callback) {
+    std::lock_guard lock(mu_);
+    if (err_) return 0;
+    std::uint64_t id = ++next_id_;
+    callbacks_.emplace(id, std::move(callback));
+    return id;
+  }
+
+  void Unregister(std::uint64_t id) {
+    std::lock_guard lock(mu_);
+    callbacks_.erase(id);
+  }
+
+  void StartTimer(Context::Clock::time_point deadline) {
+    {
+      std::lock_guard lock(mu_);
+      deadline_ = deadline;
+    }
+    timer_ = std::jthread([this, deadline](std::stop_token stop) {
+      std::unique_lock lock(mu_);
+      bool ended = timer_cv_.wait_until(lock, stop, deadline, [this] { return err_.has_value(); });
+      if (ended || stop.stop_requested()) return;
+      lock.unlock();
+      Cancel(ErrDeadlineExceeded);
+    });
+  }
+
+  std::optional<Context::Clock::time_point> Deadline() {
+    std::lock_guard lock(mu_);
+    return deadline_;
+  }
+
+  std::shared_ptr<ContextState> parent;
+  Context::Registration parent_registration;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::condition_variable_any timer_cv_;
+  std::optional<Error> err_;
+  std::optional<Context::Clock::time_point> deadline_;
+  std::map<std::uint64_t, std::function<void()>> callbacks_;
+  std::uint64_t next_id_ = 0;
+  std::jthread timer_;  // last: stopped and joined before the rest goes
+};
+
+}  // namespace detail
+
+Context Context::Background() {
+  static const std::shared_ptr<detail::ContextState> background = std::make_shared<detail::ContextState>();
+  return Context(background);
+}
+
+bool Context::Done() const { return state_->Err().has_value(); }
+
+std::optional<Error> Context::Err() const { return state_->Err(); }
+
+Status Context::Check() const {
+  if (auto err = state_->Err()) return Fail(*err);
+  return Ok();
+}
+
+std::optional<Context::Clock::time_point> Context::Deadline() const {
+  std::optional<Clock::time_point> earliest;
+  for (auto state = state_; state; state = state->parent) {
+    auto own = state->Deadline();
+    if (own && (!earliest || *own < *earliest)) earliest = own;
+  }
+  return earliest;
+}
+
+void Context::Wait() const { state_->WaitUntil(std::nullopt); }
+
+bool Context::WaitFor(Clock::duration timeout) const { return state_->WaitUntil(Clock::now() + timeout); }
+
+bool Context::WaitUntil(Clock::time_point when) const { return state_->WaitUntil(when); }
+
+Context::Registration Context::OnDone(std::function<void()> callback) const {
+  Registration registration;
+  std::uint64_t id = state_->Register(callback);
+  if (id == 0) {
+    callback();
+    return registration;
+  }
+  registration.state_ = state_;
+  registration.id_ = id;
+  return registration;
+}
+
+Context::Registration& Context::Registration::operator=(Registration&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    state_ = std::move(other.state_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void Context::Registration::Reset() {
+  if (auto state = state_.lock(); state && id_ != 0) state->Unregister(id_);
+  state_.reset();
+  id_ = 0;
+}
+
+namespace {
+
+std::shared_ptr<detail::ContextState> NewChild(const std::shared_ptr<detail::ContextState>& parent) {
+  auto child = std::make_shared<detail::ContextState>();
+  child->parent = parent;
+  return child;
+}
+
+}  // namespace
+
+std::pair<Context, CancelFunc> WithCancel(const Context& parent) {
+  auto child = NewChild(parent.state_);
+  Context context(child);
+  std::weak_ptr<detail::ContextState> weak_child = child;
+  child->parent_registration = parent.OnDone([weak_child] {
+    if (auto c = weak_child.lock()) {
+      if (auto err = c->parent->Err()) c->Cancel(*err);
+    }
+  });
+  CancelFunc cancel = [weak_child] {
+    if (auto c = weak_child.lock()) c->Cancel(ErrCanceled);
+  };
+  return {context, cancel};
+}
+
+std::pair<Context, CancelFunc> WithDeadline(const Context& parent, Context::Clock::time_point deadline) {
+  if (auto parent_deadline = parent.Deadline(); parent_deadline && *parent_deadline < deadline) {
+    return WithCancel(parent);
+  }
+  auto [context, cancel] = WithCancel(parent);
+  context.state_->StartTimer(deadline);
+  return {context, cancel};
+}
+
+std::pair<Context, CancelFunc> WithTimeout(const Context& parent, Context::Clock::duration timeout) {
+  return WithDeadline(parent, Context::Clock::now() + timeout);
+}
+
+}  // namespace qb

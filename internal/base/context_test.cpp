@@ -1,0 +1,75 @@
+#include "internal/base/context.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace qb {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ContextTest, CancelEndsChildrenButNotParent) {
+  auto [parent, cancel_parent] = WithCancel(Context::Background());
+  auto [child, cancel_child] = WithCancel(parent);
+  auto [grandchild, cancel_grandchild] = WithCancel(child);
+  EXPECT_FALSE(grandchild.Done());
+  EXPECT_TRUE(grandchild.Check().has_value());
+
+  cancel_child();
+  EXPECT_TRUE(child.Done());
+  EXPECT_TRUE(grandchild.Done());
+  EXPECT_FALSE(parent.Done());
+  ASSERT_TRUE(grandchild.Err());
+  EXPECT_TRUE(grandchild.Err()->Is(ErrCanceled));
+  EXPECT_EQ(grandchild.Err()->Message(), "context canceled");
+
+  auto [late, cancel_late] = WithCancel(child);
+  EXPECT_TRUE(late.Done()) << "a child of an ended context starts ended";
+  cancel_parent();
+}
+
+TEST(ContextTest, DeadlineEndsWithDeadlineExceededAndWakesWaiters) {
+  auto [ctx, cancel] = WithTimeout(Context::Background(), 30ms);
+  std::atomic<bool> called{false};
+  auto registration = ctx.OnDone([&] { called = true; });
+  ctx.Wait();
+  ASSERT_TRUE(ctx.Err());
+  EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded));
+  EXPECT_EQ(ctx.Err()->Message(), "context deadline exceeded");
+  cancel();
+  EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded)) << "the first reason stays";
+  for (int i = 0; i < 100 && !called; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(called);
+}
+
+TEST(ContextTest, ChildInheritsEarlierParentDeadline) {
+  auto [parent, cancel_parent] = WithTimeout(Context::Background(), 20ms);
+  auto [child, cancel_child] = WithTimeout(parent, 10s);
+  ASSERT_TRUE(child.Deadline());
+  EXPECT_EQ(*child.Deadline(), *parent.Deadline());
+  EXPECT_TRUE(child.WaitFor(5s));
+  EXPECT_TRUE(child.Err()->Is(ErrDeadlineExceeded));
+}
+
+TEST(ContextTest, WaitForTimesOutWhileRunningAndRegistrationUnregisters) {
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  EXPECT_FALSE(ctx.WaitFor(5ms));
+  int calls = 0;
+  {
+    auto registration = ctx.OnDone([&] { ++calls; });
+  }
+  auto kept = ctx.OnDone([&] { ++calls; });
+  std::jthread canceller([&] { cancel(); });
+  EXPECT_TRUE(ctx.WaitFor(5s));
+  canceller.join();
+  EXPECT_EQ(calls, 1);
+  int immediate = 0;
+  auto after = ctx.OnDone([&] { ++immediate; });
+  EXPECT_EQ(immediate, 1) << "registering on an ended context runs at once";
+  EXPECT_FALSE(Context::Background().Done());
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,38 @@
+#include "internal/base/error.h"
+
+#include <gtest/gtest.h>
+
+namespace qb {
+namespace {
+
+const Error ErrSample = Error::Sentinel("sample failure");
+const Error ErrOther = Error::Sentinel("other failure");
+
+TEST(ErrorTest, WrapPrefixesAndKeepsSentinelIdentity) {
+  Error wrapped = Wrap(Wrap(ErrSample, "open store"), "create app");
+  EXPECT_EQ(wrapped.Message(), "create app: open store: sample failure");
+  EXPECT_TRUE(Is(wrapped, ErrSample));
+  EXPECT_FALSE(Is(wrapped, ErrOther));
+  EXPECT_FALSE(Is(Error("sample failure"), ErrSample)) << "identity is not the text";
+  EXPECT_FALSE(Is(ErrSample, Error("sample failure"))) << "a plain error is no sentinel";
+
+  Error retexted = wrapped.Retexted("rollback failed: x (original error: " + wrapped.Message() + ")");
+  EXPECT_TRUE(Is(retexted, ErrSample));
+}
+
+TEST(ErrorTest, ResultCarriesValueOrError) {
+  auto half = [](int n) -> Result<int> {
+    if (n % 2) return Fail("odd: " + std::to_string(n));
+    return n / 2;
+  };
+  EXPECT_EQ(half(4).value(), 2);
+  ASSERT_FALSE(half(3));
+  EXPECT_EQ(half(3).error().Message(), "odd: 3");
+  Status status = FailWrap(ErrSample, "step");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().Message(), "step: sample failure");
+  EXPECT_TRUE(Ok().has_value());
+}
+
+}  // namespace
+}  // namespace qb

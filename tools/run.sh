@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the till; arguments go to the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/setup.sh"
+build_dir=$("$root/tools/build.sh" --target quarn-brenk | tail -n 1)
+exec "$build_dir/cmd/quarn-brenk/quarn-brenk" "$@"
