@@ -1,0 +1,121 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "internal/platform/singleinstance/instance.h"
+#include "internal/platform/singleinstance/unix_line.h"
+
+namespace qb::singleinstance {
+namespace {
+
+constexpr auto kExchangeTimeout = std::chrono::seconds(2);
+
+std::string SocketPath(const std::string& dir) {
+  return (std::filesystem::path(dir) / kSocketFileName).string();
+}
+
+std::string Trim(const std::string& text) {
+  const char* blanks = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+void Serve(unixline::Socket connection, const CommandHandlers& handlers) {
+  auto deadline = std::chrono::steady_clock::now() + kExchangeTimeout;
+  auto line = connection.ReadLine(deadline);
+  if (!line) return;
+  std::string command = Trim(*line);
+  if (command == "stop" && handlers.Stop) {
+    // The sender waits for the answer; the handler may end the process.
+    (void)connection.WriteAll("ok\n", deadline);
+    connection.Close();
+    handlers.Stop();
+  } else if (command == "activate" && handlers.Activate) {
+    handlers.Activate();
+    (void)connection.WriteAll("ok\n", deadline);
+  }
+}
+
+// The accept task and what it shares with the connection tasks.
+struct Listener {
+  unixline::Socket socket;
+  int wake_read = -1;
+  int wake_write = -1;
+  std::shared_ptr<const CommandHandlers> handlers;
+  std::jthread accept_task;
+  std::once_flag closed;
+
+  void StopAccepting() {
+    char byte = 1;
+    [[maybe_unused]] auto n = ::write(wake_write, &byte, 1);
+    if (accept_task.joinable() && accept_task.get_id() != std::this_thread::get_id()) accept_task.join();
+  }
+
+  ~Listener() {
+    StopAccepting();
+    if (accept_task.joinable()) accept_task.detach();
+    ::close(wake_read);
+    ::close(wake_write);
+  }
+};
+
+Status Send(const std::string& dir, const std::string& command) {
+  auto deadline = std::chrono::steady_clock::now() + kExchangeTimeout;
+  auto connection = unixline::Connect(SocketPath(dir), deadline);
+  if (!connection) return FailWrap(connection.error(), "connect to existing instance");
+  deadline = std::chrono::steady_clock::now() + kExchangeTimeout;
+  if (auto written = connection->WriteAll(command + "\n", deadline); !written) {
+    return FailWrap(written.error(), "send " + command);
+  }
+  auto answer = connection->ReadLine(deadline);
+  if (command == "activate") return Ok();  // delivered once written
+  if (!answer || Trim(*answer) != "ok") return Fail("existing instance did not acknowledge " + command);
+  return Ok();
+}
+
+}  // namespace
+
+Result<CloseFunc> Instance::ListenForCommands(CommandHandlers handlers) {
+  std::string path = SocketPath(dir_);
+  ::unlink(path.c_str());
+  auto socket = unixline::Listen(path);
+  if (!socket) return FailWrap(socket.error(), "listen on unix socket");
+
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC) != 0) {
+    ::unlink(path.c_str());
+    return Fail("listen on unix socket: pipe: " + std::string(std::strerror(errno)));
+  }
+  auto listener = std::make_shared<Listener>();
+  listener->wake_read = wake[0];
+  listener->wake_write = wake[1];
+  listener->socket = std::move(*socket);
+  listener->handlers = std::make_shared<const CommandHandlers>(std::move(handlers));
+  listener->accept_task = std::jthread([raw = listener.get()] {
+    while (auto connection = unixline::Accept(raw->socket, raw->wake_read)) {
+      // Each connection on its own task: a handler may block or close us.
+      std::thread([handlers = raw->handlers, conn = std::move(*connection)]() mutable {
+        Serve(std::move(conn), *handlers);
+      }).detach();
+    }
+  });
+
+  return CloseFunc([listener, path] {
+    std::call_once(listener->closed, [&] {
+      listener->StopAccepting();
+      listener->socket.Close();
+      ::unlink(path.c_str());
+    });
+  });
+}
+
+Status NotifyExisting(const std::string& dir) { return Send(dir, "activate"); }
+
+Status NotifyStop(const std::string& dir) { return Send(dir, "stop"); }
+
+}  // namespace qb::singleinstance

@@ -1,0 +1,244 @@
+#include "internal/platform/singleinstance/instance.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "internal/platform/appid/appid.h"
+
+namespace qb::singleinstance {
+namespace fs = std::filesystem;
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string LockPath(const std::string& dir) { return (fs::path(dir) / kLockFileName).string(); }
+
+std::string Trim(std::string text) {
+  const char* blanks = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The file's whole content; nothing when it cannot be read, with the errno.
+std::optional<std::string> ReadFile(const std::string& path, int* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return std::nullopt;
+  }
+  std::string content;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(n));
+  *error = n < 0 ? errno : 0;
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return content;
+}
+
+std::optional<long> ParsePid(const std::string& text) {
+  std::string trimmed = Trim(text);
+  long value = 0;
+  auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  if (trimmed.empty() || ec != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
+  return value;
+}
+
+// A process with this ID exists (one we may not signal exists too).
+bool ProcessExists(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+enum class LockAttempt { kAcquired, kHeld };
+
+Result<LockAttempt> TryLock(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt::kAcquired;
+  if (errno == EWOULDBLOCK) return LockAttempt::kHeld;
+  return Fail(ErrnoText(errno));
+}
+
+// True when some process holds the lock on the file at `path` right now.
+bool LockedElsewhere(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto attempt = TryLock(fd);
+  ::close(fd);
+  return attempt && *attempt == LockAttempt::kHeld;
+}
+
+void CleanStaleLock(const std::string& path, const logging::Logger& logger) {
+  int error = 0;
+  auto content = ReadFile(path, &error);
+  if (!content) return;
+  auto pid = ParsePid(*content);
+  if (!pid || *pid < 1) {
+    // A starting process may have created the file and not yet written it.
+    if (LockedElsewhere(path)) return;
+    logger.Info("removing unparseable lock file", {{"path", path}, {"content", *content}});
+    ::unlink(path.c_str());
+    return;
+  }
+  if (*pid == ::getpid() || ProcessExists(*pid)) return;
+  logger.Info("removing stale lock file from dead process", {{"pid", *pid}, {"path", path}});
+  ::unlink(path.c_str());
+}
+
+// Polls every 50 ms until the process is gone or the time is up.
+bool WaitForExit(long pid, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!ProcessExists(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return !ProcessExists(pid);
+}
+
+// Whether the lock is still held by `pid`, as the lock file and the lock say.
+Result<bool> HeldBy(const std::string& dir, long pid, const logging::Logger& logger) {
+  int error = 0;
+  auto content = ReadFile(LockPath(dir), &error);
+  if (!content) {
+    if (error == ENOENT) return false;
+    return Fail(ErrnoText(error));
+  }
+  auto named = ParsePid(*content);
+  if (!named || *named != pid) return false;
+  auto acquired = TryAcquire(dir, logger);
+  if (!acquired) return Fail(acquired.error());
+  if (acquired->instance) {
+    (void)acquired->instance->Release();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DataDir() { return appid::DataDir(); }
+
+Instance::Instance(std::string dir, int lock_fd, logging::Logger logger)
+    : dir_(std::move(dir)), lock_fd_(lock_fd), logger_(std::move(logger)) {}
+
+Instance::~Instance() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+Status Instance::Release() {
+  if (lock_fd_ < 0) return Ok();
+  if (::close(lock_fd_) != 0) {
+    Error error(ErrnoText(errno));
+    logger_.Warn("lock file close error", {{"error", error}});
+    return Fail(error);
+  }
+  lock_fd_ = -1;
+  std::string path = LockPath(dir_);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    logger_.Warn("lock file remove error", {{"path", path}, {"error", ErrnoText(errno)}});
+  }
+  return Ok();
+}
+
+Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return Fail("create data dir: " + ec.message());
+  fs::permissions(dir, fs::perms(0755), fs::perm_options::replace, ec);
+
+  std::string path = LockPath(dir);
+  CleanStaleLock(path, logger);
+
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail("open lock file: " + ErrnoText(errno));
+  auto attempt = TryLock(fd);
+  if (!attempt) {
+    ::close(fd);
+    return FailWrap(attempt.error(), "lock file");
+  }
+  if (*attempt == LockAttempt::kHeld) {
+    ::close(fd);
+    return Acquired{nullptr, true};
+  }
+  // Best effort: the lock, not the content, decides who runs.
+  if (::ftruncate(fd, 0) == 0) {
+    std::string pid_line = std::to_string(::getpid()) + "\n";
+    [[maybe_unused]] auto written = ::pwrite(fd, pid_line.data(), pid_line.size(), 0);
+    ::fsync(fd);
+  }
+  return Acquired{std::make_unique<Instance>(dir, fd, logger), false};
+}
+
+void ForceRemoveLock(const std::string& dir, const logging::Logger& logger) {
+  std::string path = LockPath(dir);
+  if (::unlink(path.c_str()) == 0) {
+    logger.Info("force-removed lock file", {{"path", path}});
+  } else if (errno != ENOENT) {
+    logger.Warn("force-remove lock file failed", {{"path", path}, {"error", ErrnoText(errno)}});
+  }
+}
+
+StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeout, const logging::Logger& logger) {
+  if (timeout.count() <= 0) timeout = std::chrono::seconds(3);
+  StopOutcome outcome;
+  int error = 0;
+  auto content = ReadFile(LockPath(dir), &error);
+  if (!content) {
+    if (error != ENOENT) outcome.error = Error("read runtime lock: " + ErrnoText(error));
+    return outcome;
+  }
+  auto pid = ParsePid(*content);
+  if (!pid || *pid <= 0) {
+    outcome.error = Error("runtime lock contains an invalid PID");
+    return outcome;
+  }
+  if (*pid == ::getpid()) {
+    outcome.error = Error("refusing to stop the control process itself");
+    return outcome;
+  }
+  auto acquired = TryAcquire(dir, logger);
+  if (!acquired) {
+    outcome.error = Wrap(acquired.error(), "check running instance");
+    return outcome;
+  }
+  if (acquired->instance) {
+    (void)acquired->instance->Release();
+    return outcome;
+  }
+
+  outcome.was_running = true;
+  outcome.pid = static_cast<int>(*pid);
+  Status stop = NotifyStop(dir);
+  if (stop && WaitForExit(*pid, timeout)) return outcome;
+
+  auto held = HeldBy(dir, *pid, logger);
+  if (!held) {
+    outcome.error = Wrap(held.error(), "recheck running instance");
+    return outcome;
+  }
+  if (!*held) return outcome;
+
+  if (::kill(static_cast<pid_t>(*pid), SIGKILL) != 0) {
+    Error kill_error(fmt::format("terminate process {}: {}", *pid, ErrnoText(errno)));
+    outcome.error = stop ? Wrap(kill_error, "force stop failed")
+                         : kill_error.Retexted(fmt::format("graceful stop failed ({}); force stop failed: {}",
+                                                           stop.error().Message(), kill_error.Message()));
+    return outcome;
+  }
+  outcome.forced = true;
+  if (!WaitForExit(*pid, timeout)) {
+    outcome.error = Error(fmt::format("process {} did not exit after force stop", *pid));
+  }
+  return outcome;
+}
+
+}  // namespace qb::singleinstance

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "internal/base/error.h"
+#include "internal/logging/logger.h"
+
+// One running instance per profile: an exclusive lock on a file in the
+// profile's data directory, and a unix socket on which a second launch asks
+// the running instance to "activate" or "stop".
+namespace qb::singleinstance {
+
+inline constexpr const char* kLockFileName = "quarn-brenk.lock";
+inline constexpr const char* kSocketFileName = "quarn-brenk.sock";
+
+// The profile's data directory, where the lock and the socket always live.
+std::string DataDir();
+
+struct CommandHandlers {
+  std::function<void()> Activate;  // may be empty
+  std::function<void()> Stop;      // may be empty
+};
+
+// Ends listening and deletes the socket file. Safe to call more than once.
+using CloseFunc = std::function<void()>;
+
+// The held lock. Destroying it without Release drops the lock but leaves the
+// file, as a crash would; the next start cleans it.
+class Instance {
+ public:
+  Instance(std::string dir, int lock_fd, logging::Logger logger);
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  const std::string& Dir() const { return dir_; }
+
+  // Closes the lock file (dropping the lock) and deletes it; a second call
+  // does nothing.
+  Status Release();
+
+  // Listens on the socket and answers commands on background tasks.
+  Result<CloseFunc> ListenForCommands(CommandHandlers handlers);
+
+ private:
+  std::string dir_;
+  int lock_fd_;
+  logging::Logger logger_;
+};
+
+struct Acquired {
+  std::unique_ptr<Instance> instance;  // set when the lock was taken
+  bool already_running = false;        // set when another process holds it
+};
+
+Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger = logging::Default());
+
+Status NotifyExisting(const std::string& dir);
+Status NotifyStop(const std::string& dir);
+
+// Deletes the lock file whoever holds it (last resort against a holder that
+// does not answer on the socket).
+void ForceRemoveLock(const std::string& dir, const logging::Logger& logger = logging::Default());
+
+struct StopOutcome {
+  bool was_running = false;
+  bool forced = false;
+  int pid = 0;
+  std::optional<Error> error;
+};
+
+// Asks the running instance to stop, waits up to `timeout` (3 s when not
+// positive) and ends it by force when it does not.
+StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeout,
+                         const logging::Logger& logger = logging::Default());
+
+}  // namespace qb::singleinstance

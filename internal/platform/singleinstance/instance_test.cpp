@@ -1,0 +1,221 @@
+#include "internal/platform/singleinstance/instance.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "internal/platform/singleinstance/unix_line.h"
+
+namespace qb::singleinstance {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+struct Captured {
+  std::vector<std::string> lines;
+  std::mutex mu;
+  logging::Logger Logger() {
+    return logging::Logger(logging::NewJsonHandler(
+        [this](std::string_view line) {
+          std::lock_guard lock(mu);
+          lines.emplace_back(line);
+        },
+        std::make_shared<logging::LevelVar>(logging::Level::kDebug)));
+  }
+  bool Has(const std::string& text) {
+    std::lock_guard lock(mu);
+    for (auto& line : lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = (fs::temp_directory_path() / ("qb-si-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+               .string();
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string LockPath() const { return dir_ + "/quarn-brenk.lock"; }
+  std::string ReadLock() const {
+    std::ifstream in(LockPath());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void WriteLock(const std::string& content) const {
+    fs::create_directories(dir_);
+    std::ofstream(LockPath()) << content;
+  }
+
+  // Starts the holder process and waits until it has the lock and listens.
+  pid_t StartHolder(const char* mode) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execl(QB_LOCK_HOLDER, QB_LOCK_HOLDER, dir_.c_str(), mode, nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char buffer[16] = {};
+    EXPECT_GT(::read(out[0], buffer, sizeof buffer - 1), 0);
+    ::close(out[0]);
+    EXPECT_STREQ(buffer, "ready\n");
+    return pid;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(SingleInstanceTest, LockIsExclusiveNamesItsHolderAndIsDeletedOnRelease) {
+  auto first = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(first && first->instance) << (first ? "" : first.error().Message());
+  EXPECT_EQ(ReadLock(), std::to_string(::getpid()) + "\n");
+  struct stat info{};
+  ASSERT_EQ(::stat(LockPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  auto second = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->already_running);
+  EXPECT_FALSE(second->instance);
+  EXPECT_EQ(ReadLock(), std::to_string(::getpid()) + "\n") << "the holder's file stays untouched";
+
+  EXPECT_TRUE(first->instance->Release());
+  EXPECT_FALSE(fs::exists(LockPath()));
+  EXPECT_TRUE(first->instance->Release()) << "a second release does nothing";
+}
+
+TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTried) {
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+
+  struct Case {
+    std::string content;
+    const char* record;
+  } cases[] = {
+      {"abc\n", "removing unparseable lock file"},
+      {"", "removing unparseable lock file"},
+      {std::to_string(dead) + "\n", "removing stale lock file from dead process"},
+  };
+  for (const auto& c : cases) {
+    WriteLock(c.content);
+    Captured log;
+    auto acquired = TryAcquire(dir_, log.Logger());
+    ASSERT_TRUE(acquired && acquired->instance) << c.content;
+    EXPECT_TRUE(log.Has(c.record)) << c.content;
+    EXPECT_TRUE(acquired->instance->Release());
+  }
+
+  WriteLock(std::to_string(::getppid()) + "\n");  // alive, but nobody holds the lock
+  Captured log;
+  auto acquired = TryAcquire(dir_, log.Logger());
+  ASSERT_TRUE(acquired && acquired->instance);
+  EXPECT_FALSE(log.Has("removing"));
+}
+
+TEST_F(SingleInstanceTest, CommandsAreTrimmedAndAnsweredInTheRightOrder) {
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(acquired && acquired->instance);
+  std::latch stop_called(1);
+  std::promise<void> release_stop;
+  std::atomic<int> activations{0};
+  auto close = acquired->instance->ListenForCommands(
+      {[&] { ++activations; },
+       [&, released = release_stop.get_future().share()] {
+         stop_called.count_down();
+         released.wait();
+       }});
+  ASSERT_TRUE(close) << close.error().Message();
+
+  EXPECT_TRUE(NotifyExisting(dir_));
+  // "ok" arrives while the stop handler is still blocked: the answer comes first.
+  EXPECT_TRUE(NotifyStop(dir_));
+  stop_called.wait();
+  release_stop.set_value();
+
+  auto exchange = [&](const std::string& line) -> std::optional<std::string> {
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    auto socket = unixline::Connect(dir_ + "/quarn-brenk.sock", deadline);
+    EXPECT_TRUE(socket);
+    EXPECT_TRUE(socket->WriteAll(line, deadline));
+    return socket->ReadLine(deadline);
+  };
+  EXPECT_EQ(exchange("  activate \t\n"), "ok");
+  EXPECT_EQ(exchange("ACTIVATE\n"), std::nullopt);
+  EXPECT_EQ(activations.load(), 2);
+
+  (*close)();
+  EXPECT_FALSE(fs::exists(dir_ + "/quarn-brenk.sock"));
+  EXPECT_THAT(NotifyExisting(dir_).error().Message(), HasSubstr("connect to existing instance: "));
+}
+
+TEST_F(SingleInstanceTest, SilentPeerDeliversActivateButFailsStop) {
+  fs::create_directories(dir_);
+  auto listener = unixline::Listen(dir_ + "/quarn-brenk.sock");
+  ASSERT_TRUE(listener);  // accepted by the kernel's backlog, never answered
+  EXPECT_TRUE(NotifyExisting(dir_));
+  auto stop = NotifyStop(dir_);
+  ASSERT_FALSE(stop);
+  EXPECT_EQ(stop.error().Message(), "existing instance did not acknowledge stop");
+}
+
+TEST_F(SingleInstanceTest, StopExistingWithoutAHolder) {
+  EXPECT_FALSE(StopExisting(dir_, 1s).was_running);
+  EXPECT_FALSE(StopExisting(dir_, 1s).error);
+
+  WriteLock(std::to_string(::getpid()) + "\n");
+  auto self = StopExisting(dir_, 1s);
+  ASSERT_TRUE(self.error);
+  EXPECT_EQ(self.error->Message(), "refusing to stop the control process itself");
+
+  WriteLock("0\n");
+  EXPECT_EQ(StopExisting(dir_, 1s).error->Message(), "runtime lock contains an invalid PID");
+
+  WriteLock(std::to_string(::getppid()) + "\n");  // a live process that holds no lock
+  auto unlocked = StopExisting(dir_, 1s, logging::Discard());
+  EXPECT_FALSE(unlocked.was_running);
+  EXPECT_FALSE(unlocked.error);
+  EXPECT_FALSE(fs::exists(LockPath()));
+}
+
+TEST_F(SingleInstanceTest, StopExistingStopsGracefullyOrByForce) {
+  // Children are reaped as soon as they die so that the exit wait sees them gone.
+  pid_t obeying = StartHolder("obey");
+  auto obeying_reaper = std::async(std::launch::async, [&] { ::waitpid(obeying, nullptr, 0); });
+  auto started = std::chrono::steady_clock::now();
+  auto graceful = StopExisting(dir_, 3s, logging::Discard());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the exit was seen, not waited out";
+  EXPECT_TRUE(graceful.was_running);
+  EXPECT_FALSE(graceful.forced);
+  EXPECT_EQ(graceful.pid, obeying);
+  EXPECT_FALSE(graceful.error);
+
+  pid_t lingering = StartHolder("linger");
+  auto reaper = std::async(std::launch::async, [&] { ::waitpid(lingering, nullptr, 0); });
+  auto forced = StopExisting(dir_, 300ms, logging::Discard());
+  EXPECT_TRUE(forced.was_running);
+  EXPECT_TRUE(forced.forced);
+  EXPECT_EQ(forced.pid, lingering);
+  EXPECT_FALSE(forced.error) << forced.error->Message();
+}
+
+}  // namespace
+}  // namespace qb::singleinstance
