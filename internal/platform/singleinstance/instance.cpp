@@ -68,13 +68,19 @@ Result<LockAttempt> TryLock(int fd) {
   return Fail(ErrnoText(errno));
 }
 
-// True when some process holds the lock on the file at `path` right now.
-bool LockedElsewhere(const std::string& path) {
+// Deletes the lock file, but only while holding its lock, so that a file a
+// live process holds (or has just created) is never removed under it.
+Result<bool> UnlinkIfUnlocked(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return Fail(ErrnoText(errno));
   auto attempt = TryLock(fd);
+  bool removed = false;
+  if (attempt && *attempt == LockAttempt::kAcquired) removed = ::unlink(path.c_str()) == 0;
+  int unlink_error = errno;
   ::close(fd);
-  return attempt && *attempt == LockAttempt::kHeld;
+  if (!attempt) return Fail(attempt.error());
+  if (*attempt == LockAttempt::kAcquired && !removed) return Fail(ErrnoText(unlink_error));
+  return removed;
 }
 
 void CleanStaleLock(const std::string& path, const logging::Logger& logger) {
@@ -83,15 +89,15 @@ void CleanStaleLock(const std::string& path, const logging::Logger& logger) {
   if (!content) return;
   auto pid = ParsePid(*content);
   if (!pid || *pid < 1) {
-    // A starting process may have created the file and not yet written it.
-    if (LockedElsewhere(path)) return;
-    logger.Info("removing unparseable lock file", {{"path", path}, {"content", *content}});
-    ::unlink(path.c_str());
+    if (auto removed = UnlinkIfUnlocked(path); removed && *removed) {
+      logger.Info("removing unparseable lock file", {{"path", path}, {"content", *content}});
+    }
     return;
   }
   if (*pid == ::getpid() || ProcessExists(*pid)) return;
-  logger.Info("removing stale lock file from dead process", {{"pid", *pid}, {"path", path}});
-  ::unlink(path.c_str());
+  if (auto removed = UnlinkIfUnlocked(path); removed && *removed) {
+    logger.Info("removing stale lock file from dead process", {{"pid", *pid}, {"path", path}});
+  }
 }
 
 // Polls every 50 ms until the process is gone or the time is up.
@@ -136,16 +142,18 @@ Instance::~Instance() {
 
 Status Instance::Release() {
   if (lock_fd_ < 0) return Ok();
+  // Deleted while the lock is still held, so no starting process can have
+  // taken this file in between.
+  std::string path = LockPath(dir_);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    logger_.Warn("lock file remove error", {{"path", path}, {"error", ErrnoText(errno)}});
+  }
   if (::close(lock_fd_) != 0) {
     Error error(ErrnoText(errno));
     logger_.Warn("lock file close error", {{"error", error}});
     return Fail(error);
   }
   lock_fd_ = -1;
-  std::string path = LockPath(dir_);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    logger_.Warn("lock file remove error", {{"path", path}, {"error", ErrnoText(errno)}});
-  }
   return Ok();
 }
 
@@ -153,7 +161,8 @@ Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logge
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Fail("create data dir: " + ec.message());
-  fs::permissions(dir, fs::perms(0755), fs::perm_options::replace, ec);
+  // Only this user may reach the lock and the command socket.
+  fs::permissions(dir, fs::perms(0700), fs::perm_options::replace, ec);
 
   std::string path = LockPath(dir);
   CleanStaleLock(path, logger);
@@ -180,10 +189,15 @@ Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logge
 
 void ForceRemoveLock(const std::string& dir, const logging::Logger& logger) {
   std::string path = LockPath(dir);
-  if (::unlink(path.c_str()) == 0) {
+  auto removed = UnlinkIfUnlocked(path);
+  if (removed && *removed) {
     logger.Info("force-removed lock file", {{"path", path}});
-  } else if (errno != ENOENT) {
-    logger.Warn("force-remove lock file failed", {{"path", path}, {"error", ErrnoText(errno)}});
+  } else if (removed) {
+    logger.Warn("force-remove lock file failed", {{"path", path}, {"error", "the lock is held by a running process"}});
+  } else if (!fs::exists(path)) {
+    return;
+  } else {
+    logger.Warn("force-remove lock file failed", {{"path", path}, {"error", removed.error()}});
   }
 }
 

@@ -62,8 +62,9 @@ Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logge
 Status NotifyExisting(const std::string& dir);
 Status NotifyStop(const std::string& dir);
 
-// Deletes the lock file whoever holds it (last resort against a holder that
-// does not answer on the socket).
+// Deletes a lock file that no live process holds locked (a left-over that
+// the stale cleaning could not judge). A file whose lock is held stays: two
+// instances must never run on one profile.
 void ForceRemoveLock(const std::string& dir, const logging::Logger& logger = logging::Default());
 
 struct StopOutcome {

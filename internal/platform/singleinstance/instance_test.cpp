@@ -162,9 +162,32 @@ TEST_F(SingleInstanceTest, CommandsAreTrimmedAndAnsweredInTheRightOrder) {
   EXPECT_EQ(exchange("ACTIVATE\n"), std::nullopt);
   EXPECT_EQ(activations.load(), 2);
 
+  struct stat info{};
+  ASSERT_EQ(::stat((dir_ + "/quarn-brenk.sock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(dir_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
   (*close)();
   EXPECT_FALSE(fs::exists(dir_ + "/quarn-brenk.sock"));
   EXPECT_THAT(NotifyExisting(dir_).error().Message(), HasSubstr("connect to existing instance: "));
+}
+
+TEST_F(SingleInstanceTest, ForceRemoveLeavesAHeldLockAlone) {
+  auto held = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(held && held->instance);
+  Captured log;
+  ForceRemoveLock(dir_, log.Logger());
+  EXPECT_TRUE(fs::exists(LockPath()));
+  EXPECT_TRUE(log.Has("force-remove lock file failed"));
+  EXPECT_TRUE(TryAcquire(dir_, logging::Discard())->already_running);
+  EXPECT_TRUE(held->instance->Release());
+
+  WriteLock("12345678\n");  // nobody holds it
+  Captured removed;
+  ForceRemoveLock(dir_, removed.Logger());
+  EXPECT_FALSE(fs::exists(LockPath()));
+  EXPECT_TRUE(removed.Has("force-removed lock file"));
 }
 
 TEST_F(SingleInstanceTest, SilentPeerDeliversActivateButFailsStop) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -107,6 +108,7 @@ Result<Socket> Listen(const std::string& path) {
   if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     return Fail("bind " + path + ": " + ErrnoText(errno));
   }
+  if (::chmod(path.c_str(), 0600) != 0) return Fail("chmod " + path + ": " + ErrnoText(errno));
   if (::listen(socket.fd(), 16) != 0) return Fail("listen " + path + ": " + ErrnoText(errno));
   return socket;
 }
@@ -122,7 +124,16 @@ std::optional<Socket> Accept(const Socket& listener, int wake_fd) {
     if (fds[1].revents != 0) return std::nullopt;
     if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0) return std::nullopt;
     int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd >= 0) return Socket(fd);
+    if (fd >= 0) {
+      // Only processes of this user may command the instance.
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid()) {
+        return Socket(fd);
+      }
+      ::close(fd);
+      continue;
+    }
     if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
     return std::nullopt;
   }

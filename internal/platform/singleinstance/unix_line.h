@@ -37,9 +37,11 @@ class Socket {
 };
 
 Result<Socket> Connect(const std::string& path, Deadline deadline);
-// A listening socket at `path` (any file there is removed first by the caller).
+// A listening socket at `path`, mode 0600 (any file there is removed first by
+// the caller).
 Result<Socket> Listen(const std::string& path);
-// The next connection, or nothing once `wake_fd` is readable or accept fails.
+// The next connection from a process of this user, or nothing once `wake_fd`
+// is readable or accept fails.
 std::optional<Socket> Accept(const Socket& listener, int wake_fd);
 
 }  // namespace qb::singleinstance::unixline
