@@ -1,0 +1,87 @@
+#include "internal/storetime/zone.h"
+
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace qb::storetime {
+namespace {
+
+constexpr std::string_view kZoneInfoDir = "/usr/share/zoneinfo/";
+
+// Reads the zone's file now, so that a broken file is an error of the lookup
+// rather than an exception later, when a time is shown.
+Status Prime(const date::time_zone& zone) {
+  try {
+    zone.get_info(date::sys_seconds{});
+    return Ok();
+  } catch (const std::exception& e) {
+    return Fail(fmt::format("read time zone {}: {}", zone.name(), e.what()));
+  }
+}
+
+}  // namespace
+
+Result<Zone> Zone::Load(std::string_view name) {
+  try {
+    date::get_tzdb();
+  } catch (const std::exception& e) {
+    return Fail(fmt::format("read time zone database: {}", e.what()));
+  }
+  const date::time_zone* zone = nullptr;
+  try {
+    zone = date::locate_zone(name);
+  } catch (const std::exception&) {
+    return Fail(fmt::format("unknown time zone {}", name));
+  }
+  if (auto primed = Prime(*zone); !primed) return std::unexpected(primed.error());
+  return Zone(zone);
+}
+
+Zone Zone::Local() {
+  const char* tz = std::getenv("TZ");
+  if (tz == nullptr) {
+    try {
+      const date::time_zone* zone = date::current_zone();
+      if (Prime(*zone)) return Zone(zone);
+    } catch (const std::exception&) {
+      // No readable /etc/localtime: UTC, as the C library does.
+    }
+    return UTC();
+  }
+  std::string_view name = tz;
+  if (name.starts_with(':')) name.remove_prefix(1);
+  if (name.starts_with(kZoneInfoDir)) name.remove_prefix(kZoneInfoDir.size());
+  if (name.empty()) return UTC();
+  auto zone = Load(name);
+  return zone ? *zone : UTC();
+}
+
+Zone Zone::UTC() { return Zone(nullptr); }
+
+std::string_view Zone::Name() const { return zone_ ? std::string_view(zone_->name()) : "UTC"; }
+
+Time::Time(std::chrono::system_clock::time_point instant, Zone zone) : instant_(instant), zone_(zone) {
+  if (zone.zone_ == nullptr) {
+    abbreviation_ = "UTC";
+    return;
+  }
+  date::sys_info info = zone.zone_->get_info(instant);
+  offset_ = info.offset;
+  abbreviation_ = std::move(info.abbrev);
+}
+
+std::chrono::local_time<std::chrono::system_clock::duration> Time::LocalTime() const {
+  return std::chrono::local_time<std::chrono::system_clock::duration>(instant_.time_since_epoch() + offset_);
+}
+
+std::string Time::Format(std::string_view layout) const {
+  auto wall = std::chrono::floor<std::chrono::seconds>(LocalTime().time_since_epoch());
+  std::ostringstream out;
+  date::to_stream(out, std::string(layout).c_str(), date::local_seconds(wall), &abbreviation_, &offset_);
+  return out.str();
+}
+
+}  // namespace qb::storetime
