@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "internal/base/context.h"
+#include "internal/base/error.h"
+
+// The HTTP(S) client every outgoing request goes through.
+namespace qb::httpx {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  Headers headers{};
+  std::string body{};
+  // The whole exchange, connection included; the context may end it sooner.
+  std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+  bool follow_redirects = true;
+  // A response body above this many bytes fails the request.
+  std::uint64_t max_body_bytes = 64ull << 20;
+  // When set, the body is handed over in chunks instead of collected; an
+  // error from it aborts the transfer and is returned.
+  std::function<Status(std::string_view chunk)> on_body{};
+  // Called as the body arrives: bytes received, total (0 when unknown).
+  std::function<void(std::uint64_t received, std::uint64_t total)> on_progress{};
+};
+
+struct Response {
+  int status = 0;
+  Headers headers{};  // of the final response, names as sent
+  std::string body{};  // empty when Request::on_body took it
+
+  // The first header of that name (case-insensitive), or nothing.
+  std::optional<std::string> Header(std::string_view name) const;
+};
+
+class Client {
+ public:
+  virtual ~Client() = default;
+  // Any HTTP status is a response; an error means no response was had
+  // (transport, TLS, time-out, cancellation, over-long body, on_body error).
+  virtual Result<Response> Do(const Context& ctx, const Request& request) = 0;
+};
+
+struct ClientOptions {
+  // Extra certificate authorities (PEM file) besides the system store; tests
+  // use it for their own loopback servers.
+  std::optional<std::string> ca_file{};
+  std::string user_agent = "quarn-brenk";
+};
+
+std::shared_ptr<Client> NewClient(ClientOptions options = {});
+
+}  // namespace qb::httpx
