@@ -1,0 +1,98 @@
+#include "internal/platform/autostart_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "internal/platform/appid/appid.h"
+#include "internal/platform/executable.h"
+
+namespace qb::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+Error PathError(std::string_view op, const fs::path& path, int error) {
+  return Error(fmt::format("{} {}: {}", op, path.string(), ErrnoText(error)));
+}
+
+// Creates the folder and its missing parents with `mode`; folders that exist are fine.
+Status MakeDirs(const fs::path& dir, mode_t mode) {
+  struct stat info;
+  if (::stat(dir.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return Ok();
+    return Fail(PathError("mkdir", dir, ENOTDIR));
+  }
+  fs::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    if (auto made = MakeDirs(parent, mode); !made) return made;
+  }
+  if (::mkdir(dir.c_str(), mode) != 0) {
+    int error = errno;
+    // Another process may have made it in the meantime.
+    if (error == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Ok();
+    return Fail(PathError("mkdir", dir, error));
+  }
+  return Ok();
+}
+
+Status WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return Fail(PathError("open", path, errno));
+  std::size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      return Fail(PathError("write", path, error));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return Fail(PathError("close", path, errno));
+  return Ok();
+}
+
+}  // namespace
+
+Result<fs::path> UserHomeDir() {
+  std::string home = appid::HomeDir();
+  if (home.empty()) return Fail("user home dir: home directory is not known");
+  return fs::path(home);
+}
+
+Result<bool> AutoStartFile::IsEnabled() {
+  auto path = FilePath();
+  if (!path) return Fail(path.error());
+  struct stat info;
+  if (::stat(path->c_str(), &info) == 0) return true;
+  if (errno == ENOENT) return false;
+  return Fail(PathError("stat", *path, errno));
+}
+
+Status AutoStartFile::Enable() {
+  auto path = FilePath();
+  if (!path) return Fail(path.error());
+  auto executable = ExecutablePath();
+  if (!executable) return FailWrap(executable.error(), "get executable path");
+  if (auto made = MakeDirs(path->parent_path(), 0755); !made) return FailWrap(made.error(), DirStep());
+  return WriteFile(*path, Content(*executable), 0644);
+}
+
+Status AutoStartFile::Disable() {
+  auto path = FilePath();
+  if (!path) return Fail(path.error());
+  if (::unlink(path->c_str()) == 0 || errno == ENOENT) return Ok();
+  return Fail(PathError("remove", *path, errno));
+}
+
+}  // namespace qb::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "internal/base/error.h"
+#include "internal/platform/autostart.h"
+
+namespace qb::platform {
+
+// A login entry kept as one file per label. The forms differ only in where
+// the file lives and what it says; existence, writing and removal are shared.
+class AutoStartFile : public AutoStartManager {
+ public:
+  Status Disable() override;
+  Status Enable() override;
+  Result<bool> IsEnabled() override;
+
+ protected:
+  // The entry's full path; the folders above it are looked up on every call.
+  virtual Result<std::filesystem::path> FilePath() const = 0;
+  // The entry's text for the given absolute executable path.
+  virtual std::string Content(const std::string& executable) const = 0;
+  // The step named when the entry's folder cannot be created.
+  virtual std::string DirStep() const = 0;
+};
+
+// The user's home directory, failing as "user home dir: <cause>".
+Result<std::filesystem::path> UserHomeDir();
+
+}  // namespace qb::platform

@@ -1,0 +1,79 @@
+#include "internal/platform/desktop.h"
+
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "internal/platform/file_chooser.h"
+#include "internal/platform/open_target.h"
+
+namespace qb::platform {
+namespace {
+
+// Why a command that ran did not succeed, in the usual "exit status 2" form.
+Error ExitError(const process::Output& output) {
+  if (output.signal != 0) return Error(fmt::format("signal: {}", ::strsignal(output.signal)));
+  return Error(fmt::format("exit status {}", output.exit_code));
+}
+
+std::string TrimWhiteSpace(const std::string& text) {
+  const char* blanks = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+class CommandDesktop final : public Desktop {
+ public:
+  CommandDesktop(std::shared_ptr<Launcher> launcher, DesktopCommands commands)
+      : launcher_(std::move(launcher)), commands_(std::move(commands)) {}
+
+  Status OpenURL(std::string_view url) override {
+    if (auto checked = CheckOpenURL(url); !checked) return checked;
+    return Open(url);
+  }
+
+  Status OpenPath(std::string_view path) override {
+    if (auto checked = CheckOpenPath(path); !checked) return checked;
+    return Open(path);
+  }
+
+  Result<std::string> OpenFileDialog(std::string_view prompt, const std::vector<std::string>& types) override {
+    process::Command command = commands_.chooser(prompt, types);
+    auto output = launcher_->Run(command);
+    if (!output) return FailWrap(output.error(), command.program);
+    if (output->Success()) return TrimWhiteSpace(output->combined);
+    // Exit status 1 is the user closing the chooser without a choice.
+    if (output->exit_code == 1) return std::string();
+    return FailWrap(ExitError(*output), command.program);
+  }
+
+ private:
+  Status Open(std::string_view target) {
+    return launcher_->Start({.program = commands_.opener, .args = {std::string(target)}});
+  }
+
+  std::shared_ptr<Launcher> launcher_;
+  DesktopCommands commands_;
+};
+
+}  // namespace
+
+DesktopCommands DarwinCommands() { return {.opener = "open", .chooser = OsascriptChooser}; }
+
+DesktopCommands XdgCommands() { return {.opener = "xdg-open", .chooser = ZenityChooser}; }
+
+std::unique_ptr<Desktop> NewDesktop() {
+#ifdef __APPLE__
+  return NewDesktop(NewProcessLauncher(), DarwinCommands());
+#else
+  return NewDesktop(NewProcessLauncher(), XdgCommands());
+#endif
+}
+
+std::unique_ptr<Desktop> NewDesktop(std::shared_ptr<Launcher> launcher, DesktopCommands commands) {
+  return std::make_unique<CommandDesktop>(std::move(launcher), std::move(commands));
+}
+
+}  // namespace qb::platform
