@@ -4,6 +4,7 @@
 
 #include "cmd/quarn-brenk/build_info.h"
 #include "cmd/quarn-brenk/command_line.h"
+#include "internal/config/load.h"
 #include "internal/platform/appid/appid.h"
 
 namespace {
@@ -23,6 +24,7 @@ int Run0(int argc, char** argv) {
   }
   if (options.paths) {
     std::printf("profile=%s\n", qb::appid::Profile().c_str());
+    std::printf("config_file=%s\n", qb::config::ConfigPath().c_str());
     std::printf("data_dir=%s\n", qb::appid::DataDir().c_str());
     return 0;
   }

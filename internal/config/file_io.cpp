@@ -1,0 +1,115 @@
+#include "internal/config/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace qb::config {
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirMode = 0700;
+
+std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
+
+Error OsError(std::string_view op, std::string_view path) {
+  return Error(fmt::format("{} {}: {}", op, path, ErrnoText()));
+}
+
+Status WriteAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(OsError("write", path));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Ok();
+}
+
+// Makes a rename durable; a folder that cannot be synced is no reason to
+// report the write as failed, since the rename itself has happened.
+void SyncDir(const std::string& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(OsError("open", path));
+  std::string data;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Error error = OsError("read", path);
+      ::close(fd);
+      return Fail(error);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Status WriteFileAtomic(const std::string& path, std::string_view data) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  std::vector<char> temp(path.begin(), path.end());
+  for (char c : std::string_view(".tmp-XXXXXX")) temp.push_back(c);
+  temp.push_back('\0');
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Fail(OsError("create temporary file for", path));
+  std::string temp_path(temp.data());
+
+  auto abandon = [&](Error error) {
+    ::close(fd);
+    ::unlink(temp_path.c_str());
+    return Fail(std::move(error));
+  };
+  if (::fchmod(fd, kFileMode) != 0) return abandon(OsError("chmod", temp_path));
+  if (auto written = WriteAll(fd, data, temp_path); !written) return abandon(written.error());
+  if (::fsync(fd) != 0) return abandon(OsError("sync", temp_path));
+  if (::close(fd) != 0) {
+    Error error = OsError("close", temp_path);
+    ::unlink(temp_path.c_str());
+    return Fail(error);
+  }
+  if (::rename(temp_path.c_str(), path.c_str()) != 0) {
+    Error error = OsError("rename to", path);
+    ::unlink(temp_path.c_str());
+    return Fail(error);
+  }
+  SyncDir(dir);
+  return Ok();
+}
+
+Status MakePrivateDirs(const std::string& dir) {
+  if (dir.empty()) return Ok();  // the working directory
+  std::filesystem::path partial;
+  for (const auto& part : std::filesystem::path(dir)) {
+    partial /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(partial.c_str(), kDirMode) == 0 || errno == EEXIST) continue;
+    return Fail(OsError("mkdir", partial.string()));
+  }
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0) return Fail(OsError("mkdir", dir));
+  if (!S_ISDIR(info.st_mode)) return Fail(Error(fmt::format("mkdir {}: not a directory", dir)));
+  return Ok();
+}
+
+}  // namespace qb::config

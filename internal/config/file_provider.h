@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "internal/config/provider.h"
+#include "internal/config/value.h"
+
+namespace qb::config {
+
+// The configuration over one in-memory store and its TOML file. The root and
+// every view made from it share the store and one mutex: writes hold it from
+// the change of the store to the end of the file rewrite, reads while they
+// read.
+class FileProvider : public WritableProvider {
+ public:
+  FileProvider(std::shared_ptr<Store> k, std::string prefix, std::string configPath,
+               std::shared_ptr<std::mutex> mu);
+
+  std::optional<Value> Get(std::string_view key) const override;
+  bool GetBool(std::string_view key) const override;
+  double GetFloat(std::string_view key) const override;
+  std::int64_t GetInt(std::string_view key) const override;
+  std::string GetString(std::string_view key) const override;
+  std::shared_ptr<Provider> Sub(std::string_view section) const override;
+
+  std::string ConfigFilePath() const override;
+  Status ResetToDefaults() override;
+  Status Set(std::string_view key, Value value) override;
+
+ private:
+  std::string fullKey(std::string_view key) const;
+
+  std::shared_ptr<Store> k_;
+  std::string prefix_;
+  std::string configPath_;
+  std::shared_ptr<std::mutex> mu_;
+};
+
+// The root provider over the store and the file at the path.
+std::shared_ptr<FileProvider> NewProvider(Store store, std::string configPath);
+
+}  // namespace qb::config

@@ -1,0 +1,133 @@
+#include "internal/config/file_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "internal/config/defaults.h"
+#include "internal/config/template.h"
+#include "internal/config/test_support.h"
+
+namespace qb::config {
+namespace {
+
+using testing::ModeOf;
+using testing::ReadText;
+using testing::Replaced;
+using testing::TempDir;
+using testing::WriteText;
+
+constexpr char kDeviceID[] = "01J0000000000000000000TILL";
+
+// The template after its first rewrite: floats written in their short form
+// and the keys the template lacks added to their section.
+std::string RewrittenTemplate() {
+  std::string text(ConfigTemplate());
+  text = Replaced(text, "sample_rate = 1.0", "sample_rate = 1");
+  text = Replaced(text, "sound_custom_channel = \"\"\n",
+                  "sound_custom_channel = \"\"\nsound_volume = 0.9\nrepeat_alert_seconds = 20\n"
+                  "raise_window_on_alert = true\n");
+  return text;
+}
+
+class FileProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (dir_.path() / "quarn-brenk.toml").string();
+    WriteText(path_, std::string(ConfigTemplate()));
+  }
+
+  std::shared_ptr<FileProvider> Provider(Store extra = {}) {
+    Store store;
+    LoadDefaults(store);
+    for (auto& [key, value] : extra) store.insert_or_assign(key, value);
+    return NewProvider(std::move(store), path_);
+  }
+
+  TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(FileProviderTest, AnySetWritesEveryPersistedKeyIntoTheTemplateLayout) {
+  auto provider = Provider();
+  ASSERT_TRUE(provider->Set("ui.theme", std::string("dark")));
+  EXPECT_EQ(ReadText(path_), Replaced(RewrittenTemplate(), "theme = \"light\"", "theme = \"dark\""));
+  EXPECT_EQ(ModeOf(path_), 0600u);
+}
+
+TEST_F(FileProviderTest, MemoryOnlyKeysAreNeverWritten) {
+  auto provider = Provider();
+  ASSERT_TRUE(provider->Set("print.batch_mode", true));
+  EXPECT_TRUE(provider->GetBool("print.batch_mode"));
+  EXPECT_EQ(ReadText(path_), RewrittenTemplate());
+}
+
+TEST_F(FileProviderTest, ViewsWriteThroughTheSharedStoreAndEnvironmentTextStaysText) {
+  // events.workers as the environment leaves it: a string.
+  auto provider = Provider({{"events.workers", std::string("4")}});
+  auto print = std::dynamic_pointer_cast<WritableProvider>(provider->Sub("print"));
+  ASSERT_NE(print, nullptr);
+  ASSERT_TRUE(print->Set("default_logo", std::string("/logos/$shop.png")));
+  EXPECT_EQ(provider->GetString("print.default_logo"), "/logos/$shop.png");
+  std::string expected = Replaced(RewrittenTemplate(), "workers = 8", "workers = \"4\"");
+  expected = Replaced(expected, "default_logo = \"\"", "default_logo = \"/logos/$shop.png\"");
+  EXPECT_EQ(ReadText(path_), expected);
+}
+
+TEST_F(FileProviderTest, MissingSectionIsAppendedWithItsKeysInTableOrder) {
+  std::string text = RewrittenTemplate();
+  auto scale = text.find("[scale]");
+  auto analytics = text.find("[analytics]");
+  text.erase(scale, analytics - scale);
+  WriteText(path_, text);
+
+  ASSERT_TRUE(Provider()->Set("ui.theme", std::string("light")));
+  EXPECT_EQ(ReadText(path_), text + "\n[scale]\nenabled = false\nprotocol = \"mock\"\nport = \"\"\nbaud = 9600\n"
+                                    "tare_offset_grams = 0\nunit_override = \"\"\n");
+}
+
+TEST_F(FileProviderTest, ResetRestoresDefaultsButKeepsTheDeviceID) {
+  auto provider = Provider({{"app.device_id", std::string(kDeviceID)},
+                            {"ui.theme", std::string("from environment")},
+                            {"print.batch_mode", true}});
+  ASSERT_TRUE(provider->Set("events.workers", std::int64_t{3}));
+
+  ASSERT_TRUE(provider->ResetToDefaults());
+  EXPECT_EQ(provider->GetString("app.device_id"), kDeviceID);
+  EXPECT_EQ(provider->GetString("ui.theme"), "light");
+  EXPECT_EQ(provider->GetInt("events.workers"), 8);
+  EXPECT_EQ(provider->Get("print.batch_mode"), std::nullopt);
+  EXPECT_EQ(ReadText(path_),
+            Replaced(RewrittenTemplate(), "device_id = \"\"", std::string("device_id = \"") + kDeviceID + "\""));
+}
+
+TEST_F(FileProviderTest, FailedRewriteKeepsTheOldFileAndTheValueInMemory) {
+  auto provider = Provider();
+  std::string before = ReadText(path_);
+  // Bytes that are not UTF-8 would make the file unreadable as TOML.
+  auto status = provider->Set("ui.theme", std::string("\xff\xfe"));
+  ASSERT_FALSE(status);
+  EXPECT_TRUE(status.error().Message().starts_with("config not written: parse " + path_)) << status.error().Message();
+  EXPECT_EQ(ReadText(path_), before);
+  EXPECT_EQ(provider->GetString("ui.theme"), "\xff\xfe");
+  // Nothing but the file itself is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+}
+
+TEST_F(FileProviderTest, MissingFolderFailsTheRewrite) {
+  auto provider = NewProvider(Store{}, (dir_.path() / "gone" / "quarn-brenk.toml").string());
+  auto status = provider->Set("ui.theme", std::string("dark"));
+  ASSERT_FALSE(status);
+  EXPECT_EQ(provider->GetString("ui.theme"), "dark");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "gone"));
+}
+
+TEST_F(FileProviderTest, UnreadableFileIsRewrittenFromTheTemplate) {
+  std::filesystem::remove(path_);
+  ASSERT_TRUE(Provider()->Set("ui.theme", std::string("dark")));
+  EXPECT_EQ(ReadText(path_), Replaced(RewrittenTemplate(), "theme = \"light\"", "theme = \"dark\""));
+}
+
+}  // namespace
+}  // namespace qb::config

@@ -1,0 +1,158 @@
+#include "internal/config/load.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "internal/config/template.h"
+#include "internal/config/test_support.h"
+
+namespace qb::config {
+namespace {
+
+using ::testing::MatchesRegex;
+using testing::LoggedRecord;
+using testing::ModeOf;
+using testing::ReadText;
+using testing::RecordingHandler;
+using testing::Replaced;
+using testing::WriteText;
+
+constexpr char kOldID[] = "01HZZZZZZZZZZZZZZZZZZZZZZZ";
+
+class LoadTest : public testing::ConfigEnvTest {
+ protected:
+  std::filesystem::path DataDir() const { return home() / "Library" / "Application Support" / "QuarnBrenk"; }
+  std::filesystem::path DefaultPath() const { return DataDir() / "quarn-brenk.toml"; }
+
+  std::shared_ptr<Provider> MustLoad() {
+    auto loaded = Load(logging::Logger(handler_));
+    EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().Message());
+    return loaded ? *loaded : nullptr;
+  }
+
+  std::vector<LoggedRecord> Logged() const { return handler_->records(); }
+
+  std::shared_ptr<RecordingHandler> handler_ = std::make_shared<RecordingHandler>();
+};
+
+TEST_F(LoadTest, ConfigPathFollowsTheProfileUnlessAFileIsNamed) {
+  struct Case {
+    const char* profile;      // nullptr: unset
+    const char* config_file;  // nullptr: unset
+    std::string expected;
+  } cases[] = {
+      {nullptr, nullptr, "Library/Application Support/QuarnBrenk/quarn-brenk.toml"},
+      {" Dev Till#2 ", nullptr, "Library/Application Support/QuarnBrenk-dev-till-2/quarn-brenk-dev-till-2.toml"},
+      {"dev", "", "Library/Application Support/QuarnBrenk-dev/quarn-brenk-dev.toml"},
+      {nullptr, "/srv/till/custom.toml", "/srv/till/custom.toml"},
+      {"dev", "/srv/till/custom.toml", "/srv/till/custom.toml"},
+  };
+  for (const auto& c : cases) {
+    c.profile ? SetEnv("QUARN_BRENK_PROFILE", c.profile) : (void)::unsetenv("QUARN_BRENK_PROFILE");
+    c.config_file ? SetEnv("QUARN_BRENK_CONFIG_FILE", c.config_file) : (void)::unsetenv("QUARN_BRENK_CONFIG_FILE");
+    std::string expected = c.expected.starts_with("/") ? c.expected : (home() / c.expected).string();
+    EXPECT_EQ(ConfigPath(), expected) << (c.profile ? c.profile : "-") << " " << (c.config_file ? c.config_file : "-");
+  }
+}
+
+TEST_F(LoadTest, FirstStartWritesTheTemplateWithANewDeviceIDThatTheNextStartReads) {
+  auto first = MustLoad();
+  ASSERT_NE(first, nullptr);
+  std::string id = first->GetString("app.device_id");
+  EXPECT_THAT(id, MatchesRegex("[0-9A-HJKMNP-TV-Z]{26}"));
+  std::string written = ReadText(DefaultPath());
+  EXPECT_EQ(written, Replaced(std::string(ConfigTemplate()), "device_id = \"\"", "device_id = \"" + id + "\""));
+  EXPECT_EQ(ModeOf(DataDir()), 0700u);
+  EXPECT_EQ(ModeOf(DefaultPath()), 0600u);
+  EXPECT_EQ(std::dynamic_pointer_cast<WritableProvider>(first)->ConfigFilePath(), DefaultPath().string());
+
+  auto second = MustLoad();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetString("app.device_id"), id);
+  EXPECT_EQ(ReadText(DefaultPath()), written);
+  EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(LoadTest, CorruptFileIsBackedUpAndRegeneratedWithItsDeviceID) {
+  std::filesystem::create_directories(DataDir());
+  std::string corrupt = std::string("[app]\n  device_id = \"") + kOldID + "\"\ntheme = = broken\n";
+  WriteText(DefaultPath(), corrupt);
+
+  auto provider = MustLoad();
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->GetString("app.device_id"), kOldID);
+  std::string backup = DefaultPath().string() + ".bak";
+  EXPECT_EQ(ReadText(backup), corrupt);
+  EXPECT_EQ(ModeOf(backup), 0600u);
+  EXPECT_EQ(ReadText(DefaultPath()),
+            Replaced(std::string(ConfigTemplate()), "device_id = \"\"", std::string("device_id = \"") + kOldID + "\""));
+
+  auto logged = Logged();
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0].level, logging::Level::kWarn);
+  EXPECT_EQ(logged[0].message, "config file is corrupt, regenerating from defaults");
+  EXPECT_EQ(logged[0].AttrText("path"), DefaultPath().string());
+  EXPECT_FALSE(logged[0].AttrText("error").empty());
+  EXPECT_EQ(logged[1].level, logging::Level::kInfo);
+  EXPECT_EQ(logged[1].message, "config regenerated successfully");
+  EXPECT_EQ(logged[1].AttrText("backup"), backup);
+}
+
+TEST_F(LoadTest, HandWrittenFileWithoutTheEmptyIDLineKeepsItsGeneratedID) {
+  std::filesystem::path path = home() / "till.toml";
+  SetEnv("QUARN_BRENK_CONFIG_FILE", path.string());
+  WriteText(path, "[ui]\ntheme = \"dark\"\n");
+
+  auto first = MustLoad();
+  ASSERT_NE(first, nullptr);
+  std::string id = first->GetString("app.device_id");
+  EXPECT_EQ(ReadText(path), "[ui]\ntheme = \"dark\"\n\n[app]\ndevice_id = \"" + id + "\"\n");
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0].level, logging::Level::kWarn);
+
+  auto second = MustLoad();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetString("app.device_id"), id);
+  EXPECT_EQ(second->GetString("ui.theme"), "dark");
+  EXPECT_EQ(Logged().size(), 1u);
+}
+
+TEST_F(LoadTest, FileOverDefaultsAndEnvironmentOverFile) {
+  std::filesystem::path path = home() / "till.toml";
+  SetEnv("QUARN_BRENK_CONFIG_FILE", path.string());
+  WriteText(path, "[app]\ndevice_id = \"01J0000000000000000000TILL\"\n[ui]\ntheme = \"light\"\n"
+                  "[events]\nworkers = 3\n[print]\nspooler_workers = 4\n[connect.retry]\nlimit = 2.5\n");
+  SetEnv("QUARN_BRENK_UI_THEME", "dark");
+  SetEnv("QUARN_BRENK_EVENTS_BUFFER_SIZE", "5");
+  SetEnv("QUARN_BRENK_PRINT_SPOOLER_WORKERS", "9");
+  SetEnv("QUARN_BRENK_", "ignored");
+
+  auto provider = MustLoad();
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->Get("ui.theme"), Value(std::string("dark")));
+  EXPECT_EQ(provider->Get("events.workers"), Value(std::int64_t{3}));
+  EXPECT_EQ(provider->Get("events.buffer_size"), Value(std::int64_t{100}));
+  EXPECT_EQ(provider->Get("events.buffer.size"), Value(std::string("5")));
+  EXPECT_EQ(provider->GetInt("print.spooler_workers"), 4);
+  EXPECT_EQ(provider->GetString("print.spooler.workers"), "9");
+  EXPECT_EQ(provider->GetString("config.file"), path.string());
+  EXPECT_EQ(provider->Get(""), std::nullopt);
+  EXPECT_EQ(provider->Sub("connect")->GetFloat("retry.limit"), 2.5);
+  EXPECT_EQ(provider->GetString("app.log_level"), "info");
+}
+
+TEST_F(LoadTest, FolderThatCannotBeMadeFailsTheStart) {
+  // A dangling link where the folder should be.
+  std::filesystem::create_symlink(home() / "missing" / "target", home() / "link");
+  SetEnv("QUARN_BRENK_CONFIG_FILE", (home() / "link" / "c.toml").string());
+  auto loaded = Load(logging::Logger(handler_));
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().Message(), "create default config: create config dir: mkdir " + (home() / "link").string() +
+                                          ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace qb::config

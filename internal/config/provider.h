@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "internal/base/error.h"
+#include "internal/config/value.h"
+
+namespace qb::config {
+
+// Read access to the configuration. Keys are dotted ("section.key"); a view
+// made by Sub takes keys relative to its section.
+class Provider {
+ public:
+  virtual ~Provider() = default;
+
+  // The stored value, or nothing when the key is absent.
+  virtual std::optional<Value> Get(std::string_view key) const = 0;
+  // The value converted; absent or unconvertible values give false, 0 or "".
+  virtual bool GetBool(std::string_view key) const = 0;
+  virtual double GetFloat(std::string_view key) const = 0;
+  virtual std::int64_t GetInt(std::string_view key) const = 0;
+  virtual std::string GetString(std::string_view key) const = 0;
+  // A view of the section over the same store; views nest.
+  virtual std::shared_ptr<Provider> Sub(std::string_view section) const = 0;
+};
+
+// The configuration with writes that go to the file as well. Obtained from
+// a provider with std::dynamic_pointer_cast.
+class WritableProvider : public Provider {
+ public:
+  // The path of the configuration file.
+  virtual std::string ConfigFilePath() const = 0;
+  // Restores every key to its default, keeping the device ID, and rewrites
+  // the file.
+  virtual Status ResetToDefaults() = 0;
+  // Stores the value and rewrites the file; the value stays set in memory
+  // even when the rewrite fails.
+  virtual Status Set(std::string_view key, Value value) = 0;
+};
+
+}  // namespace qb::config

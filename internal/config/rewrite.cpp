@@ -1,0 +1,41 @@
+#include "internal/config/rewrite.h"
+
+#include "internal/config/defaults.h"
+#include "internal/config/file_io.h"
+#include "internal/config/template.h"
+#include "internal/config/toml_edit.h"
+#include "internal/config/toml_read.h"
+
+namespace qb::config {
+namespace {
+
+Status writePersistedKeys(const Store& store, const std::string& path, std::string text) {
+  for (const DefaultEntry& entry : Defaults()) {
+    if (!entry.persisted) continue;
+    auto value = store.find(entry.key);
+    if (value == store.end()) continue;
+    auto [section, key] = splitSectionKey(entry.key);
+    text = setTOMLValue(text, section, key, value->second);
+  }
+  return writeConfigText(path, text);
+}
+
+}  // namespace
+
+Status writeConfigText(const std::string& path, std::string_view text) {
+  if (auto checked = CheckTOML(text, path); !checked) return FailWrap(checked.error(), "config not written");
+  return WriteFileAtomic(path, text);
+}
+
+Status writeToFile(const Store& store, const std::string& path) {
+  if (path.empty()) return Ok();
+  auto text = ReadFile(path);
+  if (!text) return writeFromTemplate(store, path);
+  return writePersistedKeys(store, path, std::move(*text));
+}
+
+Status writeFromTemplate(const Store& store, const std::string& path) {
+  return writePersistedKeys(store, path, std::string(ConfigTemplate()));
+}
+
+}  // namespace qb::config

@@ -1,0 +1,103 @@
+#include "internal/config/toml_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include <toml++/toml.h>
+
+namespace qb::config {
+namespace {
+
+TEST(FormatTOMLValueTest, WritesTOMLThatReadsBackTheSameValue) {
+  struct Case {
+    Value value;
+    std::string formatted;
+  } cases[] = {
+      {std::int64_t{42}, "42"},
+      {std::int64_t{-7}, "-7"},
+      {true, "true"},
+      {false, "false"},
+      {1.0, "1"},
+      {1e6, "1000000"},
+      {-3.0, "-3"},
+      {0.9, "0.9"},
+      {-0.5, "-0.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {0.0001, "0.0001"},
+      {1e-5, "1e-05"},
+      {1234567.5, "1.2345675e+06"},
+      {123456.7, "123456.7"},
+      {1e20, "1e+20"},
+      {std::string(), R"("")"},
+      {std::string(R"(a"b\c)"), R"("a\"b\\c")"},
+      {std::string("line\nnext\r\tend"), R"("line\nnext\r\tend")"},
+      {std::string("\x01\x1f\x7f"), R"("\u0001\u001F\u007F")"},
+      {std::string("/sounds/$1 $&.wav"), R"("/sounds/$1 $&.wav")"},
+      {std::string("caf\xc3\xa9"), "\"caf\xc3\xa9\""},
+  };
+  for (const auto& c : cases) {
+    std::string formatted = formatTOMLValue(c.value);
+    EXPECT_EQ(formatted, c.formatted);
+    toml::table parsed = toml::parse("v = " + formatted);
+    if (const auto* text = std::get_if<std::string>(&c.value)) {
+      EXPECT_EQ(parsed["v"].value<std::string>(), *text) << formatted;
+    } else if (const auto* number = std::get_if<double>(&c.value)) {
+      EXPECT_EQ(parsed["v"].value<double>(), *number) << formatted;
+    }
+  }
+}
+
+TEST(FormatTOMLValueTest, NonFiniteFloatsUseTOMLSpelling) {
+  EXPECT_EQ(formatTOMLValue(std::numeric_limits<double>::quiet_NaN()), "nan");
+  EXPECT_EQ(formatTOMLValue(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(formatTOMLValue(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
+TEST(SplitSectionKeyTest, SplitsAtTheFirstDot) {
+  EXPECT_EQ(splitSectionKey("app.log_level"), std::make_pair(std::string("app"), std::string("log_level")));
+  EXPECT_EQ(splitSectionKey("a.b.c"), std::make_pair(std::string("a"), std::string("b.c")));
+  EXPECT_EQ(splitSectionKey("plain"), std::make_pair(std::string(), std::string("plain")));
+}
+
+TEST(SetTOMLValueTest, EditsTheTextInPlace) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* section;
+    const char* key;
+    Value value;
+    std::string expected;
+  } cases[] = {
+      {"replace_keeps_indentation_and_spacing", "[ui]\n  theme   =  \"light\"\n", "ui", "theme",
+       std::string("dark"), "[ui]\n  theme   =  \"dark\"\n"},
+      {"trailing_comment_dropped", "[ui]\ntheme = \"light\" # light or dark\n", "ui", "theme",
+       std::string("dark"), "[ui]\ntheme = \"dark\"\n"},
+      {"dollar_kept", "[incoming_orders]\nsound_chat = \"\"\n", "incoming_orders", "sound_chat",
+       std::string("/s/$1 $&.wav"), "[incoming_orders]\nsound_chat = \"/s/$1 $&.wav\"\n"},
+      {"only_inside_the_section", "[ui]\n# theme = \"x\"\n[other]\ntheme = \"y\"\n", "ui", "theme",
+       std::string("dark"), "[ui]\n# theme = \"x\"\ntheme = \"dark\"\n[other]\ntheme = \"y\"\n"},
+      {"longer_key_is_another_key", "[incoming_orders]\nsound_enabled = true\n\n", "incoming_orders", "enabled",
+       false, "[incoming_orders]\nsound_enabled = true\nenabled = false\n\n"},
+      {"missing_key_before_trailing_blank_lines", "[a]\nx = 1\n\n\n[b]\ny = 2\n", "a", "z", std::int64_t{3},
+       "[a]\nx = 1\nz = 3\n\n\n[b]\ny = 2\n"},
+      {"missing_key_in_empty_section", "[a]\n\n[b]\n", "a", "z", true, "[a]\nz = true\n\n[b]\n"},
+      {"missing_key_in_last_section", "[a]\nx = 1\n", "a", "z", 0.5, "[a]\nx = 1\nz = 0.5\n"},
+      {"missing_section_appended", "[a]\nx = 1\n", "scale", "enabled", false,
+       "[a]\nx = 1\n\n[scale]\nenabled = false\n"},
+      {"missing_section_after_unterminated_line", "[a]\nx = 1", "scale", "baud", std::int64_t{9600},
+       "[a]\nx = 1\n\n[scale]\nbaud = 9600\n"},
+      {"missing_section_in_empty_text", "", "ui", "theme", std::string("dark"), "\n[ui]\ntheme = \"dark\"\n"},
+      {"header_with_comment_opens", "[ui]  # look\ntheme = \"light\"\n", "ui", "theme", std::string("dark"),
+       "[ui]  # look\ntheme = \"dark\"\n"},
+      {"header_with_comment_closes", "[a]\n[b] # more [here]\nx = 1\n", "a", "x", std::int64_t{2},
+       "[a]\nx = 2\n[b] # more [here]\nx = 1\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(setTOMLValue(c.text, c.section, c.key, c.value), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qb::config
