@@ -13,3 +13,27 @@ find_package(date REQUIRED)
 
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+
+# Print pipeline: text, images and codes.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+# zint ships neither a pkg-config file nor a CMake package.
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY zint REQUIRED)
+add_library(Zint::Zint UNKNOWN IMPORTED)
+set_target_properties(Zint::Zint PROPERTIES
+  IMPORTED_LOCATION "${ZINT_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${ZINT_INCLUDE_DIR}")
+# Tests only: reads back the codes the renderer draws.
+find_package(ZXing 1.4 REQUIRED)
+
+# The print fonts, compiled into the program (fonts-inter, fonts-noto-core).
+find_file(QB_FONT_INTER_REGULAR Inter-Regular.otf
+  PATHS /usr/share/fonts/opentype/inter NO_DEFAULT_PATH REQUIRED)
+find_file(QB_FONT_INTER_BOLD Inter-Bold.otf
+  PATHS /usr/share/fonts/opentype/inter NO_DEFAULT_PATH REQUIRED)
+find_file(QB_FONT_NOTO_SANS_REGULAR NotoSans-Regular.ttf
+  PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)

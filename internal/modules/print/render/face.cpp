@@ -1,0 +1,102 @@
+#include <fmt/format.h>
+
+#include "internal/modules/print/render/freetype_face.h"
+#include "internal/modules/print/render/utf8.h"
+
+namespace qb::print {
+namespace {
+
+// Full hinting quantises advances and kerning to whole pixels.
+std::int32_t roundToPixel(std::int64_t fixed) {
+  return static_cast<std::int32_t>((fixed + 32) & ~std::int64_t{63});
+}
+
+}  // namespace
+
+std::string freeTypeError(FT_Error error) {
+  if (const char* text = FT_Error_String(error); text != nullptr) return text;
+  return fmt::format("FreeType error {:#04x}", error);
+}
+
+const Face::Impl::Glyph& Face::Impl::GlyphOf(char32_t c) {
+  if (auto it = glyphs.find(c); it != glyphs.end()) return it->second;
+  Glyph glyph;
+  glyph.index = FT_Get_Char_Index(face, c);
+  glyph.advance.found = glyph.index != 0;
+  // The scaled advance from the metrics table, quantised to whole pixels as
+  // full hinting does; for these fonts it equals the advance of the hinted
+  // glyph, and it needs no outline loaded, which keeps measuring cheap.
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face, glyph.index, FT_LOAD_NO_HINTING, &advance) == 0) {
+    glyph.advance.advance = roundToPixel((advance + 512) >> 10);  // 16.16 to 26.6
+  }
+  return glyphs.emplace(c, glyph).first->second;
+}
+
+const Face::Impl::Bitmap& Face::Impl::BitmapOf(FT_UInt index) {
+  if (auto it = bitmaps.find(index); it != bitmaps.end()) return it->second;
+  Bitmap bitmap;
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
+      face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+    const FT_Bitmap& source = face->glyph->bitmap;
+    bitmap.left = face->glyph->bitmap_left;
+    bitmap.top = face->glyph->bitmap_top;
+    bitmap.width = static_cast<int>(source.width);
+    bitmap.rows = static_cast<int>(source.rows);
+    bitmap.coverage.resize(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
+    for (int row = 0; row < bitmap.rows; ++row) {
+      const unsigned char* line = source.buffer + static_cast<std::ptrdiff_t>(row) * source.pitch;
+      std::copy(line, line + bitmap.width,
+                bitmap.coverage.begin() + static_cast<std::ptrdiff_t>(row) * bitmap.width);
+    }
+  }
+  return bitmaps.emplace(index, std::move(bitmap)).first->second;
+}
+
+Face::Face(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Face::Face(Face&&) noexcept = default;
+Face& Face::operator=(Face&&) noexcept = default;
+Face::~Face() = default;
+
+int Face::LineHeight() const { return impl_->line_height; }
+int Face::Ascent() const { return impl_->ascent; }
+
+GlyphAdvance Face::Advance(char32_t c) const { return impl_->GlyphOf(c).advance; }
+
+std::int32_t Face::Kern(char32_t left, char32_t right) const {
+  const FT_UInt a = impl_->GlyphOf(left).index, b = impl_->GlyphOf(right).index;
+  const int units = impl_->kerning->Units(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b));
+  if (units == 0) return 0;
+  return roundToPixel(FT_MulFix(units, impl_->face->size->metrics.x_scale));
+}
+
+std::int64_t Face::Measure(std::string_view text) const {
+  std::int64_t advance = 0;
+  bool first = true;
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = nextCodePoint(text, i);
+    if (!first) advance += Kern(previous, c);
+    advance += Advance(c).advance;
+    previous = c;
+    first = false;
+  }
+  return advance;
+}
+
+std::int32_t Face::DrawGlyph(Canvas canvas, char32_t c, std::int64_t pen_x, int baseline,
+                             Colour colour) const {
+  const Impl::Glyph& glyph = impl_->GlyphOf(c);
+  const Impl::Bitmap& bitmap = impl_->BitmapOf(glyph.index);
+  const int x0 = static_cast<int>((pen_x + 32) >> 6) + bitmap.left;
+  const int y0 = baseline - bitmap.top;
+  const Rect box = canvas.Bounds().Intersect({x0, y0, x0 + bitmap.width, y0 + bitmap.rows});
+  for (int y = box.y0; y < box.y1; ++y) {
+    const std::uint8_t* row = bitmap.coverage.data() + static_cast<std::size_t>(y - y0) * bitmap.width;
+    for (int x = box.x0; x < box.x1; ++x) canvas.Blend(x, y, colour, row[x - x0]);
+  }
+  return glyph.advance.advance;
+}
+
+}  // namespace qb::print

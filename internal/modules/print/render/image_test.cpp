@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+#include <webp/encode.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "internal/modules/print/render/image.h"
+#include "internal/modules/print/render/image_decode.h"
+#include "internal/modules/print/render/image_fit.h"
+#include "internal/modules/print/render/png.h"
+
+namespace qb::print {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A small picture with opaque, half-transparent and transparent pixels.
+Image samplePicture() {
+  Image image = *Image::New(5, 3, kWhite);
+  image.Set(0, 0, {200, 100, 50, 255});
+  image.Set(1, 0, {10, 20, 30, 128});
+  image.Set(2, 1, {0, 0, 0, 0});
+  image.Set(4, 2, {0, 0, 255, 255});
+  return image;
+}
+
+Bytes jpegOf(const Image& image) {
+  Bytes out;
+  stbi_write_jpg_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
+      },
+      &out, image.Width(), image.Height(), 4, image.Pixels().data(), 95);
+  return out;
+}
+
+Bytes webpOf(const Image& image) {
+  std::uint8_t* data = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(image.Pixels().data(), image.Width(),
+                                                  image.Height(), static_cast<int>(image.Stride()), &data);
+  Bytes out(data, data + size);
+  WebPFree(data);
+  return out;
+}
+
+// An uncompressed little-endian RGBA TIFF with unassociated alpha, one strip.
+Bytes tiffOf(const Image& image) {
+  Bytes out = bytesOf(std::string_view("II*\0", 4));
+  auto u16 = [&](std::uint32_t v) { out.push_back(v & 0xff); out.push_back((v >> 8) & 0xff); };
+  auto u32 = [&](std::uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
+  const std::uint32_t entries = 10;
+  const std::uint32_t ifd = 8, bits = ifd + 2 + entries * 12 + 4, strip = bits + 8;
+  const auto pixels = static_cast<std::uint32_t>(image.Pixels().size());
+  u32(ifd);
+  u16(entries);
+  auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+    u16(tag); u16(type); u32(count);
+    if (type == 3 && count == 1) { u16(value); u16(0); } else { u32(value); }
+  };
+  entry(256, 4, 1, static_cast<std::uint32_t>(image.Width()));   // ImageWidth
+  entry(257, 4, 1, static_cast<std::uint32_t>(image.Height()));  // ImageLength
+  entry(258, 3, 4, bits);                                         // BitsPerSample 8,8,8,8
+  entry(259, 3, 1, 1);                                            // no compression
+  entry(262, 3, 1, 2);                                            // RGB
+  entry(273, 4, 1, strip);                                        // StripOffsets
+  entry(277, 3, 1, 4);                                            // SamplesPerPixel
+  entry(278, 4, 1, static_cast<std::uint32_t>(image.Height()));  // RowsPerStrip
+  entry(279, 4, 1, pixels);                                       // StripByteCounts
+  entry(338, 3, 1, 2);                                            // unassociated alpha
+  u32(0);
+  for (int i = 0; i < 4; ++i) u16(8);
+  out.insert(out.end(), image.Pixels().begin(), image.Pixels().end());
+  return out;
+}
+
+void putBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = (value >> (8 * (size - 1 - i))) & 0xff;
+}
+
+std::size_t find(const Bytes& bytes, std::string_view marker) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find(marker);
+}
+
+TEST(ImageTest, NewRefusesOversizedCanvasAndFills) {
+  Result<Image> refused = Image::New(4899, 4899);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(), "canvas of 4899x4899 pixels exceeds the limit of 24000000 pixels");
+  EXPECT_FALSE(Image::New(-1, 10));
+
+  Result<Image> image = Image::New(3, 2, kWhite);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->At(2, 1), kWhite);
+  EXPECT_EQ(Image::New(0, 0)->Pixels().size(), 0u);
+}
+
+TEST(ImageTest, CanvasClipsToItsAreaAndBlends) {
+  Image image = *Image::New(10, 4, kWhite);
+  Canvas area(image, {2, 0, 6, 4});
+  area.Fill({0, 1, 10, 2}, kBlack);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(image.At(x, 1), x >= 2 && x < 6 ? kBlack : kWhite) << x;
+  area.Sub({4, 0, 100, 100}).Fill({0, 3, 10, 4}, kBlack);
+  EXPECT_EQ(image.At(3, 3), kWhite);
+  EXPECT_EQ(image.At(4, 3), kBlack);
+  EXPECT_EQ(image.At(6, 3), kWhite);
+
+  area.Blend(9, 0, kBlack, 255);  // outside the area
+  EXPECT_EQ(image.At(9, 0), kWhite);
+  area.Blend(2, 0, kBlack, 128);  // half ink on paper
+  EXPECT_EQ(image.At(2, 0), (Colour{127, 127, 127, 255}));
+  area.Blend(3, 0, kWhite, 255);
+  EXPECT_EQ(image.At(3, 0), kWhite);
+
+  Image clear = *Image::New(1, 1, kTransparent);
+  Canvas(clear).Blend(0, 0, {10, 20, 30, 255}, 64);
+  EXPECT_EQ(clear.At(0, 0), (Colour{10, 20, 30, 64}));
+}
+
+TEST(ImageTest, DetectsFormatByMagicBytesOnly) {
+  struct Case {
+    std::string bytes;
+    ImageFormat format;
+  };
+  const Case cases[] = {
+      {std::string("\x89PNG\r\n\x1a\n", 8) + "rest", ImageFormat::kPNG},
+      {"\xff\xd8\xff\xe0", ImageFormat::kJPEG},
+      {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), ImageFormat::kWebP},
+      {std::string("II*\0", 4), ImageFormat::kTIFF},
+      {std::string("MM\0*", 4), ImageFormat::kTIFF},
+      {"\x89PNG\r\n", ImageFormat::kUnknown},              // cut short
+      {std::string("RIFF\x10\0\0\0WAVEfmt ", 16), ImageFormat::kUnknown},  // RIFF, no WebP
+      {"GIF89a", ImageFormat::kUnknown},
+      {"BM", ImageFormat::kUnknown},
+      {"logo.png", ImageFormat::kUnknown},
+      {"", ImageFormat::kUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detectImageFormat(bytesOf(c.bytes)), c.format) << c.bytes;
+  }
+}
+
+TEST(ImageTest, DecodesEveryFormat) {
+  const Image picture = samplePicture();
+  const Bytes png = *encodePNG(picture);
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"png", png, true},
+      {"webp", webpOf(picture), true},
+      {"tiff", tiffOf(picture), false},  // alpha goes through premultiplied colour
+      {"jpeg", jpegOf(picture), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<ImageSize> header = decodeImageHeader(c.bytes);
+    ASSERT_TRUE(header) << header.error().Message();
+    EXPECT_EQ(header->width, 5);
+    EXPECT_EQ(header->height, 3);
+    Result<Image> image = decodeImage(c.bytes);
+    ASSERT_TRUE(image) << image.error().Message();
+    ASSERT_EQ(image->Width(), 5);
+    ASSERT_EQ(image->Height(), 3);
+    if (c.exact) {
+      EXPECT_TRUE(std::equal(image->Pixels().begin(), image->Pixels().end(), picture.Pixels().begin()));
+    } else if (c.name == "tiff") {
+      EXPECT_EQ(image->At(0, 0), picture.At(0, 0));
+      const Colour half = image->At(1, 0);
+      EXPECT_NEAR(half.r, 10, 2);
+      EXPECT_NEAR(half.g, 20, 2);
+      EXPECT_NEAR(half.b, 30, 2);
+      EXPECT_EQ(half.a, 128);
+    } else {
+      EXPECT_NEAR(image->At(4, 0).r, 255, 8);  // white paper survives JPEG
+      EXPECT_EQ(image->At(4, 0).a, 255);
+    }
+  }
+}
+
+TEST(ImageTest, RefusesOversizedHeadersBeforeDecoding) {
+  const Image picture = samplePicture();
+  Bytes png = *encodePNG(picture);
+  putBigEndian(png, 16, 10000, 4);  // IHDR width
+  putBigEndian(png, 20, 10000, 4);  // IHDR height
+
+  Bytes jpeg = jpegOf(picture);
+  const std::size_t frame = find(jpeg, "\xff\xc0");
+  ASSERT_NE(frame, std::string::npos);
+  putBigEndian(jpeg, frame + 5, 10000, 2);
+  putBigEndian(jpeg, frame + 7, 10000, 2);
+
+  Bytes webp = webpOf(picture);
+  ASSERT_EQ(find(webp, "VP8L"), 12u);
+  const std::uint32_t vp8l = 9999u | (9999u << 14) | (1u << 28);
+  for (int i = 0; i < 4; ++i) webp[21 + i] = (vp8l >> (8 * i)) & 0xff;
+
+  Bytes tiff = tiffOf(picture);
+  for (std::size_t at : {std::size_t{18}, std::size_t{30}}) {  // width and length values
+    tiff[at] = 10000 & 0xff;
+    tiff[at + 1] = 10000 >> 8;
+  }
+
+  for (const auto& [name, bytes] : {std::pair{"png", png}, {"jpeg", jpeg}, {"webp", webp}, {"tiff", tiff}}) {
+    Result<Image> image = decodeImage(bytes);
+    ASSERT_FALSE(image) << name;
+    EXPECT_EQ(image.error().Message(),
+              "decode image: image of 10000x10000 pixels exceeds the limit of 24000000 pixels")
+        << name;
+  }
+}
+
+TEST(ImageTest, DecodeFailures) {
+  Result<Image> unknown = decodeImage(bytesOf("GIF89a......"));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().Message(), "decode image: unknown image format");
+
+  Bytes png = *encodePNG(samplePicture());
+  png.resize(40);  // header intact, pixel data cut off
+  for (const Bytes& broken : {png, bytesOf("\xff\xd8\xff garbage"), bytesOf(std::string("RIFF\0\0\0\0WEBPVP8 x", 17)),
+                              bytesOf(std::string("II*\0\xff\xff\xff\x7f", 8))}) {
+    Result<Image> image = decodeImage(broken);
+    ASSERT_FALSE(image);
+    EXPECT_TRUE(image.error().Message().starts_with("decode image: ")) << image.error().Message();
+  }
+}
+
+TEST(ImageTest, FitWithinBounds) {
+  struct Case {
+    int width, height, largest_width, largest_height, fitted_width, fitted_height;
+  };
+  const Case cases[] = {
+      {2000, 500, 264, 119, 264, 66},
+      {2000, 1000, 264, 119, 238, 119},
+      {100, 50, 100, 50, 100, 50},  // already fits: unchanged
+      {30, 20, 300, 200, 30, 20},   // never enlarged
+      {1000, 1, 10, 10, 10, 1},     // a side never drops below 1
+  };
+  for (const Case& c : cases) {
+    Image image = *Image::New(c.width, c.height, {90, 60, 30, 255});
+    Image fitted = fitWithinBounds(image, c.largest_width, c.largest_height);
+    EXPECT_EQ(fitted.Width(), c.fitted_width) << c.width << "x" << c.height;
+    EXPECT_EQ(fitted.Height(), c.fitted_height) << c.width << "x" << c.height;
+    EXPECT_EQ(fitted.At(fitted.Width() / 2, fitted.Height() / 2), (Colour{90, 60, 30, 255}));
+  }
+
+  // Transparent parts stay transparent and do not bleed dark into the rest.
+  Image half = *Image::New(400, 100, kTransparent);
+  Canvas(half).Fill({200, 0, 400, 100}, kWhite);
+  Image fitted = fitWithinBounds(half, 40, 40);
+  ASSERT_EQ(fitted.Width(), 40);
+  ASSERT_EQ(fitted.Height(), 10);
+  EXPECT_EQ(fitted.At(5, 5).a, 0);
+  EXPECT_EQ(fitted.At(35, 5), kWhite);
+  EXPECT_GE(fitted.At(21, 5).r, 250);
+}
+
+TEST(ImageTest, EncodePNGRefusesEmptyImage) {
+  Result<Bytes> png = encodePNG(*Image::New(0, 7));
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.error().Message(), "invalid image size 0x7");
+  EXPECT_EQ(detectImageFormat(*encodePNG(samplePicture())), ImageFormat::kPNG);
+}
+
+}  // namespace
+}  // namespace qb::print
