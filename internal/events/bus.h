@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "internal/base/context.h"
+#include "internal/base/error.h"
+#include "internal/events/event.h"
+
+namespace qb::events {
+
+// Called with the publisher's context (which may have ended by then) and the
+// event. A returned error is logged by the bus; the publisher never sees it.
+using Handler = std::function<Status(const Context& ctx, const Event& event)>;
+
+// Removes one subscription; calling it again does nothing.
+using UnsubscribeFunc = std::function<void()>;
+
+// The in-process publish/subscribe channel between modules, services and
+// screens. Publishing never waits: an event that cannot be queued is dropped.
+class Bus {
+ public:
+  virtual ~Bus() = default;
+
+  // Queues the event; fails with "event bus: channel full, dropping event
+  // <type>" when the queue is full, and the event is lost.
+  virtual Status Publish(const Context& ctx, Event event) = 0;
+  virtual Status Start() = 0;
+  // Delivers what is queued, then ends the workers.
+  virtual void Stop() = 0;
+  // Handlers of one topic run in subscription order; subscribing the same
+  // function twice calls it twice.
+  virtual UnsubscribeFunc Subscribe(std::string topic, Handler handler) = 0;
+};
+
+}  // namespace qb::events

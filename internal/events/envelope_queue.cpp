@@ -1,0 +1,39 @@
+#include "internal/events/envelope_queue.h"
+
+#include <utility>
+
+namespace qb::events {
+
+EnvelopeQueue::EnvelopeQueue(std::size_t capacity) : slots_(capacity) {}
+
+bool EnvelopeQueue::TryPush(Envelope&& envelope) {
+  {
+    std::lock_guard lock(mu_);
+    if (size_ == slots_.size()) return false;
+    slots_[(head_ + size_) % slots_.size()].emplace(std::move(envelope));
+    ++size_;
+  }
+  ready_.notify_one();
+  return true;
+}
+
+std::optional<Envelope> EnvelopeQueue::Pop() {
+  std::unique_lock lock(mu_);
+  ready_.wait(lock, [this] { return size_ > 0 || released_; });
+  if (size_ == 0) return std::nullopt;
+  std::optional<Envelope> envelope = std::move(slots_[head_]);
+  slots_[head_].reset();
+  head_ = (head_ + 1) % slots_.size();
+  --size_;
+  return envelope;
+}
+
+void EnvelopeQueue::Release() {
+  {
+    std::lock_guard lock(mu_);
+    released_ = true;
+  }
+  ready_.notify_all();
+}
+
+}  // namespace qb::events
