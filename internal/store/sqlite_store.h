@@ -25,6 +25,10 @@ class SQLiteStore final : public Store {
   Database& DB() override { return db_; }
   Status Tx(const Context& ctx, const TxFunc& fn) override;
 
+  // Deletes rows older than the retention: events_log entries, print_jobs
+  // that ended (printed, failed, skipped) and printed_keys.
+  Status PruneOldData(const Context& ctx, std::chrono::seconds retention);
+
   const std::string& Path() const { return db_path_; }
 
  protected:
