@@ -34,7 +34,7 @@ Status MakeDirs(const fs::path& dir) {
   return Fail(fmt::format("mkdir {}: {}", dir.string(), error == EEXIST ? "not a directory" : ErrnoText(error)));
 }
 
-// Creates an empty database file readable by its owner only; SQLite gives
+// Creates an empty database file that only its owner may read and write; SQLite gives
 // its "-wal" and "-shm" files the same mode. An existing file is left alone.
 Status CreateIfMissing(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

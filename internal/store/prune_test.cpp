@@ -1,10 +1,8 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
@@ -90,18 +88,12 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
 }
 
 TEST_F(PruneTest, CutOffIsUtcTextWhateverTheLocalZone) {
-  const char* old_tz = std::getenv("TZ");
-  const std::string saved = old_tz ? old_tz : "";
-  ::setenv("TZ", "Pacific/Kiritimati", 1);  // UTC+14: a local cut-off would take the edge row too
-  ::tzset();
+  testing::ScopedEnv tz("TZ", "Pacific/Kiritimati");  // UTC+14: a local cut-off would take both rows
   ASSERT_TRUE(store_->Exec(ctx_,
                            "INSERT INTO events_log (event_type, payload, created_at) VALUES "
                            "('inside', '{}', datetime('now', '-30 days', '+5 seconds')), "
                            "('outside', '{}', datetime('now', '-30 days', '-5 seconds'))"));
-  Status pruned = store_->PruneOldData(ctx_, kRetention);
-  if (old_tz) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
-  ::tzset();
-  ASSERT_TRUE(pruned);
+  ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
   EXPECT_THAT(Ids("SELECT event_type FROM events_log"), ElementsAre("inside"));
 }
 

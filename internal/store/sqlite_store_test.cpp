@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -89,15 +88,12 @@ TEST(SQLiteStoreTest, OpenReportsAFolderItCannotCreate) {
 }
 
 TEST(SQLiteStoreTest, PathsFollowTheProfileDataDirectory) {
-  const char* old_home = std::getenv("HOME");
-  const std::string saved = old_home ? old_home : "";
-  ::setenv("HOME", "/home/till", 1);
-  ::unsetenv("QUARN_BRENK_PROFILE");
+  testing::ScopedEnv home("HOME", "/home/till");
+  testing::ScopedEnv profile("QUARN_BRENK_PROFILE", std::nullopt);
   EXPECT_EQ(DefaultDBPath(), "/home/till/Library/Application Support/QuarnBrenk/brenk.db");
   EXPECT_EQ(ResolveDBPath(""), DefaultDBPath());
   EXPECT_EQ(ResolveDBPath("/srv/till/"), "/srv/till/brenk.db");
   EXPECT_EQ(ResolveDBPath("/srv/./till/../data"), "/srv/data/brenk.db");
-  if (old_home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
 }
 
 class TxTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // Helpers shared by this package's tests.
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <mutex>
@@ -33,6 +34,31 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Sets (or, with nullopt, removes) an environment variable for a scope and
+// restores it afterwards; TZ changes take effect at once.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = ::getenv(name_.c_str())) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+    ::tzset();
+  }
+  std::string name_;
+  std::optional<std::string> old_;
 };
 
 // Keeps every record a logger writes.
