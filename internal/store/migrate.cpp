@@ -1,0 +1,91 @@
+#include "internal/store/migrate.h"
+
+#include <fmt/format.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "internal/store/embedded_migrations.h"
+
+namespace qb::store {
+namespace {
+
+constexpr std::string_view kFolder = "migrations";
+
+Result<std::vector<std::string>> MigrationNames(const embed::FileTree& files) {
+  std::vector<std::string> listed = files.List(kFolder);
+  // The tree holds files only, so a folder without any is a missing folder.
+  if (listed.empty()) return Fail(fmt::format("open {}: file does not exist", kFolder));
+  std::vector<std::string> names;
+  for (std::string& name : listed) {
+    if (name.ends_with(".sql")) names.push_back(std::move(name));
+  }
+  return names;  // List gives ascending byte order
+}
+
+Result<std::set<std::string>> AppliedNames(const Context& ctx, Database& db) {
+  auto rows = db.Query(ctx, "SELECT name FROM _migrations");
+  if (!rows) return FailWrap(rows.error(), "query applied migrations");
+  std::set<std::string> applied;
+  while (rows->Next()) {
+    std::string name;
+    if (auto read = rows->Scan(name); !read) return FailWrap(read.error(), "scan migration name");
+    applied.insert(std::move(name));
+  }
+  if (auto failed = rows->Err(); !failed) return FailWrap(failed.error(), "iterate migrations");
+  return applied;
+}
+
+Status Apply(const Context& ctx, Database& db, const std::string& name, std::string_view script) {
+  auto tx = db.Begin(ctx);
+  if (!tx) return FailWrap(tx.error(), fmt::format("begin tx for migration {}", name));
+  if (auto ran = tx->Exec(ctx, script); !ran) {
+    (void)tx->Rollback();
+    return FailWrap(ran.error(), fmt::format("execute migration {}", name));
+  }
+  if (auto recorded = tx->Exec(ctx, "INSERT INTO _migrations (name) VALUES (?)", name); !recorded) {
+    (void)tx->Rollback();
+    return FailWrap(recorded.error(), fmt::format("record migration {}", name));
+  }
+  if (auto committed = tx->Commit(); !committed) {
+    return FailWrap(committed.error(), fmt::format("commit migration {}", name));
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& files,
+                       const logging::Logger& logger) {
+  if (auto created = db.Exec(ctx,
+                             "CREATE TABLE IF NOT EXISTS _migrations ("
+                             "id INTEGER PRIMARY KEY, "
+                             "name TEXT NOT NULL UNIQUE, "
+                             "applied_at DATETIME DEFAULT (datetime('now')))");
+      !created) {
+    return FailWrap(created.error(), "create _migrations table");
+  }
+  auto names = MigrationNames(files);
+  if (!names) return FailWrap(names.error(), "read migrations dir");
+  auto applied = AppliedNames(ctx, db);
+  if (!applied) return Fail(applied.error());
+  for (const std::string& name : *names) {
+    if (applied->contains(name)) continue;
+    const std::string path = fmt::format("{}/{}", kFolder, name);
+    auto file = files.Find(path);
+    if (!file) {
+      return Fail(Error(fmt::format("read migration {}: open {}: file does not exist", name, path)));
+    }
+    logger.Info("applying migration", {{"name", name}});
+    if (auto done = Apply(ctx, db, name, file->Text()); !done) return done;
+    logger.Info("migration applied", {{"name", name}});
+  }
+  return Ok();
+}
+
+Status RunMigrations(const Context& ctx, Database& db, const logging::Logger& logger) {
+  return RunMigrationsFS(ctx, db, migrations::Files(), logger);
+}
+
+}  // namespace qb::store

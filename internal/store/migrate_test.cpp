@@ -1,0 +1,112 @@
+#include "internal/store/migrate.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "internal/store/sqlite_store.h"
+#include "internal/store/test_support.h"
+
+namespace qb::store {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::span<const std::byte> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+}
+
+class MigrateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = Open(dir_.File("profile/brenk.db"), logging::Discard());
+    ASSERT_TRUE(opened) << opened.error().Message();
+    store_ = std::move(*opened);
+  }
+
+  std::vector<std::string> Column(const std::string& sql) {
+    std::vector<std::string> values;
+    auto rows = store_->Query(ctx_, sql);
+    EXPECT_TRUE(rows) << rows.error().Message();
+    while (rows && rows->Next()) values.push_back(*rows->Get<std::string>(0));
+    return values;
+  }
+  std::vector<std::string> Applied() { return Column("SELECT name FROM _migrations ORDER BY id"); }
+  std::vector<std::string> Tables() {
+    return Column("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  }
+  Status Run(const embed::FileTree& files) { return RunMigrationsFS(ctx_, store_->DB(), files, logging::Logger(log_)); }
+
+  testing::TempDir dir_;
+  std::shared_ptr<testing::RecordingHandler> log_ = std::make_shared<testing::RecordingHandler>();
+  Context ctx_ = Context::Background();
+  std::unique_ptr<SQLiteStore> store_;
+};
+
+TEST_F(MigrateTest, AFreshProfileGetsTheBaseTablesOnce) {
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_.File("profile/brenk.db")));
+  ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Logger(log_)));
+  EXPECT_THAT(Applied(), ElementsAre("001_base.sql"));
+  EXPECT_THAT(Tables(), ElementsAre("_migrations", "events_log", "settings"));
+  EXPECT_THAT(Column("SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"),
+              ElementsAre("idx_events_log_created", "idx_events_log_type"));
+  EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied"));
+  EXPECT_EQ(testing::AttrText(log_->Records()[0], "name"), "001_base.sql");
+
+  ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO settings (key, value) VALUES (?, ?)", "first_run_done", "true"));
+  EXPECT_EQ(store_->QueryRow(ctx_, "SELECT length(updated_at) FROM settings").Get<int>(0), 19);
+
+  log_->Clear();
+  ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Logger(log_)));
+  EXPECT_THAT(log_->Messages(), IsEmpty());
+  EXPECT_THAT(Applied(), ElementsAre("001_base.sql"));
+}
+
+TEST_F(MigrateTest, AFailingMigrationLeavesNoTraceAndStopsTheRun) {
+  embed::FileTree files({
+      {"migrations/001_ok.sql", Bytes("CREATE TABLE kept (x INTEGER);")},
+      {"migrations/002_bad.sql", Bytes("CREATE TABLE half (x INTEGER);\nINSERT INTO missing VALUES (1);")},
+      {"migrations/003_later.sql", Bytes("CREATE TABLE later (x INTEGER);")},
+  });
+  Status ran = Run(files);
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().Message(), "execute migration 002_bad.sql: no such table: missing");
+  EXPECT_THAT(Applied(), ElementsAre("001_ok.sql"));
+  EXPECT_THAT(Tables(), ElementsAre("_migrations", "kept"));
+  EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied", "applying migration"));
+}
+
+TEST_F(MigrateTest, RunsSqlFilesInNameOrderSkippingRecordedOnes) {
+  embed::FileTree files({
+      {"migrations/030_b.sql", Bytes("INSERT INTO a VALUES ('b');")},
+      {"migrations/README.txt", Bytes("not SQL")},
+      {"migrations/031_upper.SQL", Bytes("not run: the suffix is case-sensitive")},
+      {"migrations/030_a.sql", Bytes("CREATE TABLE a (x TEXT); INSERT INTO a VALUES ('a');")},
+      {"migrations/old/001.sql", Bytes("not run: in a subfolder")},
+  });
+  ASSERT_TRUE(Run(files));
+  EXPECT_THAT(Applied(), ElementsAre("030_a.sql", "030_b.sql"));
+  EXPECT_THAT(Column("SELECT x FROM a ORDER BY rowid"), ElementsAre("a", "b"));
+}
+
+TEST_F(MigrateTest, WithTheFirstOfTwoSameNumberedFilesRecordedOnlyTheSecondRuns) {
+  ASSERT_TRUE(Run(embed::FileTree({{"migrations/030_a.sql", Bytes("CREATE TABLE a (x TEXT);")}})));
+  log_->Clear();
+  // Re-running 030_a.sql would fail: its table exists.
+  ASSERT_TRUE(Run(embed::FileTree({{"migrations/030_a.sql", Bytes("CREATE TABLE a (x TEXT);")},
+                                   {"migrations/030_b.sql", Bytes("INSERT INTO a VALUES ('b');")}})));
+  EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied"));
+  EXPECT_EQ(testing::AttrText(log_->Records()[0], "name"), "030_b.sql");
+  EXPECT_THAT(Applied(), ElementsAre("030_a.sql", "030_b.sql"));
+}
+
+TEST_F(MigrateTest, ATreeWithoutTheFolderFails) {
+  Status ran = Run(embed::FileTree({{"other/001.sql", Bytes("SELECT 1;")}}));
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().Message(), "read migrations dir: open migrations: file does not exist");
+}
+
+}  // namespace
+}  // namespace qb::store

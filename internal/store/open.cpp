@@ -1,0 +1,108 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "internal/platform/appid/appid.h"
+#include "internal/store/connection.h"
+#include "internal/store/sidecar_files.h"
+#include "internal/store/sqlite_store.h"
+
+namespace qb::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Creates `dir` and its missing parents with mode 0755 (less the umask).
+Status MakeDirs(const fs::path& dir) {
+  if (dir.empty()) return Ok();
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return Ok();
+  if (fs::path parent = dir.parent_path(); parent != dir) {
+    if (auto made = MakeDirs(parent); !made) return made;
+  }
+  if (::mkdir(dir.c_str(), 0755) == 0) return Ok();
+  int error = errno;
+  if (error == EEXIST && fs::is_directory(dir, ec)) return Ok();
+  return Fail(fmt::format("mkdir {}: {}", dir.string(), error == EEXIST ? "not a directory" : ErrnoText(error)));
+}
+
+// Creates an empty database file that only its owner may read and write; SQLite gives
+// its "-wal" and "-shm" files the same mode. An existing file is left alone.
+Status CreateIfMissing(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return Ok();
+  }
+  if (errno == EEXIST) return Ok();
+  return Fail(fmt::format("create {}: {}", path, ErrnoText(errno)));
+}
+
+// One more attempt after the first access failed. Only the rebuildable
+// shared-memory index is moved as a rule; the write-ahead log holds
+// committed changes and is moved only when SQLite calls the database
+// corrupt, and put back should that not help.
+Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, const detail::ConfigureFailure& failure,
+                                                    const logging::Logger& logger) {
+  if (failure.kind == detail::FailureKind::kEnvironment) return FailWrap(failure.error, "ping sqlite");
+  logger.Warn("sqlite ping failed, attempting WAL recovery", {{"error", failure.error}, {"path", path}});
+  const std::string wal = path + "-wal";
+  detail::MoveAside(path + "-shm");
+  std::string wal_backup;
+  if (failure.kind == detail::FailureKind::kCorrupt) {
+    wal_backup = detail::MoveAside(wal);
+    if (!wal_backup.empty()) {
+      logger.Error("sqlite reports a corrupt database; write-ahead log moved aside, recent changes may be missing",
+                   {{"path", path}, {"backup", wal_backup}});
+    }
+  }
+  auto give_up = [&](const Error& error, std::string_view step) {
+    if (!wal_backup.empty() && !detail::PutBack(wal_backup, wal)) {
+      logger.Error("could not put the write-ahead log back", {{"path", path}, {"backup", wal_backup}});
+    }
+    return FailWrap(error, step);
+  };
+  auto connection = detail::OpenConnection(path);
+  if (!connection) return give_up(connection.error(), "open sqlite after WAL recovery");
+  if (auto configured = detail::Configure(**connection); !configured) {
+    connection->reset();
+    return give_up(configured.error().error, "ping sqlite after WAL recovery");
+  }
+  logger.Info("sqlite WAL recovery succeeded", {{"path", path}});
+  return connection;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger) {
+  if (auto made = MakeDirs(fs::path(path).parent_path()); !made) return FailWrap(made.error(), "create db directory");
+  if (auto created = CreateIfMissing(path); !created) return FailWrap(created.error(), "open sqlite");
+  auto connection = detail::OpenConnection(path);
+  if (!connection) return FailWrap(connection.error(), "open sqlite");
+  if (auto configured = detail::Configure(**connection); !configured) {
+    connection->reset();  // closes the file before its companions move
+    auto recovered = Recover(path, configured.error(), logger);
+    if (!recovered) return Fail(recovered.error());
+    connection = std::move(recovered);
+  }
+  return std::make_unique<SQLiteStore>(Database(std::move(*connection)), path, std::move(logger));
+}
+
+Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path) { return Open(path, logging::Default()); }
+
+std::string DefaultDBPath() { return (fs::path(appid::DataDir()) / "brenk.db").string(); }
+
+std::string ResolveDBPath(const std::string& dir) {
+  if (dir.empty()) return DefaultDBPath();
+  return (fs::path(dir) / "brenk.db").lexically_normal().string();
+}
+
+}  // namespace qb::store

@@ -1,0 +1,108 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "internal/store/migrate.h"
+#include "internal/store/sqlite_store.h"
+#include "internal/store/test_support.h"
+
+namespace qb::store {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::chrono::days kRetention{30};
+
+class PruneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = Open(dir_.File("brenk.db"), logging::Logger(log_));
+    ASSERT_TRUE(opened) << opened.error().Message();
+    store_ = std::move(*opened);
+    ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Discard()));
+    // The print pipeline's tables, reduced to the columns pruning reads.
+    ASSERT_TRUE(store_->Exec(ctx_,
+                             "CREATE TABLE print_jobs (id TEXT PRIMARY KEY, status TEXT NOT NULL, "
+                             "  created_at DATETIME DEFAULT (datetime('now')));"
+                             "CREATE TABLE printed_keys (idempotency_key TEXT PRIMARY KEY, job_id TEXT NOT NULL, "
+                             "  printed_at DATETIME DEFAULT (datetime('now')));"
+                             "CREATE TABLE receipt_jobs (id TEXT PRIMARY KEY, status TEXT NOT NULL, "
+                             "  created_at DATETIME DEFAULT (datetime('now')))"));
+  }
+
+  void Insert(const char* sql, const std::string& id, int days_ago) {
+    ASSERT_TRUE(store_->Exec(ctx_, sql, id, fmt::format("-{} days", days_ago)));
+  }
+  std::vector<std::string> Ids(const char* sql) {
+    std::vector<std::string> ids;
+    auto rows = store_->Query(ctx_, sql);
+    while (rows && rows->Next()) ids.push_back(*rows->Get<std::string>(0));
+    return ids;
+  }
+
+  testing::TempDir dir_;
+  std::shared_ptr<testing::RecordingHandler> log_ = std::make_shared<testing::RecordingHandler>();
+  Context ctx_ = Context::Background();
+  std::unique_ptr<SQLiteStore> store_;
+};
+
+TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
+  struct Job {
+    const char* status;
+    int days_ago;
+  } jobs[] = {{"printed", 31}, {"failed", 31}, {"skipped", 31}, {"voided", 31},
+              {"queued", 31},  {"retrying", 31}, {"printed", 29}};
+  for (const auto& j : jobs) {
+    ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO print_jobs (id, status, created_at) VALUES (?, ?, datetime('now', ?))",
+                             fmt::format("{}-{}", j.status, j.days_ago), j.status,
+                             fmt::format("-{} days", j.days_ago)));
+  }
+  Insert("INSERT INTO events_log (event_type, payload, created_at) VALUES (?, '{}', datetime('now', ?))", "old", 31);
+  Insert("INSERT INTO events_log (event_type, payload, created_at) VALUES (?, '{}', datetime('now', ?))", "new", 29);
+  Insert("INSERT INTO printed_keys (idempotency_key, job_id, printed_at) VALUES (?, 'j', datetime('now', ?))", "old",
+         31);
+  Insert("INSERT INTO printed_keys (idempotency_key, job_id, printed_at) VALUES (?, 'j', datetime('now', ?))", "new",
+         29);
+  Insert("INSERT INTO receipt_jobs (id, status, created_at) VALUES (?, 'printed', datetime('now', ?))", "receipt", 31);
+  log_->Clear();
+
+  ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
+
+  EXPECT_THAT(Ids("SELECT id FROM print_jobs ORDER BY id"),
+              ElementsAre("printed-29", "queued-31", "retrying-31", "voided-31"));
+  EXPECT_THAT(Ids("SELECT event_type FROM events_log"), ElementsAre("new"));
+  EXPECT_THAT(Ids("SELECT idempotency_key FROM printed_keys"), ElementsAre("new"));
+  EXPECT_THAT(Ids("SELECT id FROM receipt_jobs"), ElementsAre("receipt"));
+  auto records = log_->Records();
+  ASSERT_THAT(log_->Messages(), ElementsAre("pruned events_log", "pruned print_jobs", "pruned printed_keys"));
+  EXPECT_EQ(testing::AttrText(records[0], "deleted"), "1");
+  EXPECT_EQ(testing::AttrText(records[1], "deleted"), "3");
+  EXPECT_EQ(testing::AttrText(records[2], "deleted"), "1");
+
+  log_->Clear();
+  ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
+  EXPECT_THAT(log_->Messages(), IsEmpty());  // nothing deleted, nothing logged
+}
+
+TEST_F(PruneTest, CutOffIsUtcTextWhateverTheLocalZone) {
+  testing::ScopedEnv tz("TZ", "Pacific/Kiritimati");  // UTC+14: a local cut-off would take both rows
+  ASSERT_TRUE(store_->Exec(ctx_,
+                           "INSERT INTO events_log (event_type, payload, created_at) VALUES "
+                           "('inside', '{}', datetime('now', '-30 days', '+5 seconds')), "
+                           "('outside', '{}', datetime('now', '-30 days', '-5 seconds'))"));
+  ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
+  EXPECT_THAT(Ids("SELECT event_type FROM events_log"), ElementsAre("inside"));
+}
+
+TEST_F(PruneTest, TheFirstFailureStopsAndIsReturned) {
+  ASSERT_TRUE(store_->Exec(ctx_, "DROP TABLE print_jobs"));
+  Status pruned = store_->PruneOldData(ctx_, kRetention);
+  ASSERT_FALSE(pruned);
+  EXPECT_EQ(pruned.error().Message(), "prune print_jobs: no such table: print_jobs");
+}
+
+}  // namespace
+}  // namespace qb::store

@@ -1,0 +1,17 @@
+#pragma once
+
+// Package-private: moving SQLite's "-wal" and "-shm" files out of the way
+// without destroying them.
+
+#include <string>
+
+namespace qb::store::detail {
+
+// Renames `file` to a fresh backup name beside it and returns that name;
+// "" when there is no such file or it could not be moved.
+std::string MoveAside(const std::string& file);
+
+// Renames the backup back to `file`; false when that failed.
+bool PutBack(const std::string& backup, const std::string& file);
+
+}  // namespace qb::store::detail
