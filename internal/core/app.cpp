@@ -1,0 +1,183 @@
+#include "internal/core/app.h"
+#include "internal/core/topo_sort.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "internal/config/load.h"
+#include "internal/config/provider.h"
+#include "internal/events/in_memory_bus.h"
+#include "internal/platform/autostart.h"
+#include "internal/platform/log_file.h"
+#include "internal/store/migrate.h"
+#include "internal/store/sqlite_store.h"
+
+namespace qb::core {
+namespace {
+
+constexpr auto kModuleStopTimeout = std::chrono::seconds(10);
+constexpr std::int64_t kDefaultRetentionDays = 30;
+constexpr const char* kFirstRunKey = "first_run_done";
+
+logging::Writer DefaultLogWriter() {
+  if (auto writer = platform::GetLogWriter()) return *writer;
+  return logging::StderrWriter();
+}
+
+}  // namespace
+
+logging::Level ParseLogLevel(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "debug") return logging::Level::kDebug;
+  if (lower == "warn") return logging::Level::kWarn;
+  if (lower == "error") return logging::Level::kError;
+  return logging::Level::kInfo;
+}
+
+Result<std::unique_ptr<App>> App::New() {
+  auto config = config::Load();
+  if (!config) return FailWrap(config.error(), "load config");
+  return FromConfig(*config);
+}
+
+std::unique_ptr<App> App::FromConfig(std::shared_ptr<config::Provider> config, AppOptions options) {
+  return std::unique_ptr<App>(new App(std::move(config), std::move(options)));
+}
+
+App::App(std::shared_ptr<config::Provider> config, AppOptions options)
+    : config_(std::move(config)),
+      logger_(logging::Discard()),
+      log_level_(std::make_shared<logging::LevelVar>(ParseLogLevel(config_->GetString("app.log_level")))),
+      started_(WithCancel(Context::Background())),
+      autostart_(options.autostart ? std::move(options.autostart) : platform::NewAutoStartManager()) {
+  logging::Writer writer = options.log_writer ? std::move(options.log_writer) : DefaultLogWriter();
+  logger_ = logging::Logger(logging::NewJsonHandler(std::move(writer), log_level_));
+  logging::SetDefault(logger_);
+
+  auto workers = config_->GetInt("events.workers");
+  auto buffer = config_->GetInt("events.buffer_size");
+  bus_ = events::NewInMemoryBus(workers < 1 ? 8 : static_cast<int>(workers), buffer < 1 ? 100 : static_cast<int>(buffer),
+                                logger_);
+}
+
+App::~App() = default;
+
+void App::RegisterModule(std::shared_ptr<Module> module) { modules_.push_back(std::move(module)); }
+
+std::string App::DeviceID() const { return config_->GetString("app.device_id"); }
+
+AppDeps App::Deps() const { return AppDeps{db_, bus_, config_, logger_, log_level_}; }
+
+Status App::Prepare(const Context& ctx) {
+  std::string path = store::ResolveDBPath(config_->GetString("app.data_dir"));
+  logger_.Info("opening store", {{"path", path}});
+  auto opened = store::Open(path, logger_);
+  if (!opened) return FailWrap(opened.error(), "open store");
+  db_ = std::move(*opened);
+
+  if (auto migrated = store::RunMigrations(ctx, db_->DB(), logger_); !migrated) {
+    return FailWrap(migrated.error(), "run migrations");
+  }
+
+  std::int64_t retention_days = config_->GetInt("app.data_retention_days");
+  if (retention_days <= 0) retention_days = kDefaultRetentionDays;
+  if (auto pruned = db_->PruneOldData(ctx, std::chrono::hours(24 * retention_days)); !pruned) {
+    logger_.Warn("data pruning failed", {{"error", pruned.error()}});
+  }
+
+  EnableAutoStartOnFirstRun(ctx);
+
+  auto sorted = TopoSort(modules_);
+  if (!sorted) return FailWrap(sorted.error(), "resolve dependencies");
+  sorted_ = std::move(*sorted);
+
+  if (auto started = bus_->Start(); !started) return FailWrap(started.error(), "start event bus");
+
+  ModuleDeps deps;
+  deps.Store = db_;
+  deps.EventBus = bus_;
+  deps.DeviceID = DeviceID();
+  deps.AppVersion = app_version_;
+  for (const auto& module : sorted_) {
+    std::string id = module->ID();
+    logger_.Info("initializing module", {{"id", id}, {"name", module->Name()}});
+    deps.Logger = logger_.With("module", id);
+    deps.Config = config_->Sub(id);
+    if (auto initialised = module->Init(ctx, deps); !initialised) {
+      return FailWrap(initialised.error(), fmt::format("init module \"{}\"", id));
+    }
+  }
+  return Ok();
+}
+
+Status App::Start(const Context& ctx) {
+  std::vector<std::shared_ptr<Module>> started;
+  for (const auto& module : sorted_) {
+    logger_.Info("starting module", {{"id", module->ID()}, {"name", module->Name()}});
+    if (auto ok = module->Start(ctx); !ok) {
+      logger_.Error("module start failed, shutting down", {{"id", module->ID()}, {"error", ok.error()}});
+      StopModules(started);
+      return FailWrap(ok.error(), fmt::format("start module \"{}\"", module->ID()));
+    }
+    started.push_back(module);
+  }
+  logger_.Info("all modules started", {{"count", sorted_.size()}});
+  started_.second();
+
+  ctx.Wait();
+  logger_.Info("shutdown signal received");
+  StopModules(sorted_);
+  return Ok();
+}
+
+Status App::Run(const Context& ctx) {
+  if (auto prepared = Prepare(ctx); !prepared) {
+    Shutdown();
+    return prepared;
+  }
+  Status result = Start(ctx);
+  Shutdown();
+  return result;
+}
+
+void App::Shutdown() {
+  bus_->Stop();
+  if (db_) {
+    logger_.Info("closing store");
+    if (auto closed = db_->Close(); !closed) logger_.Error("error closing store", {{"error", closed.error()}});
+  }
+}
+
+void App::StopModules(const std::vector<std::shared_ptr<Module>>& modules) {
+  for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
+    const auto& module = *it;
+    logger_.Info("stopping module", {{"id", module->ID()}, {"name", module->Name()}});
+    // A fresh deadline: the context that led here has already ended.
+    auto [stop_ctx, cancel] = WithTimeout(Context::Background(), kModuleStopTimeout);
+    if (auto stopped = module->Stop(stop_ctx); !stopped) {
+      logger_.Error("error stopping module", {{"id", module->ID()}, {"error", stopped.error()}});
+    }
+    cancel();
+  }
+}
+
+void App::EnableAutoStartOnFirstRun(const Context& ctx) {
+  if (!db_) return;
+  std::string done;
+  auto read = db_->QueryRow(ctx, "SELECT value FROM settings WHERE key = ?", kFirstRunKey).Scan(done);
+  if (read && done == "true") return;
+  if (auto enabled = autostart_->Enable(); enabled) {
+    logger_.Info("autostart enabled on first run");
+  } else {
+    logger_.Warn("failed to enable autostart on first run", {{"error", enabled.error()}});
+  }
+  // Written even when enabling failed: the launch agent is tried once per
+  // database, and later starts leave the user's choice alone.
+  (void)db_->Exec(ctx, "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, datetime('now'))",
+                  kFirstRunKey, "true");
+}
+
+}  // namespace qb::core

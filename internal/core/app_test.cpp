@@ -1,0 +1,190 @@
+#include "internal/core/app.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "internal/config/load.h"
+#include "internal/config/provider.h"
+#include "internal/core/test_module.h"
+#include "internal/events/bus.h"
+#include "internal/platform/autostart.h"
+#include "internal/store/store.h"
+#include "internal/testsupport/testsupport.h"
+
+namespace qb::core {
+namespace {
+
+using testing::StubModule;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class CountingAutoStart : public platform::AutoStartManager {
+ public:
+  int enables = 0;
+  Status Disable() override { return Ok(); }
+  Status Enable() override {
+    ++enables;
+    return Ok();
+  }
+  Result<bool> IsEnabled() override { return enables > 0; }
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.UnsetPrefixed("QUARN_BRENK_");
+    env_.Set("HOME", home_.path().string());
+    saved_default_ = logging::Default();
+  }
+  void TearDown() override { logging::SetDefault(saved_default_); }
+
+  // The core over a fresh configuration, with extra environment overrides.
+  std::unique_ptr<App> NewTestApp() {
+    auto config = config::Load(logging::Discard());
+    EXPECT_TRUE(config) << config.error().Message();
+    AppOptions options;
+    options.log_writer = captured_writer();
+    options.autostart = autostart_;
+    return App::FromConfig(*config, options);
+  }
+
+  logging::Writer captured_writer() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mu_);
+      lines_.emplace_back(line);
+    };
+  }
+  bool Logged(const std::string& text) {
+    std::lock_guard lock(mu_);
+    for (const auto& line : lines_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  testsupport::TempDir home_;
+  testsupport::ScopedEnv env_;
+  std::shared_ptr<CountingAutoStart> autostart_ = std::make_shared<CountingAutoStart>();
+  logging::Logger saved_default_ = logging::Discard();
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(AppTest, RunsModulesInDependencyOrderAndStopsThemInReverse) {
+  env_.Set("QUARN_BRENK_CONNECT_MARKER", "paired");  // connect.marker, read through the module's view
+  auto app = NewTestApp();
+  app->SetAppVersion("v9.9.9");
+  auto journal = std::make_shared<StubModule::Journal>();
+  auto auth = std::make_shared<StubModule>("auth", std::vector<std::string>{"connect"}, journal);
+  auto connect = std::make_shared<StubModule>("connect", std::vector<std::string>{}, journal);
+  app->RegisterModule(auth);
+  app->RegisterModule(connect);
+
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  std::jthread run([&, ctx = ctx] { EXPECT_TRUE(app->Run(ctx)); });
+  ASSERT_TRUE(app->Started().WaitFor(std::chrono::seconds(10)));
+  cancel();
+  run.join();
+
+  EXPECT_THAT(journal->calls, ElementsAre("init:connect", "init:auth", "start:connect", "start:auth", "stop:auth",
+                                          "stop:connect"));
+  EXPECT_EQ(connect->received.Config->GetString("marker"), "paired");
+  EXPECT_EQ(connect->received.AppVersion, "v9.9.9");
+  EXPECT_EQ(connect->received.DeviceID.size(), 26u);
+  EXPECT_TRUE(connect->received.Store);
+  ASSERT_TRUE(auth->stop_deadline_left);
+  EXPECT_GT(*auth->stop_deadline_left, std::chrono::seconds(9)) << "each stop gets a fresh 10 s";
+  EXPECT_TRUE(Logged("\"msg\":\"all modules started\",\"count\":2"));
+  EXPECT_TRUE(Logged("\"msg\":\"initializing module\",\"id\":\"connect\",\"name\":\"Module connect\""));
+  EXPECT_TRUE(Logged("\"msg\":\"closing store\""));
+}
+
+TEST_F(AppTest, FailedStartStopsOnlyTheModulesStartedBefore) {
+  auto app = NewTestApp();
+  auto journal = std::make_shared<StubModule::Journal>();
+  for (const char* id : {"a", "b", "c", "d"}) {
+    auto module = std::make_shared<StubModule>(id, std::vector<std::string>{}, journal);
+    if (std::string(id) == "c") module->fail_start = "no printer";
+    app->RegisterModule(module);
+  }
+  auto status = app->Run(Context::Background());
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().Message(), "start module \"c\": no printer");
+  EXPECT_THAT(journal->calls, ElementsAre("init:a", "init:b", "init:c", "init:d", "start:a", "start:b", "start:c",
+                                          "stop:b", "stop:a"));
+  EXPECT_FALSE(app->Started().Done());
+  EXPECT_TRUE(Logged("\"msg\":\"module start failed, shutting down\",\"id\":\"c\",\"error\":\"no printer\""));
+}
+
+TEST_F(AppTest, PrepareFailuresAreWrapped) {
+  auto app = NewTestApp();
+  app->RegisterModule(std::make_shared<StubModule>("a", std::vector<std::string>{}));
+  app->RegisterModule(std::make_shared<StubModule>("a", std::vector<std::string>{}));
+  auto duplicate = app->Prepare(Context::Background());
+  ASSERT_FALSE(duplicate);
+  EXPECT_EQ(duplicate.error().Message(), "resolve dependencies: duplicate module ID: \"a\"");
+  app->Shutdown();
+
+  auto failing_init = NewTestApp();
+  auto module = std::make_shared<StubModule>("telemetry", std::vector<std::string>{});
+  module->fail_init = "bad dsn";
+  failing_init->RegisterModule(module);
+  auto init = failing_init->Prepare(Context::Background());
+  ASSERT_FALSE(init);
+  EXPECT_EQ(init.error().Message(), "init module \"telemetry\": bad dsn");
+  failing_init->Shutdown();
+}
+
+TEST_F(AppTest, LaunchAtLoginIsTurnedOnOnlyAtTheFirstRun) {
+  for (int run = 0; run < 2; ++run) {
+    auto app = NewTestApp();
+    ASSERT_TRUE(app->Prepare(Context::Background()));
+    app->Shutdown();
+  }
+  EXPECT_EQ(autostart_->enables, 1);
+
+  auto app = NewTestApp();
+  ASSERT_TRUE(app->Prepare(Context::Background()));
+  ASSERT_TRUE(app->Deps().Store->Exec(Context::Background(), "UPDATE settings SET value = 'no' WHERE key = ?",
+                                      "first_run_done"));
+  app->Shutdown();
+  auto again = NewTestApp();
+  ASSERT_TRUE(again->Prepare(Context::Background()));
+  EXPECT_EQ(autostart_->enables, 2) << "only the exact value \"true\" counts";
+  std::string value;
+  ASSERT_TRUE(again->Deps().Store->QueryRow(Context::Background(), "SELECT value FROM settings WHERE key = ?",
+                                            "first_run_done")
+                  .Scan(value));
+  EXPECT_EQ(value, "true");
+  again->Shutdown();
+}
+
+TEST(ParseLogLevelTest, KnowsOnlyTheFourNames) {
+  struct Case {
+    const char* text;
+    logging::Level level;
+  } cases[] = {{"debug", logging::Level::kDebug}, {"WARN", logging::Level::kWarn},
+               {"Error", logging::Level::kError}, {"warning", logging::Level::kInfo},
+               {"", logging::Level::kInfo},       {"info", logging::Level::kInfo}};
+  for (const auto& c : cases) EXPECT_EQ(ParseLogLevel(c.text), c.level) << c.text;
+}
+
+TEST_F(AppTest, BusSizeFallsBackWhenConfiguredBelowOne) {
+  env_.Set("QUARN_BRENK_EVENTS_WORKERS", "0");
+  auto app = NewTestApp();
+  auto config = app->Deps().Config;
+  auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config);
+  ASSERT_TRUE(writable);
+  ASSERT_TRUE(writable->Set("events.buffer_size", std::int64_t{-5}));
+  auto sized = NewTestApp();
+  auto bus = sized->Deps().EventBus;
+  // Not started yet: events queue up to the capacity, the next one is dropped.
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(bus->Publish(Context::Background(), {"t", {}})) << i;
+  auto dropped = bus->Publish(Context::Background(), {"t", {}});
+  ASSERT_FALSE(dropped);
+  EXPECT_THAT(dropped.error().Message(), HasSubstr("channel full"));
+}
+
+}  // namespace
+}  // namespace qb::core
