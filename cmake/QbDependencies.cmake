@@ -7,6 +7,7 @@ find_package(fmt REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(tomlplusplus REQUIRED)
 find_package(date REQUIRED)
@@ -14,6 +15,7 @@ find_package(date REQUIRED)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
+<<<<<<< HEAD
 # Print pipeline: text, images and codes.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
@@ -37,3 +39,9 @@ find_file(QB_FONT_INTER_BOLD Inter-Bold.otf
   PATHS /usr/share/fonts/opentype/inter NO_DEFAULT_PATH REQUIRED)
 find_file(QB_FONT_NOTO_SANS_REGULAR NotoSans-Regular.ttf
   PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)
+=======
+# Test-only: the loopback HTTP(S) peers under tests/fakes.
+if(QB_BUILD_TESTS)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+>>>>>>> 09f3c72
