@@ -24,8 +24,8 @@ std::string NewSessionID() { return std::string(kPlatform) + "." + ids::NewUUIDv
 std::string OnceEventID(std::string_view anonymous_id, std::string_view store_id, std::string_view name,
                         std::string_view key) {
   std::string seed = "quarn-brenk:";
-  for (std::string_view part : {anonymous_id, store_id, name}) {
-    seed += part;
+  for (std::string_view field : {anonymous_id, store_id, name}) {
+    seed += field;
     seed += ':';
   }
   seed += key;

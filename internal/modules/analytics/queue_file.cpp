@@ -84,13 +84,13 @@ std::vector<std::string> QueueFile::Load() const {
     std::string_view chunk(buffer, got);
     while (!chunk.empty()) {
       auto end = chunk.find('\n');
-      std::string_view piece = chunk.substr(0, end);
+      std::string_view segment = chunk.substr(0, end);
       // An over-long line is only counted, never held in memory whole.
-      if (!too_long && line.size() + piece.size() > kMaxLineBytes) {
+      if (!too_long && line.size() + segment.size() > kMaxLineBytes) {
         too_long = true;
         line.clear();
       }
-      if (!too_long) line.append(piece);
+      if (!too_long) line.append(segment);
       if (end == std::string_view::npos) break;
       finish_line();
       chunk.remove_prefix(end + 1);
