@@ -15,7 +15,6 @@ find_package(date REQUIRED)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
-<<<<<<< HEAD
 # Print pipeline: text, images and codes.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
@@ -39,9 +38,8 @@ find_file(QB_FONT_INTER_BOLD Inter-Bold.otf
   PATHS /usr/share/fonts/opentype/inter NO_DEFAULT_PATH REQUIRED)
 find_file(QB_FONT_NOTO_SANS_REGULAR NotoSans-Regular.ttf
   PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)
-=======
+
 # Test-only: the loopback HTTP(S) peers under tests/fakes.
 if(QB_BUILD_TESTS)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
->>>>>>> 09f3c72
