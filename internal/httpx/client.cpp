@@ -173,8 +173,7 @@ class CurlClient : public Client {
     return HeaderList(list);
   }
 
-  void Configure(CURL* easy, const Request& request, curl_slist* headers, Transfer* transfer,
-                 char* error_text) const {
+  void Configure(CURL* easy, const Request& request, curl_slist* headers, Transfer* transfer, char* error_text) const {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);

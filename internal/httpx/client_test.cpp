@@ -148,14 +148,13 @@ TEST_F(ClientTest, StreamsTheBodyWithProgress) {
   server_->Script("GET", "/file", {Reply{.body = body}});
   std::string streamed;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
-  Request request{.url = Url("/file"),
-                  .on_body = [&](std::string_view chunk) -> Status {
-                    streamed.append(chunk);
-                    return Ok();
-                  },
-                  .on_progress = [&](std::uint64_t received, std::uint64_t total) {
-                    progress.emplace_back(received, total);
-                  }};
+  Request request{
+      .url = Url("/file"),
+      .on_body = [&](std::string_view chunk) -> Status {
+        streamed.append(chunk);
+        return Ok();
+      },
+      .on_progress = [&](std::uint64_t received, std::uint64_t total) { progress.emplace_back(received, total); }};
   auto response = client_->Do(Context::Background(), request);
   ASSERT_TRUE(response) << response.error().Message();
   EXPECT_TRUE(response->body.empty());
