@@ -62,6 +62,11 @@ TEST_F(ClientTest, MethodsWithBodies) {
     EXPECT_EQ(seen.body, R"({"id":1})");
     EXPECT_EQ(seen.Header("Content-Type"), "application/json");
   }
+
+  server_->Script("POST", "/raw", {Reply{}});
+  ASSERT_TRUE(client_->Do(Context::Background(), {.method = "POST", .url = Url("/raw"), .body = "a=1"}));
+  EXPECT_EQ(server_->Requests().back().body, "a=1");
+  EXPECT_EQ(server_->Requests().back().Header("Content-Type"), std::nullopt);
 }
 
 TEST_F(ClientTest, ErrorStatusesAreResponses) {
