@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/core/idle_module.h"
+
+namespace qb::connect {
+class Module;
+}
+
+namespace qb::incoming_orders {
+
+// Placeholder for the online-order monitor's module until the monitor is built.
+class Module final : public core::IdleModule {
+ public:
+  Module() : IdleModule("incoming_orders", "Incoming Orders", {"connect"}) {}
+  void SetConnectModule(std::shared_ptr<connect::Module> module) { connect_ = std::move(module); }
+
+ private:
+  std::shared_ptr<connect::Module> connect_;
+};
+
+inline std::shared_ptr<Module> NewModule() { return std::make_shared<Module>(); }
+
+}  // namespace qb::incoming_orders
