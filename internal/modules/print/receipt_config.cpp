@@ -1,10 +1,10 @@
 #include "internal/modules/print/receipt_config.h"
 
 #include <fmt/format.h>
-
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <strings.h>
+
+#include <cmath>
 
 #include "internal/modules/print/receipt/receipt_json.h"
 
