@@ -162,19 +162,23 @@ class CurlClient : public Client {
   HeaderList BuildHeaders(const Request& request) const {
     curl_slist* list = nullptr;
     bool has_expect = false;
+    bool has_content_type = false;
     for (const auto& [name, value] : request.headers) {
       has_expect = has_expect || EqualFold(name, "Expect");
+      has_content_type = has_content_type || EqualFold(name, "Content-Type");
       // "Name;" is libcurl's form for a header sent with an empty value.
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       list = curl_slist_append(list, line.c_str());
     }
     // The 100-continue handshake only adds a round trip for our small bodies.
     if (!has_expect) list = curl_slist_append(list, "Expect:");
+    // A body is sent without a type unless the caller names one (libcurl
+    // would call it a form).
+    if (!has_content_type) list = curl_slist_append(list, "Content-Type:");
     return HeaderList(list);
   }
 
-  void Configure(CURL* easy, const Request& request, curl_slist* headers, Transfer* transfer,
-                 char* error_text) const {
+  void Configure(CURL* easy, const Request& request, curl_slist* headers, Transfer* transfer, char* error_text) const {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);

@@ -62,6 +62,11 @@ TEST_F(ClientTest, MethodsWithBodies) {
     EXPECT_EQ(seen.body, R"({"id":1})");
     EXPECT_EQ(seen.Header("Content-Type"), "application/json");
   }
+
+  server_->Script("POST", "/raw", {Reply{}});
+  ASSERT_TRUE(client_->Do(Context::Background(), {.method = "POST", .url = Url("/raw"), .body = "a=1"}));
+  EXPECT_EQ(server_->Requests().back().body, "a=1");
+  EXPECT_EQ(server_->Requests().back().Header("Content-Type"), std::nullopt);
 }
 
 TEST_F(ClientTest, ErrorStatusesAreResponses) {
@@ -148,14 +153,13 @@ TEST_F(ClientTest, StreamsTheBodyWithProgress) {
   server_->Script("GET", "/file", {Reply{.body = body}});
   std::string streamed;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
-  Request request{.url = Url("/file"),
-                  .on_body = [&](std::string_view chunk) -> Status {
-                    streamed.append(chunk);
-                    return Ok();
-                  },
-                  .on_progress = [&](std::uint64_t received, std::uint64_t total) {
-                    progress.emplace_back(received, total);
-                  }};
+  Request request{
+      .url = Url("/file"),
+      .on_body = [&](std::string_view chunk) -> Status {
+        streamed.append(chunk);
+        return Ok();
+      },
+      .on_progress = [&](std::uint64_t received, std::uint64_t total) { progress.emplace_back(received, total); }};
   auto response = client_->Do(Context::Background(), request);
   ASSERT_TRUE(response) << response.error().Message();
   EXPECT_TRUE(response->body.empty());

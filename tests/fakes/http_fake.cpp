@@ -16,9 +16,9 @@ namespace qb::fakes {
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](unsigned char a, unsigned char b) {
-          return std::tolower(a) == std::tolower(b);
-        })) {
+    if (key.size() == name.size() &&
+        std::equal(key.begin(), key.end(), name.begin(),
+                   [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
       return value;
     }
   }
@@ -100,7 +100,8 @@ class HttpFake::Impl {
     {
       std::lock_guard lock(mu_);
       requests_.push_back(recorded);
-      if (auto route = routes_.find({recorded.method, recorded.path}); route != routes_.end()) responder = route->second;
+      if (auto route = routes_.find({recorded.method, recorded.path}); route != routes_.end())
+        responder = route->second;
     }
     changed_.notify_all();
 

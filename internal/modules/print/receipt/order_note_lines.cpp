@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/jsonx/utf8.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
 #include "internal/modules/print/receipt/unicode_text.h"
 
@@ -18,9 +19,9 @@ std::string CutLine(std::string_view line) {
     if (chars == kMaxLineChars) {
       // Stray bytes in the kept part become U+FFFD, as they count as one
       // character each.
-      return receipt_detail::ValidUTF8(line.substr(0, i)) + "…";
+      return jsonx::ValidUTF8(line.substr(0, i)) + "…";
     }
-    i += receipt_detail::DecodeRune(line, i).width;
+    i += jsonx::DecodeRune(line, i).width;
   }
   return std::string(line);
 }

@@ -2,23 +2,22 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "internal/modules/print/receipt/json_tree.h"
-#include "internal/modules/print/receipt/json_writer.h"
+#include "internal/jsonx/document.h"
+#include "internal/jsonx/value.h"
+#include "internal/jsonx/writer.h"
 #include "internal/modules/print/receipt/receipt_schema.h"
-#include "internal/modules/print/receipt/unicode_text.h"
 
 namespace qb::print {
 namespace {
 
-using receipt_detail::JsonMember;
-using receipt_detail::JsonNode;
-using receipt_detail::JsonWriter;
+using jsonx::Kind;
+using jsonx::Value;
+using jsonx::Writer;
 using receipt_detail::Omit;
 using receipt_detail::Schema;
 
@@ -46,19 +45,19 @@ bool IsEmpty(const T&) {
   return false;
 }
 
-void Write(JsonWriter& w, const std::string& v) { w.String(v); }
-void Write(JsonWriter& w, bool v) { w.Bool(v); }
-void Write(JsonWriter& w, std::int64_t v) { w.Int(v); }
+void Write(Writer& w, const std::string& v) { w.String(v); }
+void Write(Writer& w, bool v) { w.Bool(v); }
+void Write(Writer& w, std::int64_t v) { w.Int(v); }
 template <typename T>
-void Write(JsonWriter& w, const std::vector<T>& v);
+void Write(Writer& w, const std::vector<T>& v);
 template <typename T>
-void Write(JsonWriter& w, const std::optional<T>& v);
+void Write(Writer& w, const std::optional<T>& v);
 template <Record T>
-void Write(JsonWriter& w, const T& record);
+void Write(Writer& w, const T& record);
 
 // An empty list is written as null, as the peers write a list never set.
 template <typename T>
-void Write(JsonWriter& w, const std::vector<T>& v) {
+void Write(Writer& w, const std::vector<T>& v) {
   if (v.empty()) return w.Null();
   w.BeginArray();
   for (const T& item : v) Write(w, item);
@@ -66,13 +65,13 @@ void Write(JsonWriter& w, const std::vector<T>& v) {
 }
 
 template <typename T>
-void Write(JsonWriter& w, const std::optional<T>& v) {
+void Write(Writer& w, const std::optional<T>& v) {
   if (!v) return w.Null();
   Write(w, *v);
 }
 
 template <Record T>
-void Write(JsonWriter& w, const T& record) {
+void Write(Writer& w, const T& record) {
   w.BeginObject();
   Schema<T>::Visit(record, [&w](std::string_view key, const auto& field, Omit omit) {
     if (omit == Omit::kWhenEmpty && IsEmpty(field)) return;
@@ -84,116 +83,93 @@ void Write(JsonWriter& w, const T& record) {
 
 template <Record T>
 std::string Encode(const T& record) {
-  JsonWriter w;
+  Writer w;
   Write(w, record);
   return w.Take();
 }
 
 // ---- reading ----
 
-// Whether a member's key names a field (whose key is lower-case ASCII): letters
-// match regardless of case, and U+017F and U+212A fold to s and k, as the
-// peers' decoder folds them.
-bool KeyMatches(std::string_view key, std::string_view field) {
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < key.size(); ++j) {
-    if (j == field.size()) return false;
-    const receipt_detail::Rune r = receipt_detail::DecodeRune(key, i);
-    i += r.width;
-    char32_t c = r.value;
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    if (c == 0x017F) c = 's';
-    if (c == 0x212A) c = 'k';
-    if (c != static_cast<unsigned char>(field[j])) return false;
-  }
-  return j == field.size();
-}
-
 std::string FieldPath(const std::string& path, std::string_view key) {
   return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
 }
 
-std::unexpected<Error> TypeError(const JsonNode& n, std::string_view want,
-                                 const std::string& path) {
-  return Fail(
-      fmt::format("{}: cannot read {} as {}", path, receipt_detail::KindName(n.kind), want));
+std::unexpected<Error> TypeError(const Value& v, std::string_view want, const std::string& path) {
+  return Fail(fmt::format("{}: cannot read {} as {}", path, jsonx::KindName(v.GetKind()), want));
 }
 
 // A null leaves a scalar or record as it is and clears a list or an optional
 // record, as the peers' decoder does.
-Status Read(const JsonNode& n, std::string& out, const std::string& path);
-Status Read(const JsonNode& n, bool& out, const std::string& path);
-Status Read(const JsonNode& n, std::int64_t& out, const std::string& path);
+Status Read(const Value& v, std::string& out, const std::string& path);
+Status Read(const Value& v, bool& out, const std::string& path);
+Status Read(const Value& v, std::int64_t& out, const std::string& path);
 template <typename T>
-Status Read(const JsonNode& n, std::vector<T>& out, const std::string& path);
+Status Read(const Value& v, std::vector<T>& out, const std::string& path);
 template <typename T>
-Status Read(const JsonNode& n, std::optional<T>& out, const std::string& path);
+Status Read(const Value& v, std::optional<T>& out, const std::string& path);
 template <Record T>
-Status Read(const JsonNode& n, T& out, const std::string& path);
+Status Read(const Value& v, T& out, const std::string& path);
 
-Status Read(const JsonNode& n, std::string& out, const std::string& path) {
-  if (n.kind == JsonNode::Kind::kNull) return Ok();
-  if (n.kind != JsonNode::Kind::kString) return TypeError(n, "text", path);
-  out = n.text;
+// Stores a scalar read by `read`, failing with the field's path.
+template <typename T, typename R>
+Status ReadScalar(const Value& v, T& out, const std::string& path, R (Value::*read)() const) {
+  if (v.IsNull()) return Ok();
+  R value = (v.*read)();
+  if (!value) return FailWrap(value.error(), path);
+  out = T(*value);
   return Ok();
 }
 
-Status Read(const JsonNode& n, bool& out, const std::string& path) {
-  if (n.kind == JsonNode::Kind::kNull) return Ok();
-  if (n.kind != JsonNode::Kind::kBool) return TypeError(n, "a boolean", path);
-  out = n.boolean;
-  return Ok();
+// Texts and amounts must be strings: a number is refused, not converted.
+Status Read(const Value& v, std::string& out, const std::string& path) {
+  return ReadScalar(v, out, path, &Value::AsText);
+}
+
+Status Read(const Value& v, bool& out, const std::string& path) {
+  return ReadScalar(v, out, path, &Value::AsBool);
 }
 
 // Only a whole number in range: 1.0 or 1e3 is refused, not converted.
-Status Read(const JsonNode& n, std::int64_t& out, const std::string& path) {
-  if (n.kind == JsonNode::Kind::kNull) return Ok();
-  if (n.kind != JsonNode::Kind::kNumber) return TypeError(n, "an integer", path);
-  std::int64_t value = 0;
-  const char* end = n.text.data() + n.text.size();
-  const auto [ptr, ec] = std::from_chars(n.text.data(), end, value);
-  if (ec != std::errc() || ptr != end) {
-    return Fail(fmt::format("{}: cannot read the number {} as an integer", path, n.text));
-  }
-  out = value;
-  return Ok();
+Status Read(const Value& v, std::int64_t& out, const std::string& path) {
+  return ReadScalar(v, out, path, &Value::AsInt64);
 }
 
 template <typename T>
-Status Read(const JsonNode& n, std::vector<T>& out, const std::string& path) {
-  if (n.kind == JsonNode::Kind::kNull) {
+Status Read(const Value& v, std::vector<T>& out, const std::string& path) {
+  if (v.IsNull()) {
     out.clear();
     return Ok();
   }
-  if (n.kind != JsonNode::Kind::kArray) return TypeError(n, "a list", path);
-  std::vector<T> items(n.items.size());
+  if (v.GetKind() != Kind::kArray) return TypeError(v, "a list", path);
+  std::vector<T> items(v.Items().size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (Status s = Read(n.items[i], items[i], fmt::format("{}[{}]", path, i)); !s) return s;
+    if (Status s = Read(v.Items()[i], items[i], fmt::format("{}[{}]", path, i)); !s) return s;
   }
   out = std::move(items);
   return Ok();
 }
 
 template <typename T>
-Status Read(const JsonNode& n, std::optional<T>& out, const std::string& path) {
-  if (n.kind == JsonNode::Kind::kNull) {
+Status Read(const Value& v, std::optional<T>& out, const std::string& path) {
+  if (v.IsNull()) {
     out.reset();
     return Ok();
   }
   if (!out) out.emplace();
-  return Read(n, *out, path);
+  return Read(v, *out, path);
 }
 
-// Members are applied in document order, so a repeated key's last value wins.
+// Members are applied in document order, so a repeated key's last value wins
+// (and a repeated record reads into the one before it).
 template <Record T>
-Status Read(const JsonNode& n, T& out, const std::string& path) {
-  if (n.kind == JsonNode::Kind::kNull) return Ok();
-  if (n.kind != JsonNode::Kind::kObject) return TypeError(n, "an object", path);
-  for (const JsonMember& member : n.members) {
+Status Read(const Value& v, T& out, const std::string& path) {
+  if (v.IsNull()) return Ok();
+  if (v.GetKind() != Kind::kObject) return TypeError(v, "an object", path);
+  for (const jsonx::Member& member : v.Members()) {
     Status status = Ok();
     bool matched = false;
     Schema<T>::Visit(out, [&](std::string_view key, auto& field, Omit) {
-      if (matched || !KeyMatches(member.key, key)) return;
+      if (matched || !jsonx::KeyMatches(member.key, key)) return;
       matched = true;
       status = Read(member.value, field, FieldPath(path, key));
     });
@@ -204,13 +180,14 @@ Status Read(const JsonNode& n, T& out, const std::string& path) {
 
 template <Record T>
 Result<T> Decode(std::string_view json, std::string_view what) {
-  Result<JsonNode> tree = receipt_detail::ParseJsonTree(json);
-  if (!tree) return std::unexpected(tree.error());
-  if (tree->kind != JsonNode::Kind::kNull && tree->kind != JsonNode::Kind::kObject) {
-    return Fail(fmt::format("cannot read {} as {}", receipt_detail::KindName(tree->kind), what));
+  Result<jsonx::Document> doc = jsonx::Parse(json);
+  if (!doc) return std::unexpected(doc.error());
+  const Value& root = doc->Root();
+  if (!root.IsNull() && root.GetKind() != Kind::kObject) {
+    return Fail(fmt::format("cannot read {} as {}", jsonx::KindName(root.GetKind()), what));
   }
   T record;
-  if (Status s = Read(*tree, record, std::string()); !s) return std::unexpected(s.error());
+  if (Status s = Read(root, record, std::string()); !s) return std::unexpected(s.error());
   return record;
 }
 

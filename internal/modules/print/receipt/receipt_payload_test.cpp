@@ -210,6 +210,8 @@ TEST(ReceiptPayloadTest, StationEvidencePaidIsTheSumInCents) {
       {{" 1"}, ""},
       {{"1.2.3"}, ""},
       {{"-"}, ""},
+      {{"1e2"}, ""},  // plain digits only, exponents are no tender amount
+      {{"1500", "2.5E1"}, ""},
       {{"0.005"}, "0.01"},
       {{"0.09", "007", "0"}, "7.09"},
       {{"-0.005"}, "-0.01"},

@@ -1,11 +1,29 @@
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "internal/modules/print/receipt/money_sum.h"
+#include "internal/decimal/decimal.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
 
 namespace qb::print {
+namespace {
+
+// The exact sum of the amounts with exactly two decimals, rounded half away
+// from zero; empty when any amount is no plain decimal (an optional sign,
+// digits and at most one "."). Decimal also reads exponents ("1e2"); a tender
+// amount is written in plain digits, so one that is not is left unread rather
+// than guessed at.
+std::string SumToCents(const std::vector<ReceiptPayment>& payments) {
+  decimal::Decimal sum;
+  for (const ReceiptPayment& payment : payments) {
+    if (payment.Amount.find_first_of("eE") != std::string::npos) return "";
+    Result<decimal::Decimal> amount = decimal::Decimal::Parse(payment.Amount);
+    if (!amount) return "";
+    sum += *amount;
+  }
+  return sum.StringFixed(2);
+}
+
+}  // namespace
 
 StationSnapshot ReceiptPayload::StationEvidence() const {
   StationSnapshot snapshot;
@@ -19,11 +37,7 @@ StationSnapshot ReceiptPayload::StationEvidence() const {
     std::erase(quantity, ',');
     snapshot.Items.push_back({item.EvidenceKey, item.Name, std::move(quantity), item.UnitPrice});
   }
-  if (!Payments.empty()) {
-    std::vector<std::string_view> amounts;
-    for (const ReceiptPayment& payment : Payments) amounts.push_back(payment.Amount);
-    snapshot.Paid = receipt_detail::SumToCents(amounts).value_or("");
-  }
+  if (!Payments.empty()) snapshot.Paid = SumToCents(Payments);
   return snapshot;
 }
 
