@@ -27,22 +27,6 @@ constexpr int kPersistentFailures = 3;
 // A longer interval overflows the clock's arithmetic and means "never" anyway.
 constexpr std::int64_t kMaxCheckIntervalSeconds = std::int64_t{365} * 24 * 3600;
 
-// Clears a flag guarded by `mu` when the scope ends.
-class ScopedFlag {
- public:
-  ScopedFlag(std::mutex& mu, bool& flag) : mu_(mu), flag_(flag) {}
-  ~ScopedFlag() {
-    std::lock_guard lock(mu_);
-    flag_ = false;
-  }
-  ScopedFlag(const ScopedFlag&) = delete;
-  ScopedFlag& operator=(const ScopedFlag&) = delete;
-
- private:
-  std::mutex& mu_;
-  bool& flag_;
-};
-
 }  // namespace
 
 Module::Module(ModuleOptions options)
@@ -222,21 +206,39 @@ void Module::handleDownload(const Context& ctx) {
     downloading_ = true;
     manifest = latestManifest_;
   }
-  ScopedFlag clear_downloading(mu_, downloading_);
+  auto ready = downloadLatest(ctx, manifest);
+  // The flag is down before anyone hears of the outcome, so that a retry
+  // asked for in answer to it is not taken for a second download.
+  {
+    std::lock_guard lock(mu_);
+    downloading_ = false;
+    if (ready) {
+      downloadPath_ = ready->ArtifactPath;
+      expectedSHA256_ = ready->SHA256;
+      notifiedVer_ = ready->Version;
+    }
+  }
+  if (!ready) return reportFailure(ctx, ready.error().Message());
+  logger_.Info("update ready", {{"version", ready->Version}, {"path", ready->ArtifactPath}, {"sha256", ready->SHA256}});
+  publish(ctx, kTopicDownloadComplete, {}, Level::kError, "publish EventDownloadComplete failed");
+  publish(ctx, kTopicUpdateReady, std::make_shared<const UpdateReadyPayload>(std::move(*ready)), Level::kError,
+          "publish EventUpdateReady failed");
+}
 
-  if (!manifest) return reportFailure(ctx, "no manifest available");
+Result<UpdateReadyPayload> Module::downloadLatest(const Context& ctx, const std::optional<Manifest>& manifest) {
+  if (!manifest) return Fail(std::string("no manifest available"));
   auto entry = manifest->Platforms.find(platformKey_);
-  if (entry == manifest->Platforms.end()) return reportFailure(ctx, "no artifact for platform " + platformKey_);
+  if (entry == manifest->Platforms.end()) return Fail("no artifact for platform " + platformKey_);
   const PlatformEntry& artifact = entry->second;
 
   if (auto s = MakeDirAll(updatesDir_, 0755); !s) {
     logger_.Error("create updates dir failed", {{"error", s.error()}});
-    return reportFailure(ctx, "create updates dir: " + s.error().Message());
+    return Fail("create updates dir: " + s.error().Message());
   }
   std::string target = (std::filesystem::path(updatesDir_) / artifact.FileName).string();
   if (!isWithinDir(updatesDir_, target)) {
     logger_.Error("refusing update artifact outside updates dir", {{"file", artifact.FileName}, {"target", target}});
-    return reportFailure(ctx, "update artifact path escapes updates dir: " + artifact.FileName);
+    return Fail("update artifact path escapes updates dir: " + artifact.FileName);
   }
 
   logger_.Info("downloading update", {{"url", artifact.URL},
@@ -251,46 +253,36 @@ void Module::handleDownload(const Context& ctx) {
             Level::kDebug, "publish EventDownloadProgress dropped");
   };
   auto path = DownloadArtifactTo(ctx, *http_, *clock_, artifact.URL, artifact.SHA256, target, progress);
+  int fails;
+  {
+    std::lock_guard lock(mu_);
+    fails = path ? (consecutiveDownloadFails_ = 0) : ++consecutiveDownloadFails_;
+  }
   if (!path) {
-    int fails;
-    {
-      std::lock_guard lock(mu_);
-      fails = ++consecutiveDownloadFails_;
-    }
     if (fails < kPersistentFailures) {
       logger_.Warn("update download failed", {{"error", path.error()}, {"consecutive_failures", fails}});
     } else {
       logger_.Error("update download failing persistently", {{"error", path.error()}, {"consecutive_failures", fails}});
     }
-    return reportFailure(ctx, path.error().Message());
+    return Fail(path.error().Message());
   }
-  {
-    std::lock_guard lock(mu_);
-    consecutiveDownloadFails_ = 0;
-    downloadPath_ = *path;
-    expectedSHA256_ = artifact.SHA256;
-    notifiedVer_ = manifest->Version;
-  }
-  logger_.Info("update ready", {{"version", manifest->Version}, {"path", *path}, {"sha256", artifact.SHA256}});
-  publish(ctx, kTopicDownloadComplete, {}, Level::kError, "publish EventDownloadComplete failed");
-  publish(ctx, kTopicUpdateReady,
-          std::make_shared<const UpdateReadyPayload>(UpdateReadyPayload{.Version = manifest->Version,
-                                                                        .ReleaseNotes = manifest->ReleaseNotes,
-                                                                        .FileName = artifact.FileName,
-                                                                        .FileSizeHuman = artifact.FileSizeHuman,
-                                                                        .ArtifactPath = *path,
-                                                                        .SHA256 = artifact.SHA256}),
-          Level::kError, "publish EventUpdateReady failed");
+  return UpdateReadyPayload{.Version = manifest->Version,
+                            .ReleaseNotes = manifest->ReleaseNotes,
+                            .FileName = artifact.FileName,
+                            .FileSizeHuman = artifact.FileSizeHuman,
+                            .ArtifactPath = *path,
+                            .SHA256 = artifact.SHA256};
 }
 
 void Module::handleInstall(const Context& ctx) {
   std::string path, sha256;
   selfupdate::Relaunch relaunch;
   {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     // Two installations never run at once; a request during one is dropped,
     // as the window already shows the installation under way.
     if (installing_) {
+      lock.unlock();
       logger_.Info("install already in progress, ignoring request");
       return;
     }
@@ -299,34 +291,43 @@ void Module::handleInstall(const Context& ctx) {
     sha256 = expectedSHA256_;
     relaunch = relaunch_;
   }
-  ScopedFlag clear_installing(mu_, installing_);
+  auto installed = install(ctx, path, sha256, relaunch);
+  {
+    // Down before the failure is told, as with downloads.
+    std::lock_guard lock(mu_);
+    installing_ = false;
+  }
+  if (!installed) reportFailure(ctx, kInstallFailedPrefix + installed.error().Message());
+}
 
+Status Module::install(const Context& ctx, const std::string& path, const std::string& sha256,
+                       const selfupdate::Relaunch& relaunch) {
   if (path.empty()) {
     logger_.Warn("install requested but no downloaded artifact");
-    return reportFailure(ctx, std::string(kInstallFailedPrefix) + "no downloaded artifact");
+    return Fail(std::string("no downloaded artifact"));
   }
-  if (auto s = validateSHA256(sha256); !s) return reportFailure(ctx, kInstallFailedPrefix + s.error().Message());
+  if (auto s = validateSHA256(sha256); !s) return s;
   auto got = hashFile(path);
   if (!got) {
     logger_.Error("install pre-check: hash artifact failed", {{"path", path}, {"error", got.error()}});
-    return reportFailure(ctx, std::string(kInstallFailedPrefix) + "cannot read artifact: " + got.error().Message());
+    return Fail("cannot read artifact: " + got.error().Message());
   }
   if (*got != sha256) {
     logger_.Error("install pre-check: artifact SHA mismatch", {{"path", path}, {"want", sha256}, {"got", *got}});
-    reportFailure(ctx, std::string(kInstallFailedPrefix) +
-                           "artifact integrity check failed (file corrupted or tampered with)");
-    std::lock_guard lock(mu_);
-    downloadPath_.clear();
-    expectedSHA256_.clear();
-    notifiedVer_.clear();
-    return;
+    {
+      // Forgotten, so that the next check downloads the version again.
+      std::lock_guard lock(mu_);
+      downloadPath_.clear();
+      expectedSHA256_.clear();
+      notifiedVer_.clear();
+    }
+    return Fail(std::string("artifact integrity check failed (file corrupted or tampered with)"));
   }
   logger_.Info("starting install", {{"path", path}});
   publish(ctx, kTopicInstallStarting, {}, Level::kError, "publish EventInstallStarting failed");
-  if (auto s = installer_->Apply(path, relaunch); !s) {
-    logger_.Error("install failed", {{"error", s.error()}});
-    reportFailure(ctx, kInstallFailedPrefix + s.error().Message());
-  }
+  auto applied = installer_->Apply(path, relaunch);
+  if (!applied) logger_.Error("install failed", {{"error", applied.error()}});
+  return applied;
 }
 
 void Module::reportFailure(const Context& ctx, const std::string& message) {

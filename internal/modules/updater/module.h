@@ -12,6 +12,7 @@
 #include "internal/events/bus.h"
 #include "internal/httpx/client.h"
 #include "internal/modules/updater/manifest.h"
+#include "internal/modules/updater/payloads.h"
 #include "internal/modules/updater/task_group.h"
 #include "internal/platform/selfupdate/self_updater.h"
 
@@ -68,7 +69,13 @@ class Module final : public core::Module {
   void checkLoop(const Context& ctx);
   void checkOnce(const Context& ctx);
   void handleDownload(const Context& ctx);
+  // Fetches this platform's artifact of `manifest`; the error's text is the
+  // failure to report.
+  Result<UpdateReadyPayload> downloadLatest(const Context& ctx, const std::optional<Manifest>& manifest);
   void handleInstall(const Context& ctx);
+  // Checks and applies the artifact; the error's text follows "install failed: ".
+  Status install(const Context& ctx, const std::string& path, const std::string& sha256,
+                 const selfupdate::Relaunch& relaunch);
   void onUpdateReadyHeadless(const Context& ctx);
   void reportFailure(const Context& ctx, const std::string& message);
   // Publishes; a failure is logged at `level` as `failure_message`.
