@@ -15,7 +15,6 @@
 
 #include "internal/modules/updater/digest.h"
 #include "internal/modules/updater/manifest.h"
-#include "internal/modules/updater/update_client.h"
 #include "internal/modules/updater/url_rule.h"
 
 namespace qb::updater {
@@ -65,7 +64,7 @@ class OutputFile {
 };
 
 std::optional<std::int64_t> ContentLength(const httpx::Response& response) {
-  auto header = headerOf(response, "Content-Length");
+  auto header = response.Header("Content-Length");
   if (!header) return std::nullopt;
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(header->data(), header->data() + header->size(), value);

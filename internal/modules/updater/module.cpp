@@ -30,7 +30,7 @@ constexpr std::int64_t kMaxCheckIntervalSeconds = std::int64_t{365} * 24 * 3600;
 }  // namespace
 
 Module::Module(ModuleOptions options)
-    : http_(updateHTTPClient(std::move(options.http))),
+    : http_(updateHTTPClient(options.http ? std::move(options.http) : httpx::NewClient())),
       installer_(options.installer ? std::move(options.installer) : selfupdate::NewSelfUpdater()),
       clock_(options.clock ? std::move(options.clock) : std::make_shared<clock::RealClock>()),
       updatesDir_(std::move(options.updates_dir)),

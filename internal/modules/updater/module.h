@@ -24,7 +24,8 @@ inline constexpr std::chrono::seconds kDefaultCheckInterval{1800};
 
 // What the module works with; tests substitute each part.
 struct ModuleOptions {
-  // The HTTP transport; the module applies the update redirect policy on top.
+  // The HTTP transport, empty: the default client; the module applies the
+  // update redirect policy on top.
   std::shared_ptr<httpx::Client> http;
   // Installs a verified artifact; empty: this platform's installer.
   std::shared_ptr<selfupdate::SelfUpdater> installer;

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,7 +75,7 @@ class RedirectCheckingClient final : public httpx::Client {
       auto response = transport_->Do(ctx, hop);
       if (!response) return response;
 
-      auto location = headerOf(*response, "Location");
+      auto location = response->Header("Location");
       if (!IsRedirect(response->status) || !location) {
         if (!request.on_body || body.Passed()) return response;
         if (response->status / 100 == 2) {
@@ -106,16 +104,6 @@ class RedirectCheckingClient final : public httpx::Client {
 };
 
 }  // namespace
-
-std::optional<std::string> headerOf(const httpx::Response& response, std::string_view name) {
-  auto same = [name](std::string_view other) {
-    return std::equal(name.begin(), name.end(), other.begin(), other.end(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-  };
-  for (const auto& [key, value] : response.headers)
-    if (same(key)) return value;
-  return std::nullopt;
-}
 
 std::shared_ptr<httpx::Client> updateHTTPClient(std::shared_ptr<httpx::Client> transport) {
   return std::make_shared<RedirectCheckingClient>(std::move(transport));

@@ -2,9 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "internal/httpx/client.h"
 
@@ -23,8 +20,5 @@ namespace qb::updater {
 std::shared_ptr<httpx::Client> updateHTTPClient(std::shared_ptr<httpx::Client> transport);
 
 inline constexpr std::size_t kHeldBodyBytes = 64 * 1024;
-
-// The first header of that name (case-insensitive), or nothing.
-std::optional<std::string> headerOf(const httpx::Response& response, std::string_view name);
 
 }  // namespace qb::updater
