@@ -119,9 +119,9 @@ class UpdaterModuleTest : public ::testing::Test {
   }
   void Publish(const char* topic) { ASSERT_TRUE(bus_->Publish(Context::Background(), {topic, {}})); }
   // Lets the loop's ticker fire once it is waiting.
-  void NextTick() {
+  void NextTick(clock::Duration interval = kDefaultCheckInterval) {
     ASSERT_TRUE(clock_->BlockUntil(Context::Background(), 1));
-    clock_->Advance(kDefaultCheckInterval);
+    clock_->Advance(interval);
   }
   // Stops the module and delivers what the bus still holds.
   void Drain() {
@@ -176,11 +176,11 @@ TEST_F(UpdaterModuleTest, ADevBuildNeverChecksNorDownloads) {
 
 TEST_F(UpdaterModuleTest, AnnouncesNothingWhenUpToDateOrWithoutThisPlatform) {
   Serve(ManifestJSON("1.4.6"));
-  StartModule();
+  StartModule({{"updater.check_interval_seconds", std::int64_t{60}}});
   ASSERT_TRUE(log_->WaitFor("up to date"));
 
   Serve(ManifestJSON("1.5.0", "other-os"));
-  NextTick();
+  NextTick(60s);
   ASSERT_TRUE(log_->WaitFor("no artifact for platform"));
   auto warning = log_->With("no artifact for platform").front();
   EXPECT_EQ(warning.level, logging::Level::kWarn);
