@@ -14,6 +14,8 @@ find_package(date REQUIRED)
 
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+# The diagnostics archive.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 # Print pipeline: text, images and codes.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)

@@ -1,0 +1,79 @@
+#include "internal/diagnostics/system_info.h"
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "internal/storetime/zone.h"
+
+namespace qb::diagnostics {
+namespace {
+
+// The platform the program was built for, in the usual short names.
+#if defined(__APPLE__)
+constexpr std::string_view kOS = "darwin";
+#elif defined(__linux__)
+constexpr std::string_view kOS = "linux";
+#else
+constexpr std::string_view kOS = "unknown";
+#endif
+
+#if defined(__x86_64__)
+constexpr std::string_view kArch = "amd64";
+#elif defined(__aarch64__)
+constexpr std::string_view kArch = "arm64";
+#elif defined(__i386__)
+constexpr std::string_view kArch = "386";
+#elif defined(__arm__)
+constexpr std::string_view kArch = "arm";
+#else
+constexpr std::string_view kArch = "unknown";
+#endif
+
+#if defined(__clang__)
+constexpr std::string_view kCompiler = __VERSION__;
+#else
+constexpr std::string_view kCompiler = "GCC " __VERSION__;
+#endif
+
+// RFC 3339 in the machine's zone: "Z" for a zero offset, else "+hh:mm".
+std::string LocalRFC3339(SystemTime now) {
+  const storetime::Time local(now, storetime::Zone::Local());
+  const std::string wall = local.Format("%Y-%m-%dT%H:%M:%S");
+  const long long offset = local.Offset().count();
+  if (offset == 0) return wall + "Z";
+  const long long minutes = (offset < 0 ? -offset : offset) / 60;
+  return fmt::format("{}{}{:02}:{:02}", wall, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+}  // namespace
+
+std::string FormatUptime(std::chrono::seconds span) {
+  long long total = span.count();
+  std::string sign;
+  if (total < 0) {
+    sign = "-";
+    total = -total;
+  }
+  const long long hours = total / 3600;
+  const long long minutes = total % 3600 / 60;
+  const long long seconds = total % 60;
+  if (hours > 0) return fmt::format("{}{}h{}m{}s", sign, hours, minutes, seconds);
+  if (minutes > 0) return fmt::format("{}{}m{}s", sign, minutes, seconds);
+  return fmt::format("{}{}s", sign, seconds);
+}
+
+std::vector<std::string> SystemInfoLines(std::string_view version, SystemTime start, SystemTime now) {
+  // duration_cast cuts toward zero: a partial second never counts.
+  const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(now - start);
+  return {
+      fmt::format("Version: {}", version),
+      fmt::format("OS: {}/{}", kOS, kArch),
+      fmt::format("Runtime: {}, C++ {}", kCompiler, __cplusplus),
+      fmt::format("Uptime: {}", FormatUptime(uptime)),
+      fmt::format("Timestamp: {}", LocalRFC3339(now)),
+      fmt::format("NumCPU: {}", std::thread::hardware_concurrency()),
+  };
+}
+
+}  // namespace qb::diagnostics
