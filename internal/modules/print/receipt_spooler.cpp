@@ -230,7 +230,11 @@ void ReceiptSpooler::processJob(ReceiptJob queued) {
   // attached, among others) must never print.
   if (IsFinalReceiptStatus(job.Status) || job.Status == kReceiptHeld) return;
 
-  if (auto printed = jobRepo_.HasPrintedKey(ctx, job.IdempotencyKey); printed && *printed) {
+  auto printed = jobRepo_.HasPrintedKey(ctx, job.IdempotencyKey);
+  if (!printed) {
+    // Taken as not printed: the job goes ahead.
+    logFailure("failed to check receipt printed key", job, printed.error());
+  } else if (*printed) {
     updateStatus(ctx_, job, kReceiptSkipped);
     return;
   }
@@ -268,8 +272,8 @@ void ReceiptSpooler::processJob(ReceiptJob queued) {
       }
       return;
     }
-  } else if (auto printed = driver_->Print(ctx, printer->Address, *png, opts); !printed) {
-    return handlePrintError(job, printed.error(), isPermanentError(printed.error()));
+  } else if (auto sent = driver_->Print(ctx, printer->Address, *png, opts); !sent) {
+    return handlePrintError(job, sent.error(), isPermanentError(sent.error()));
   }
 
   // The paper is out: this must be kept even while the spooler stops, or a
@@ -396,7 +400,9 @@ void ReceiptSpooler::updateStatus(const Context& ctx, ReceiptJob& job, std::stri
 
 void ReceiptSpooler::publishEvent(const Context& ctx, const ReceiptJob& job, std::string_view status,
                                   std::string_view error) {
-  (void)bus_.Publish(ctx, events::Event{Topic(status), MakeEvent(job, status, error)});
+  if (auto published = bus_.Publish(ctx, events::Event{Topic(status), MakeEvent(job, status, error)}); !published) {
+    logFailure("failed to publish receipt job event", job, published.error());
+  }
 }
 
 void ReceiptSpooler::publishDeferred(const ReceiptJob& job, const std::optional<Error>& error, bool gated) {
@@ -414,7 +420,9 @@ void ReceiptSpooler::publishDeferred(const ReceiptJob& job, const std::optional<
   } else {
     return;
   }
-  (void)bus_.Publish(ctx_, events::Event{topic, MakeEvent(*stored, status, text)});
+  if (auto published = bus_.Publish(ctx_, events::Event{topic, MakeEvent(*stored, status, text)}); !published) {
+    logFailure("failed to publish receipt job event", job, published.error());
+  }
 }
 
 void ReceiptSpooler::logFailure(std::string_view message, const ReceiptJob& job, const Error& error) const {
