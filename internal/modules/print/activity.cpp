@@ -190,6 +190,14 @@ Status Activity::Acknowledge(const Context& ctx, std::string_view job_id, std::i
   return Ok();
 }
 
+std::optional<std::string> Activity::StatusOf(const Context& ctx, std::string_view job_id) {
+  std::string status;
+  if (!db_.QueryRow(ctx, "SELECT status FROM print_activity WHERE job_id = ?", job_id).Scan(status)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
 Status Activity::ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id) {
   const Attribution attribution = Capture(ledger::kSourceLocal, "", Attribution{});
   std::string key = attribution.StoreID;

@@ -119,6 +119,8 @@ class Activity {
   // At start-up, for a spooler job left rendering or printing: whether it may
   // be queued again. A job that was printing becomes "unconfirmed".
   bool Recoverable(const Context& ctx, std::string_view job_id);
+  // The ledger's status of a job; none when it has no row (or it cannot be read).
+  std::optional<std::string> StatusOf(const Context& ctx, std::string_view job_id);
   // Cancels a job only while it still waits on this till.
   CancelOutcome CancelUnsubmitted(const Context& ctx, std::string_view job_id, std::string_view reason);
 

@@ -1,0 +1,311 @@
+#include "internal/modules/print/receipt_spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+
+#include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/test_support.h"
+
+namespace qb::print {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Delivers each event to its subscribers on the publishing thread and keeps
+// it for the test to wait on.
+class RecordingBus : public events::Bus {
+ public:
+  Status Publish(const Context& ctx, events::Event event) override {
+    std::vector<events::Handler> handlers;
+    {
+      std::lock_guard lock(mu_);
+      for (const auto& [id, sub] : subs_) {
+        if (sub.first == event.Type) handlers.push_back(sub.second);
+      }
+      events_.push_back(event);
+    }
+    changed_.notify_all();
+    for (const auto& handler : handlers) (void)handler(ctx, event);
+    return Ok();
+  }
+  Status Start() override { return Ok(); }
+  void Stop() override {}
+  events::UnsubscribeFunc Subscribe(std::string topic, events::Handler handler) override {
+    std::lock_guard lock(mu_);
+    const int id = next_++;
+    subs_[id] = {std::move(topic), std::move(handler)};
+    return [this, id] {
+      std::lock_guard lock(mu_);
+      subs_.erase(id);
+    };
+  }
+
+  std::vector<ReceiptJobEvent> Events(const std::string& topic) {
+    std::lock_guard lock(mu_);
+    return Locked(topic);
+  }
+  // The events of `topic` once there are at least `count`; fails the test
+  // after a generous limit.
+  std::vector<ReceiptJobEvent> WaitFor(const std::string& topic, std::size_t count,
+                                       std::chrono::milliseconds limit = 10s) {
+    std::unique_lock lock(mu_);
+    const bool arrived = changed_.wait_for(lock, limit, [&] { return Locked(topic).size() >= count; });
+    if (limit >= 1s) {
+      EXPECT_TRUE(arrived) << "waiting for " << count << " x " << topic;
+    }
+    return Locked(topic);
+  }
+
+ private:
+  std::vector<ReceiptJobEvent> Locked(const std::string& topic) const {
+    std::vector<ReceiptJobEvent> found;
+    for (const auto& e : events_) {
+      if (e.Type == topic) found.push_back(*e.As<ReceiptJobEvent>());
+    }
+    return found;
+  }
+
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::vector<events::Event> events_;
+  std::map<int, std::pair<std::string, events::Handler>> subs_;
+  int next_ = 0;
+};
+
+// Records when, by the test's clock, each print was asked for.
+class ClockedDriver : public testing::FakeBasicDriver {
+ public:
+  explicit ClockedDriver(clock::Clock& clock) : clock_(clock) {}
+  ::qb::Status Print(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
+                     const PrintOpts& opts) override {
+    {
+      std::lock_guard lock(mu);
+      print_times.push_back(clock_.Now());
+    }
+    return FakeBasicDriver::Print(ctx, address, data, opts);
+  }
+  std::vector<clock::SystemTime> PrintTimes() {
+    std::lock_guard lock(mu);
+    return print_times;
+  }
+
+ private:
+  clock::Clock& clock_;
+  std::vector<clock::SystemTime> print_times;
+};
+
+std::shared_ptr<const Renderer> SharedRenderer() {
+  static const std::shared_ptr<const Renderer> renderer = [] {
+    auto made = NewRenderer();
+    EXPECT_TRUE(made) << made.error().Message();
+    return made ? std::shared_ptr<const Renderer>(*made) : nullptr;
+  }();
+  return renderer;
+}
+
+ReceiptPayload Receipt() {
+  ReceiptPayload doc;
+  doc.StoreID = "S1";
+  doc.SaleID = "SALE1";
+  doc.OrderID = "A1";
+  doc.Currency = "USD";
+  doc.Locale = "en-US";
+  doc.StoreName = "Corner Shop";
+  ReceiptLineItem tea;
+  tea.Name = "Tea";
+  tea.Quantity = "1";
+  tea.UnitPrice = tea.Total = "2.50";
+  doc.LineItems.push_back(tea);
+  doc.Total = "2.50";
+  return doc;
+}
+
+class ReceiptSpoolerTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_);
+  }
+  void TearDown() override {
+    if (spooler_) spooler_->Stop();
+    spooler_.reset();
+    activity_.reset();
+  }
+
+  void Make(bool with_ledger) {
+    spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, SharedRenderer(), bus_,
+                                                log_.Logger(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);
+    if (with_ledger) {
+      activity_ = std::make_unique<Activity>(*db_, driver_, [] { return Attribution{}; }, clock_);
+      spooler_->SetActivity(activity_.get());
+    }
+  }
+  std::vector<std::string> Submit(ReceiptSubmitRequest request) {
+    auto ids = spooler_->Submit(ctx_, request);
+    EXPECT_TRUE(ids) << ids.error().Message();
+    return ids.value_or(std::vector<std::string>{});
+  }
+  ReceiptSubmitRequest Request(const std::string& key, const std::string& printer_id = "P1") {
+    ReceiptSubmitRequest request;
+    request.IdempotencyKey = key;
+    request.PrinterID = printer_id;
+    request.Payload = Receipt();
+    return request;
+  }
+  ReceiptJob Job(const std::string& id) {
+    auto job = jobs_->Get(ctx_, id);
+    EXPECT_TRUE(job) << job.error().Message();
+    return job.value_or(ReceiptJob{});
+  }
+
+  std::shared_ptr<ClockedDriver> driver_ = std::make_shared<ClockedDriver>(clock_);
+  RecordingBus bus_;
+  testsupport::CapturedLog log_;
+  std::unique_ptr<ReceiptJobRepo> jobs_;
+  std::unique_ptr<PrinterRepo> printers_;
+  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<ReceiptSpooler> spooler_;
+};
+
+TEST_F(ReceiptSpoolerTest, EachCopyIsOneJobPrintedOnceAndARepeatMakesNone) {
+  AddPrinter("P1", "Front");
+  Make(false);
+  auto request = Request("K");
+  request.Copies = 3;
+  const auto ids = Submit(request);
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(Column("SELECT idempotency_key FROM receipt_jobs ORDER BY idempotency_key"),
+            (std::vector<std::string>{"K", "K:copy:2", "K:copy:3"}));
+  auto submitted = bus_.Events("receipt.job.submitted");
+  ASSERT_EQ(submitted.size(), 3u);
+  EXPECT_EQ(submitted[1].JobID, ids[1]);
+  EXPECT_EQ(submitted[1].Status, "queued");
+  EXPECT_EQ(submitted[1].OrderNumber, "A1");
+  EXPECT_EQ(submitted[1].Source, "cloud");
+  EXPECT_TRUE(Submit(request).empty());
+  EXPECT_TRUE(log_.Has("duplicate receipt idempotency key, skipping"));
+
+  ASSERT_TRUE(spooler_->Start(ctx_));
+  bus_.WaitFor("receipt.job.printed", 3);
+  const auto prints = driver_->Prints();
+  ASSERT_EQ(prints.size(), 3u);
+  EXPECT_EQ(prints[0].address, "Front_Queue");
+  EXPECT_EQ(prints[0].opts.Copies, 1);
+  EXPECT_DOUBLE_EQ(prints[0].opts.LabelWidth, 72);
+  EXPECT_EQ(prints[0].opts.DPI, 300);
+  spooler_->Stop();
+
+  // Printed: the key stays printed, the image is gone, the document stays.
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM receipt_printed_keys"), std::vector<std::string>{"3"});
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM receipt_jobs WHERE rendered_image IS NOT NULL"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(Job(ids[0]).Payload.Total, "2.50");
+  EXPECT_EQ((*spooler_->LastPrintedJob(ctx_))->Status, "printed");
+  EXPECT_TRUE(*spooler_->ReceiptOriginal(ctx_, "S1", "SALE1"));
+  EXPECT_TRUE(Submit(request).empty());
+  EXPECT_TRUE(log_.Has("receipt idempotency key already printed, skipping"));
+}
+
+TEST_F(ReceiptSpoolerTest, NoReceiptPrinterFailsTheJobAtOnce) {
+  Make(false);
+  ASSERT_TRUE(spooler_->Start(ctx_));
+  const auto ids = Submit(Request("K", ""));
+  ASSERT_EQ(ids.size(), 1u);
+  auto failed = bus_.WaitFor("receipt.job.failed", 1);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].Error, "resolve receipt printer: no receipt printer is set up on this till");
+  EXPECT_EQ(failed[0].Status, "failed");
+  EXPECT_EQ(failed[0].Attempts, 1);
+  const auto job = Job(ids[0]);
+  EXPECT_EQ(job.Status, "failed");
+  EXPECT_EQ(job.LastError, std::optional<std::string>(failed[0].Error));
+  EXPECT_TRUE(driver_->Prints().empty());
+}
+
+TEST_F(ReceiptSpoolerTest, PassingDriverFailuresBackOffUntilTheLastAttempt) {
+  AddPrinter("P1", "Front");
+  driver_->print_result = Fail(Error("lp failed: exit status 1, output: busy"));
+  Make(false);
+  ASSERT_TRUE(spooler_->Start(ctx_));
+  const auto id = Submit(Request("K")).at(0);
+
+  const std::vector<int> delays{2, 4, 8, 16, 32, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60};
+  for (std::size_t attempt = 1; attempt <= delays.size(); ++attempt) {
+    // Each tick offers the job again once it is due and its worker is done.
+    while (bus_.WaitFor("receipt.job.retrying", attempt, 20ms).size() < attempt) clock_.Advance(5s);
+    const auto event = bus_.Events("receipt.job.retrying").back();
+    ASSERT_EQ(event.Attempts, static_cast<int>(attempt));
+    EXPECT_EQ(event.Error, "lp failed: exit status 1, output: busy");
+    const auto printed_at = driver_->PrintTimes().back();
+    EXPECT_EQ(Column("SELECT next_retry_at FROM receipt_jobs WHERE id = '" + id + "'"),
+              std::vector<std::string>{Text(printed_at + std::chrono::seconds(delays[attempt - 1]))})
+        << "attempt " << attempt;
+    Exec("UPDATE receipt_jobs SET next_retry_at = '2000-01-01 00:00:00' WHERE id = ?", id);
+  }
+  while (bus_.WaitFor("receipt.job.failed", 1, 20ms).empty()) clock_.Advance(5s);
+  EXPECT_EQ(bus_.Events("receipt.job.failed")[0].Attempts, 20);
+  EXPECT_EQ(Job(id).Status, "failed");
+  EXPECT_EQ(driver_->Prints().size(), 20u);
+}
+
+TEST_F(ReceiptSpoolerTest, PermanentDriverFailureFailsAtOnce) {
+  AddPrinter("P1", "Front");
+  driver_->print_result = Fail(Error("lp failed: exit status 1, output: lp: Printer NOT FOUND"));
+  Make(false);
+  ASSERT_TRUE(spooler_->Start(ctx_));
+  const auto id = Submit(Request("K")).at(0);
+  auto failed = bus_.WaitFor("receipt.job.failed", 1);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].Attempts, 1);
+  EXPECT_TRUE(bus_.Events("receipt.job.retrying").empty());
+  EXPECT_EQ(Job(id).Status, "failed");
+}
+
+TEST_F(ReceiptSpoolerTest, PausedPrinterHoldsTheJob) {
+  AddPrinter("P1", "Front");
+  Make(true);
+  ASSERT_TRUE(activity_->Pause(ctx_, "P1", true));
+  ASSERT_TRUE(spooler_->Start(ctx_));
+  const auto id = Submit(Request("K")).at(0);
+  auto held = bus_.WaitFor("receipt.job.retrying", 1);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].Status, "held");
+  EXPECT_EQ(held[0].Error, "Printer queue paused");
+  EXPECT_EQ(held[0].JobID, id);
+  EXPECT_EQ(Job(id).Status, "held");
+  EXPECT_EQ(spooler_->JobState(ctx_, id), "held");
+  EXPECT_EQ(spooler_->JobState(ctx_, "nowhere"), "");
+  EXPECT_TRUE(driver_->Prints().empty());
+}
+
+TEST_F(ReceiptSpoolerTest, StartResumesRecoverableJobsAndLeavesInterruptedPrints) {
+  AddPrinter("P1", "Front");
+  ReceiptJob rendering, printing;
+  for (auto [job, key] : std::initializer_list<std::pair<ReceiptJob*, const char*>>{{&rendering, "R"}, {&printing, "P"}}) {
+    job->IdempotencyKey = key;
+    job->PrinterID = "P1";
+    job->Payload = Receipt();
+    job->MaxRetries = 20;
+    ASSERT_TRUE(jobs_->Save(ctx_, *job));
+  }
+  Exec("UPDATE receipt_jobs SET status = 'rendering' WHERE id = ?", rendering.ID);
+  Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id = ?", printing.ID);
+
+  Make(true);
+  ASSERT_TRUE(spooler_->Start(ctx_));
+  auto printed = bus_.WaitFor("receipt.job.printed", 1);
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].JobID, rendering.ID);
+  spooler_->Stop();
+  EXPECT_EQ(log_.WithMessage("resuming receipt jobs from database").size(), 1u);
+  EXPECT_EQ(driver_->Prints().size(), 1u);
+  // Its paper may be out already: staff decide.
+  EXPECT_EQ(Job(printing.ID).Status, "printing");
+  EXPECT_EQ(Ledger(printing.ID).status, "unconfirmed");
+}
+
+}  // namespace
+}  // namespace qb::print
