@@ -286,6 +286,21 @@ TEST_F(SpoolerTest, PermanentDriverFailuresAreNotRetried) {
   EXPECT_EQ(jobs_->HasPrintedKey(ctx_, "k1"), false);
 }
 
+TEST_F(SpoolerTest, TheRetryTickPicksUpJobsThatWaitInTheDatabase) {
+  auto& spooler = Make();
+  ASSERT_TRUE(spooler.Start(ctx_));
+  // Saved by another writer, or left out of a full queue: only the tick finds it.
+  PrintJob job;
+  job.IdempotencyKey = "k1";
+  job.PrinterID = "p1";
+  job.LabelSpec = {.WidthMM = 40, .HeightMM = 20, .DPI = 203};
+  ASSERT_TRUE(jobs_->Save(ctx_, job));
+  ASSERT_TRUE(clock_.BlockUntil(ctx_, 1));  // the tick is armed
+  clock_.Advance(5s);
+  ASSERT_TRUE(bus_.WaitFor(job.ID, "print.job.printed"));
+  EXPECT_EQ(driver_->Prints().size(), 1u);
+}
+
 TEST_F(SpoolerTest, TheLedgerGatesAndSubmitsEveryJob) {
   const auto capture = [] {
     Attribution attribution;
