@@ -1,0 +1,262 @@
+#include "internal/modules/print/label_job_repo.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "internal/ids/ulid.h"
+#include "internal/modules/print/label_job_json.h"
+#include "internal/modules/print/quote.h"
+#include "internal/store/errors.h"
+#include "internal/timetext/timetext.h"
+
+namespace qb::print {
+namespace {
+
+constexpr std::string_view kColumns =
+    "id, idempotency_key, printer_id, status, payload, label_spec, copies, rendered_image, attempts, max_retries, "
+    "next_retry_at, last_error, created_at, updated_at, batch_id, item_type, item_public_id, print_date, voided_at, "
+    "void_reason, voided_copies";
+
+// Go's zero time, which is what a cleared retry time is stored as; it sorts
+// before every real time.
+constexpr std::string_view kZeroTime = "0001-01-01 00:00:00";
+
+std::optional<std::string> NullIfEmpty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+Result<std::optional<JobRepo::Time>> ReadTime(const std::optional<std::string>& text, std::string_view column) {
+  if (!text || text->starts_with(kZeroTime)) return std::optional<JobRepo::Time>();
+  auto parsed = timetext::ParseSQLite(*text);
+  if (!parsed) return FailWrap(parsed.error(), column);
+  return std::optional<JobRepo::Time>(*parsed);
+}
+
+template <typename Row>
+Result<PrintJob> ScanJob(const Row& row) {
+  PrintJob job;
+  std::string payload, label_spec;
+  std::optional<store::Blob> image;
+  std::optional<std::string> next_retry, created, updated, voided;
+  if (auto read = row.Scan(job.ID, job.IdempotencyKey, job.PrinterID, job.Status, payload, label_spec, job.Copies,
+                           image, job.Attempts, job.MaxRetries, next_retry, job.LastError, created, updated,
+                           job.BatchID, job.ItemType, job.ItemPublicID, job.PrintDate, voided, job.VoidReason,
+                           job.VoidedCopies);
+      !read) {
+    return Fail(read.error());
+  }
+  job.Payload = DecodeLabelPayload(payload);
+  job.LabelSpec = DecodeLabelSpec(label_spec);
+  job.Copies = std::max(job.Copies, 1);
+  if (image) job.RenderedImage = std::move(*image);
+  auto next = ReadTime(next_retry, "next_retry_at");
+  if (!next) return Fail(next.error());
+  job.NextRetryAt = *next;
+  auto created_at = ReadTime(created, "created_at");
+  if (!created_at) return Fail(created_at.error());
+  job.CreatedAt = created_at->value_or(JobRepo::Time{});
+  auto updated_at = ReadTime(updated, "updated_at");
+  if (!updated_at) return Fail(updated_at.error());
+  job.UpdatedAt = updated_at->value_or(JobRepo::Time{});
+  auto voided_at = ReadTime(voided, "voided_at");
+  if (!voided_at) return Fail(voided_at.error());
+  job.VoidedAt = *voided_at;
+  return job;
+}
+
+// "?, ?, ?" for `count` placeholders.
+std::string Placeholders(std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
+  return out;
+}
+
+std::vector<store::Value> Values(const std::vector<std::string_view>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+}  // namespace
+
+Result<std::vector<PrintJob>> JobRepo::queryJobs(const Context& ctx, std::string_view where_and_order,
+                                                 std::span<const store::Value> args) {
+  auto rows = db_.Query(ctx, fmt::format("SELECT {} FROM print_jobs {}", kColumns, where_and_order), args);
+  if (!rows) return FailWrap(rows.error(), "query jobs");
+  std::vector<PrintJob> jobs;
+  while (rows->Next()) {
+    auto job = ScanJob(*rows);
+    if (!job) return Fail(job.error());
+    jobs.push_back(std::move(*job));
+  }
+  if (auto failed = rows->Err(); !failed) return Fail(failed.error());
+  return jobs;
+}
+
+Status JobRepo::Save(const Context& ctx, PrintJob& job) {
+  if (job.ID.empty()) job.ID = ids::NewULID();
+  auto payload = EncodeLabelPayload(job.Payload);
+  if (!payload) return FailWrap(payload.error(), "marshal payload");
+  auto spec = EncodeLabelSpec(job.LabelSpec);
+  if (!spec) return FailWrap(spec.error(), "marshal label spec");
+  const std::string_view status = job.Status == kJobPrinted ? kJobPrinted : kJobPending;
+  auto saved = db_.Exec(ctx,
+                        "INSERT INTO print_jobs (id, idempotency_key, printer_id, status, payload, label_spec, copies, "
+                        "max_retries, batch_id, item_type, item_public_id, print_date, created_at, updated_at) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'), datetime('now'))",
+                        job.ID, job.IdempotencyKey, job.PrinterID, status, *payload, *spec, std::max(job.Copies, 1),
+                        job.MaxRetries, job.BatchID, job.ItemType, job.ItemPublicID, job.PrintDate);
+  if (!saved) {
+    if (saved.error().Message().find("UNIQUE constraint failed") != std::string::npos) {
+      return Fail(ErrDuplicateIdempotencyKey);
+    }
+    return FailWrap(saved.error(), "save print job");
+  }
+  return Ok();
+}
+
+Result<PrintJob> JobRepo::Get(const Context& ctx, std::string_view id) {
+  auto job = ScanJob(db_.QueryRow(ctx, fmt::format("SELECT {} FROM print_jobs WHERE id = ?", kColumns), id));
+  if (!job) {
+    if (Is(job.error(), store::ErrNoRows)) return Fail(fmt::format("print job {} not found", Quote(id)));
+    return FailWrap(job.error(), "get print job");
+  }
+  return job;
+}
+
+Status JobRepo::UpdateStatus(const Context& ctx, std::string_view id, std::string_view status,
+                             std::string_view error) {
+  auto updated = db_.Exec(ctx,
+                          "UPDATE print_jobs SET status = ?, last_error = ?, updated_at = datetime('now') "
+                          "WHERE id = ? AND status NOT IN ('held', 'cancelled', 'unconfirmed')",
+                          status, NullIfEmpty(error), id);
+  if (!updated) return FailWrap(updated.error(), "update job status");
+  return Ok();
+}
+
+Status JobRepo::IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry) {
+  const std::string when = next_retry ? timetext::FormatSQLite(*next_retry) : std::string(kZeroTime);
+  auto updated = db_.Exec(ctx,
+                          "UPDATE print_jobs SET attempts = attempts + 1, next_retry_at = ?, "
+                          "updated_at = datetime('now') WHERE id = ?",
+                          when, id);
+  if (!updated) return FailWrap(updated.error(), "increment attempts");
+  return Ok();
+}
+
+Status JobRepo::CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png) {
+  auto cached =
+      db_.Exec(ctx, "UPDATE print_jobs SET rendered_image = ?, updated_at = datetime('now') WHERE id = ?", png, id);
+  if (!cached) return FailWrap(cached.error(), "cache image");
+  return Ok();
+}
+
+Result<std::vector<PrintJob>> JobRepo::ListByStatus(const Context& ctx, const std::vector<std::string_view>& statuses) {
+  if (statuses.empty()) return std::vector<PrintJob>{};
+  const auto args = Values(statuses);
+  return queryJobs(ctx, fmt::format("WHERE status IN ({}) ORDER BY created_at ASC", Placeholders(args.size())), args);
+}
+
+Result<std::vector<PrintJob>> JobRepo::ListRetryReady(const Context& ctx) {
+  return queryJobs(ctx,
+                   "WHERE status = 'pending' OR (status = 'retrying' AND next_retry_at <= datetime('now')) "
+                   "ORDER BY created_at ASC LIMIT 100",
+                   {});
+}
+
+Result<std::vector<PrintJob>> JobRepo::ListRetryingForPrinter(const Context& ctx, std::string_view printer_id) {
+  const std::array<store::Value, 1> args{printer_id};
+  return queryJobs(ctx, "WHERE status = 'retrying' AND printer_id = ? ORDER BY created_at ASC", args);
+}
+
+Result<std::vector<PrintJob>> JobRepo::ListRecent(const Context& ctx, int limit,
+                                                  const std::vector<std::string_view>& statuses) {
+  if (limit <= 0) limit = 50;
+  auto args = Values(statuses);
+  std::string where;
+  if (!statuses.empty()) where = fmt::format("WHERE status IN ({}) ", Placeholders(statuses.size()));
+  args.emplace_back(limit);
+  return queryJobs(ctx, where + "ORDER BY created_at DESC LIMIT ?", args);
+}
+
+std::int64_t JobRepo::CountToday(const Context& ctx) {
+  std::int64_t count = 0;
+  auto read = db_.QueryRow(ctx,
+                           "SELECT COUNT(*) FROM print_jobs WHERE status = 'printed' "
+                           "AND date(created_at) = date('now')")
+                  .Scan(count);
+  return read ? count : 0;
+}
+
+Result<std::vector<PrintJob>> JobRepo::ListByBatch(const Context& ctx, std::string_view batch_id) {
+  const std::array<store::Value, 1> args{batch_id};
+  return queryJobs(ctx, "WHERE batch_id = ? ORDER BY created_at DESC", args);
+}
+
+Result<std::vector<PrintJob>> JobRepo::ListByItem(const Context& ctx, std::string_view item_type,
+                                                  std::string_view item_public_id) {
+  const std::array<store::Value, 2> args{item_type, item_public_id};
+  return queryJobs(ctx, "WHERE item_type = ? AND item_public_id = ? ORDER BY created_at DESC", args);
+}
+
+Status JobRepo::VoidJob(const Context& ctx, std::string_view id, std::string_view reason) {
+  auto voided = db_.Exec(ctx,
+                         "UPDATE print_jobs SET status = 'voided', voided_at = datetime('now'), void_reason = ?, "
+                         "voided_copies = copies, updated_at = datetime('now') WHERE id = ? AND status = 'printed'",
+                         reason, id);
+  if (!voided) return FailWrap(voided.error(), "void job");
+  if (voided->rows_affected == 0) return Fail(fmt::format("job {} not found or not in printed state", Quote(id)));
+  return Ok();
+}
+
+Status JobRepo::PartialVoidJob(const Context& ctx, std::string_view id, int voided_copies, std::string_view reason) {
+  auto voided = db_.Exec(ctx,
+                         "UPDATE print_jobs SET voided_at = datetime('now'), void_reason = ?, voided_copies = ?, "
+                         "updated_at = datetime('now') WHERE id = ? AND status = 'printed' AND ? < copies",
+                         reason, voided_copies, id, voided_copies);
+  if (!voided) return FailWrap(voided.error(), "partial void job");
+  if (voided->rows_affected == 0) {
+    return Fail(fmt::format("job {} not found, not printed, or voided_copies >= copies", Quote(id)));
+  }
+  return Ok();
+}
+
+Result<std::int64_t> JobRepo::ValidLabelCount(const Context& ctx, std::string_view batch_id) {
+  std::int64_t count = 0;
+  auto read = db_.QueryRow(ctx,
+                           "SELECT COALESCE(SUM(copies - voided_copies), 0) FROM print_jobs "
+                           "WHERE batch_id = ? AND status IN ('printed', 'voided')",
+                           batch_id)
+                  .Scan(count);
+  if (!read) return FailWrap(read.error(), "valid label count");
+  return count;
+}
+
+Status JobRepo::RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id) {
+  auto recorded = db_.Exec(ctx,
+                           "INSERT OR IGNORE INTO printed_keys (idempotency_key, job_id, printed_at) "
+                           "VALUES (?, ?, datetime('now'))",
+                           key, job_id);
+  if (!recorded) return FailWrap(recorded.error(), "record printed key");
+  return Ok();
+}
+
+Result<bool> JobRepo::HasPrintedKey(const Context& ctx, std::string_view key) {
+  std::int64_t found = 0;
+  auto read =
+      db_.QueryRow(ctx, "SELECT EXISTS (SELECT 1 FROM printed_keys WHERE idempotency_key = ?)", key).Scan(found);
+  if (!read) return FailWrap(read.error(), "check printed key");
+  return found != 0;
+}
+
+Result<std::int64_t> JobRepo::CancelActive(const Context& ctx, std::string_view reason) {
+  auto cancelled = db_.Exec(ctx,
+                            "UPDATE print_jobs SET status = 'failed', last_error = ?, updated_at = datetime('now') "
+                            "WHERE status IN ('pending', 'rendering', 'printing', 'retrying')",
+                            NullIfEmpty(reason));
+  if (!cancelled) return FailWrap(cancelled.error(), "cancel active jobs");
+  return cancelled->rows_affected;
+}
+
+}  // namespace qb::print
