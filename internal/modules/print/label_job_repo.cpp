@@ -6,6 +6,7 @@
 #include <array>
 
 #include "internal/ids/ulid.h"
+#include "internal/modules/print/job_time.h"
 #include "internal/modules/print/label_job_json.h"
 #include "internal/modules/print/quote.h"
 #include "internal/store/errors.h"
@@ -19,20 +20,9 @@ constexpr std::string_view kColumns =
     "next_retry_at, last_error, created_at, updated_at, batch_id, item_type, item_public_id, print_date, voided_at, "
     "void_reason, voided_copies";
 
-// Go's zero time, which is what a cleared retry time is stored as; it sorts
-// before every real time.
-constexpr std::string_view kZeroTime = "0001-01-01 00:00:00";
-
 std::optional<std::string> NullIfEmpty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
-}
-
-Result<std::optional<JobRepo::Time>> ReadTime(const std::optional<std::string>& text, std::string_view column) {
-  if (!text || text->starts_with(kZeroTime)) return std::optional<JobRepo::Time>();
-  auto parsed = timetext::ParseSQLite(*text);
-  if (!parsed) return FailWrap(parsed.error(), column);
-  return std::optional<JobRepo::Time>(*parsed);
 }
 
 template <typename Row>
@@ -52,16 +42,16 @@ Result<PrintJob> ScanJob(const Row& row) {
   job.LabelSpec = DecodeLabelSpec(label_spec);
   job.Copies = std::max(job.Copies, 1);
   if (image) job.RenderedImage = std::move(*image);
-  auto next = ReadTime(next_retry, "next_retry_at");
+  auto next = ReadJobTime("next_retry_at", next_retry);
   if (!next) return Fail(next.error());
   job.NextRetryAt = *next;
-  auto created_at = ReadTime(created, "created_at");
+  auto created_at = ReadJobTime("created_at", created);
   if (!created_at) return Fail(created_at.error());
   job.CreatedAt = created_at->value_or(JobRepo::Time{});
-  auto updated_at = ReadTime(updated, "updated_at");
+  auto updated_at = ReadJobTime("updated_at", updated);
   if (!updated_at) return Fail(updated_at.error());
   job.UpdatedAt = updated_at->value_or(JobRepo::Time{});
-  auto voided_at = ReadTime(voided, "voided_at");
+  auto voided_at = ReadJobTime("voided_at", voided);
   if (!voided_at) return Fail(voided_at.error());
   job.VoidedAt = *voided_at;
   return job;
@@ -136,7 +126,7 @@ Status JobRepo::UpdateStatus(const Context& ctx, std::string_view id, std::strin
 }
 
 Status JobRepo::IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry) {
-  const std::string when = next_retry ? timetext::FormatSQLite(*next_retry) : std::string(kZeroTime);
+  const std::string when = RetryTimeText(next_retry);
   auto updated = db_.Exec(ctx,
                           "UPDATE print_jobs SET attempts = attempts + 1, next_retry_at = ?, "
                           "updated_at = datetime('now') WHERE id = ?",

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "internal/ids/ulid.h"
+#include "internal/modules/print/job_time.h"
 #include "internal/modules/print/quote.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/store/errors.h"
@@ -18,8 +19,6 @@ constexpr std::string_view kColumns =
     "id, idempotency_key, printer_id, station_id, status, payload, rendered_image, attempts, max_retries, "
     "next_retry_at, last_error, synced_at, sync_attempts, source, created_at, updated_at";
 
-// What an unset retry time is stored as.
-constexpr std::string_view kZeroTime = "0001-01-01 00:00:00";
 constexpr int kListLimit = 100;
 constexpr int kMaxSyncAttempts = 10;
 
@@ -28,13 +27,6 @@ constexpr std::string_view kFinalStatusesSQL =
     "('printed', 'failed', 'skipped', 'synced', 'cancelled', 'unconfirmed')";
 
 std::string Now() { return timetext::FormatSQLite(std::chrono::system_clock::now()); }
-
-Result<std::optional<ReceiptJob::Time>> ReadTime(std::string_view column, const std::optional<std::string>& text) {
-  if (!text || text->empty() || *text == kZeroTime) return std::optional<ReceiptJob::Time>();
-  auto time = timetext::ParseSQLite(*text);
-  if (!time) return FailWrap(time.error(), column);
-  return std::optional<ReceiptJob::Time>(*time);
-}
 
 template <typename Row>
 Result<ReceiptJob> ScanJob(const Row& row) {
@@ -53,16 +45,16 @@ Result<ReceiptJob> ScanJob(const Row& row) {
   job.RenderedImage = image.value_or(store::Blob{});
   // A document that does not decode still leaves a job that can be seen and failed.
   if (auto document = ParseReceiptPayload(payload)) job.Payload = std::move(*document);
-  auto next = ReadTime("next_retry_at", next_retry);
+  auto next = ReadJobTime("next_retry_at", next_retry);
   if (!next) return Fail(next.error());
   job.NextRetryAt = *next;
-  auto synced_at = ReadTime("synced_at", synced);
+  auto synced_at = ReadJobTime("synced_at", synced);
   if (!synced_at) return Fail(synced_at.error());
   job.SyncedAt = *synced_at;
-  auto created_at = ReadTime("created_at", created);
+  auto created_at = ReadJobTime("created_at", created);
   if (!created_at) return Fail(created_at.error());
   job.CreatedAt = created_at->value_or(ReceiptJob::Time{});
-  auto updated_at = ReadTime("updated_at", updated);
+  auto updated_at = ReadJobTime("updated_at", updated);
   if (!updated_at) return Fail(updated_at.error());
   job.UpdatedAt = updated_at->value_or(ReceiptJob::Time{});
   return job;
@@ -146,7 +138,7 @@ Status ReceiptJobRepo::UpdateStatus(const Context& ctx, std::string_view id, std
 }
 
 Status ReceiptJobRepo::IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry) {
-  const std::string next = next_retry ? timetext::FormatSQLite(*next_retry) : std::string(kZeroTime);
+  const std::string next = RetryTimeText(next_retry);
   return Changed(db_.Exec(ctx,
                           "UPDATE receipt_jobs SET attempts = attempts + 1, next_retry_at = ?, updated_at = ? "
                           "WHERE id = ?",
