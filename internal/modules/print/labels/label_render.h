@@ -12,11 +12,11 @@ namespace qb::print {
 // The resolution a label is drawn at when its spec gives none.
 inline constexpr int kDefaultLabelDpi = 203;
 
-// One label as an 8-bit RGBA PNG at the spec's resolution: a white canvas of
+// One label as an 8-bit RGBA PNG at the LabelSpec's resolution: a white canvas of
 // integer part of (mm / 25.4 × dpi) pixels each way with a light dot grid,
-// the parts placed by the side-by-side layout when the spec's layout is
+// the parts placed by the side-by-side layout when the LabelSpec's layout is
 // exactly "sidebyside" and by the column layout otherwise, every text sized
-// to fill its zone. Reads only the payload's drawn fields and the spec.
+// to fill its zone. Reads only the payload's drawn fields and the LabelSpec.
 //
 // A logo that cannot be decoded is left out and a barcode that cannot be
 // generated leaves its zone white; neither fails the label. Errors:
