@@ -251,6 +251,46 @@ TEST_F(ReceiptSpoolerTest, PassingDriverFailuresBackOffUntilTheLastAttempt) {
   EXPECT_EQ(driver_->Prints().size(), 20u);
 }
 
+TEST_F(ReceiptSpoolerTest, APrinterBackOnlineRequeuesItsRetryingJobsAtOnce) {
+  AddPrinter("P1", "Front");
+  AddPrinter("P2", "Back");
+  driver_->print_result = Fail(Error("lp failed: exit status 1, output: busy"));
+  Make(false);
+  ASSERT_TRUE(spooler_->Start(ctx_));
+  const auto id = Submit(Request("K")).at(0);
+  ASSERT_EQ(bus_.WaitFor("receipt.job.retrying", 1).size(), 1u);
+  {
+    std::lock_guard lock(driver_->mu);
+    driver_->print_result = std::string();
+  }
+
+  // Neither the printer going offline nor another printer coming back
+  // touches the job; the clock never moves, so no retry tick offers it.
+  auto report = [&](const std::string& printer_id, bool online) {
+    ASSERT_TRUE(bus_.Publish(ctx_, {"printer.status.changed",
+                                    PrinterStatusEvent{.PrinterID = printer_id, .Status = {.Online = online}}}));
+  };
+  report("P1", false);
+  report("P2", true);
+  EXPECT_FALSE(log_.Has("re-queuing retrying receipt job, printer back online"));
+  EXPECT_EQ(driver_->Prints().size(), 1u);
+
+  // Until the worker of the failed attempt lets go of the job, an offer is
+  // ignored: report until the job prints.
+  bool printed = false;
+  for (int i = 0; i < 100 && !printed; ++i) {
+    report("P1", true);
+    printed = !bus_.WaitFor("receipt.job.printed", 1, 100ms).empty();
+  }
+  ASSERT_TRUE(printed);
+  const auto requeued = log_.WithMessage("re-queuing retrying receipt job, printer back online");
+  ASSERT_FALSE(requeued.empty());
+  EXPECT_NE(requeued[0].find(R"("job_id":")" + id + R"(")"), std::string::npos) << requeued[0];
+  EXPECT_NE(requeued[0].find(R"("printer_id":"P1")"), std::string::npos) << requeued[0];
+  EXPECT_EQ(driver_->Prints().size(), 2u);
+  EXPECT_EQ(Job(id).Status, "printed");
+}
+
 TEST_F(ReceiptSpoolerTest, PermanentDriverFailureFailsAtOnce) {
   AddPrinter("P1", "Front");
   driver_->print_result = Fail(Error("lp failed: exit status 1, output: lp: Printer NOT FOUND"));
