@@ -6,19 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "internal/base/text.h"
+
 namespace qb::config {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\n\r\f\v";
-
-std::string_view Trim(std::string_view text) {
-  auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 std::string_view TrimRight(std::string_view text) {
-  auto last = text.find_last_not_of(kBlanks);
+  auto last = text.find_last_not_of(kAsciiSpace);
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
@@ -28,7 +22,7 @@ bool Bracketed(std::string_view text) { return text.size() >= 2 && text.front() 
 // line is no header. The comment is cut at the first "#" only when what is
 // left is still a header, so a quoted name holding "#" stays whole.
 std::string_view HeaderOf(std::string_view line) {
-  std::string_view trimmed = Trim(line);
+  std::string_view trimmed = TrimSpace(line);
   if (trimmed.empty() || trimmed.front() != '[') return {};
   if (auto hash = trimmed.find('#'); hash != std::string_view::npos) {
     std::string_view before = TrimRight(trimmed.substr(0, hash));
@@ -160,7 +154,7 @@ std::string setTOMLValue(std::string_view text, std::string_view section, std::s
   }
 
   std::size_t insert_at = end;
-  while (insert_at > header + 1 && Trim(lines[insert_at - 1]).empty()) --insert_at;
+  while (insert_at > header + 1 && TrimSpace(lines[insert_at - 1]).empty()) --insert_at;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), fmt::format("{} = {}", key, formatted));
   return JoinLines(lines);
 }

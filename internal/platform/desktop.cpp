@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/base/text.h"
 #include "internal/platform/file_chooser.h"
 #include "internal/platform/open_target.h"
 
@@ -15,13 +16,6 @@ namespace {
 Error ExitError(const process::Output& output) {
   if (output.signal != 0) return Error(fmt::format("signal: {}", ::strsignal(output.signal)));
   return Error(fmt::format("exit status {}", output.exit_code));
-}
-
-std::string TrimWhiteSpace(const std::string& text) {
-  const char* blanks = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 class CommandDesktop final : public Desktop {
@@ -43,7 +37,7 @@ class CommandDesktop final : public Desktop {
     process::Command command = commands_.chooser(prompt, types);
     auto output = launcher_->Run(command);
     if (!output) return FailWrap(output.error(), command.program);
-    if (output->Success()) return TrimWhiteSpace(output->combined);
+    if (output->Success()) return std::string(TrimSpace(output->combined));
     // Exit status 1 is the user closing the chooser without a choice.
     if (output->exit_code == 1) return std::string();
     return FailWrap(ExitError(*output), command.program);

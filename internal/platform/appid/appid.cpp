@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "internal/base/text.h"
+
 namespace qb::appid {
 namespace {
 
@@ -13,18 +15,10 @@ constexpr std::size_t kMaxProfileBytes = 24;
 
 bool IsProfileChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
-std::string TrimWhiteSpace(const std::string& text) {
-  const char* blanks = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  auto last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::string NormaliseProfile(const std::string& raw) {
-  std::string trimmed = TrimWhiteSpace(raw);
+  std::string trimmed(TrimSpace(raw));
   std::string dashed;
   bool in_run = false;
   for (char c : trimmed) {

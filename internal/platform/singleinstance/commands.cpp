@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "internal/platform/singleinstance/instance.h"
+#include "internal/base/text.h"
 #include "internal/platform/singleinstance/unix_line.h"
 
 namespace qb::singleinstance {
@@ -18,18 +19,11 @@ std::string SocketPath(const std::string& dir) {
   return (std::filesystem::path(dir) / kSocketFileName).string();
 }
 
-std::string Trim(const std::string& text) {
-  const char* blanks = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 void Serve(unixline::Socket connection, const CommandHandlers& handlers) {
   auto deadline = std::chrono::steady_clock::now() + kExchangeTimeout;
   auto line = connection.ReadLine(deadline);
   if (!line) return;
-  std::string command = Trim(*line);
+  std::string command = std::string(TrimSpace(*line));
   if (command == "stop" && handlers.Stop) {
     // The sender waits for the answer; the handler may end the process.
     (void)connection.WriteAll("ok\n", deadline);
@@ -74,7 +68,7 @@ Status Send(const std::string& dir, const std::string& command) {
   }
   auto answer = connection->ReadLine(deadline);
   if (command == "activate") return Ok();  // delivered once written
-  if (!answer || Trim(*answer) != "ok") return Fail("existing instance did not acknowledge " + command);
+  if (!answer || TrimSpace(*answer) != "ok") return Fail("existing instance did not acknowledge " + command);
   return Ok();
 }
 

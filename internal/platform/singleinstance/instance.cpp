@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/base/text.h"
 #include "internal/platform/appid/appid.h"
 
 namespace qb::singleinstance {
@@ -24,13 +25,6 @@ namespace {
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 std::string LockPath(const std::string& dir) { return (fs::path(dir) / kLockFileName).string(); }
-
-std::string Trim(std::string text) {
-  const char* blanks = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // The file's whole content; nothing when it cannot be read, with the errno.
 std::optional<std::string> ReadFile(const std::string& path, int* error) {
@@ -50,7 +44,7 @@ std::optional<std::string> ReadFile(const std::string& path, int* error) {
 }
 
 std::optional<long> ParsePid(const std::string& text) {
-  std::string trimmed = Trim(text);
+  std::string_view trimmed = TrimSpace(text);
   long value = 0;
   auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
   if (trimmed.empty() || ec != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
