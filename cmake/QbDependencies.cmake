@@ -7,6 +7,7 @@ find_package(fmt REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(tomlplusplus REQUIRED)
 find_package(date REQUIRED)
@@ -37,3 +38,8 @@ find_file(QB_FONT_INTER_BOLD Inter-Bold.otf
   PATHS /usr/share/fonts/opentype/inter NO_DEFAULT_PATH REQUIRED)
 find_file(QB_FONT_NOTO_SANS_REGULAR NotoSans-Regular.ttf
   PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)
+
+# Test-only: the loopback HTTP(S) peers under tests/fakes.
+if(QB_BUILD_TESTS)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()

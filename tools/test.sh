@@ -2,9 +2,18 @@
 # Installs what is missing, builds everything and runs the whole test suite.
 #   tools/test.sh              the normal build
 #   tools/test.sh --sanitize   the same under AddressSanitizer and UBSan
+# A private CUPS scheduler (tools/cups-sandbox.sh) runs for the duration.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
 build_dir=$("$root/tools/build.sh" "$@" | tail -n 1)
 export TZ=UTC
+# The tests labelled "cups" print through a private CUPS scheduler, never the
+# system's; QB_SKIP_CUPS=1 skips them instead.
+if [[ "${QB_SKIP_CUPS:-}" != 1 ]]; then
+  cups_dir=$(mktemp -d "${TMPDIR:-/tmp}/qb-cups.XXXXXX")
+  trap '"$root/tools/cups-sandbox.sh" stop "$cups_dir"' EXIT
+  "$root/tools/cups-sandbox.sh" start "$cups_dir" >/dev/null
+  eval "$("$root/tools/cups-sandbox.sh" env "$cups_dir")"
+fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

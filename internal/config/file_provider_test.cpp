@@ -8,15 +8,16 @@
 #include "internal/config/defaults.h"
 #include "internal/config/template.h"
 #include "internal/config/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::config {
 namespace {
 
-using testing::ModeOf;
-using testing::ReadText;
 using testing::Replaced;
-using testing::TempDir;
-using testing::WriteText;
+using testsupport::ModeOf;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 constexpr char kDeviceID[] = "01J0000000000000000000TILL";
 
@@ -34,8 +35,8 @@ std::string RewrittenTemplate() {
 class FileProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (dir_.path() / "quarn-brenk.toml").string();
-    WriteText(path_, std::string(ConfigTemplate()));
+    path_ = dir_.File("quarn-brenk.toml");
+    WriteFile(path_, ConfigTemplate());
   }
 
   std::shared_ptr<FileProvider> Provider(Store extra = {}) {
@@ -52,7 +53,7 @@ class FileProviderTest : public ::testing::Test {
 TEST_F(FileProviderTest, AnySetWritesEveryPersistedKeyIntoTheTemplateLayout) {
   auto provider = Provider();
   ASSERT_TRUE(provider->Set("ui.theme", std::string("dark")));
-  EXPECT_EQ(ReadText(path_), Replaced(RewrittenTemplate(), "theme = \"light\"", "theme = \"dark\""));
+  EXPECT_EQ(ReadFile(path_), Replaced(RewrittenTemplate(), "theme = \"light\"", "theme = \"dark\""));
   EXPECT_EQ(ModeOf(path_), 0600u);
 }
 
@@ -60,7 +61,7 @@ TEST_F(FileProviderTest, MemoryOnlyKeysAreNeverWritten) {
   auto provider = Provider();
   ASSERT_TRUE(provider->Set("print.batch_mode", true));
   EXPECT_TRUE(provider->GetBool("print.batch_mode"));
-  EXPECT_EQ(ReadText(path_), RewrittenTemplate());
+  EXPECT_EQ(ReadFile(path_), RewrittenTemplate());
 }
 
 TEST_F(FileProviderTest, ViewsWriteThroughTheSharedStoreAndEnvironmentTextStaysText) {
@@ -72,7 +73,7 @@ TEST_F(FileProviderTest, ViewsWriteThroughTheSharedStoreAndEnvironmentTextStaysT
   EXPECT_EQ(provider->GetString("print.default_logo"), "/logos/$shop.png");
   std::string expected = Replaced(RewrittenTemplate(), "workers = 8", "workers = \"4\"");
   expected = Replaced(expected, "default_logo = \"\"", "default_logo = \"/logos/$shop.png\"");
-  EXPECT_EQ(ReadText(path_), expected);
+  EXPECT_EQ(ReadFile(path_), expected);
 }
 
 TEST_F(FileProviderTest, MissingSectionIsAppendedWithItsKeysInTableOrder) {
@@ -80,10 +81,10 @@ TEST_F(FileProviderTest, MissingSectionIsAppendedWithItsKeysInTableOrder) {
   auto scale = text.find("[scale]");
   auto analytics = text.find("[analytics]");
   text.erase(scale, analytics - scale);
-  WriteText(path_, text);
+  WriteFile(path_, text);
 
   ASSERT_TRUE(Provider()->Set("ui.theme", std::string("light")));
-  EXPECT_EQ(ReadText(path_), text + "\n[scale]\nenabled = false\nprotocol = \"mock\"\nport = \"\"\nbaud = 9600\n"
+  EXPECT_EQ(ReadFile(path_), text + "\n[scale]\nenabled = false\nprotocol = \"mock\"\nport = \"\"\nbaud = 9600\n"
                                     "tare_offset_grams = 0\nunit_override = \"\"\n");
 }
 
@@ -98,18 +99,18 @@ TEST_F(FileProviderTest, ResetRestoresDefaultsButKeepsTheDeviceID) {
   EXPECT_EQ(provider->GetString("ui.theme"), "light");
   EXPECT_EQ(provider->GetInt("events.workers"), 8);
   EXPECT_EQ(provider->Get("print.batch_mode"), std::nullopt);
-  EXPECT_EQ(ReadText(path_),
+  EXPECT_EQ(ReadFile(path_),
             Replaced(RewrittenTemplate(), "device_id = \"\"", std::string("device_id = \"") + kDeviceID + "\""));
 }
 
 TEST_F(FileProviderTest, FailedRewriteKeepsTheOldFileAndTheValueInMemory) {
   auto provider = Provider();
-  std::string before = ReadText(path_);
+  std::string before = ReadFile(path_);
   // Bytes that are not UTF-8 would make the file unreadable as TOML.
   auto status = provider->Set("ui.theme", std::string("\xff\xfe"));
   ASSERT_FALSE(status);
   EXPECT_TRUE(status.error().Message().starts_with("config not written: parse " + path_)) << status.error().Message();
-  EXPECT_EQ(ReadText(path_), before);
+  EXPECT_EQ(ReadFile(path_), before);
   EXPECT_EQ(provider->GetString("ui.theme"), "\xff\xfe");
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
@@ -126,7 +127,7 @@ TEST_F(FileProviderTest, MissingFolderFailsTheRewrite) {
 TEST_F(FileProviderTest, UnreadableFileIsRewrittenFromTheTemplate) {
   std::filesystem::remove(path_);
   ASSERT_TRUE(Provider()->Set("ui.theme", std::string("dark")));
-  EXPECT_EQ(ReadText(path_), Replaced(RewrittenTemplate(), "theme = \"light\"", "theme = \"dark\""));
+  EXPECT_EQ(ReadFile(path_), Replaced(RewrittenTemplate(), "theme = \"light\"", "theme = \"dark\""));
 }
 
 }  // namespace

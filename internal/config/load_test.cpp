@@ -8,22 +8,34 @@
 
 #include "internal/config/template.h"
 #include "internal/config/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::config {
 namespace {
 
+using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
-using testing::LoggedRecord;
-using testing::ModeOf;
-using testing::ReadText;
-using testing::RecordingHandler;
+using ::testing::Not;
+using ::testing::VariantWith;
 using testing::Replaced;
-using testing::WriteText;
+using testsupport::AttrOf;
+using testsupport::ModeOf;
+using testsupport::ReadFile;
+using testsupport::RecordingHandler;
+using testsupport::WriteFile;
 
 constexpr char kOldID[] = "01HZZZZZZZZZZZZZZZZZZZZZZZ";
 
-class LoadTest : public testing::ConfigEnvTest {
+// HOME is a fresh folder and no QUARN_BRENK_ variable is set; the
+// environment as it was comes back at the end.
+class LoadTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    env_.UnsetPrefixed("QUARN_BRENK_");
+    env_.Set("HOME", home().string());
+  }
+
+  const std::filesystem::path& home() const { return home_.path(); }
   std::filesystem::path DataDir() const { return home() / "Library" / "Application Support" / "QuarnBrenk"; }
   std::filesystem::path DefaultPath() const { return DataDir() / "quarn-brenk.toml"; }
 
@@ -33,8 +45,10 @@ class LoadTest : public testing::ConfigEnvTest {
     return loaded ? *loaded : nullptr;
   }
 
-  std::vector<LoggedRecord> Logged() const { return handler_->records(); }
+  std::vector<logging::Record> Logged() const { return handler_->Records(); }
 
+  testsupport::TempDir home_;
+  testsupport::ScopedEnv env_;
   std::shared_ptr<RecordingHandler> handler_ = std::make_shared<RecordingHandler>();
 };
 
@@ -51,8 +65,8 @@ TEST_F(LoadTest, ConfigPathFollowsTheProfileUnlessAFileIsNamed) {
       {"dev", "/srv/till/custom.toml", "/srv/till/custom.toml"},
   };
   for (const auto& c : cases) {
-    c.profile ? SetEnv("QUARN_BRENK_PROFILE", c.profile) : (void)::unsetenv("QUARN_BRENK_PROFILE");
-    c.config_file ? SetEnv("QUARN_BRENK_CONFIG_FILE", c.config_file) : (void)::unsetenv("QUARN_BRENK_CONFIG_FILE");
+    c.profile ? env_.Set("QUARN_BRENK_PROFILE", c.profile) : env_.Unset("QUARN_BRENK_PROFILE");
+    c.config_file ? env_.Set("QUARN_BRENK_CONFIG_FILE", c.config_file) : env_.Unset("QUARN_BRENK_CONFIG_FILE");
     std::string expected = c.expected.starts_with("/") ? c.expected : (home() / c.expected).string();
     EXPECT_EQ(ConfigPath(), expected) << (c.profile ? c.profile : "-") << " " << (c.config_file ? c.config_file : "-");
   }
@@ -63,7 +77,7 @@ TEST_F(LoadTest, FirstStartWritesTheTemplateWithANewDeviceIDThatTheNextStartRead
   ASSERT_NE(first, nullptr);
   std::string id = first->GetString("app.device_id");
   EXPECT_THAT(id, MatchesRegex("[0-9A-HJKMNP-TV-Z]{26}"));
-  std::string written = ReadText(DefaultPath());
+  std::string written = ReadFile(DefaultPath());
   EXPECT_EQ(written, Replaced(std::string(ConfigTemplate()), "device_id = \"\"", "device_id = \"" + id + "\""));
   EXPECT_EQ(ModeOf(DataDir()), 0700u);
   EXPECT_EQ(ModeOf(DefaultPath()), 0600u);
@@ -72,44 +86,44 @@ TEST_F(LoadTest, FirstStartWritesTheTemplateWithANewDeviceIDThatTheNextStartRead
   auto second = MustLoad();
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->GetString("app.device_id"), id);
-  EXPECT_EQ(ReadText(DefaultPath()), written);
+  EXPECT_EQ(ReadFile(DefaultPath()), written);
   EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(LoadTest, CorruptFileIsBackedUpAndRegeneratedWithItsDeviceID) {
   std::filesystem::create_directories(DataDir());
   std::string corrupt = std::string("[app]\n  device_id = \"") + kOldID + "\"\ntheme = = broken\n";
-  WriteText(DefaultPath(), corrupt);
+  WriteFile(DefaultPath(), corrupt);
 
   auto provider = MustLoad();
   ASSERT_NE(provider, nullptr);
   EXPECT_EQ(provider->GetString("app.device_id"), kOldID);
   std::string backup = DefaultPath().string() + ".bak";
-  EXPECT_EQ(ReadText(backup), corrupt);
+  EXPECT_EQ(ReadFile(backup), corrupt);
   EXPECT_EQ(ModeOf(backup), 0600u);
-  EXPECT_EQ(ReadText(DefaultPath()),
+  EXPECT_EQ(ReadFile(DefaultPath()),
             Replaced(std::string(ConfigTemplate()), "device_id = \"\"", std::string("device_id = \"") + kOldID + "\""));
 
   auto logged = Logged();
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_EQ(logged[0].level, logging::Level::kWarn);
   EXPECT_EQ(logged[0].message, "config file is corrupt, regenerating from defaults");
-  EXPECT_EQ(logged[0].AttrText("path"), DefaultPath().string());
-  EXPECT_FALSE(logged[0].AttrText("error").empty());
+  EXPECT_EQ(AttrOf(logged[0], "path"), logging::Value(DefaultPath().string()));
+  EXPECT_THAT(AttrOf(logged[0], "error"), VariantWith<std::string>(Not(IsEmpty())));
   EXPECT_EQ(logged[1].level, logging::Level::kInfo);
   EXPECT_EQ(logged[1].message, "config regenerated successfully");
-  EXPECT_EQ(logged[1].AttrText("backup"), backup);
+  EXPECT_EQ(AttrOf(logged[1], "backup"), logging::Value(backup));
 }
 
 TEST_F(LoadTest, HandWrittenFileWithoutTheEmptyIDLineKeepsItsGeneratedID) {
   std::filesystem::path path = home() / "till.toml";
-  SetEnv("QUARN_BRENK_CONFIG_FILE", path.string());
-  WriteText(path, "[ui]\ntheme = \"dark\"\n");
+  env_.Set("QUARN_BRENK_CONFIG_FILE", path.string());
+  WriteFile(path, "[ui]\ntheme = \"dark\"\n");
 
   auto first = MustLoad();
   ASSERT_NE(first, nullptr);
   std::string id = first->GetString("app.device_id");
-  EXPECT_EQ(ReadText(path), "[ui]\ntheme = \"dark\"\n\n[app]\ndevice_id = \"" + id + "\"\n");
+  EXPECT_EQ(ReadFile(path), "[ui]\ntheme = \"dark\"\n\n[app]\ndevice_id = \"" + id + "\"\n");
   ASSERT_EQ(Logged().size(), 1u);
   EXPECT_EQ(Logged()[0].level, logging::Level::kWarn);
 
@@ -122,13 +136,13 @@ TEST_F(LoadTest, HandWrittenFileWithoutTheEmptyIDLineKeepsItsGeneratedID) {
 
 TEST_F(LoadTest, FileOverDefaultsAndEnvironmentOverFile) {
   std::filesystem::path path = home() / "till.toml";
-  SetEnv("QUARN_BRENK_CONFIG_FILE", path.string());
-  WriteText(path, "[app]\ndevice_id = \"01J0000000000000000000TILL\"\n[ui]\ntheme = \"light\"\n"
+  env_.Set("QUARN_BRENK_CONFIG_FILE", path.string());
+  WriteFile(path, "[app]\ndevice_id = \"01J0000000000000000000TILL\"\n[ui]\ntheme = \"light\"\n"
                   "[events]\nworkers = 3\n[print]\nspooler_workers = 4\n[connect.retry]\nlimit = 2.5\n");
-  SetEnv("QUARN_BRENK_UI_THEME", "dark");
-  SetEnv("QUARN_BRENK_EVENTS_BUFFER_SIZE", "5");
-  SetEnv("QUARN_BRENK_PRINT_SPOOLER_WORKERS", "9");
-  SetEnv("QUARN_BRENK_", "ignored");
+  env_.Set("QUARN_BRENK_UI_THEME", "dark");
+  env_.Set("QUARN_BRENK_EVENTS_BUFFER_SIZE", "5");
+  env_.Set("QUARN_BRENK_PRINT_SPOOLER_WORKERS", "9");
+  env_.Set("QUARN_BRENK_", "ignored");
 
   auto provider = MustLoad();
   ASSERT_NE(provider, nullptr);
@@ -147,7 +161,7 @@ TEST_F(LoadTest, FileOverDefaultsAndEnvironmentOverFile) {
 TEST_F(LoadTest, FolderThatCannotBeMadeFailsTheStart) {
   // A dangling link where the folder should be.
   std::filesystem::create_symlink(home() / "missing" / "target", home() / "link");
-  SetEnv("QUARN_BRENK_CONFIG_FILE", (home() / "link" / "c.toml").string());
+  env_.Set("QUARN_BRENK_CONFIG_FILE", (home() / "link" / "c.toml").string());
   auto loaded = Load(logging::Logger(handler_));
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().Message(), "create default config: create config dir: mkdir " + (home() / "link").string() +

@@ -17,6 +17,7 @@ namespace qb::core {
 namespace {
 
 using testing::StubModule;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -45,30 +46,16 @@ class AppTest : public ::testing::Test {
     auto config = config::Load(logging::Discard());
     EXPECT_TRUE(config) << config.error().Message();
     AppOptions options;
-    options.log_writer = captured_writer();
+    options.log_writer = log_.Writer();
     options.autostart = autostart_;
     return App::FromConfig(*config, options);
-  }
-
-  logging::Writer captured_writer() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(line);
-    };
-  }
-  bool Logged(const std::string& text) {
-    std::lock_guard lock(mu_);
-    for (const auto& line : lines_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
   }
 
   testsupport::TempDir home_;
   testsupport::ScopedEnv env_;
   std::shared_ptr<CountingAutoStart> autostart_ = std::make_shared<CountingAutoStart>();
   logging::Logger saved_default_ = logging::Discard();
-  std::mutex mu_;
-  std::vector<std::string> lines_;
+  testsupport::CapturedLog log_;
 };
 
 TEST_F(AppTest, RunsModulesInDependencyOrderAndStopsThemInReverse) {
@@ -95,9 +82,10 @@ TEST_F(AppTest, RunsModulesInDependencyOrderAndStopsThemInReverse) {
   EXPECT_TRUE(connect->received.Store);
   ASSERT_TRUE(auth->stop_deadline_left);
   EXPECT_GT(*auth->stop_deadline_left, std::chrono::seconds(9)) << "each stop gets a fresh 10 s";
-  EXPECT_TRUE(Logged("\"msg\":\"all modules started\",\"count\":2"));
-  EXPECT_TRUE(Logged("\"msg\":\"initializing module\",\"id\":\"connect\",\"name\":\"Module connect\""));
-  EXPECT_TRUE(Logged("\"msg\":\"closing store\""));
+  EXPECT_THAT(log_.Lines(), Contains(HasSubstr("\"msg\":\"all modules started\",\"count\":2")));
+  EXPECT_THAT(log_.Lines(),
+              Contains(HasSubstr("\"msg\":\"initializing module\",\"id\":\"connect\",\"name\":\"Module connect\"")));
+  EXPECT_THAT(log_.Lines(), Contains(HasSubstr("\"msg\":\"closing store\"")));
 }
 
 TEST_F(AppTest, FailedStartStopsOnlyTheModulesStartedBefore) {
@@ -114,7 +102,8 @@ TEST_F(AppTest, FailedStartStopsOnlyTheModulesStartedBefore) {
   EXPECT_THAT(journal->calls, ElementsAre("init:a", "init:b", "init:c", "init:d", "start:a", "start:b", "start:c",
                                           "stop:b", "stop:a"));
   EXPECT_FALSE(app->Started().Done());
-  EXPECT_TRUE(Logged("\"msg\":\"module start failed, shutting down\",\"id\":\"c\",\"error\":\"no printer\""));
+  EXPECT_THAT(log_.Lines(),
+              Contains(HasSubstr("\"msg\":\"module start failed, shutting down\",\"id\":\"c\",\"error\":\"no printer\"")));
 }
 
 TEST_F(AppTest, PrepareFailuresAreWrapped) {

@@ -1,5 +1,6 @@
 #include "internal/events/in_memory_bus.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -36,6 +37,7 @@ class InMemoryBus::Registry {
                      : std::make_shared<std::vector<HandlerEntry>>();
     next->push_back({++next_id_, std::move(handler)});
     list = std::move(next);
+    generation_.fetch_add(1, std::memory_order_release);
     return next_id_;
   }
 
@@ -50,8 +52,16 @@ class InMemoryBus::Registry {
     for (const HandlerEntry& entry : *list) {
       if (entry.id != id) next->push_back(entry);
     }
-    if (next->size() != list->size()) list = std::move(next);
+    if (next->size() != list->size()) {
+      list = std::move(next);
+      generation_.fetch_add(1, std::memory_order_release);
+    }
   }
+
+  // Changes with every subscription change; workers keep their own copies of
+  // the lists while it stays the same, so dispatching shares no lock and no
+  // reference count between workers.
+  std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
   HandlerList Snapshot(const std::string& topic) const {
     std::shared_lock lock(mu_);
@@ -63,6 +73,24 @@ class InMemoryBus::Registry {
   mutable std::shared_mutex mu_;
   std::unordered_map<std::string, HandlerList> handlers_;
   std::uint64_t next_id_ = 0;
+  std::atomic<std::uint64_t> generation_{0};
+};
+
+// One worker's copies of the handler lists, valid for one generation.
+struct InMemoryBus::WorkerCache {
+  std::uint64_t generation = ~std::uint64_t{0};
+  std::unordered_map<std::string, HandlerList> lists;
+
+  const HandlerList& Lookup(const Registry& registry, const std::string& topic) {
+    std::uint64_t current = registry.Generation();
+    if (current != generation) {
+      lists.clear();
+      generation = current;
+    }
+    auto found = lists.find(topic);
+    if (found == lists.end()) found = lists.emplace(topic, registry.Snapshot(topic)).first;
+    return found->second;
+  }
 };
 
 InMemoryBus::InMemoryBus(int workers, int capacity, logging::Logger logger)
@@ -106,11 +134,12 @@ UnsubscribeFunc InMemoryBus::Subscribe(std::string topic, Handler handler) {
 }
 
 void InMemoryBus::Work() {
-  while (std::optional<Envelope> envelope = queue_.Pop()) Dispatch(*envelope);
+  WorkerCache cache;
+  while (std::optional<Envelope> envelope = queue_.Pop()) Dispatch(*envelope, cache);
 }
 
-void InMemoryBus::Dispatch(const Envelope& envelope) const {
-  HandlerList handlers = registry_->Snapshot(envelope.event.Type);
+void InMemoryBus::Dispatch(const Envelope& envelope, WorkerCache& cache) const {
+  const HandlerList& handlers = cache.Lookup(*registry_, envelope.event.Type);
   if (!handlers) return;
   for (const HandlerEntry& entry : *handlers) {
     // An exception escaping a worker would end the process; it is logged like

@@ -45,9 +45,10 @@ class InMemoryBus final : public Bus {
 
  private:
   class Registry;
+  struct WorkerCache;
 
   void Work();
-  void Dispatch(const Envelope& envelope) const;
+  void Dispatch(const Envelope& envelope, WorkerCache& cache) const;
   void EndWorkers();
 
   std::shared_ptr<Registry> registry_;

@@ -12,42 +12,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/testsupport/testsupport.h"
+
 namespace qb::events {
 namespace {
 
 using ::testing::ElementsAre;
-
-// Keeps every record so tests can read messages and attributes back.
-class RecordingHandler : public logging::Handler {
- public:
-  bool Enabled(logging::Level) const override { return true; }
-  void Handle(const logging::Record& record) override {
-    std::lock_guard lock(mu_);
-    records_.push_back(record);
-  }
-  std::vector<logging::Record> Records() {
-    std::lock_guard lock(mu_);
-    return records_;
-  }
-  std::vector<logging::Record> WithMessage(const std::string& message) {
-    std::vector<logging::Record> found;
-    for (auto& record : Records()) {
-      if (record.message == message) found.push_back(record);
-    }
-    return found;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<logging::Record> records_;
-};
-
-logging::Value AttrOf(const logging::Record& record, const std::string& key) {
-  for (const auto& attr : record.attrs) {
-    if (attr.key == key) return attr.value;
-  }
-  return {};
-}
+using testsupport::AttrOf;
+using testsupport::RecordingHandler;
 
 // Counts arrivals from handlers. The wait gives up after a long time only so
 // that a broken bus fails the test instead of hanging it.

@@ -50,6 +50,9 @@ class Client {
   virtual ~Client() = default;
   // Any HTTP status is a response; an error means no response was had
   // (transport, TLS, time-out, cancellation, over-long body, on_body error).
+  // Errors name the method and the URL without its query; a time-out Is
+  // ErrDeadlineExceeded, an ended context gives its own error, and an error
+  // of on_body comes back unchanged.
   virtual Result<Response> Do(const Context& ctx, const Request& request) = 0;
 };
 

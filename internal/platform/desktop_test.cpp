@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/platform/file_chooser.h"
-#include "internal/platform/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::platform {
 namespace {
@@ -122,12 +122,12 @@ TEST(DesktopTest, FileDialogOutcomes) {
 // The real launcher with a stand-in zenity first in PATH: the arguments reach
 // the program one by one, and its exit status decides the outcome.
 TEST(DesktopTest, RealLauncherRunsTheChooser) {
-  testing::TempDir bin;
-  testing::ScopedEnv env;
+  testsupport::TempDir bin;
+  testsupport::ScopedEnv env;
   env.Set("PATH", bin.path().string() + ":/usr/bin:/bin");
   auto install = [&](const std::string& body) {
     auto script = bin.path() / "zenity";
-    testing::WriteFile(script, "#!/bin/sh\n" + body + "\n");
+    testsupport::WriteFile(script, "#!/bin/sh\n" + body + "\n");
     ::chmod(script.c_str(), 0755);
   };
   auto desktop = NewDesktop(NewProcessLauncher(), XdgCommands());

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/platform/desktop_entry.h"
-#include "internal/platform/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::platform {
 namespace {
@@ -24,8 +24,8 @@ class XdgAutoStartTest : public ::testing::Test {
     return home_.path() / ".config" / "autostart" / (label + ".desktop");
   }
 
-  testing::TempDir home_;
-  testing::ScopedEnv env_;
+  testsupport::TempDir home_;
+  testsupport::ScopedEnv env_;
 };
 
 TEST_F(XdgAutoStartTest, EnableDisableCycle) {
@@ -37,13 +37,13 @@ TEST_F(XdgAutoStartTest, EnableDisableCycle) {
   EXPECT_EQ(autostart.IsEnabled(), true);
   std::string executable = fs::read_symlink("/proc/self/exe").string();
   ASSERT_THAT(executable, StartsWith("/"));
-  std::string entry = testing::ReadFile(EntryPath("com.quarnbrenk.runtime"));
+  std::string entry = testsupport::ReadFile(EntryPath("com.quarnbrenk.runtime"));
   EXPECT_EQ(entry, AutostartDesktopEntry("com.quarnbrenk.runtime", executable));
   EXPECT_THAT(entry, HasSubstr("\nExec=" + executable + "\n"));
 
-  testing::WriteFile(EntryPath("com.quarnbrenk.runtime"), "stale");
+  testsupport::WriteFile(EntryPath("com.quarnbrenk.runtime"), "stale");
   ASSERT_TRUE(autostart.Enable());
-  EXPECT_EQ(testing::ReadFile(EntryPath("com.quarnbrenk.runtime")), entry);
+  EXPECT_EQ(testsupport::ReadFile(EntryPath("com.quarnbrenk.runtime")), entry);
 
   EXPECT_TRUE(autostart.Disable());
   EXPECT_EQ(autostart.IsEnabled(), false);
@@ -54,7 +54,7 @@ TEST_F(XdgAutoStartTest, EachProfileHasItsOwnEntry) {
   EXPECT_EQ(AutostartLabel(), "com.quarnbrenk.runtime");
   XdgAutoStart production(AutostartLabel());
   ASSERT_TRUE(production.Enable());
-  std::string production_entry = testing::ReadFile(EntryPath("com.quarnbrenk.runtime"));
+  std::string production_entry = testsupport::ReadFile(EntryPath("com.quarnbrenk.runtime"));
 
   env_.Set("QUARN_BRENK_PROFILE", "dev");
   ASSERT_EQ(AutostartLabel(), "com.quarnbrenk.runtime.dev");
@@ -63,7 +63,7 @@ TEST_F(XdgAutoStartTest, EachProfileHasItsOwnEntry) {
   ASSERT_TRUE(dev.Enable());
   EXPECT_TRUE(fs::exists(EntryPath("com.quarnbrenk.runtime.dev")));
   ASSERT_TRUE(dev.Disable());
-  EXPECT_EQ(testing::ReadFile(EntryPath("com.quarnbrenk.runtime")), production_entry);
+  EXPECT_EQ(testsupport::ReadFile(EntryPath("com.quarnbrenk.runtime")), production_entry);
   EXPECT_EQ(production.IsEnabled(), true);
 }
 
@@ -77,7 +77,7 @@ TEST_F(XdgAutoStartTest, FactoryKeepsTheLabelOfProcessStart) {
 }
 
 TEST_F(XdgAutoStartTest, FollowsAnAbsoluteConfigHome) {
-  testing::TempDir config;
+  testsupport::TempDir config;
   env_.Set("XDG_CONFIG_HOME", config.path().string());
   XdgAutoStart autostart("com.quarnbrenk.runtime");
   ASSERT_TRUE(autostart.Enable());
@@ -89,7 +89,7 @@ TEST_F(XdgAutoStartTest, FollowsAnAbsoluteConfigHome) {
 }
 
 TEST_F(XdgAutoStartTest, ReportsFailuresToReachTheFolder) {
-  testing::WriteFile(home_.path() / ".config", "a file where the folder should be");
+  testsupport::WriteFile(home_.path() / ".config", "a file where the folder should be");
   XdgAutoStart autostart("com.quarnbrenk.runtime");
   auto enabled = autostart.IsEnabled();
   ASSERT_FALSE(enabled);

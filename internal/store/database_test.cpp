@@ -8,7 +8,7 @@
 
 #include "internal/store/errors.h"
 #include "internal/store/sqlite_store.h"
-#include "internal/store/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::store {
 namespace {
@@ -28,7 +28,7 @@ class DatabaseTest : public ::testing::Test {
 
   Database& db() { return store_->DB(); }
 
-  testing::TempDir dir_;
+  testsupport::TempDir dir_;
   Context ctx_ = Context::Background();
   std::unique_ptr<SQLiteStore> store_;
 };

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "internal/store/sqlite_store.h"
-#include "internal/store/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::store {
 namespace {
@@ -39,8 +39,8 @@ class MigrateTest : public ::testing::Test {
   }
   Status Run(const embed::FileTree& files) { return RunMigrationsFS(ctx_, store_->DB(), files, logging::Logger(log_)); }
 
-  testing::TempDir dir_;
-  std::shared_ptr<testing::RecordingHandler> log_ = std::make_shared<testing::RecordingHandler>();
+  testsupport::TempDir dir_;
+  std::shared_ptr<testsupport::RecordingHandler> log_ = std::make_shared<testsupport::RecordingHandler>();
   Context ctx_ = Context::Background();
   std::unique_ptr<SQLiteStore> store_;
 };
@@ -53,7 +53,7 @@ TEST_F(MigrateTest, AFreshProfileGetsTheBaseTablesOnce) {
   EXPECT_THAT(Column("SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"),
               ElementsAre("idx_events_log_created", "idx_events_log_type"));
   EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied"));
-  EXPECT_EQ(testing::AttrText(log_->Records()[0], "name"), "001_base.sql");
+  EXPECT_EQ(testsupport::AttrOf(log_->Records()[0], "name"), logging::Value(std::string("001_base.sql")));
 
   ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO settings (key, value) VALUES (?, ?)", "first_run_done", "true"));
   EXPECT_EQ(store_->QueryRow(ctx_, "SELECT length(updated_at) FROM settings").Get<int>(0), 19);
@@ -98,7 +98,7 @@ TEST_F(MigrateTest, WithTheFirstOfTwoSameNumberedFilesRecordedOnlyTheSecondRuns)
   ASSERT_TRUE(Run(embed::FileTree({{"migrations/030_a.sql", Bytes("CREATE TABLE a (x TEXT);")},
                                    {"migrations/030_b.sql", Bytes("INSERT INTO a VALUES ('b');")}})));
   EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied"));
-  EXPECT_EQ(testing::AttrText(log_->Records()[0], "name"), "030_b.sql");
+  EXPECT_EQ(testsupport::AttrOf(log_->Records()[0], "name"), logging::Value(std::string("030_b.sql")));
   EXPECT_THAT(Applied(), ElementsAre("030_a.sql", "030_b.sql"));
 }
 

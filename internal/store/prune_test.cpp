@@ -6,7 +6,7 @@
 
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
-#include "internal/store/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::store {
 namespace {
@@ -43,8 +43,8 @@ class PruneTest : public ::testing::Test {
     return ids;
   }
 
-  testing::TempDir dir_;
-  std::shared_ptr<testing::RecordingHandler> log_ = std::make_shared<testing::RecordingHandler>();
+  testsupport::TempDir dir_;
+  std::shared_ptr<testsupport::RecordingHandler> log_ = std::make_shared<testsupport::RecordingHandler>();
   Context ctx_ = Context::Background();
   std::unique_ptr<SQLiteStore> store_;
 };
@@ -78,9 +78,9 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
   EXPECT_THAT(Ids("SELECT id FROM receipt_jobs"), ElementsAre("receipt"));
   auto records = log_->Records();
   ASSERT_THAT(log_->Messages(), ElementsAre("pruned events_log", "pruned print_jobs", "pruned printed_keys"));
-  EXPECT_EQ(testing::AttrText(records[0], "deleted"), "1");
-  EXPECT_EQ(testing::AttrText(records[1], "deleted"), "3");
-  EXPECT_EQ(testing::AttrText(records[2], "deleted"), "1");
+  EXPECT_EQ(testsupport::AttrOf(records[0], "deleted"), logging::Value(std::int64_t{1}));
+  EXPECT_EQ(testsupport::AttrOf(records[1], "deleted"), logging::Value(std::int64_t{3}));
+  EXPECT_EQ(testsupport::AttrOf(records[2], "deleted"), logging::Value(std::int64_t{1}));
 
   log_->Clear();
   ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
@@ -88,7 +88,8 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
 }
 
 TEST_F(PruneTest, CutOffIsUtcTextWhateverTheLocalZone) {
-  testing::ScopedEnv tz("TZ", "Pacific/Kiritimati");  // UTC+14: a local cut-off would take both rows
+  testsupport::ScopedEnv env;
+  env.Set("TZ", "Pacific/Kiritimati");  // UTC+14: a local cut-off would take both rows
   ASSERT_TRUE(store_->Exec(ctx_,
                            "INSERT INTO events_log (event_type, payload, created_at) VALUES "
                            "('inside', '{}', datetime('now', '-30 days', '+5 seconds')), "

@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "internal/store/connection.h"
 #include "internal/store/errors.h"
-#include "internal/store/test_support.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::store {
 namespace {
@@ -23,21 +21,19 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using testsupport::AttrOf;
+using testsupport::ModeOf;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
-logging::Logger LoggerFor(const std::shared_ptr<testing::RecordingHandler>& handler) { return logging::Logger(handler); }
+logging::Logger LoggerFor(const std::shared_ptr<testsupport::RecordingHandler>& handler) { return logging::Logger(handler); }
 
 std::unique_ptr<SQLiteStore> MustOpen(const std::string& path, logging::Logger logger = logging::Discard()) {
   auto opened = Open(path, std::move(logger));
   EXPECT_TRUE(opened) << opened.error().Message();
   return opened ? std::move(*opened) : nullptr;
 }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Files beside the database whose names start with `prefix`.
 std::vector<std::string> Siblings(const fs::path& dir, const std::string& prefix) {
@@ -50,22 +46,16 @@ std::vector<std::string> Siblings(const fs::path& dir, const std::string& prefix
   return names;
 }
 
-unsigned Mode(const std::string& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 0777;
-}
-
 TEST(SQLiteStoreTest, OpenCreatesAPrivateFileWithTheConnectionSettings) {
-  testing::TempDir dir;
+  TempDir dir;
   const std::string path = dir.File("a/b/brenk.db");
   const mode_t umask_before = ::umask(022);
   auto store = MustOpen(path);
   ::umask(umask_before);
   ASSERT_TRUE(store);
   EXPECT_EQ(store->Path(), path);
-  EXPECT_EQ(Mode(dir.File("a/b")), 0755u);
-  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_EQ(ModeOf(dir.File("a/b")), 0755u);
+  EXPECT_EQ(ModeOf(path), 0600u);
 
   const Context ctx = Context::Background();
   EXPECT_EQ(store->QueryRow(ctx, "PRAGMA journal_mode").Get<std::string>(0), "wal");
@@ -76,11 +66,11 @@ TEST(SQLiteStoreTest, OpenCreatesAPrivateFileWithTheConnectionSettings) {
                           "CREATE TABLE children (parent_id INTEGER REFERENCES parents(id))"));
   EXPECT_EQ(store->Exec(ctx, "INSERT INTO children VALUES (?)", 1).error().Message(),
             "FOREIGN KEY constraint failed");
-  EXPECT_EQ(Mode(path + "-wal"), 0600u);
+  EXPECT_EQ(ModeOf(path + "-wal"), 0600u);
 }
 
 TEST(SQLiteStoreTest, OpenReportsAFolderItCannotCreate) {
-  testing::TempDir dir;
+  TempDir dir;
   WriteFile(dir.File("file"), "x");
   auto opened = Open(dir.File("file/sub/brenk.db"), logging::Discard());
   ASSERT_FALSE(opened);
@@ -88,8 +78,9 @@ TEST(SQLiteStoreTest, OpenReportsAFolderItCannotCreate) {
 }
 
 TEST(SQLiteStoreTest, PathsFollowTheProfileDataDirectory) {
-  testing::ScopedEnv home("HOME", "/home/till");
-  testing::ScopedEnv profile("QUARN_BRENK_PROFILE", std::nullopt);
+  testsupport::ScopedEnv env;
+  env.Set("HOME", "/home/till");
+  env.Unset("QUARN_BRENK_PROFILE");
   EXPECT_EQ(DefaultDBPath(), "/home/till/Library/Application Support/QuarnBrenk/brenk.db");
   EXPECT_EQ(ResolveDBPath(""), DefaultDBPath());
   EXPECT_EQ(ResolveDBPath("/srv/till/"), "/srv/till/brenk.db");
@@ -111,7 +102,7 @@ class TxTest : public ::testing::Test {
     };
   }
 
-  testing::TempDir dir_;
+  TempDir dir_;
   Context ctx_ = Context::Background();
   std::unique_ptr<SQLiteStore> store_;
 };
@@ -196,29 +187,30 @@ void MakeCrashImage(const std::string& source, const std::string& target) {
 }
 
 TEST(RecoveryTest, AnUnusableSharedMemoryFileIsMovedAsideAndCommittedRowsSurvive) {
-  testing::TempDir dir;
+  TempDir dir;
   const std::string path = dir.File("brenk.db");
   MakeCrashImage(dir.File("source.db"), path);
   ASSERT_EQ(::mkfifo((path + "-shm").c_str(), 0600), 0);  // no index SQLite can map
 
-  auto log = std::make_shared<testing::RecordingHandler>();
+  auto log = std::make_shared<testsupport::RecordingHandler>();
   auto store = MustOpen(path, LoggerFor(log));
   ASSERT_TRUE(store);
   EXPECT_EQ(store->QueryRow(Context::Background(), "SELECT group_concat(id) FROM receipts").Get<std::string>(0),
             "r-1,r-2");
 
   EXPECT_THAT(log->Messages(), ElementsAre("sqlite ping failed, attempting WAL recovery", "sqlite WAL recovery succeeded"));
-  auto warned = log->Find("sqlite ping failed, attempting WAL recovery");
-  EXPECT_EQ(testing::AttrText(*warned, "error"), "disk I/O error");
-  EXPECT_EQ(testing::AttrText(*warned, "path"), path);
-  auto moved = Siblings(dir.Path(), "brenk.db-shm.bak-");
+  auto warned = log->WithMessage("sqlite ping failed, attempting WAL recovery");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(AttrOf(warned[0], "error"), logging::Value(std::string("disk I/O error")));
+  EXPECT_EQ(AttrOf(warned[0], "path"), logging::Value(path));
+  auto moved = Siblings(dir.path(), "brenk.db-shm.bak-");
   ASSERT_EQ(moved.size(), 1u);
-  EXPECT_TRUE(fs::is_fifo(dir.Path() / moved[0]));
-  EXPECT_THAT(Siblings(dir.Path(), "brenk.db-wal.bak-"), IsEmpty());
+  EXPECT_TRUE(fs::is_fifo(dir.path() / moved[0]));
+  EXPECT_THAT(Siblings(dir.path(), "brenk.db-wal.bak-"), IsEmpty());
 }
 
 TEST(RecoveryTest, AFileThatIsNotADatabaseFailsAndKeepsItsWriteAheadLog) {
-  testing::TempDir dir;
+  TempDir dir;
   const std::string path = dir.File("brenk.db");
   MakeCrashImage(dir.File("source.db"), path);
   std::string main_file = ReadFile(path);
@@ -227,13 +219,13 @@ TEST(RecoveryTest, AFileThatIsNotADatabaseFailsAndKeepsItsWriteAheadLog) {
   const std::string wal = ReadFile(path + "-wal");
   ASSERT_FALSE(wal.empty());
 
-  auto log = std::make_shared<testing::RecordingHandler>();
+  auto log = std::make_shared<testsupport::RecordingHandler>();
   auto opened = Open(path, LoggerFor(log));
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().Message(), "ping sqlite after WAL recovery: file is not a database");
   EXPECT_EQ(ReadFile(path + "-wal"), wal);  // back in its place, unchanged
   EXPECT_EQ(ReadFile(path), main_file);
-  EXPECT_THAT(Siblings(dir.Path(), "brenk.db-wal"), ElementsAre("brenk.db-wal"));
+  EXPECT_THAT(Siblings(dir.path(), "brenk.db-wal"), ElementsAre("brenk.db-wal"));
   auto records = log->Records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].message, "sqlite ping failed, attempting WAL recovery");

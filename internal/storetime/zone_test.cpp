@@ -2,34 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
+
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::storetime {
 namespace {
 
 using namespace std::chrono;
-
-// Sets TZ (or unsets it for nullopt) for one scope and restores it after.
-class ScopedTZ {
- public:
-  explicit ScopedTZ(std::optional<std::string> value) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    Apply(value);
-  }
-  ~ScopedTZ() { Apply(saved_); }
-
- private:
-  static void Apply(const std::optional<std::string>& value) {
-    if (value) {
-      setenv("TZ", value->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-  }
-  std::optional<std::string> saved_;
-};
 
 TEST(ZoneTest, ShowsEachZonesWallClockAcrossDaylightSavingChanges) {
   struct Case {
@@ -104,7 +84,8 @@ TEST(ZoneTest, LocalFollowsTZ) {
       {"Nowhere/Land", "UTC"},
   };
   for (const auto& c : cases) {
-    ScopedTZ tz(c.tz);
+    testsupport::ScopedEnv env;
+    env.Set("TZ", c.tz);
     EXPECT_EQ(Zone::Local().Name(), c.want) << c.tz;
   }
 }

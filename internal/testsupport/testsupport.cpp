@@ -1,6 +1,8 @@
 #include "internal/testsupport/testsupport.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -8,6 +10,19 @@
 extern char** environ;
 
 namespace qb::testsupport {
+namespace {
+
+// The C library keeps what it read from TZ until told to look again.
+void Apply(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+  if (name == "TZ") ::tzset();
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qb-test-XXXXXX").string();
@@ -20,13 +35,7 @@ TempDir::~TempDir() {
 }
 
 ScopedEnv::~ScopedEnv() {
-  for (const auto& [name, value] : saved_) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
+  for (const auto& [name, value] : saved_) Apply(name, value);
 }
 
 void ScopedEnv::Save(const std::string& name) {
@@ -37,12 +46,12 @@ void ScopedEnv::Save(const std::string& name) {
 
 void ScopedEnv::Set(const std::string& name, const std::string& value) {
   Save(name);
-  ::setenv(name.c_str(), value.c_str(), 1);
+  Apply(name, value);
 }
 
 void ScopedEnv::Unset(const std::string& name) {
   Save(name);
-  ::unsetenv(name.c_str());
+  Apply(name, std::nullopt);
 }
 
 void ScopedEnv::UnsetPrefixed(std::string_view prefix) {
@@ -66,13 +75,22 @@ void WriteFile(const std::filesystem::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+std::optional<unsigned> ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mode & 0777;
+}
+
 logging::Logger CapturedLog::Logger() {
-  return logging::Logger(logging::NewJsonHandler(
-      [this](std::string_view line) {
-        std::lock_guard lock(mu_);
-        lines_.emplace_back(line);
-      },
-      std::make_shared<logging::LevelVar>(logging::Level::kDebug)));
+  return logging::Logger(
+      logging::NewJsonHandler(Writer(), std::make_shared<logging::LevelVar>(logging::Level::kDebug)));
+}
+
+logging::Writer CapturedLog::Writer() {
+  return [this](std::string_view line) {
+    std::lock_guard lock(mu_);
+    lines_.emplace_back(line);
+  };
 }
 
 std::vector<std::string> CapturedLog::Lines() const {
@@ -88,6 +106,42 @@ std::vector<std::string> CapturedLog::WithMessage(std::string_view message) cons
     if (line.find(needle) != std::string::npos) found.push_back(line);
   }
   return found;
+}
+
+void RecordingHandler::Handle(const logging::Record& record) {
+  std::lock_guard lock(mu_);
+  records_.push_back(record);
+}
+
+std::vector<logging::Record> RecordingHandler::Records() const {
+  std::lock_guard lock(mu_);
+  return records_;
+}
+
+std::vector<std::string> RecordingHandler::Messages() const {
+  std::vector<std::string> messages;
+  for (const auto& record : Records()) messages.push_back(record.message);
+  return messages;
+}
+
+std::vector<logging::Record> RecordingHandler::WithMessage(std::string_view message) const {
+  std::vector<logging::Record> found;
+  for (const auto& record : Records()) {
+    if (record.message == message) found.push_back(record);
+  }
+  return found;
+}
+
+void RecordingHandler::Clear() {
+  std::lock_guard lock(mu_);
+  records_.clear();
+}
+
+logging::Value AttrOf(const logging::Record& record, std::string_view key) {
+  for (const auto& attr : record.attrs) {
+    if (attr.key == key) return attr.value;
+  }
+  return {};
 }
 
 }  // namespace qb::testsupport

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the packages' tests: a private folder, a scoped
-// environment, file shortcuts and a logger that records its lines.
+// environment, file shortcuts and loggers that record what they are given.
 
 #include <filesystem>
 #include <map>
@@ -23,12 +23,15 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  // The path of `name` inside the folder, as text.
+  std::string File(std::string_view name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;
 };
 
-// Sets or clears environment variables and puts the old values back at the end.
+// Sets or clears environment variables and puts the old values back at the
+// end. A change to TZ takes effect at once.
 class ScopedEnv {
  public:
   ScopedEnv() = default;
@@ -47,11 +50,15 @@ class ScopedEnv {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view text);
+// The permission bits of what `path` names, or nullopt when it cannot be read.
+std::optional<unsigned> ModeOf(const std::filesystem::path& path);
 
 // A JSON logger at debug level whose lines are kept for the test to read.
 class CapturedLog {
  public:
   logging::Logger Logger();
+  // The same sink for a logger that is built elsewhere.
+  logging::Writer Writer();
   std::vector<std::string> Lines() const;
   // Lines whose "msg" is exactly `message`.
   std::vector<std::string> WithMessage(std::string_view message) const;
@@ -61,5 +68,24 @@ class CapturedLog {
   mutable std::mutex mu_;
   std::vector<std::string> lines_;
 };
+
+// Keeps every record whole, for tests that read levels and attributes back.
+class RecordingHandler : public logging::Handler {
+ public:
+  bool Enabled(logging::Level) const override { return true; }
+  void Handle(const logging::Record& record) override;
+  std::vector<logging::Record> Records() const;
+  std::vector<std::string> Messages() const;
+  // Records whose message is exactly `message`.
+  std::vector<logging::Record> WithMessage(std::string_view message) const;
+  void Clear();
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<logging::Record> records_;
+};
+
+// The value of the record's attribute `key`, or an empty value when it has none.
+logging::Value AttrOf(const logging::Record& record, std::string_view key);
 
 }  // namespace qb::testsupport

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::appid {
 namespace {
@@ -25,16 +25,16 @@ TEST(AppIdTest, NormalisesProfileNames) {
 }
 
 TEST(AppIdTest, NamesFollowTheProfileOnEveryCall) {
-  ::setenv("HOME", "/home/till", 1);
-  ::unsetenv("QUARN_BRENK_PROFILE");
+  testsupport::ScopedEnv env;
+  env.Set("HOME", "/home/till");
+  env.Unset("QUARN_BRENK_PROFILE");
   EXPECT_EQ(Slug(), "quarn-brenk");
   EXPECT_EQ(Dir(), "QuarnBrenk");
   EXPECT_EQ(DataDir(), "/home/till/Library/Application Support/QuarnBrenk");
-  ::setenv("QUARN_BRENK_PROFILE", " Dev Till#2 ", 1);
+  env.Set("QUARN_BRENK_PROFILE", " Dev Till#2 ");
   EXPECT_EQ(Profile(), "dev-till-2");
   EXPECT_EQ(Slug(), "quarn-brenk-dev-till-2");
   EXPECT_EQ(DataDir(), "/home/till/Library/Application Support/QuarnBrenk-dev-till-2");
-  ::unsetenv("QUARN_BRENK_PROFILE");
 }
 
 }  // namespace

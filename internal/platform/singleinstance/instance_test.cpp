@@ -1,7 +1,6 @@
 #include "internal/platform/singleinstance/instance.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,57 +8,31 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <latch>
 #include <thread>
 
 #include "internal/platform/singleinstance/unix_line.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::singleinstance {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ::testing::Each;
 using ::testing::HasSubstr;
-
-struct Captured {
-  std::vector<std::string> lines;
-  std::mutex mu;
-  logging::Logger Logger() {
-    return logging::Logger(logging::NewJsonHandler(
-        [this](std::string_view line) {
-          std::lock_guard lock(mu);
-          lines.emplace_back(line);
-        },
-        std::make_shared<logging::LevelVar>(logging::Level::kDebug)));
-  }
-  bool Has(const std::string& text) {
-    std::lock_guard lock(mu);
-    for (auto& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
+using ::testing::Not;
+using testsupport::CapturedLog;
+using testsupport::ModeOf;
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = (fs::temp_directory_path() / ("qb-si-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-               .string();
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string LockPath() const { return dir_ + "/quarn-brenk.lock"; }
-  std::string ReadLock() const {
-    std::ifstream in(LockPath());
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadLock() const { return testsupport::ReadFile(LockPath()); }
   void WriteLock(const std::string& content) const {
     fs::create_directories(dir_);
-    std::ofstream(LockPath()) << content;
+    testsupport::WriteFile(LockPath(), content);
   }
 
   // Starts the holder process and waits until it has the lock and listens.
@@ -80,16 +53,16 @@ class SingleInstanceTest : public ::testing::Test {
     return pid;
   }
 
-  std::string dir_;
+  testsupport::TempDir root_;
+  // Not there yet: the code under test makes it, and gives it its mode.
+  std::string dir_ = root_.File("run");
 };
 
 TEST_F(SingleInstanceTest, LockIsExclusiveNamesItsHolderAndIsDeletedOnRelease) {
   auto first = TryAcquire(dir_, logging::Discard());
   ASSERT_TRUE(first && first->instance) << (first ? "" : first.error().Message());
   EXPECT_EQ(ReadLock(), std::to_string(::getpid()) + "\n");
-  struct stat info{};
-  ASSERT_EQ(::stat(LockPath().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(ModeOf(LockPath()), 0600u);
 
   auto second = TryAcquire(dir_, logging::Discard());
   ASSERT_TRUE(second);
@@ -117,7 +90,7 @@ TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTrie
   };
   for (const auto& c : cases) {
     WriteLock(c.content);
-    Captured log;
+    CapturedLog log;
     auto acquired = TryAcquire(dir_, log.Logger());
     ASSERT_TRUE(acquired && acquired->instance) << c.content;
     EXPECT_TRUE(log.Has(c.record)) << c.content;
@@ -125,10 +98,10 @@ TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTrie
   }
 
   WriteLock(std::to_string(::getppid()) + "\n");  // alive, but nobody holds the lock
-  Captured log;
+  CapturedLog log;
   auto acquired = TryAcquire(dir_, log.Logger());
   ASSERT_TRUE(acquired && acquired->instance);
-  EXPECT_FALSE(log.Has("removing"));
+  EXPECT_THAT(log.Lines(), Each(Not(HasSubstr("removing"))));
 }
 
 TEST_F(SingleInstanceTest, CommandsAreTrimmedAndAnsweredInTheRightOrder) {
@@ -162,11 +135,8 @@ TEST_F(SingleInstanceTest, CommandsAreTrimmedAndAnsweredInTheRightOrder) {
   EXPECT_EQ(exchange("ACTIVATE\n"), std::nullopt);
   EXPECT_EQ(activations.load(), 2);
 
-  struct stat info{};
-  ASSERT_EQ(::stat((dir_ + "/quarn-brenk.sock").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat(dir_.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(ModeOf(dir_ + "/quarn-brenk.sock"), 0600u);
+  EXPECT_EQ(ModeOf(dir_), 0700u);
 
   (*close)();
   EXPECT_FALSE(fs::exists(dir_ + "/quarn-brenk.sock"));
@@ -176,7 +146,7 @@ TEST_F(SingleInstanceTest, CommandsAreTrimmedAndAnsweredInTheRightOrder) {
 TEST_F(SingleInstanceTest, ForceRemoveLeavesAHeldLockAlone) {
   auto held = TryAcquire(dir_, logging::Discard());
   ASSERT_TRUE(held && held->instance);
-  Captured log;
+  CapturedLog log;
   ForceRemoveLock(dir_, log.Logger());
   EXPECT_TRUE(fs::exists(LockPath()));
   EXPECT_TRUE(log.Has("force-remove lock file failed"));
@@ -184,7 +154,7 @@ TEST_F(SingleInstanceTest, ForceRemoveLeavesAHeldLockAlone) {
   EXPECT_TRUE(held->instance->Release());
 
   WriteLock("12345678\n");  // nobody holds it
-  Captured removed;
+  CapturedLog removed;
   ForceRemoveLock(dir_, removed.Logger());
   EXPECT_FALSE(fs::exists(LockPath()));
   EXPECT_TRUE(removed.Has("force-removed lock file"));

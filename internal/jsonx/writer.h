@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/jsonx/value.h"
+
+// Compact JSON written byte for byte as the backend's encoder writes it, so
+// that a document this till stores or forwards reads the same everywhere.
+namespace qb::jsonx {
+
+// Calls nest as the document does: a Key before each member's value, every
+// Begin closed by its End.
+class Writer {
+ public:
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+  void Key(std::string_view key);
+  // A JSON string: ", \ and control characters escaped (\b, \f, \n, \r, \t
+  // short, others as \u00xx), <, >, & and U+2028, U+2029 as \u sequences,
+  // and every stray byte of ill-formed UTF-8 as \ufffd.
+  void String(std::string_view text);
+  void Bool(bool value);
+  void Int(std::int64_t value);
+  void Null();
+  // A parsed value as it was written, compacted: white space between tokens
+  // dropped, numbers and escapes kept as they are, and <, >, &, U+2028 and
+  // U+2029 escaped as String escapes them.
+  void Raw(const Value& value);
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  // Writes the comma before a value or key that follows another.
+  void Separate();
+  void Open(char bracket);
+  void Close(char bracket);
+
+  std::string out_;
+  std::vector<bool> first_;  // per open container: nothing written in it yet
+  bool afterKey_ = false;
+};
+
+}  // namespace qb::jsonx

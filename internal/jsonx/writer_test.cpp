@@ -1,0 +1,84 @@
+#include "internal/jsonx/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "internal/jsonx/document.h"
+
+namespace qb::jsonx {
+namespace {
+
+TEST(WriterTest, EscapesStringsAsThePeersDo) {
+  struct Case {
+    std::string_view text;
+    std::string_view json;
+  };
+  const Case cases[] = {
+      {"plain é€😀/", "\"plain é€😀/\""},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string_view("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+      {"</x>&", R"("\u003c/x\u003e\u0026")"},
+      {"\u2028\u2029", R"("\u2028\u2029")"},
+      {"bad\xC3(\xE2\x82\xFF", R"("bad\ufffd(\ufffd\ufffd\ufffd")"},
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},  // a surrogate
+      {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // beyond U+10FFFF
+      {"\xC0\xAF", R"("\ufffd\ufffd")"},  // overlong
+      {"\uFFFD", "\"\uFFFD\""},           // a well-formed U+FFFD stays
+  };
+  for (const Case& c : cases) {
+    Writer w;
+    w.String(c.text);
+    EXPECT_EQ(w.Take(), c.json) << c.json;
+  }
+}
+
+TEST(WriterTest, SeparatesMembersAndItems) {
+  Writer w;
+  w.BeginObject();
+  w.Key("a<");
+  w.Int(-7);
+  w.Key("list");
+  w.BeginArray();
+  w.Bool(true);
+  w.Null();
+  w.BeginObject();
+  w.EndObject();
+  w.BeginArray();
+  w.EndArray();
+  w.String("x");
+  w.EndArray();
+  w.Key("b");
+  w.Bool(false);
+  w.EndObject();
+  EXPECT_EQ(w.Take(), R"({"a\u003c":-7,"list":[true,null,{},[],"x"],"b":false})");
+}
+
+TEST(WriterTest, RawWritesAParsedValueCompactly) {
+  struct Case {
+    std::string_view json;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {" { \"a\" : [ 1 , 2.50 ,1e400, -0 ] ,\n\t\"b\":{ } } ", R"({"a":[1,2.50,1e400,-0],"b":{}})"},
+      {R"("  keep  spaces  ")", R"("  keep  spaces  ")"},
+      {R"(["\u00e9\/\"  \\", "\\"])", R"(["\u00e9\/\"  \\","\\"])"},
+      {"\"<a & b>\u2028\u2029\"", R"("\u003ca \u0026 b\u003e\u2028\u2029")"},
+      {"\"x\xFF\"", "\"x\uFFFD\""},
+      {"null", "null"},
+  };
+  for (const Case& c : cases) {
+    Result<Document> doc = Parse(c.json);
+    ASSERT_TRUE(doc) << c.json;
+    Writer w;
+    w.BeginArray();
+    w.Raw(doc->Root());
+    w.Int(1);
+    w.EndArray();
+    EXPECT_EQ(w.Take(), "[" + std::string(c.written) + ",1]") << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace qb::jsonx

@@ -1,0 +1,74 @@
+#include "internal/modules/print/drivers/cups_job_query.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "internal/modules/print/drivers/cups_command.h"
+#include "internal/modules/print/drivers/cups_parse.h"
+#include "internal/modules/print/drivers/temp_file.h"
+
+namespace qb::print {
+namespace {
+
+bool AuthorityChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_' || c == ':' || c == '[' || c == ']';
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::string ippJobStatusRequest() {
+  return "{\n"
+         "OPERATION Get-Job-Attributes\n"
+         "GROUP operation-attributes-tag\n"
+         "ATTR charset attributes-charset utf-8\n"
+         "ATTR language attributes-natural-language en\n"
+         "ATTR uri job-uri $uri\n"
+         "ATTR name requesting-user-name $user\n"
+         "ATTR keyword requested-attributes job-state,job-name\n"
+         "STATUS successful-ok\n"
+         "EXPECT job-state OF-TYPE enum\n"
+         "DISPLAY job-state\n"
+         "DISPLAY job-name\n"
+         "}\n";
+}
+
+std::string schedulerAuthority(std::string_view cups_server) {
+  // The tools accept "host[:port]/version=N"; the version is no part of the address.
+  cups_server = cups_server.substr(0, cups_server.find("/version="));
+  if (cups_server.empty() || !std::ranges::all_of(cups_server, AuthorityChar)) return "localhost";
+  // A bare IPv6 address needs its brackets in a URI.
+  if (cups_server.front() != '[' && std::ranges::count(cups_server, ':') > 1) {
+    return fmt::format("[{}]", cups_server);
+  }
+  return std::string(cups_server);
+}
+
+std::string ippJobURI(std::string_view authority, std::int64_t number) {
+  return fmt::format("ipp://{}/jobs/{}", authority, number);
+}
+
+Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::int64_t number,
+                                     std::string_view document) {
+  auto request = TempFile::Create("quarn-job-status-", ".test");
+  if (!request) return Fail(request.error());
+  if (auto written = request->Write(Bytes(ippJobStatusRequest())); !written) return Fail(written.error());
+  if (auto closed = request->Close(); !closed) return Fail(closed.error());
+
+  const char* server = ::getenv("CUPS_SERVER");
+  std::string uri = ippJobURI(schedulerAuthority(server ? server : ""), number);
+  auto ran = runTool(ctx, ipptool, {"-tv", "-T", "3", uri, request->Path()}, ToolLocale::kC,
+                     ToolOutput::kStdoutOnly);
+  if (ran.error) return Fail(*ran.error);
+  if (!cupsJobNameMatches(ran.output, document)) return Fail("print job ownership could not be verified");
+  return parseIPPJobState(ran.output);
+}
+
+}  // namespace qb::print

@@ -1,0 +1,167 @@
+#include "internal/modules/print/drivers/cups_parse.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace qb::print {
+namespace {
+
+constexpr std::string_view kPrinterPrefix = "printer ";
+constexpr std::string_view kDefaultPrefix = "system default destination: ";
+constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+
+std::string_view Trim(std::string_view text) {
+  auto first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(kWhiteSpace);
+  return text.substr(first, last - first + 1);
+}
+
+// The lines of a text, without their line ends ("\n", or "\r\n").
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// "key = value" lines of ipptool, trimmed and cut at the first " = ".
+std::vector<std::pair<std::string_view, std::string_view>> KeyValues(std::string_view output) {
+  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+  for (std::string_view line : Lines(output)) {
+    line = Trim(line);
+    auto separator = line.find(" = ");
+    if (separator == std::string_view::npos) continue;
+    pairs.emplace_back(Trim(line.substr(0, separator)), Trim(line.substr(separator + 3)));
+  }
+  return pairs;
+}
+
+struct StateName {
+  std::string_view ipp;
+  std::string_view reported;
+};
+constexpr std::array<StateName, 15> kJobStates = {{
+    {"3", "submitted"},  {"4", "submitted"},  {"pending", "submitted"},   {"pending-held", "submitted"},
+    {"5", "processing"}, {"6", "processing"}, {"processing", "processing"}, {"processing-stopped", "processing"},
+    {"7", "cancelled"},  {"canceled", "cancelled"},
+    {"8", "failed"},     {"aborted", "failed"},
+    {"9", "completed"},  {"completed", "completed"},
+}};
+
+}  // namespace
+
+std::optional<PrinterLine> splitPrinterLine(std::string_view rest) {
+  auto split = rest.find(" is ");
+  if (split == std::string_view::npos || split == 0) split = rest.find(" disabled");
+  if (split == std::string_view::npos || split == 0) return std::nullopt;
+  return PrinterLine{rest.substr(0, split), rest.substr(split + 1)};
+}
+
+std::vector<PrinterInfo> parseLpstatPrinters(std::string_view output) {
+  std::vector<PrinterInfo> printers;
+  for (std::string_view line : Lines(output)) {
+    if (line.size() < kPrinterPrefix.size() || !line.starts_with(kPrinterPrefix)) continue;
+    auto parts = splitPrinterLine(line.substr(kPrinterPrefix.size()));
+    if (!parts) continue;
+    PrinterInfo info;
+    info.Name = std::string(parts->name);
+    info.IsOnline = parts->remainder.find("disabled") == std::string_view::npos;
+    printers.push_back(std::move(info));
+  }
+  return printers;
+}
+
+std::optional<std::string> parseLpstatDefault(std::string_view output) {
+  for (std::string_view line : Lines(output)) {
+    if (line.starts_with(kDefaultPrefix)) return std::string(Trim(line.substr(kDefaultPrefix.size())));
+  }
+  return std::nullopt;
+}
+
+std::vector<PrinterInfo> parseLpstat(std::string_view output) {
+  auto printers = parseLpstatPrinters(output);
+  auto default_name = parseLpstatDefault(output);
+  for (auto& printer : printers) {
+    printer.Driver = std::string(kOSDriverID);
+    printer.IsDefault = default_name && printer.Name == *default_name;
+  }
+  return printers;
+}
+
+PrinterStatus parseLpstatStatus(std::string_view output, std::string_view address) {
+  PrinterStatus status;
+  // Where the printer's own line starts: the start of the output or of a line.
+  std::string prefix = std::string(kPrinterPrefix) + std::string(address);
+  std::size_t start = std::string_view::npos;
+  for (std::size_t at = 0; at < output.size();) {
+    if (output.substr(at).starts_with(prefix)) {
+      start = at;
+      break;
+    }
+    auto end = output.find('\n', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  if (start == std::string_view::npos) {
+    status.Error = "printer not found in lpstat output";
+    return status;
+  }
+  std::string_view from_printer = output.substr(start);
+  std::string_view printer_line = from_printer.substr(0, from_printer.find('\n'));
+  if (printer_line.find("disabled") == std::string_view::npos) {
+    status.Online = true;
+    return status;
+  }
+  if (from_printer.find("reason unknown") != std::string_view::npos) {
+    status.Error = "reason unknown";
+    return status;
+  }
+  // The reason lines follow a line that ends in "-".
+  for (std::size_t at = 0; at < from_printer.size();) {
+    auto end = from_printer.find('\n', at);
+    std::string_view line = from_printer.substr(at, end == std::string_view::npos ? end : end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.ends_with('-')) {
+      if (end != std::string_view::npos) status.Error = std::string(Trim(from_printer.substr(end + 1)));
+      break;
+    }
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return status;
+}
+
+bool cupsJobNameMatches(std::string_view output, std::string_view document) {
+  return std::ranges::any_of(KeyValues(output), [&](const auto& pair) {
+    return (pair.first == "job-name (nameWithoutLanguage)" || pair.first == "job-name (name)") &&
+           pair.second == document;
+  });
+}
+
+Result<std::string> parseIPPJobState(std::string_view output) {
+  for (const auto& [key, value] : KeyValues(output)) {
+    if (key != "job-state (enum)") continue;
+    for (const auto& state : kJobStates) {
+      if (value == state.ipp) return std::string(state.reported);
+    }
+  }
+  return Fail("job state unavailable");
+}
+
+bool isNotFound(const Error& error) {
+  // Compared without case: exec reports "No such file or directory".
+  std::string text = error.Message();
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text.find("not found") != std::string::npos || text.find("no such file") != std::string::npos;
+}
+
+}  // namespace qb::print

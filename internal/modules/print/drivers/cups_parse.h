@@ -1,0 +1,45 @@
+#pragma once
+
+// Readers of the CUPS tools' text output, in the C locale's wording.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/base/error.h"
+#include "internal/modules/print/drivers/printer_driver.h"
+
+namespace qb::print {
+
+inline constexpr std::string_view kOSDriverID = "os_driver";
+
+// A "printer …" line of lpstat, after its first 8 bytes, split into the
+// queue name and the rest (state words); nothing when it has neither " is "
+// nor " disabled" after the name.
+struct PrinterLine {
+  std::string_view name;
+  std::string_view remainder;
+};
+std::optional<PrinterLine> splitPrinterLine(std::string_view rest);
+
+// The queues of `lpstat -p -d`, in output order, with no default marked.
+std::vector<PrinterInfo> parseLpstatPrinters(std::string_view output);
+// The "system default destination: " of `lpstat -p -d`, if any.
+std::optional<std::string> parseLpstatDefault(std::string_view output);
+// Both, with the driver ID set and the default marked.
+std::vector<PrinterInfo> parseLpstat(std::string_view output);
+
+// One queue's state from `lpstat -p <address>`; LastSeen is left unset.
+PrinterStatus parseLpstatStatus(std::string_view output, std::string_view address);
+
+// Whether ipptool's listing shows the job under exactly this name.
+bool cupsJobNameMatches(std::string_view output, std::string_view document);
+// The driver's state word for the first recognised job-state in ipptool's
+// listing; "job state unavailable" without one.
+Result<std::string> parseIPPJobState(std::string_view output);
+
+// The error of a command that could not start because the tool is missing.
+bool isNotFound(const Error& error);
+
+}  // namespace qb::print

@@ -1,0 +1,217 @@
+// The driver against a real CUPS scheduler: the one CUPS_SERVER names
+// (tools/test.sh starts a private one with tools/cups-sandbox.sh). Without a
+// reachable scheduler these tests fail; QB_SKIP_CUPS=1 skips them instead.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/drivers/cups_job_query.h"
+#include "internal/modules/print/drivers/cups_ref.h"
+#include "internal/modules/print/render/png.h"
+#include "internal/process/runner.h"
+#include "internal/testsupport/testsupport.h"
+
+namespace qb::print {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string EnvValue(const char* name) {
+  const char* value = ::getenv(name);
+  return value ? value : "";
+}
+
+// A CUPS tool run in the C locale against the scheduler under test.
+process::Output Tool(const std::string& program, std::vector<std::string> args) {
+  auto ran = process::Run(Context::Background(), {program, std::move(args), {"LC_ALL=C"}});
+  if (!ran) return {.exit_code = -1, .combined = ran.error().Message()};
+  return *ran;
+}
+
+// The scheduler's administration tools, which live in sbin (often not in
+// the PATH of users other than root).
+std::string AdminTool(const std::string& name) {
+  std::string path = "/usr/sbin/" + name;
+  return ::access(path.c_str(), X_OK) == 0 ? path : name;
+}
+
+class CUPSSchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (EnvValue("QB_SKIP_CUPS") == "1") GTEST_SKIP() << "QB_SKIP_CUPS=1: the CUPS scheduler tests are skipped";
+    std::string server = EnvValue("CUPS_SERVER");
+    ASSERT_FALSE(server.empty()) << "CUPS_SERVER is not set. Start a private scheduler with tools/cups-sandbox.sh "
+                                    "(tools/test.sh does) or set QB_SKIP_CUPS=1 to skip these tests.";
+    // lp reads the user's own lpoptions; keep them out.
+    env_.Set("HOME", home_.path().string());
+    auto running = Tool("lpstat", {"-r"});
+    ASSERT_EQ(running.combined, "scheduler is running\n")
+        << "the CUPS scheduler at CUPS_SERVER=" << server << " cannot be reached";
+    static std::atomic<int> next{0};
+    queue_ = fmt::format("qbt-{}-{}", ::getpid(), next++);
+    auto added = Tool(AdminTool("lpadmin"), {"-p", queue_, "-E", "-v", "file:///dev/null", "-m", "raw"});
+    ASSERT_TRUE(added.Success()) << added.combined;
+  }
+
+  void TearDown() override {
+    if (!queue_.empty()) Tool(AdminTool("lpadmin"), {"-x", queue_});
+  }
+
+  void Disable(std::vector<std::string> reason = {}) {
+    reason.push_back(queue_);
+    ASSERT_TRUE(Tool(AdminTool("cupsdisable"), reason).Success());
+  }
+  void Enable() { ASSERT_TRUE(Tool(AdminTool("cupsenable"), {queue_}).Success()); }
+
+  // The job-state keyword exactly as the scheduler reports it.
+  std::string SchedulerState(std::string_view ref) {
+    auto job = decodeCUPSRef(queue_, ref);
+    if (!job) return job.error().Message();
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.path() / "job.test", ippJobStatusRequest());
+    auto listing = Tool("ipptool", {"-tv", ippJobURI(schedulerAuthority(EnvValue("CUPS_SERVER")), job->number),
+                                    (dir.path() / "job.test").string()});
+    constexpr std::string_view kKey = "job-state (enum) = ";
+    auto at = listing.combined.find(kKey);
+    if (at == std::string::npos) return listing.combined;
+    at += kKey.size();
+    return listing.combined.substr(at, listing.combined.find('\n', at) - at);
+  }
+
+  // Polls the driver until the job reaches `want` (10 s at most).
+  void WaitForState(std::string_view ref, std::string_view want) {
+    std::string state;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      auto got = driver_.JobStatus(ctx_, queue_, ref);
+      ASSERT_TRUE(got) << got.error().Message();
+      state = *got;
+      if (state == want) return;
+    }
+    FAIL() << "the job stayed " << state << ", not " << want;
+  }
+
+  std::string PrintTracked(std::string_view document) {
+    auto ref = driver_.PrintTracked(ctx_, queue_, png_, {.DocumentName = std::string(document), .Copies = 1,
+                                                         .LabelWidth = 50, .DPI = 300});
+    EXPECT_TRUE(ref) << ref.error().Message();
+    return ref.value_or("");
+  }
+
+  testsupport::ScopedEnv env_;
+  testsupport::TempDir home_;
+  std::string queue_;
+  CUPSDriver driver_{logging::Discard()};
+  Context ctx_ = Context::Background();
+  Bytes png_ = *encodePNG(*Image::New(16, 64, kWhite));
+};
+
+TEST_F(CUPSSchedulerTest, DiscoverListsTheQueuesWithTheirState) {
+  auto find = [&]() -> std::optional<PrinterInfo> {
+    auto printers = driver_.Discover(ctx_);
+    EXPECT_TRUE(printers) << printers.error().Message();
+    for (const auto& printer : printers.value_or(std::vector<PrinterInfo>{})) {
+      if (printer.Name == queue_) return printer;
+    }
+    return std::nullopt;
+  };
+  auto found = find();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Driver, "os_driver");
+  EXPECT_TRUE(found->IsOnline);
+  Disable();
+  found = find();
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(found->IsOnline);
+}
+
+TEST_F(CUPSSchedulerTest, StatusReportsAStoppedQueueWithItsReason) {
+  auto status = driver_.Status(ctx_, queue_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->Online);
+  EXPECT_EQ(status->Error, "");
+
+  Disable({"-r", "paper jam"});
+  status = driver_.Status(ctx_, queue_);
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->Online);
+  EXPECT_EQ(status->Error, "paper jam");
+}
+
+TEST_F(CUPSSchedulerTest, AnUnknownQueueIsOfflineWithoutFailing) {
+  auto status = driver_.Status(ctx_, queue_ + "-missing");
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->Online);
+  EXPECT_TRUE(status->Error.starts_with("lpstat failed: ")) << status->Error;
+
+  auto ref = driver_.PrintTracked(ctx_, queue_ + "-missing", png_, {.DocumentName = "Quarn-1"});
+  ASSERT_FALSE(ref);
+  EXPECT_TRUE(ref.error().Message().starts_with("lp failed: exit status 1, output: ")) << ref.error().Message();
+}
+
+TEST_F(CUPSSchedulerTest, TrackedJobIsHeldResumedAndFollowedToItsEnd) {
+  Disable();  // the job waits in the queue
+  std::string ref = PrintTracked("Quarn-01HOLD");
+  auto job = decodeCUPSRef(queue_, ref);
+  ASSERT_TRUE(job) << ref;
+  EXPECT_EQ(ref, encodeCUPSRef(fmt::format("{}-{}", queue_, job->number), "Quarn-01HOLD"));
+  EXPECT_EQ(SchedulerState(ref), "pending");
+  EXPECT_EQ(driver_.JobStatus(ctx_, queue_, ref), "submitted");
+
+  ASSERT_TRUE(driver_.HoldJob(ctx_, queue_, ref));
+  EXPECT_EQ(SchedulerState(ref), "pending-held");
+  EXPECT_EQ(driver_.JobStatus(ctx_, queue_, ref), "submitted");
+  Enable();
+  EXPECT_EQ(SchedulerState(ref), "pending-held") << "a held job does not print";
+
+  ASSERT_TRUE(driver_.ResumeJob(ctx_, queue_, ref));
+  WaitForState(ref, "completed");
+  EXPECT_EQ(SchedulerState(ref), "completed");
+}
+
+TEST_F(CUPSSchedulerTest, CancelledJobReportsCancelled) {
+  Disable();
+  std::string ref = PrintTracked("Quarn-01CANCEL");
+  ASSERT_TRUE(driver_.CancelJob(ctx_, queue_, ref));
+  EXPECT_EQ(SchedulerState(ref), "canceled");
+  WaitForState(ref, "cancelled");
+}
+
+TEST_F(CUPSSchedulerTest, ForeignJobsAreNeitherReportedNorTouched) {
+  Disable();
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.path() / "other.txt", "not ours\n");
+  auto submitted = Tool("lp", {"-d", queue_, "-t", "Other-1", (dir.path() / "other.txt").string()});
+  ASSERT_TRUE(submitted.Success()) << submitted.combined;
+  std::string id = submitted.combined.substr(std::string_view("request id is ").size());
+  id = id.substr(0, id.find(' '));
+  std::string ref = encodeCUPSRef(id, "Quarn-1");
+
+  EXPECT_EQ(driver_.JobStatus(ctx_, queue_, ref), "unconfirmed");
+  auto cancelled = driver_.CancelJob(ctx_, queue_, ref);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().Message(),
+            "cannot verify this Brenk job; use the OS print queue: print job ownership could not be verified");
+  EXPECT_EQ(SchedulerState(ref), "pending");
+
+  // A job number the scheduler does not know is not confirmed either.
+  EXPECT_EQ(driver_.JobStatus(ctx_, queue_, encodeCUPSRef(queue_ + "-999999", "Quarn-1")), "unconfirmed");
+}
+
+TEST_F(CUPSSchedulerTest, RawAndPDFDocumentsAreAccepted) {
+  Bytes zpl = {'^', 'X', 'A', '^', 'F', 'D', 'x', '^', 'X', 'Z'};
+  EXPECT_TRUE(driver_.PrintRaw(ctx_, queue_, zpl, {.Copies = 2}));
+  std::string_view pdf = "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n";
+  EXPECT_TRUE(driver_.PrintPDF(ctx_, queue_, Bytes(pdf.begin(), pdf.end()), {}));
+  auto jobs = Tool("lpstat", {"-W", "all", "-o", queue_});
+  EXPECT_NE(jobs.combined.find(queue_ + "-"), std::string::npos) << jobs.combined;
+}
+
+}  // namespace
+}  // namespace qb::print

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "internal/base/error.h"
+
+// A throw-away certificate authority and a server certificate for 127.0.0.1,
+// made with the openssl command-line tool for one test run.
+namespace qb::fakes {
+
+struct TestPki {
+  std::string ca_file;    // the authority's certificate (PEM), for ClientOptions::ca_file
+  std::string cert_file;  // the server's certificate (PEM), signed by the authority
+  std::string key_file;   // the server's private key (PEM)
+};
+
+// Writes the files into `dir`, which must exist.
+Result<TestPki> MakeTestPki(const std::string& dir);
+
+}  // namespace qb::fakes
