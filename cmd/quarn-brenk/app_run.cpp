@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cmd/quarn-brenk/build_info.h"
+#include "cmd/quarn-brenk/panic_report.h"
 #include "cmd/quarn-brenk/signal_binding.h"
 #include "cmd/quarn-brenk/startup.h"
 #include "cmd/quarn-brenk/window_standin.h"
@@ -16,7 +17,8 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/telemetry/telemetry.h"
+#include "internal/modules/telemetry/module.h"
+#include "internal/modules/telemetry/safe_go.h"
 #include "internal/modules/updater/module.h"
 
 namespace qb::cli {
@@ -32,8 +34,40 @@ constexpr auto kShutdownWatchdog = 10s;
   ::_exit(code);
 }
 
+// The activation listener and the lock, which the running program lets go of
+// on its way out, or just before an installed update starts in its place.
+class Handover {
+ public:
+  explicit Handover(singleinstance::Instance& instance) : instance_(instance) {}
+
+  void SetListener(singleinstance::CloseFunc close) {
+    std::lock_guard lock(mu_);
+    close_listener_ = std::move(close);
+  }
+  void CloseListener() {
+    singleinstance::CloseFunc close;
+    {
+      std::lock_guard lock(mu_);
+      close = std::move(close_listener_);
+      close_listener_ = nullptr;
+    }
+    if (close) close();
+  }
+  // Before a relaunch: the new program must find the socket and the lock free.
+  void ReleaseAll() {
+    CloseListener();
+    (void)instance_.Release();
+  }
+  singleinstance::Instance& instance() { return instance_; }
+
+ private:
+  singleinstance::Instance& instance_;
+  std::mutex mu_;
+  singleinstance::CloseFunc close_listener_;
+};
+
 // The seven modules, registered in their fixed order.
-void RegisterModules(core::App& app, bool headless) {
+void RegisterModules(core::App& app, bool headless, const std::vector<std::string>& args, Handover& handover) {
   std::string device_id = app.DeviceID();
   auto telemetry_module = telemetry::NewModule(build::kVersion, device_id);
   auto analytics_module = analytics::NewModule(build::kVersion, device_id);
@@ -46,8 +80,9 @@ void RegisterModules(core::App& app, bool headless) {
   checkout_module->SetConnectModule(connect_module);
   auto incoming_module = incoming_orders::NewModule();
   incoming_module->SetConnectModule(connect_module);
-  auto updater_module = updater::NewModule();
+  auto updater_module = updater::NewModule({});
   updater_module->SetHeadless(headless);
+  updater_module->SetRelaunch({args, [&handover] { handover.ReleaseAll(); }});
 
   app.RegisterModule(telemetry_module);
   app.RegisterModule(analytics_module);
@@ -58,23 +93,21 @@ void RegisterModules(core::App& app, bool headless) {
   app.RegisterModule(updater_module);
 }
 
-Status RunHeadless(core::App& app, SignalBinding& signals, singleinstance::Instance& instance) {
-  logging::Logger log = logging::Default();
-  singleinstance::CloseFunc close_listener;
-  auto listening = instance.ListenForCommands(
-      {[log] { log.Info("activation signal received (headless mode, no window to raise)"); },
-       [log, &signals] {
-         log.Info("stop signal received (headless mode)");
+Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
+  auto listening = handover.instance().ListenForCommands(
+      {[] { logging::Default().Info("activation signal received (headless mode, no window to raise)"); },
+       [&signals] {
+         logging::Default().Info("stop signal received (headless mode)");
          signals.Cancel();
        }});
   if (listening) {
-    close_listener = *listening;
+    handover.SetListener(*listening);
   } else {
-    log.Warn("could not start activation listener", {{"error", listening.error()}});
+    logging::Default().Warn("could not start activation listener", {{"error", listening.error()}});
   }
   Status ran = app.Run(signals.context());
-  if (ran) log.Info("quarn-brenk shutdown complete");
-  if (close_listener) close_listener();
+  if (ran) logging::Default().Info("quarn-brenk shutdown complete");
+  handover.CloseListener();
   signals.Release();
   return ran;
 }
@@ -82,8 +115,8 @@ Status RunHeadless(core::App& app, SignalBinding& signals, singleinstance::Insta
 // The windowed run: the window path's state and its close routine.
 class WindowedRun {
  public:
-  WindowedRun(core::App& app, SignalBinding& signals, singleinstance::Instance& instance)
-      : app_(app), signals_(signals), instance_(instance) {}
+  WindowedRun(core::App& app, SignalBinding& signals, Handover& handover)
+      : app_(app), signals_(signals), handover_(handover) {}
 
   Status Run();
 
@@ -94,10 +127,11 @@ class WindowedRun {
 
   core::App& app_;
   SignalBinding& signals_;
-  singleinstance::Instance& instance_;
-  logging::Logger log_ = logging::Default();
+  Handover& handover_;
+  // The process-wide logger of the moment: crash reporting wraps it during
+  // Prepare, and from then on its error records are reported too.
+  static logging::Logger Log() { return logging::Default(); }
   std::unique_ptr<WindowStandIn> window_;
-  singleinstance::CloseFunc close_listener_;
 
   std::mutex mu_;
   std::condition_variable cv_;
@@ -107,20 +141,20 @@ class WindowedRun {
 };
 
 Status WindowedRun::Run() {
-  log_.Info("phase: preparing core (db, migrations, modules)");
+  Log().Info("phase: preparing core (db, migrations, modules)");
   if (auto prepared = app_.Prepare(signals_.context()); !prepared) {
     app_.Shutdown();
     signals_.Release();
     return FailWrap(prepared.error(), "prepare");
   }
-  log_.Info("phase: core prepared successfully");
+  Log().Info("phase: core prepared successfully");
 
-  log_.Info("phase: creating UI window");
+  Log().Info("phase: creating UI window");
   window_ = std::make_unique<WindowStandIn>([this] { OnClose(); }, app_.Deps().Logger);
-  log_.Info("phase: UI window created");
+  Log().Info("phase: UI window created");
 
   Context shutdown_ctx = signals_.context();
-  telemetry::SafeGo(shutdown_ctx, log_, "coreApp.Start", [this, shutdown_ctx] {
+  telemetry::SafeGo(Log(), "coreApp.Start", [this, shutdown_ctx] {
     struct MarkDone {
       WindowedRun* run;
       ~MarkDone() {
@@ -130,42 +164,40 @@ Status WindowedRun::Run() {
       }
     } mark_done{this};
     if (auto started = app_.Start(shutdown_ctx); !started) {
-      log_.Error("module start error", {{"error", started.error()}});
+      Log().Error("module start error", {{"error", started.error()}});
     }
   });
 
-  log_.Info("phase: setting up IPC activation listener");
-  auto listening = instance_.ListenForCommands({[this] {
-                                                  log_.Info("activation signal received, raising window");
+  Log().Info("phase: setting up IPC activation listener");
+  auto listening = handover_.instance().ListenForCommands({[this] {
+                                                  Log().Info("activation signal received, raising window");
                                                   window_->Show();
                                                 },
                                                 [this] {
-                                                  log_.Info("stop signal received, closing window");
+                                                  Log().Info("stop signal received, closing window");
                                                   window_->Close();
                                                 }});
   if (listening) {
-    close_listener_ = *listening;
+    handover_.SetListener(*listening);
   } else {
-    log_.Warn("could not start activation listener", {{"error", listening.error()}});
+    Log().Warn("could not start activation listener", {{"error", listening.error()}});
   }
 
-  log_.Info("phase: starting window event loop (background task)");
+  Log().Info("phase: starting window event loop (background task)");
   std::thread([this] {
     try {
-      if (auto ran = window_->Run(); !ran) log_.Error("window error", {{"error", ran.error()}});
+      if (auto ran = window_->Run(); !ran) Log().Error("window error", {{"error", ran.error()}});
       signals_.Release();
-    } catch (const std::exception& panic) {
-      log_.Error("panic in window event loop — exiting", {{"panic", panic.what()}, {"stack", telemetry::StackTrace()}});
-      telemetry::ReportPanic("window event loop", panic.what());
-      telemetry::Flush(5s);
-      (void)instance_.Release();
+    } catch (...) {
+      LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
+      (void)handover_.instance().Release();
       ExitProcess(1);
     }
   }).detach();
 
   // The main thread stays here, as it would in the toolkit's main loop; the
   // process ends from the close routine.
-  log_.Info("phase: main thread parked until the window closes (no GUI toolkit yet)");
+  Log().Info("phase: main thread parked until the window closes (no GUI toolkit yet)");
   Context::Background().Wait();
   return Ok();
 }
@@ -174,8 +206,8 @@ void WindowedRun::ArmWatchdog() {
   watchdog_ = std::thread([this] {
     std::unique_lock lock(mu_);
     if (cv_.wait_for(lock, kShutdownWatchdog, [this] { return watchdog_disarmed_; })) return;
-    log_.Error("shutdown timed out after 10s, force-exiting");
-    (void)instance_.Release();
+    Log().Error("shutdown timed out after 10s, force-exiting");
+    (void)handover_.instance().Release();
     ExitProcess(1);
   });
 }
@@ -190,7 +222,7 @@ void WindowedRun::DisarmWatchdog() {
 }
 
 void WindowedRun::OnClose() {
-  log_.Info("phase: OnClose — beginning shutdown");
+  Log().Info("phase: OnClose — beginning shutdown");
   ArmWatchdog();
   int exit_code = 0;
   try {
@@ -200,24 +232,22 @@ void WindowedRun::OnClose() {
       cv_.wait(lock, [this] { return module_task_done_; });
     }
     app_.Shutdown();
-    if (close_listener_) close_listener_();
-  } catch (const std::exception& panic) {
-    log_.Error("panic during OnClose cleanup", {{"panic", panic.what()}, {"stack", telemetry::StackTrace()}});
-    telemetry::ReportPanic("OnClose", panic.what());
-    telemetry::Flush(2s);
+    handover_.CloseListener();
+  } catch (...) {
+    LogAndReportPanic(Log(), "panic during OnClose cleanup", "OnClose", 2s);
     exit_code = 1;  // a failed shutdown is reported like every other failure
   }
   DisarmWatchdog();
-  if (auto released = instance_.Release(); !released) {
-    log_.Warn("lock release error during shutdown", {{"error", released.error()}});
+  if (auto released = handover_.instance().Release(); !released) {
+    Log().Warn("lock release error during shutdown", {{"error", released.error()}});
   }
-  log_.Info("quarn-brenk shutdown complete");
+  Log().Info("quarn-brenk shutdown complete");
   ExitProcess(exit_code);
 }
 
 }  // namespace
 
-Status RunApp(const Options& options, singleinstance::Instance& instance) {
+Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance) {
   logging::Logger log = logging::Default();
   log.Info("phase: creating core app");
   auto app = core::App::New();
@@ -225,7 +255,8 @@ Status RunApp(const Options& options, singleinstance::Instance& instance) {
   log.Info("phase: core app created");
 
   (*app)->SetAppVersion(build::kVersion);
-  RegisterModules(**app, options.headless);
+  Handover handover(instance);
+  RegisterModules(**app, options.headless, args, handover);
 
   auto signals = SignalBinding::Bind(Context::Background());
   // The core replaced the default logger; log through the new one.
@@ -234,8 +265,8 @@ Status RunApp(const Options& options, singleinstance::Instance& instance) {
                                {"commit", build::kCommit},
                                {"build_date", build::kBuildDate},
                                {"headless", options.headless}});
-  if (options.headless) return RunHeadless(**app, *signals, instance);
-  WindowedRun windowed(**app, *signals, instance);
+  if (options.headless) return RunHeadless(**app, *signals, handover);
+  WindowedRun windowed(**app, *signals, handover);
   return windowed.Run();
 }
 

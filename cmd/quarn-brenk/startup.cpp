@@ -10,10 +10,11 @@
 #include <fmt/format.h>
 
 #include "cmd/quarn-brenk/build_info.h"
+#include "cmd/quarn-brenk/panic_report.h"
 #include "internal/config/load.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/telemetry/telemetry.h"
+#include "internal/modules/telemetry/reporter.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/platform/log_file.h"
 
@@ -166,15 +167,15 @@ int Run0(int argc, char** argv) {
 
   int exit_code = 0;
   try {
-    if (auto ran = RunApp(options, *instance); !ran) {
+    if (auto ran = RunApp(options, args, *instance); !ran) {
       logging::Default().Error("app exited with error", {{"error", ran.error()}});
       exit_code = 1;
     }
-  } catch (const std::exception& panic) {
-    telemetry::ReportPanic("main", panic.what());
+  } catch (...) {
+    LogAndReportPanic(logging::Default(), "panic on the start-up thread", "main", 2s);
     exit_code = 1;
   }
-  telemetry::Flush(2s);
+  telemetry::FlushReports(2s);
   (void)instance->Release();
   return exit_code;
 }

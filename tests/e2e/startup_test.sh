@@ -48,6 +48,11 @@ check "-h prints usage" grep -q "^Usage of" "$home/help.txt"
 check "-stop-running with nothing running" test "$("$bin" -stop-running)" = \
   "No Quarn Brenk runtime is running for the production profile."
 
+# The updater asks a loopback address that refuses at once: tests reach no
+# outside host.
+mkdir -p "$data"
+printf '[app]\ndevice_id = ""\n\n[updater]\nmanifest_url = "https://127.0.0.1:9/latest.json"\n' >"$data/quarn-brenk.toml"
+
 # A headless run: start-up phases, module order, socket, database.
 "$bin" -headless 2>"$home/run1.log" &
 first=$!
@@ -96,6 +101,16 @@ check "-stop-running closes the window" test "$("$bin" -stop-running)" = \
 wait "$windowed"
 check "window path exit code 0" test $? -eq 0
 check "close routine ran" grep -q "phase: OnClose — beginning shutdown" "$home/window.log"
+
+# A manifest URL that breaks the update URL rule stops start-up.
+bad_home=$(mktemp -d)
+mkdir -p "$bad_home/Library/Application Support/QuarnBrenk"
+printf '[updater]\nmanifest_url = "http://updates.invalid/latest.json"\n' \
+  >"$bad_home/Library/Application Support/QuarnBrenk/quarn-brenk.toml"
+HOME=$bad_home "$bin" -headless 2>"$home/bad-manifest.log"
+check "bad manifest URL exits 1" test $? -eq 1
+check "bad manifest URL error" grep -q 'init module \\"updater\\": manifest_url: ' "$home/bad-manifest.log"
+rm -rf "$bad_home"
 
 echo "$passes passed, $failures failed"
 test "$failures" -eq 0
