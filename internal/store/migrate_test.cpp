@@ -5,13 +5,16 @@
 
 #include <filesystem>
 
+#include "internal/store/embedded_migrations.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::store {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
 using ::testing::IsEmpty;
 
 std::span<const std::byte> Bytes(std::string_view text) {
@@ -48,11 +51,13 @@ class MigrateTest : public ::testing::Test {
 TEST_F(MigrateTest, AFreshProfileGetsTheBaseTablesOnce) {
   EXPECT_TRUE(std::filesystem::is_regular_file(dir_.File("profile/brenk.db")));
   ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Logger(log_)));
-  EXPECT_THAT(Applied(), ElementsAre("001_base.sql"));
-  EXPECT_THAT(Tables(), ElementsAre("_migrations", "events_log", "settings"));
-  EXPECT_THAT(Column("SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"),
+  const std::vector<std::string> compiled_in = migrations::Files().List("migrations");
+  ASSERT_THAT(compiled_in, Contains("001_base.sql"));
+  EXPECT_EQ(Applied(), compiled_in);
+  EXPECT_THAT(Tables(), IsSupersetOf({"_migrations", "events_log", "settings"}));
+  EXPECT_THAT(Column("SELECT name FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx_events_log%' ORDER BY name"),
               ElementsAre("idx_events_log_created", "idx_events_log_type"));
-  EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied"));
+  EXPECT_EQ(log_->Messages().size(), 2 * compiled_in.size());
   EXPECT_EQ(testsupport::AttrOf(log_->Records()[0], "name"), logging::Value(std::string("001_base.sql")));
 
   ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO settings (key, value) VALUES (?, ?)", "first_run_done", "true"));
@@ -61,7 +66,7 @@ TEST_F(MigrateTest, AFreshProfileGetsTheBaseTablesOnce) {
   log_->Clear();
   ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Logger(log_)));
   EXPECT_THAT(log_->Messages(), IsEmpty());
-  EXPECT_THAT(Applied(), ElementsAre("001_base.sql"));
+  EXPECT_EQ(Applied(), compiled_in);
 }
 
 TEST_F(MigrateTest, AFailingMigrationLeavesNoTraceAndStopsTheRun) {

@@ -23,14 +23,8 @@ class PruneTest : public ::testing::Test {
     ASSERT_TRUE(opened) << opened.error().Message();
     store_ = std::move(*opened);
     ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Discard()));
-    // The print pipeline's tables, reduced to the columns pruning reads.
-    ASSERT_TRUE(store_->Exec(ctx_,
-                             "CREATE TABLE print_jobs (id TEXT PRIMARY KEY, status TEXT NOT NULL, "
-                             "  created_at DATETIME DEFAULT (datetime('now')));"
-                             "CREATE TABLE printed_keys (idempotency_key TEXT PRIMARY KEY, job_id TEXT NOT NULL, "
-                             "  printed_at DATETIME DEFAULT (datetime('now')));"
-                             "CREATE TABLE receipt_jobs (id TEXT PRIMARY KEY, status TEXT NOT NULL, "
-                             "  created_at DATETIME DEFAULT (datetime('now')))"));
+    // Label jobs need their printer.
+    ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO printers (id, name, address) VALUES ('p1', 'Front', 'Front')"));
   }
 
   void Insert(const char* sql, const std::string& id, int days_ago) {
@@ -56,7 +50,8 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
   } jobs[] = {{"printed", 31}, {"failed", 31}, {"skipped", 31}, {"voided", 31},
               {"queued", 31},  {"retrying", 31}, {"printed", 29}};
   for (const auto& j : jobs) {
-    ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO print_jobs (id, status, created_at) VALUES (?, ?, datetime('now', ?))",
+    ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO print_jobs (id, idempotency_key, printer_id, status, payload, label_spec, created_at) "
+                             "VALUES (?1, ?1, 'p1', ?, '{}', '{}', datetime('now', ?))",
                              fmt::format("{}-{}", j.status, j.days_ago), j.status,
                              fmt::format("-{} days", j.days_ago)));
   }
@@ -66,7 +61,8 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
          31);
   Insert("INSERT INTO printed_keys (idempotency_key, job_id, printed_at) VALUES (?, 'j', datetime('now', ?))", "new",
          29);
-  Insert("INSERT INTO receipt_jobs (id, status, created_at) VALUES (?, 'printed', datetime('now', ?))", "receipt", 31);
+  Insert("INSERT INTO receipt_jobs (id, idempotency_key, printer_id, status, payload, created_at) "
+         "VALUES (?1, ?1, 'p1', 'printed', '{}', datetime('now', ?))", "receipt", 31);
   log_->Clear();
 
   ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));

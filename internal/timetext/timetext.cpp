@@ -155,6 +155,11 @@ std::string FormatRFC3339Nano(Time time) {
   return out;
 }
 
+std::string FormatRFC3339Millis(Time time) {
+  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time - floor<seconds>(time)).count();
+  return fmt::format("{}.{:03}Z", FormatWhole(time, 'T'), millis);
+}
+
 Result<Time> ParseRFC3339(std::string_view text) { return Parse(text, kRFC3339); }
 
 }  // namespace qb::timetext

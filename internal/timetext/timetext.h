@@ -28,6 +28,10 @@ std::string FormatRFC3339(Time time);
 // trailing zeros trimmed and no dot at all when the fraction is zero.
 std::string FormatRFC3339Nano(Time time);
 
+// "2006-01-02T15:04:05.000Z": UTC with always three digits of the fraction
+// (cut, not rounded), for formats that fix the width.
+std::string FormatRFC3339Millis(Time time);
+
 // Reads "2006-01-02T15:04:05Z", "2006-01-02T15:04:05.5+01:00" and the like: an
 // optional fraction (digits past the ninth are dropped) and "Z" or a numeric
 // offset, which is required.

@@ -36,6 +36,13 @@ TEST(FormatTest, WritesUtcInEachForm) {
   }
 }
 
+TEST(FormatTest, MillisKeepsThreeDigitsAndCutsTheRest) {
+  EXPECT_EQ(FormatRFC3339Millis(kInstant), "2024-03-10T07:00:00.000Z");
+  EXPECT_EQ(FormatRFC3339Millis(kInstant + 4ms), "2024-03-10T07:00:00.004Z");
+  EXPECT_EQ(FormatRFC3339Millis(kInstant + 250999us), "2024-03-10T07:00:00.250Z");
+  EXPECT_EQ(FormatRFC3339Millis(Time{} - 250ms), "1969-12-31T23:59:59.750Z");
+}
+
 TEST(ParseTest, ReadsEveryAcceptedForm) {
   struct Case {
     std::string_view text;

@@ -1,0 +1,119 @@
+// A 30-line customer receipt on a 72 mm roll at 203 dpi, rendered to PNG,
+// beside the PNG encoding of a blank page of the same size: their ratio is
+// what the layout itself costs over the encoder.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "internal/modules/print/layouts/receipt_renderer.h"
+#include "internal/modules/print/render/png.h"
+
+namespace {
+
+using namespace qb::print;
+
+const Renderer& renderer() {
+  static const std::shared_ptr<Renderer> shared = *NewRenderer();
+  return *shared;
+}
+
+ReceiptRenderOptions options() {
+  ReceiptRenderOptions o;
+  o.PaperWidthMM = 80;
+  o.PrintableWidthMM = 72;
+  o.DPI = 203;
+  return o;
+}
+
+ReceiptPayload receipt() {
+  ReceiptPayload d;
+  d.Currency = "EUR";
+  d.Locale = "fr-FR";
+  d.StoreName = "Café Lumen";
+  d.StoreAddress = "12 Rue des Fleurs, 75011 Paris";
+  d.StorePhone = "+33 1 23 45 67 89";
+  d.OrderID = "A-1042";
+  d.OrderDate = "01/03/2024 12:30";
+  d.CashierName = "Mia";
+  for (int i = 0; i < 30; ++i) {
+    ReceiptLineItem line;
+    line.Name = "Flat white oat milk extra shot " + std::to_string(i);
+    line.Quantity = "2";
+    line.UnitPrice = "3.5";
+    line.Total = "7";
+    line.Options = {"Oat milk"};
+    line.OptionPrices = {"0.4"};
+    d.LineItems.push_back(std::move(line));
+  }
+  d.Subtotal = "210";
+  d.TaxAmount = "35";
+  d.Total = "210";
+  d.Payments = {{"Card", "210"}};
+  d.FooterText = "Merci et à bientôt";
+  d.BarcodeData = "A-1042";
+  d.BarcodeType = "code128";
+  return d;
+}
+
+void BM_RenderReceiptPNG(benchmark::State& state) {
+  const ReceiptPayload document = receipt();
+  const ReceiptRenderOptions profile = options();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = RenderReceipt(renderer(), document, profile);
+    bytes = png->size();
+    benchmark::DoNotOptimize(png);
+  }
+  const Image page = *RenderReceiptImage(renderer(), document, profile);
+  state.counters["height"] = page.Height();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderReceiptPNG)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeBlankPagePNG(benchmark::State& state) {
+  const Image size = *RenderReceiptImage(renderer(), receipt(), options());
+  const Image blank = *Image::New(size.Width(), size.Height(), kWhite);
+  for (auto _ : state) {
+    auto png = encodePNG(blank);
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["height"] = blank.Height();
+}
+BENCHMARK(BM_EncodeBlankPagePNG)->Unit(benchmark::kMillisecond);
+
+// The console report, and the ratio of the two benchmarks' times after it.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto render = times_.find("BM_RenderReceiptPNG");
+    const auto blank = times_.find("BM_EncodeBlankPagePNG");
+    if (render != times_.end() && blank != times_.end() && blank->second > 0) {
+      std::printf("render to PNG / blank PNG encode: %.2f\n", render->second / blank->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,154 @@
+#include "internal/modules/analytics/queue_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace qb::analytics {
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0755;
+constexpr std::string_view kSpace = " \t\r\n\v\f";
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string_view Trimmed(std::string_view text) {
+  auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// Writes all of `data`, resuming after short writes and interruptions.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Makes the folder and its missing parents.
+int MakeFolders(const std::filesystem::path& folder) {
+  if (folder.empty()) return 0;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (folder.has_parent_path() && folder.parent_path() != folder) {
+    if (int error = MakeFolders(folder.parent_path())) return error;
+  }
+  if (::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+}  // namespace
+
+bool QueueFile::MakeFolder() const {
+  if (int error = MakeFolders(std::filesystem::path(path_).parent_path())) {
+    logger_.Warn("analytics queue dir", {{"error", ErrnoText(error)}});
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> QueueFile::Load() const {
+  std::vector<std::string> lines;
+  if (path_.empty()) return lines;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path_.c_str(), "rb"), &std::fclose);
+  if (!file) return lines;
+
+  std::size_t overlong = 0;
+  std::string line;
+  bool too_long = false;
+  auto finish_line = [&] {
+    if (too_long) {
+      ++overlong;
+    } else if (auto text = Trimmed(line); !text.empty() && nlohmann::json::accept(text)) {
+      lines.emplace_back(text);
+    }
+    line.clear();
+    too_long = false;
+  };
+  char buffer[64 * 1024];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) {
+    std::string_view chunk(buffer, got);
+    while (!chunk.empty()) {
+      auto end = chunk.find('\n');
+      std::string_view segment = chunk.substr(0, end);
+      // An over-long line is only counted, never held in memory whole.
+      if (!too_long && line.size() + segment.size() > kMaxLineBytes) {
+        too_long = true;
+        line.clear();
+      }
+      if (!too_long) line.append(segment);
+      if (end == std::string_view::npos) break;
+      finish_line();
+      chunk.remove_prefix(end + 1);
+    }
+  }
+  if (!line.empty() || too_long) finish_line();
+  if (overlong > 0) logger_.Warn("analytics queue line too long, skipped", {{"count", overlong}});
+  return lines;
+}
+
+void QueueFile::Append(std::string_view event) const {
+  if (path_.empty() || !MakeFolder()) return;
+  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kFileMode);
+  if (fd < 0) {
+    logger_.Warn("analytics queue append", {{"error", ErrnoText(errno)}});
+    return;
+  }
+  std::string line(event);
+  line += '\n';
+  // One write call, so that a line never interleaves with another writer's.
+  ssize_t written = ::write(fd, line.data(), line.size());
+  if (written != static_cast<ssize_t>(line.size())) {
+    logger_.Warn("analytics queue write", {{"error", written < 0 ? ErrnoText(errno) : "short write"}});
+  }
+  if (::close(fd) != 0) logger_.Warn("analytics queue close", {{"error", ErrnoText(errno)}});
+}
+
+bool QueueFile::Rewrite(const std::deque<QueuedEvent>& events) const {
+  if (path_.empty()) return true;
+  if (!MakeFolder()) return false;
+  std::string temp = path_ + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+  bool ok = fd >= 0 && ::fchmod(fd, kFileMode) == 0;
+  std::string block;
+  for (auto it = events.begin(); ok && it != events.end(); ++it) {
+    block += it->data;
+    block += '\n';
+    if (block.size() >= 64 * 1024 || std::next(it) == events.end()) {
+      ok = WriteAll(fd, block);
+      block.clear();
+    }
+  }
+  int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    logger_.Warn("analytics queue rewrite", {{"error", ErrnoText(error)}});
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    logger_.Warn("analytics queue rename", {{"error", ErrnoText(errno)}});
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qb::analytics

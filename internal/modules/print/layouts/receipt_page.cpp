@@ -1,0 +1,48 @@
+#include "internal/modules/print/layouts/receipt_page.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "internal/modules/print/render/length.h"
+
+namespace qb::print {
+namespace {
+
+// The measured part of a page (its top margin and sections) holds at most
+// this many pixels.
+constexpr std::int64_t kMaxPagePixels = 24'000'000;
+constexpr double kMinPageMM = 20;
+
+constexpr std::string_view kTooLong = "receipt exceeds supported page length; split the document";
+
+}  // namespace
+
+Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
+                                 ReceiptFonts& fonts) {
+  const int content = page.width - 2 * page.margin;
+  const std::int64_t limit = kMaxPagePixels / std::max(1, page.width);
+  std::int64_t y = page.margin;
+  for (const auto& section : sections) {
+    y += section->Height(content, page.dpi, fonts);
+    if (y > limit) return Fail(std::string(kTooLong));
+  }
+  if (!fonts.Error()) return std::unexpected(fonts.Error().error());
+
+  const int height =
+      static_cast<int>(std::max<std::int64_t>(px(kMinPageMM, page.dpi), y + page.margin));
+  // The bottom margin can take a page at the limit past the canvas bound of
+  // the renderer; it is the same page that is too long.
+  Result<Image> image = Image::New(page.width, height, kWhite);
+  if (!image) return Fail(std::string(kTooLong));
+
+  const Canvas area(*image, {page.margin, 0, page.margin + content, height});
+  int drawn = page.margin;
+  for (const auto& section : sections) {
+    drawn = section->Draw(area, drawn, content, page.dpi, fonts);
+    if (drawn > height - page.margin) return Fail("receipt layout exceeded measured height");
+  }
+  if (!fonts.Error()) return std::unexpected(fonts.Error().error());
+  return image;
+}
+
+}  // namespace qb::print

@@ -1,0 +1,274 @@
+#include "internal/modules/print/layouts/receipt_renderer.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <string>
+#include <vector>
+
+#include "internal/modules/print/layouts/receipt_page.h"
+#include "internal/modules/print/layouts/receipt_sections.h"
+#include "internal/modules/print/layouts/section_test_support.h"
+#include "internal/modules/print/render/image_decode.h"
+#include "internal/modules/print/render/length.h"
+#include "internal/modules/print/render/png.h"
+
+namespace qb::print {
+namespace {
+
+using namespace qb::print::testing;
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  text.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
+                              static_cast<int>(bytes.size())));
+  return text;
+}
+
+// A section of a given size that records whether it was drawn.
+struct FixedSection final : ReceiptSection {
+  FixedSection(int height, int drawn) : height(height), drawn(drawn) {}
+  int height, drawn;
+  bool wasDrawn = false;
+
+  int Draw(Canvas, int y, int, int, ReceiptFonts&) override {
+    wasDrawn = true;
+    return y + drawn;
+  }
+  int Height(int, int, ReceiptFonts&) override { return height; }
+};
+
+ReceiptPayload customerReceipt(int lines) {
+  ReceiptPayload d;
+  d.Currency = "EUR";
+  d.Locale = "fr-FR";
+  d.StoreName = "Café Lumen";
+  d.StoreAddress = "12 Rue des Fleurs, Paris";
+  d.OrderID = "A-1042";
+  d.OrderDate = "01/03/2024 12:30";
+  d.CashierName = "Mia";
+  for (int i = 0; i < lines; ++i) {
+    d.LineItems.push_back({.Name = "Flat white " + std::to_string(i),
+                           .Quantity = "2",
+                           .UnitPrice = "3.5",
+                           .Total = "7",
+                           .Options = {"Oat milk"}});
+  }
+  d.Subtotal = "7";
+  d.Total = "7";
+  d.Payments = {{.Method = "Card", .Amount = "7"}};
+  return d;
+}
+
+ReceiptPayload stationTicket() {
+  ReceiptPayload d;
+  d.IsStationTicket = true;
+  d.StationName = "Grill";
+  d.OrderNumber = "42";
+  d.LineItems = {{.Name = "Burger", .Quantity = "1"}};
+  return d;
+}
+
+// The first and last black column of row y.
+std::pair<int, int> blackSpan(const Image& page, int y) {
+  int first = -1, last = -1;
+  for (int x = 0; x < page.Width(); ++x) {
+    if (isBlack(page, x, y)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  return {first, last};
+}
+
+TEST(ReceiptRendererTest, PageWidthComesFromTheProfile) {
+  const struct {
+    ReceiptRenderOptions options;
+    int width, margin;
+  } cases[] = {
+      {{}, 639, 23},  // every field 0: 80 mm at 203 dpi with 3 mm margins
+      {{.PaperWidthMM = 80, .PrintableWidthMM = 72, .DPI = 203, .MarginMM = 3}, 575, 23},
+      {{.PaperWidthMM = 58, .DPI = 300, .MarginMM = 2}, 685, 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Result<Image> page = RenderReceiptImage(testRenderer(), stationTicket(), c.options);
+    ASSERT_TRUE(page) << page.error().Message();
+    EXPECT_EQ(page->Width(), c.width);
+    // The station banner is black across the content width, from the top margin.
+    EXPECT_TRUE(rowsWhite(*page, 0, c.margin));
+    EXPECT_EQ(blackSpan(*page, c.margin), (std::pair(c.margin, c.width - c.margin - 1)));
+  }
+}
+
+TEST(ReceiptRendererTest, PageIsAtLeastTwentyMillimetresLong) {
+  ReceiptFonts fonts = *ReceiptFonts::New(testRenderer(), 203);
+  for (const auto& [dpi, height] : {std::pair(203, 159), std::pair(300, 236)}) {
+    ReceiptFonts fontsAt = *ReceiptFonts::New(testRenderer(), dpi);
+    Result<Image> empty = composeReceiptPage({}, {575, 23, dpi}, fontsAt);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->Height(), height);
+    EXPECT_TRUE(rowsWhite(*empty, 0, empty->Height()));
+  }
+  ReceiptSections sections;
+  sections.push_back(std::make_unique<FixedSection>(200, 200));
+  EXPECT_EQ(composeReceiptPage(sections, {575, 23, 203}, fonts)->Height(), 23 + 200 + 23);
+}
+
+TEST(ReceiptRendererTest, PageLengthIsBounded) {
+  // At 575 pixels the measured part may be 24,000,000 / 575 = 41,739 rows.
+  ReceiptFonts fonts = *ReceiptFonts::New(testRenderer(), 203);
+  const ReceiptPage page{575, 23, 203};
+  const std::string tooLong = "receipt exceeds supported page length; split the document";
+  const struct {
+    int height;
+    bool fits;
+  } cases[] = {
+      {2000, true},
+      {41739 - 23, false},      // measures within the limit; the bottom margin passes the bound
+      {41739 - 23 + 1, false},  // measures more than the limit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    ReceiptSections sections;
+    sections.push_back(std::make_unique<FixedSection>(c.height / 2, 0));
+    sections.push_back(std::make_unique<FixedSection>(c.height - c.height / 2, 0));
+    auto* first = static_cast<FixedSection*>(sections.front().get());
+    Result<Image> image = composeReceiptPage(sections, page, fonts);
+    if (c.fits) {
+      ASSERT_TRUE(image) << image.error().Message();
+      EXPECT_EQ(image->Height(), c.height + 2 * 23);
+    } else {
+      ASSERT_FALSE(image);
+      EXPECT_EQ(image.error().Message(), tooLong);
+    }
+    EXPECT_EQ(first->wasDrawn, c.fits);  // nothing is drawn on a page that is too long
+  }
+
+  // A whole document that measures more fails without an image.
+  ReceiptPayload d = customerReceipt(1);
+  d.VoidBanner = "VOID";
+  d.VoidNotes.assign(2000, "Voided line");
+  Result<std::vector<std::uint8_t>> png =
+      RenderReceipt(testRenderer(), d, {.PrintableWidthMM = 72, .DPI = 203});
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.error().Message(), tooLong);
+}
+
+TEST(ReceiptRendererTest, SectionsMayNotDrawBelowTheirMeasure) {
+  ReceiptFonts fonts = *ReceiptFonts::New(testRenderer(), 203);
+  ReceiptSections sections;
+  sections.push_back(std::make_unique<FixedSection>(200, 201));
+  Result<Image> image = composeReceiptPage(sections, {575, 23, 203}, fonts);
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error().Message(), "receipt layout exceeded measured height");
+}
+
+TEST(ReceiptRendererTest, AFaceThatCannotBeOpenedFailsTheRender) {
+  ReceiptFonts fonts = *ReceiptFonts::New(testRenderer(), 203);
+  const int regular8 = fonts.Get(Font::kInterRegular, 8).LineHeight();
+  // The layout goes on with a stand-in face; the page is refused.
+  EXPECT_EQ(fonts.Get(Font::kInterBold, 1e6).LineHeight(), regular8);
+  EXPECT_EQ(fonts.Get(Font::kInterBold, std::numeric_limits<double>::quiet_NaN()).LineHeight(),
+            regular8);
+  EXPECT_FALSE(fonts.Error());
+
+  ReceiptFonts fresh = *ReceiptFonts::New(testRenderer(), 203);
+  auto banner = std::make_unique<invertedBannerSection>();
+  banner->text = "VOID";
+  banner->size = 1e6;
+  ReceiptSections sections;
+  sections.push_back(std::move(banner));
+  Result<Image> image = composeReceiptPage(sections, {575, 23, 203}, fresh);
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error(), fresh.Error().error());
+}
+
+TEST(ReceiptRendererTest, ProfileBoundsAndGeometry) {
+  ReceiptRenderOptions seen;
+  ReceiptRenderOptions options{.PrintableWidthMM = 72};
+  options.CheckBounds = [&](const ReceiptRenderOptions& profile,
+                            const ReceiptPayload& document) -> Status {
+    seen = profile;
+    EXPECT_EQ(document.StationName, "Grill");
+    return Fail("invalid receipt paper width, resolution or margins");
+  };
+  Result<std::vector<std::uint8_t>> png = RenderReceipt(testRenderer(), stationTicket(), options);
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.error().Message(), "invalid receipt paper width, resolution or margins");
+  // The bounds see the profile with its defaults.
+  EXPECT_EQ(seen.PaperWidthMM, 80);
+  EXPECT_EQ(seen.PrintableWidthMM, 72);
+  EXPECT_EQ(seen.DPI, 203);
+  EXPECT_EQ(seen.MarginMM, 3);
+  EXPECT_EQ(seen.LogoMaxHeightMM, 15);
+
+  // Without bounds the renderer still refuses what it cannot draw.
+  const ReceiptRenderOptions undrawable[] = {
+      {.DPI = 5000},
+      {.PaperWidthMM = std::numeric_limits<double>::quiet_NaN()},
+      {.PaperWidthMM = 1e12},
+      {.PaperWidthMM = 10, .MarginMM = 6},
+      {.LogoMaxHeightMM = std::numeric_limits<double>::infinity()},
+  };
+  for (const ReceiptRenderOptions& o : undrawable) {
+    Result<Image> page = RenderReceiptImage(testRenderer(), stationTicket(), o);
+    ASSERT_FALSE(page);
+    EXPECT_TRUE(page.error().Message().starts_with("unsupported receipt page geometry: "))
+        << page.error().Message();
+  }
+}
+
+TEST(ReceiptRendererTest, RendersPNGAndReadableCodes) {
+  ReceiptPayload d = customerReceipt(3);
+  d.BarcodeData = "A-1042";
+  d.BarcodeType = "code128";
+  d.FeedbackURL = "https://example.com/feedback?o=A-1042";
+  d.DigitalArtifacts = {
+      {.Label = "Gift card", .CodeText = "GC-77", .QRPayload = "https://example.com/gc/77"}};
+  const ReceiptPayload original = d;
+  const ReceiptRenderOptions options{.PrintableWidthMM = 72, .DPI = 203};
+
+  Result<std::vector<std::uint8_t>> png = RenderReceipt(testRenderer(), d, options);
+  ASSERT_TRUE(png) << png.error().Message();
+  EXPECT_EQ(d, original);
+  Result<Image> page = RenderReceiptImage(testRenderer(), d, options);
+  ASSERT_TRUE(page);
+  Result<ImageSize> size = decodeImageHeader(*png);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->width, 575);
+  EXPECT_EQ(size->height, page->Height());
+  EXPECT_TRUE(rowsWhite(*page, page->Height() - 23, page->Height()));
+
+  EXPECT_EQ(readCodes(*page, ZXing::BarcodeFormat::Code128), std::vector<std::string>{"A-1042"});
+  EXPECT_EQ(readCodes(*page, ZXing::BarcodeFormat::QRCode),
+            (std::vector<std::string>{"https://example.com/gc/77",
+                                      "https://example.com/feedback?o=A-1042"}));
+
+  // The partner brand adds its app's code before the last line.
+  d.CustomerBrand = "Vokari";
+  Result<Image> branded = RenderReceiptImage(testRenderer(), d, options);
+  ASSERT_TRUE(branded);
+  EXPECT_GT(branded->Height(), page->Height());
+  EXPECT_EQ(readCodes(*branded, ZXing::BarcodeFormat::QRCode).back(),
+            "https://vokari.app/download");
+}
+
+TEST(ReceiptRendererTest, LogoHeightFollowsTheProfile) {
+  // A logo twice as wide as high is limited by the logo height: 15 mm (119
+  // rows) by default, 10 mm (79 rows) when the profile says so.
+  ReceiptPayload d = customerReceipt(1);
+  d.LogoImageBase64 = "data:image/png;base64," + base64(*encodePNG(*Image::New(500, 250, kBlack)));
+  for (const auto& [logoMM, rows] : {std::pair(0.0, 119), std::pair(10.0, 79)}) {
+    Result<Image> page = RenderReceiptImage(
+        testRenderer(), d, {.PrintableWidthMM = 72, .DPI = 203, .LogoMaxHeightMM = logoMM});
+    ASSERT_TRUE(page) << page.error().Message();
+    int logoRows = 0;
+    for (int y = 23; y < page->Height() && isBlack(*page, 287, y); ++y) ++logoRows;
+    EXPECT_EQ(logoRows, rows) << logoMM;
+    EXPECT_TRUE(rowsWhite(*page, 0, 23));
+  }
+}
+
+}  // namespace
+}  // namespace qb::print

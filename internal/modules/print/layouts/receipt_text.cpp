@@ -1,0 +1,27 @@
+#include "internal/modules/print/layouts/receipt_text.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "internal/modules/print/render/utf8.h"
+
+namespace qb::print {
+
+std::string toCapitals(std::string_view text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  unicode.toUpper(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+std::string stripTrailingZeros(std::string_view text) {
+  std::string_view trimmed = trimWhiteSpace(text);
+  if (trimmed.find('.') == std::string_view::npos) return std::string(trimmed);
+  while (!trimmed.empty() && trimmed.back() == '0') trimmed.remove_suffix(1);
+  while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
+  return trimmed.empty() ? "0" : std::string(trimmed);
+}
+
+}  // namespace qb::print

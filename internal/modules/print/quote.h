@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qb::print {
+
+// `text` in double quotes with quotes, backslashes and control characters
+// escaped, as error messages show identifiers ("printer \"p1\" not found").
+std::string Quote(std::string_view text);
+
+}  // namespace qb::print

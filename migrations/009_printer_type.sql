@@ -1,0 +1,1 @@
+ALTER TABLE printers ADD COLUMN printer_type TEXT NOT NULL DEFAULT 'label';
