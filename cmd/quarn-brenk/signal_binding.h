@@ -18,6 +18,8 @@ class SignalBinding {
   SignalBinding& operator=(const SignalBinding&) = delete;
 
   const Context& context() const { return ctx_; }
+  // Cancels the context as a signal would; the binding stays.
+  void Cancel() { cancel_(); }
   // Safe to call more than once and from any thread.
   void Release();
 

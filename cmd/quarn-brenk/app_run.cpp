@@ -1,0 +1,273 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "cmd/quarn-brenk/build_info.h"
+#include "cmd/quarn-brenk/panic_report.h"
+#include "cmd/quarn-brenk/signal_binding.h"
+#include "cmd/quarn-brenk/startup.h"
+#include "cmd/quarn-brenk/window_standin.h"
+#include "internal/core/app.h"
+#include "internal/modules/analytics/module.h"
+#include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/incoming_orders/module.h"
+#include "internal/modules/telemetry/module.h"
+#include "internal/modules/telemetry/safe_go.h"
+#include "internal/modules/updater/module.h"
+
+namespace qb::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kShutdownWatchdog = 10s;
+
+// Ends the process at once: nothing may run after the lock is released.
+[[noreturn]] void ExitProcess(int code) {
+  std::fflush(nullptr);
+  ::_exit(code);
+}
+
+// The activation listener and the lock, which the running program lets go of
+// on its way out, or just before an installed update starts in its place.
+class Handover {
+ public:
+  explicit Handover(singleinstance::Instance& instance) : instance_(instance) {}
+
+  void SetListener(singleinstance::CloseFunc close) {
+    std::lock_guard lock(mu_);
+    close_listener_ = std::move(close);
+  }
+  void CloseListener() {
+    singleinstance::CloseFunc close;
+    {
+      std::lock_guard lock(mu_);
+      close = std::move(close_listener_);
+      close_listener_ = nullptr;
+    }
+    if (close) close();
+  }
+  // Before a relaunch: the new program must find the socket and the lock free.
+  void ReleaseAll() {
+    CloseListener();
+    (void)instance_.Release();
+  }
+  singleinstance::Instance& instance() { return instance_; }
+
+ private:
+  singleinstance::Instance& instance_;
+  std::mutex mu_;
+  singleinstance::CloseFunc close_listener_;
+};
+
+// The seven modules, registered in their fixed order.
+void RegisterModules(core::App& app, bool headless, const std::vector<std::string>& args, Handover& handover) {
+  std::string device_id = app.DeviceID();
+  auto telemetry_module = telemetry::NewModule(build::kVersion, device_id);
+  auto analytics_module = analytics::NewModule(build::kVersion, device_id);
+  auto connect_module = connect::NewModule();
+  auto auth_module = auth::NewModule(auth::NewAuthState());
+  auth_module->SetAnalyticsModule(analytics_module);
+  auth_module->SetConnectModule(connect_module);
+  auto checkout_module = checkout::New();
+  checkout_module->SetAuthModule(auth_module);
+  checkout_module->SetConnectModule(connect_module);
+  auto incoming_module = incoming_orders::NewModule();
+  incoming_module->SetConnectModule(connect_module);
+  auto updater_module = updater::NewModule({});
+  updater_module->SetHeadless(headless);
+  updater_module->SetRelaunch({args, [&handover] { handover.ReleaseAll(); }});
+
+  app.RegisterModule(telemetry_module);
+  app.RegisterModule(analytics_module);
+  app.RegisterModule(connect_module);
+  app.RegisterModule(auth_module);
+  app.RegisterModule(checkout_module);
+  app.RegisterModule(incoming_module);
+  app.RegisterModule(updater_module);
+}
+
+Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
+  auto listening = handover.instance().ListenForCommands(
+      {[] { logging::Default().Info("activation signal received (headless mode, no window to raise)"); },
+       [&signals] {
+         logging::Default().Info("stop signal received (headless mode)");
+         signals.Cancel();
+       }});
+  if (listening) {
+    handover.SetListener(*listening);
+  } else {
+    logging::Default().Warn("could not start activation listener", {{"error", listening.error()}});
+  }
+  Status ran = app.Run(signals.context());
+  if (ran) logging::Default().Info("quarn-brenk shutdown complete");
+  handover.CloseListener();
+  signals.Release();
+  return ran;
+}
+
+// The windowed run: the window path's state and its close routine.
+class WindowedRun {
+ public:
+  WindowedRun(core::App& app, SignalBinding& signals, Handover& handover)
+      : app_(app), signals_(signals), handover_(handover) {}
+
+  Status Run();
+
+ private:
+  void OnClose();
+  void ArmWatchdog();
+  void DisarmWatchdog();
+
+  core::App& app_;
+  SignalBinding& signals_;
+  Handover& handover_;
+  // The process-wide logger of the moment: crash reporting wraps it during
+  // Prepare, and from then on its error records are reported too.
+  static logging::Logger Log() { return logging::Default(); }
+  std::unique_ptr<WindowStandIn> window_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool module_task_done_ = false;
+  bool watchdog_disarmed_ = false;
+  std::thread watchdog_;
+};
+
+Status WindowedRun::Run() {
+  Log().Info("phase: preparing core (db, migrations, modules)");
+  if (auto prepared = app_.Prepare(signals_.context()); !prepared) {
+    app_.Shutdown();
+    signals_.Release();
+    return FailWrap(prepared.error(), "prepare");
+  }
+  Log().Info("phase: core prepared successfully");
+
+  Log().Info("phase: creating UI window");
+  window_ = std::make_unique<WindowStandIn>([this] { OnClose(); }, app_.Deps().Logger);
+  Log().Info("phase: UI window created");
+
+  Context shutdown_ctx = signals_.context();
+  telemetry::SafeGo(Log(), "coreApp.Start", [this, shutdown_ctx] {
+    struct MarkDone {
+      WindowedRun* run;
+      ~MarkDone() {
+        std::lock_guard lock(run->mu_);
+        run->module_task_done_ = true;
+        run->cv_.notify_all();
+      }
+    } mark_done{this};
+    if (auto started = app_.Start(shutdown_ctx); !started) {
+      Log().Error("module start error", {{"error", started.error()}});
+    }
+  });
+
+  Log().Info("phase: setting up IPC activation listener");
+  auto listening = handover_.instance().ListenForCommands({[this] {
+                                                  Log().Info("activation signal received, raising window");
+                                                  window_->Show();
+                                                },
+                                                [this] {
+                                                  Log().Info("stop signal received, closing window");
+                                                  window_->Close();
+                                                }});
+  if (listening) {
+    handover_.SetListener(*listening);
+  } else {
+    Log().Warn("could not start activation listener", {{"error", listening.error()}});
+  }
+
+  Log().Info("phase: starting window event loop (background task)");
+  std::thread([this] {
+    try {
+      if (auto ran = window_->Run(); !ran) Log().Error("window error", {{"error", ran.error()}});
+      signals_.Release();
+    } catch (...) {
+      LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
+      (void)handover_.instance().Release();
+      ExitProcess(1);
+    }
+  }).detach();
+
+  // The main thread stays here, as it would in the toolkit's main loop; the
+  // process ends from the close routine.
+  Log().Info("phase: main thread parked until the window closes (no GUI toolkit yet)");
+  Context::Background().Wait();
+  return Ok();
+}
+
+void WindowedRun::ArmWatchdog() {
+  watchdog_ = std::thread([this] {
+    std::unique_lock lock(mu_);
+    if (cv_.wait_for(lock, kShutdownWatchdog, [this] { return watchdog_disarmed_; })) return;
+    Log().Error("shutdown timed out after 10s, force-exiting");
+    (void)handover_.instance().Release();
+    ExitProcess(1);
+  });
+}
+
+void WindowedRun::DisarmWatchdog() {
+  {
+    std::lock_guard lock(mu_);
+    watchdog_disarmed_ = true;
+  }
+  cv_.notify_all();
+  if (watchdog_.joinable()) watchdog_.join();
+}
+
+void WindowedRun::OnClose() {
+  Log().Info("phase: OnClose — beginning shutdown");
+  ArmWatchdog();
+  int exit_code = 0;
+  try {
+    signals_.Release();
+    {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [this] { return module_task_done_; });
+    }
+    app_.Shutdown();
+    handover_.CloseListener();
+  } catch (...) {
+    LogAndReportPanic(Log(), "panic during OnClose cleanup", "OnClose", 2s);
+    exit_code = 1;  // a failed shutdown is reported like every other failure
+  }
+  DisarmWatchdog();
+  if (auto released = handover_.instance().Release(); !released) {
+    Log().Warn("lock release error during shutdown", {{"error", released.error()}});
+  }
+  Log().Info("quarn-brenk shutdown complete");
+  ExitProcess(exit_code);
+}
+
+}  // namespace
+
+Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance) {
+  logging::Logger log = logging::Default();
+  log.Info("phase: creating core app");
+  auto app = core::App::New();
+  if (!app) return FailWrap(app.error(), "create app");
+  log.Info("phase: core app created");
+
+  (*app)->SetAppVersion(build::kVersion);
+  Handover handover(instance);
+  RegisterModules(**app, options.headless, args, handover);
+
+  auto signals = SignalBinding::Bind(Context::Background());
+  // The core replaced the default logger; log through the new one.
+  log = logging::Default();
+  log.Info("quarn-brenk run", {{"version", build::kVersion},
+                               {"commit", build::kCommit},
+                               {"build_date", build::kBuildDate},
+                               {"headless", options.headless}});
+  if (options.headless) return RunHeadless(**app, *signals, handover);
+  WindowedRun windowed(**app, *signals, handover);
+  return windowed.Run();
+}
+
+}  // namespace qb::cli
