@@ -114,11 +114,6 @@ LockOutcome AcquireOrHandOver(const std::string& data_dir, std::unique_ptr<singl
 
 }  // namespace
 
-std::string DisplayVersion(std::string_view version, std::string_view commit) {
-  if (commit == "unknown" || commit.size() < 7) return std::string(version);
-  return fmt::format("{} ({})", version, commit.substr(0, 7));
-}
-
 int Run0(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Parsed parsed = ParseCommandLine(argc > 0 ? argv[0] : "quarn-brenk", args);

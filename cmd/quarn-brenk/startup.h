@@ -20,7 +20,4 @@ int Run0(int argc, char** argv);
 // `args` are the program's arguments, handed on to an updated program.
 Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance);
 
-// "v1.4.6 (34c1c96)", or the version alone for an unknown or short commit.
-std::string DisplayVersion(std::string_view version, std::string_view commit);
-
 }  // namespace qb::cli
