@@ -150,7 +150,11 @@ Status WindowedRun::Run() {
   Log().Info("phase: core prepared successfully");
 
   Log().Info("phase: creating UI window");
-  window_ = std::make_unique<WindowStandIn>([this] { OnClose(); }, app_.Deps().Logger);
+  core::AppDeps deps = app_.Deps();
+  window_ = std::make_unique<WindowStandIn>(WindowConfig{
+      .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config, .Logger = deps.Logger},
+      .OnClose = [this] { OnClose(); },
+  });
   Log().Info("phase: UI window created");
 
   Context shutdown_ctx = signals_.context();

@@ -2,11 +2,22 @@
 
 namespace qb::cli {
 
-WindowStandIn::WindowStandIn(std::function<void()> on_close, logging::Logger logger)
-    : on_close_(std::move(on_close)), logger_(std::move(logger)), own_(WithCancel(Context::Background())) {}
+WindowStandIn::WindowStandIn(WindowConfig config)
+    : on_close_(std::move(config.OnClose)),
+      logger_(config.Print.Logger),
+      own_(WithCancel(Context::Background())),
+      print_(std::move(config.Print)) {}
 
 Status WindowStandIn::Run() {
-  own_.first.Wait();
+  const Context& ctx = own_.first;
+  if (ctx.Done()) return Ok();
+  {
+    std::lock_guard lock(lifecycle_mu_);
+    // A close that came first has already stopped everything.
+    if (ctx.Done()) return Ok();
+    print_.Start(ctx);
+  }
+  ctx.Wait();
   return Ok();
 }
 
@@ -17,6 +28,10 @@ void WindowStandIn::Close() { Shutdown(); }
 void WindowStandIn::Shutdown() {
   std::call_once(shutdown_once_, [this] {
     own_.second();
+    {
+      std::lock_guard lock(lifecycle_mu_);
+      print_.Stop();
+    }
     on_close_();
   });
 }

@@ -1,21 +1,31 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
+#include "cmd/quarn-brenk/print_pipeline.h"
 #include "internal/base/context.h"
 #include "internal/logging/logger.h"
 
 namespace qb::cli {
 
-// Stands in for the application window until the shell exists: no window
-// and no print services, but the window's lifecycle (Run until closed, Show,
+// What the entry point gives the window.
+struct WindowConfig {
+  PrintPipelineDeps Print;
+  std::function<void()> OnClose;  // the close routine; ends the process
+};
+
+// Stands in for the application window until the shell exists: no screens,
+// but the window's print objects and its lifecycle (Run until closed, Show,
 // Close running the one-time shutdown that ends in the close routine).
 class WindowStandIn {
  public:
-  WindowStandIn(std::function<void()> on_close, logging::Logger logger);
+  // Builds the print objects; starts nothing.
+  explicit WindowStandIn(WindowConfig config);
 
-  // Blocks until the window is closed; returns at once when it already is.
+  // Starts the print tasks, then blocks until the window is closed; returns
+  // at once when it already is.
   Status Run();
   void Show();
   void Close();
@@ -25,7 +35,11 @@ class WindowStandIn {
 
   std::function<void()> on_close_;
   logging::Logger logger_;
-  std::pair<Context, CancelFunc> own_;  // the window's own context, independent of the shutdown context
+  // The window's own context, independent of the shutdown context, so that
+  // the print tasks outlive a signal that stops the modules.
+  std::pair<Context, CancelFunc> own_;
+  std::mutex lifecycle_mu_;  // Run's starts against the shutdown's stops
+  PrintPipeline print_;
   std::once_flag shutdown_once_;
 };
 

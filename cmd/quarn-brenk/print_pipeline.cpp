@@ -1,0 +1,63 @@
+#include "cmd/quarn-brenk/print_pipeline.h"
+
+#include "internal/modules/print/render/renderer.h"
+
+namespace qb::cli {
+namespace {
+
+// Both spoolers run with the same settings; zero or less keeps the default.
+print::SpoolerConfig SpoolerConfigFrom(const config::Provider& cfg) {
+  print::SpoolerConfig spooler;
+  if (auto workers = cfg.GetInt("print.spooler_workers"); workers > 0) spooler.Workers = static_cast<int>(workers);
+  if (auto retries = cfg.GetInt("print.max_retries"); retries >= 1) spooler.MaxRetries = static_cast<int>(retries);
+  return spooler;
+}
+
+print::ReceiptConfig ReceiptProfileFrom(const config::Provider& cfg) {
+  print::ReceiptConfig profile = print::DefaultReceiptConfig();
+  if (double width = cfg.GetFloat("print.printable_width_mm"); width > 0) profile.PrintableWidthMM = width;
+  return profile;
+}
+
+// Until staff sign-in and the paired credentials exist on this till, prints
+// carry no store, device or staff.
+print::Attribution CaptureAttribution() { return {}; }
+
+}  // namespace
+
+PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
+    : deps_(std::move(deps)),
+      printers_(*deps_.Store),
+      label_jobs_(*deps_.Store),
+      driver_(print::NewCUPSDriver(deps_.Logger)),
+      receipt_jobs_(*deps_.Store) {
+  std::shared_ptr<const print::Renderer> renderer;
+  if (auto made = print::NewRenderer(); made) {
+    renderer = std::move(*made);
+  } else {
+    deps_.Logger.Warn("label renderer unavailable", {{"error", made.error()}});
+  }
+  print::SpoolerConfig spooler_cfg = SpoolerConfigFrom(*deps_.Config);
+  label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, printers_, driver_, renderer, *deps_.EventBus,
+                                                    deps_.Logger, spooler_cfg, clock_);
+  receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, printers_, driver_, renderer,
+                                                             *deps_.EventBus, deps_.Logger, spooler_cfg,
+                                                             ReceiptProfileFrom(*deps_.Config), clock_);
+  activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_, CaptureAttribution, clock_);
+  label_spooler_->SetActivity(activity_.get());
+  receipt_spooler_->SetActivity(activity_.get());
+}
+
+void PrintPipeline::Start(const Context& ctx) {
+  activity_->Start(ctx);
+  (void)label_spooler_->Start(ctx);
+  (void)receipt_spooler_->Start(ctx);
+}
+
+void PrintPipeline::Stop() {
+  receipt_spooler_->Stop();
+  label_spooler_->Stop();
+  activity_->Stop();
+}
+
+}  // namespace qb::cli

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/base/context.h"
+#include "internal/clock/real_clock.h"
+#include "internal/config/provider.h"
+#include "internal/events/bus.h"
+#include "internal/logging/logger.h"
+#include "internal/modules/print/activity.h"
+#include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/label_job_repo.h"
+#include "internal/modules/print/label_spooler.h"
+#include "internal/modules/print/printer_repo.h"
+#include "internal/modules/print/receipt_job_repo.h"
+#include "internal/modules/print/receipt_spooler.h"
+#include "internal/store/store.h"
+
+namespace qb::cli {
+
+// What the window's print objects are built from.
+struct PrintPipelineDeps {
+  std::shared_ptr<store::Store> Store;
+  std::shared_ptr<events::Bus> EventBus;
+  std::shared_ptr<config::Provider> Config;  // the root configuration
+  logging::Logger Logger;
+};
+
+// The print objects of the window: they exist only while the window runs
+// (a headless run prints nothing). Construction builds them without starting
+// anything; Start and Stop run their tasks in the window's order.
+class PrintPipeline {
+ public:
+  explicit PrintPipeline(PrintPipelineDeps deps);
+  PrintPipeline(const PrintPipeline&) = delete;
+  PrintPipeline& operator=(const PrintPipeline&) = delete;
+
+  // Starts the ledger's job monitor, the label spooler and the receipt
+  // spooler on the window's own context.
+  void Start(const Context& ctx);
+  // Stops the spoolers, then waits for the monitor, which ends with the
+  // context given to Start (the window cancels it first).
+  void Stop();
+
+  print::ReceiptSpooler& ReceiptSpooler() { return *receipt_spooler_; }
+
+ private:
+  PrintPipelineDeps deps_;
+  clock::RealClock clock_;
+  print::PrinterRepo printers_;
+  print::JobRepo label_jobs_;
+  std::shared_ptr<print::CUPSDriver> driver_;
+  print::ReceiptJobRepo receipt_jobs_;
+  std::unique_ptr<print::Spooler> label_spooler_;
+  std::unique_ptr<print::ReceiptSpooler> receipt_spooler_;
+  std::unique_ptr<print::Activity> activity_;
+};
+
+}  // namespace qb::cli
