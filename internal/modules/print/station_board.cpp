@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "internal/base/context.h"
+#include "internal/modules/print/receipt_spooler.h"
 #include "internal/modules/print/station_board_rules.h"
 
 namespace qb::print {
@@ -16,6 +17,12 @@ StationBoard::StationBoard(std::shared_ptr<events::Bus> bus, LocalOutcomeReader 
     : bus_(std::move(bus)), readLocal_(std::move(readLocal)), now_(std::move(now)) {}
 
 StationBoard::~StationBoard() { Stop(); }
+
+std::optional<LocalJobOutcome> ReadReceiptJobOutcome(const events::Event& event) {
+  const ReceiptJobEvent* job = event.As<ReceiptJobEvent>();
+  if (!job) return std::nullopt;
+  return LocalJobOutcome{job->IdempotencyKey, job->Error};
+}
 
 std::shared_ptr<StationBoard> NewStationBoard(std::shared_ptr<events::Bus> bus,
                                               LocalOutcomeReader readLocal) {

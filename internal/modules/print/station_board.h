@@ -127,9 +127,12 @@ class StationBoard : public std::enable_shared_from_this<StationBoard> {
   std::map<std::string, RecentUpdate> recent_;  // by backend job ID
 };
 
-// An empty board on the wall clock. `readLocal` reads the receipt spooler's
-// outcome events.
+// Reads the receipt spooler's outcome events (a ReceiptJobEvent payload).
+std::optional<LocalJobOutcome> ReadReceiptJobOutcome(const events::Event& event);
+
+// An empty board on the wall clock, reading the receipt spooler's outcome
+// events unless told otherwise.
 std::shared_ptr<StationBoard> NewStationBoard(std::shared_ptr<events::Bus> bus,
-                                              LocalOutcomeReader readLocal);
+                                              LocalOutcomeReader readLocal = ReadReceiptJobOutcome);
 
 }  // namespace qb::print

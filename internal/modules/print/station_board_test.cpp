@@ -10,6 +10,7 @@
 
 #include "internal/events/in_memory_bus.h"
 #include "internal/logging/logger.h"
+#include "internal/modules/print/receipt_spooler.h"
 
 namespace qb::print {
 namespace {
@@ -19,15 +20,9 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using namespace std::chrono_literals;
 
-// Stands for the receipt spooler's outcome event.
-struct JobOutcome {
-  std::string key, error;
-};
-
-std::optional<LocalJobOutcome> ReadOutcome(const events::Event& event) {
-  const JobOutcome* o = event.As<JobOutcome>();
-  if (!o) return std::nullopt;
-  return LocalJobOutcome{o->key, o->error};
+// The receipt spooler's outcome event as the board reads it.
+ReceiptJobEvent JobOutcome(std::string key, std::string error) {
+  return {.IdempotencyKey = std::move(key), .Error = std::move(error)};
 }
 
 StationRow Local(std::string station, std::string state, std::string key = "") {
@@ -51,7 +46,7 @@ FailoverItem Failover(std::string job, std::string state, bool printerProblem = 
 class StationBoardTest : public ::testing::Test {
  protected:
   std::shared_ptr<StationBoard> NewBoard(std::shared_ptr<events::Bus> bus = nullptr) {
-    return std::make_shared<StationBoard>(std::move(bus), ReadOutcome, [this] { return now_; });
+    return std::make_shared<StationBoard>(std::move(bus), ReadReceiptJobOutcome, [this] { return now_; });
   }
   std::chrono::system_clock::time_point now_{std::chrono::sys_days{2026y / 5 / 1}};
 };
@@ -188,15 +183,15 @@ TEST_F(StationBoardBusTest, LocalOutcomesOfReceiptJobs) {
   board_->Merge("sale", {});
   EXPECT_THAT(Notices(), ElementsAre("sale", "sale"));
 
-  Publish("receipt.job.retrying", JobOutcome{"k1", "paper out"});
+  Publish("receipt.job.retrying", JobOutcome("k1", "paper out"));
   EXPECT_THAT(Notices(), ElementsAre("sale"));
   EXPECT_EQ(board_->Rows("sale")[0], (StationRow{.StationID = "grill", .State = "retrying", .Detail = "paper out", .LocalKey = "k1"}));
   EXPECT_EQ(board_->Rows("sale")[1].State, "sent");
 
-  Publish("receipt.job.skipped", JobOutcome{"k1", "already printed"});
-  Publish("receipt.job.failed", JobOutcome{"k1", "jam"});
-  Publish("receipt.job.printed", JobOutcome{"k1", "ignored"});
-  Publish("receipt.job.failed", JobOutcome{"", "no key"});
+  Publish("receipt.job.skipped", JobOutcome("k1", "already printed"));
+  Publish("receipt.job.failed", JobOutcome("k1", "jam"));
+  Publish("receipt.job.printed", JobOutcome("k1", "ignored"));
+  Publish("receipt.job.failed", JobOutcome("", "no key"));
   Publish("receipt.job.failed", std::string("k1"));
   EXPECT_THAT(Notices(), ElementsAre("sale"));
   EXPECT_EQ(board_->Rows("sale")[0].State, "printed");
@@ -305,7 +300,7 @@ TEST_F(StationBoardBusTest, StopEndsTheSubscriptionsAndKeepsTheRows) {
   board_->Track("sale", {Local("grill", "queued", "k1")});
   Notices();
   board_->Stop();
-  Publish("receipt.job.printed", JobOutcome{"k1", ""});
+  Publish("receipt.job.printed", JobOutcome("k1", ""));
   EXPECT_THAT(Notices(), IsEmpty());
   EXPECT_EQ(board_->Rows("sale")[0].State, "queued");
 }
