@@ -36,16 +36,6 @@ constexpr std::string_view kCompiler = __VERSION__;
 constexpr std::string_view kCompiler = "GCC " __VERSION__;
 #endif
 
-// RFC 3339 in the machine's zone: "Z" for a zero offset, else "+hh:mm".
-std::string LocalRFC3339(SystemTime now) {
-  const storetime::Time local(now, storetime::Zone::Local());
-  const std::string wall = local.Format("%Y-%m-%dT%H:%M:%S");
-  const long long offset = local.Offset().count();
-  if (offset == 0) return wall + "Z";
-  const long long minutes = (offset < 0 ? -offset : offset) / 60;
-  return fmt::format("{}{}{:02}:{:02}", wall, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-}
-
 }  // namespace
 
 std::string FormatUptime(std::chrono::seconds span) {
@@ -71,7 +61,7 @@ std::vector<std::string> SystemInfoLines(std::string_view version, SystemTime st
       fmt::format("OS: {}/{}", kOS, kArch),
       fmt::format("Runtime: {}, C++ {}", kCompiler, __cplusplus),
       fmt::format("Uptime: {}", FormatUptime(uptime)),
-      fmt::format("Timestamp: {}", LocalRFC3339(now)),
+      fmt::format("Timestamp: {}", storetime::Time(now, storetime::Zone::Local()).RFC3339()),
       fmt::format("NumCPU: {}", std::thread::hardware_concurrency()),
   };
 }

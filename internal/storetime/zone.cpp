@@ -84,4 +84,12 @@ std::string Time::Format(std::string_view layout) const {
   return out.str();
 }
 
+std::string Time::RFC3339() const {
+  const std::string wall = Format("%Y-%m-%dT%H:%M:%S");
+  const long long offset = offset_.count();
+  if (offset == 0) return wall + "Z";
+  const long long minutes = (offset < 0 ? -offset : offset) / 60;
+  return fmt::format("{}{}{:02}:{:02}", wall, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
 }  // namespace qb::storetime

@@ -61,6 +61,10 @@ class Time {
   // %H:%M", "%Z", "%z"); seconds are whole, names English.
   std::string Format(std::string_view layout) const;
 
+  // RFC 3339 with whole seconds and the offset in force: "Z" for a zero
+  // offset, else "+hh:mm" ("2024-07-04T23:05:09+01:00").
+  std::string RFC3339() const;
+
  private:
   std::chrono::system_clock::time_point instant_;
   Zone zone_;

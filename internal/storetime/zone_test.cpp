@@ -55,6 +55,20 @@ TEST(ZoneTest, FormatsTheWallClock) {
   EXPECT_EQ(date, 2024y / July / 4);
 }
 
+TEST(ZoneTest, WritesRFC3339WithTheOffsetInForce) {
+  const auto instant = sys_days(2024y / March / 10) + 500ms;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"UTC", "2024-03-10T00:00:00Z"},
+      {"America/New_York", "2024-03-09T19:00:00-05:00"},
+      {"Asia/Kolkata", "2024-03-10T05:30:00+05:30"},
+  };
+  for (const auto& [name, want] : cases) {
+    auto zone = Zone::Load(name);
+    ASSERT_TRUE(zone) << zone.error().Message();
+    EXPECT_EQ(Time(instant, *zone).RFC3339(), want);
+  }
+}
+
 TEST(ZoneTest, UtcNeedsNoDatabase) {
   Time time(sys_days(2024y / January / 1), Zone::UTC());
   EXPECT_EQ(Zone::UTC().Name(), "UTC");

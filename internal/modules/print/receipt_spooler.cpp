@@ -6,6 +6,7 @@
 
 #include "internal/clock/ticker.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
+#include "internal/modules/print/receipt_render_options.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::print {
@@ -44,24 +45,6 @@ ReceiptJobEvent MakeEvent(const ReceiptJob& job, std::string_view status, std::s
   event.IsCancelTicket = !doc.CancelBanner.empty();
   event.CreatedAt = job.CreatedAt;
   return event;
-}
-
-ReceiptRenderOptions RenderOptions(const ReceiptConfig& profile) {
-  ReceiptRenderOptions options;
-  options.PaperWidthMM = profile.PaperWidthMM;
-  options.PrintableWidthMM = profile.PrintableWidthMM;
-  options.DPI = profile.DPI;
-  options.MarginMM = profile.MarginMM;
-  options.LogoMaxHeightMM = profile.LogoMaxHeightMM;
-  options.CheckBounds = [](const ReceiptRenderOptions& o, const ReceiptPayload& document) {
-    return validateReceiptBounds(ReceiptConfig{.PaperWidthMM = o.PaperWidthMM,
-                                               .PrintableWidthMM = o.PrintableWidthMM,
-                                               .DPI = o.DPI,
-                                               .MarginMM = o.MarginMM,
-                                               .LogoMaxHeightMM = o.LogoMaxHeightMM},
-                                 document);
-  };
-  return options;
 }
 
 }  // namespace
@@ -252,7 +235,7 @@ void ReceiptSpooler::processJob(ReceiptJob queued) {
 
   updateStatus(ctx_, job, kReceiptRendering);
   if (!renderer_) return handlePrintError(job, Error("receipt renderer unavailable"), true);
-  auto png = RenderReceipt(*renderer_, job.Payload, RenderOptions(profile.Config));
+  auto png = RenderReceipt(*renderer_, job.Payload, RenderOptionsFor(profile.Config));
   if (!png) return handlePrintError(job, Wrap(png.error(), "render receipt"), true);
   if (auto cached = jobRepo_.CacheImage(ctx, job.ID, *png); !cached) {
     logger_.Error("failed to cache receipt image", {{"job_id", job.ID}, {"error", cached.error()}});

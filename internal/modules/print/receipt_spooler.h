@@ -85,6 +85,11 @@ class ReceiptSpooler {
 
   // Attaches the print activity ledger (before Start); null works without one.
   void SetActivity(Activity* activity);
+  // The attached ledger, or null; other one-shot prints of the till go
+  // through it too.
+  Activity* Ledger() const { return activity_; }
+  // The profile a printer without a stored one prints receipts with.
+  const ReceiptConfig& ReceiptDefaults() const { return receiptCfg_; }
 
   // Starts the workers, the printer-status subscription and the retry tick,
   // and queues the jobs the database still holds. Never fails.
