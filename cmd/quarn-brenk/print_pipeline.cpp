@@ -1,7 +1,5 @@
 #include "cmd/quarn-brenk/print_pipeline.h"
 
-#include "internal/modules/print/render/renderer.h"
-
 namespace qb::cli {
 namespace {
 
@@ -30,13 +28,9 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
       printers_(*deps_.Store),
       label_jobs_(*deps_.Store),
       driver_(print::NewCUPSDriver(deps_.Logger)),
+      service_(driver_, printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
       receipt_jobs_(*deps_.Store) {
-  std::shared_ptr<const print::Renderer> renderer;
-  if (auto made = print::NewRenderer(); made) {
-    renderer = std::move(*made);
-  } else {
-    deps_.Logger.Warn("label renderer unavailable", {{"error", made.error()}});
-  }
+  std::shared_ptr<const print::Renderer> renderer = service_.Renderer();
   print::SpoolerConfig spooler_cfg = SpoolerConfigFrom(*deps_.Config);
   label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, printers_, driver_, renderer, *deps_.EventBus,
                                                     deps_.Logger, spooler_cfg, clock_);
@@ -46,9 +40,11 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
   activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_, CaptureAttribution, clock_);
   label_spooler_->SetActivity(activity_.get());
   receipt_spooler_->SetActivity(activity_.get());
+  service_.SetReceiptSpooler(receipt_spooler_.get());
 }
 
 void PrintPipeline::Start(const Context& ctx) {
+  service_.StartPolling(ctx);
   activity_->Start(ctx);
   (void)label_spooler_->Start(ctx);
   (void)receipt_spooler_->Start(ctx);
@@ -57,6 +53,7 @@ void PrintPipeline::Start(const Context& ctx) {
 void PrintPipeline::Stop() {
   receipt_spooler_->Stop();
   label_spooler_->Stop();
+  service_.StopPolling();
   activity_->Stop();
 }
 

@@ -14,6 +14,7 @@
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/receipt_job_repo.h"
 #include "internal/modules/print/receipt_spooler.h"
+#include "internal/modules/print/service/print_service.h"
 #include "internal/store/store.h"
 
 namespace qb::cli {
@@ -35,11 +36,11 @@ class PrintPipeline {
   PrintPipeline(const PrintPipeline&) = delete;
   PrintPipeline& operator=(const PrintPipeline&) = delete;
 
-  // Starts the ledger's job monitor, the label spooler and the receipt
-  // spooler on the window's own context.
+  // Starts the printer status polling, the ledger's job monitor, the label
+  // spooler and the receipt spooler on the window's own context.
   void Start(const Context& ctx);
-  // Stops the spoolers, then waits for the monitor, which ends with the
-  // context given to Start (the window cancels it first).
+  // Stops the spoolers and the polling, then waits for the monitor, which
+  // ends with the context given to Start (the window cancels it first).
   void Stop();
 
   print::ReceiptSpooler& ReceiptSpooler() { return *receipt_spooler_; }
@@ -50,6 +51,7 @@ class PrintPipeline {
   print::PrinterRepo printers_;
   print::JobRepo label_jobs_;
   std::shared_ptr<print::CUPSDriver> driver_;
+  print::service::PrintService service_;
   print::ReceiptJobRepo receipt_jobs_;
   std::unique_ptr<print::Spooler> label_spooler_;
   std::unique_ptr<print::ReceiptSpooler> receipt_spooler_;
