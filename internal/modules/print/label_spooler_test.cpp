@@ -15,6 +15,7 @@
 
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/receipt_test_support.h"
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print {
@@ -89,14 +90,7 @@ class RecordingBus : public events::Bus {
   std::map<std::string, events::Handler> handlers_;
 };
 
-std::shared_ptr<const Renderer> SharedRenderer() {
-  static const std::shared_ptr<const Renderer> renderer = [] {
-    auto made = NewRenderer();
-    EXPECT_TRUE(made) << made.error().Message();
-    return made ? std::shared_ptr<const Renderer>(*made) : nullptr;
-  }();
-  return renderer;
-}
+using testing::SharedRenderer;
 
 class SpoolerTest : public testing::DatabaseTest {
  protected:

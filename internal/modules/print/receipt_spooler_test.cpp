@@ -6,6 +6,7 @@
 #include <map>
 
 #include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/receipt_test_support.h"
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print {
@@ -96,31 +97,8 @@ class ClockedDriver : public testing::FakeBasicDriver {
   std::vector<clock::SystemTime> print_times;
 };
 
-std::shared_ptr<const Renderer> SharedRenderer() {
-  static const std::shared_ptr<const Renderer> renderer = [] {
-    auto made = NewRenderer();
-    EXPECT_TRUE(made) << made.error().Message();
-    return made ? std::shared_ptr<const Renderer>(*made) : nullptr;
-  }();
-  return renderer;
-}
-
-ReceiptPayload Receipt() {
-  ReceiptPayload doc;
-  doc.StoreID = "S1";
-  doc.SaleID = "SALE1";
-  doc.OrderID = "A1";
-  doc.Currency = "USD";
-  doc.Locale = "en-US";
-  doc.StoreName = "Corner Shop";
-  ReceiptLineItem tea;
-  tea.Name = "Tea";
-  tea.Quantity = "1";
-  tea.UnitPrice = tea.Total = "2.50";
-  doc.LineItems.push_back(tea);
-  doc.Total = "2.50";
-  return doc;
-}
+using testing::Receipt;
+using testing::SharedRenderer;
 
 class ReceiptSpoolerTest : public testing::DatabaseTest {
  protected:
