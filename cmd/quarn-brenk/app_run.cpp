@@ -66,8 +66,14 @@ class Handover {
   singleinstance::CloseFunc close_listener_;
 };
 
+// The module objects the window needs besides the core's.
+struct WindowModules {
+  std::shared_ptr<connect::Module> Connect;
+};
+
 // The seven modules, registered in their fixed order.
-void RegisterModules(core::App& app, bool headless, const std::vector<std::string>& args, Handover& handover) {
+WindowModules RegisterModules(core::App& app, bool headless, const std::vector<std::string>& args,
+                              Handover& handover) {
   std::string device_id = app.DeviceID();
   auto telemetry_module = telemetry::NewModule(build::kVersion, device_id);
   auto analytics_module = analytics::NewModule(build::kVersion, device_id);
@@ -91,6 +97,7 @@ void RegisterModules(core::App& app, bool headless, const std::vector<std::strin
   app.RegisterModule(checkout_module);
   app.RegisterModule(incoming_module);
   app.RegisterModule(updater_module);
+  return {.Connect = connect_module};
 }
 
 Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
@@ -115,8 +122,8 @@ Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
 // The windowed run: the window path's state and its close routine.
 class WindowedRun {
  public:
-  WindowedRun(core::App& app, SignalBinding& signals, Handover& handover)
-      : app_(app), signals_(signals), handover_(handover) {}
+  WindowedRun(core::App& app, WindowModules modules, SignalBinding& signals, Handover& handover)
+      : app_(app), modules_(std::move(modules)), signals_(signals), handover_(handover) {}
 
   Status Run();
 
@@ -126,6 +133,7 @@ class WindowedRun {
   void DisarmWatchdog();
 
   core::App& app_;
+  WindowModules modules_;
   SignalBinding& signals_;
   Handover& handover_;
   // The process-wide logger of the moment: crash reporting wraps it during
@@ -152,7 +160,8 @@ Status WindowedRun::Run() {
   Log().Info("phase: creating UI window");
   core::AppDeps deps = app_.Deps();
   window_ = std::make_unique<WindowStandIn>(WindowConfig{
-      .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config, .Logger = deps.Logger},
+      .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config,
+                .Logger = deps.Logger, .ConnectModule = modules_.Connect},
       .OnClose = [this] { OnClose(); },
   });
   Log().Info("phase: UI window created");
@@ -260,7 +269,7 @@ Status RunApp(const Options& options, const std::vector<std::string>& args, sing
 
   (*app)->SetAppVersion(build::kVersion);
   Handover handover(instance);
-  RegisterModules(**app, options.headless, args, handover);
+  WindowModules modules = RegisterModules(**app, options.headless, args, handover);
 
   auto signals = SignalBinding::Bind(Context::Background());
   // The core replaced the default logger; log through the new one.
@@ -270,7 +279,7 @@ Status RunApp(const Options& options, const std::vector<std::string>& args, sing
                                {"build_date", build::kBuildDate},
                                {"headless", options.headless}});
   if (options.headless) return RunHeadless(**app, *signals, handover);
-  WindowedRun windowed(**app, *signals, handover);
+  WindowedRun windowed(**app, std::move(modules), *signals, handover);
   return windowed.Run();
 }
 

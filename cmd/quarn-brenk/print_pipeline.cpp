@@ -41,6 +41,12 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
   label_spooler_->SetActivity(activity_.get());
   receipt_spooler_->SetActivity(activity_.get());
   service_.SetReceiptSpooler(receipt_spooler_.get());
+  if (deps_.ConnectModule) {
+    // The cloud link's station configuration and WebSocket client take the
+    // resolver's and the reporter's places once the link speaks to the backend.
+    cloud_receipts_ = std::make_unique<print::CloudReceiptHandler>(
+        *receipt_spooler_, printers_, nullptr, nullptr, *deps_.EventBus, deps_.Logger, clock_, &service_);
+  }
 }
 
 void PrintPipeline::Start(const Context& ctx) {
@@ -48,9 +54,11 @@ void PrintPipeline::Start(const Context& ctx) {
   activity_->Start(ctx);
   (void)label_spooler_->Start(ctx);
   (void)receipt_spooler_->Start(ctx);
+  if (cloud_receipts_) cloud_receipts_->Start();
 }
 
 void PrintPipeline::Stop() {
+  if (cloud_receipts_) cloud_receipts_->Stop();
   receipt_spooler_->Stop();
   label_spooler_->Stop();
   service_.StopPolling();

@@ -7,6 +7,8 @@
 #include "internal/config/provider.h"
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/print/cloud_receipt_handler.h"
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/label_job_repo.h"
@@ -25,6 +27,7 @@ struct PrintPipelineDeps {
   std::shared_ptr<events::Bus> EventBus;
   std::shared_ptr<config::Provider> Config;  // the root configuration
   logging::Logger Logger;
+  std::shared_ptr<connect::Module> ConnectModule;  // may be absent
 };
 
 // The print objects of the window: they exist only while the window runs
@@ -37,10 +40,12 @@ class PrintPipeline {
   PrintPipeline& operator=(const PrintPipeline&) = delete;
 
   // Starts the printer status polling, the ledger's job monitor, the label
-  // spooler and the receipt spooler on the window's own context.
+  // spooler, the receipt spooler and the backend's job handler on the
+  // window's own context.
   void Start(const Context& ctx);
-  // Stops the spoolers and the polling, then waits for the monitor, which
-  // ends with the context given to Start (the window cancels it first).
+  // Stops the job handler, the spoolers and the polling, then waits for the
+  // monitor, which ends with the context given to Start (the window cancels
+  // it first).
   void Stop();
 
   print::ReceiptSpooler& ReceiptSpooler() { return *receipt_spooler_; }
@@ -56,6 +61,7 @@ class PrintPipeline {
   std::unique_ptr<print::Spooler> label_spooler_;
   std::unique_ptr<print::ReceiptSpooler> receipt_spooler_;
   std::unique_ptr<print::Activity> activity_;
+  std::unique_ptr<print::CloudReceiptHandler> cloud_receipts_;  // only with the cloud link
 };
 
 }  // namespace qb::cli
