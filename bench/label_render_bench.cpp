@@ -1,5 +1,6 @@
 // One product label of 60 × 40 mm at 203 dpi with every part, drawn and
-// encoded as the label spooler does for each job.
+// encoded as the label spooler does for each job, beside the cost of encoding
+// an empty canvas of that size.
 #include <benchmark/benchmark.h>
 
 #include "internal/modules/print/labels/label_render.h"
@@ -28,6 +29,13 @@ void BM_RenderLabel(benchmark::State& state, const char* layout) {
     benchmark::DoNotOptimize(png);
   }
 }
+// The floor under every label: encoding a canvas of the same size that holds
+// nothing but white.
+void BM_EncodeBlankCanvas(benchmark::State& state) {
+  const Image canvas = *Image::New(479, 319, Colour{255, 255, 255, 255});
+  for (auto _ : state) benchmark::DoNotOptimize(encodePNG(canvas));
+}
+BENCHMARK(BM_EncodeBlankCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderLabel, column, "column")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderLabel, sidebyside, "sidebyside")->Unit(benchmark::kMillisecond);
 
