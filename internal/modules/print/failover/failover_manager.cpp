@@ -173,7 +173,7 @@ bool FailoverManager::heldLocked(const RecordPtr& rec) const {
   return it != byKey_.end() && it->second == rec;
 }
 
-void FailoverManager::removeLocked(const RecordPtr& rec) {
+void FailoverManager::removeLocked(RecordPtr rec) {
   if (heldLocked(rec)) byKey_.erase(rec->item.ID);
   dropCopyLocked(rec);
   std::erase(items_, rec);

@@ -127,7 +127,8 @@ class FailoverManager : public std::enable_shared_from_this<FailoverManager> {
 
   void pruneLocked(Time now);
   bool heldLocked(const RecordPtr& rec) const;
-  void removeLocked(const RecordPtr& rec);
+  // Takes its own reference: the caller's may live in a map it erases.
+  void removeLocked(RecordPtr rec);
   void dropCopyLocked(const RecordPtr& rec);
   void rememberLocked(const FailoverItem& item, std::string_view state, Time at);
 
