@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "internal/modules/print/receipt/receipt_payload.h"
 
@@ -29,6 +30,13 @@ struct FailoverItem : FailoverRequest {
   std::chrono::system_clock::time_point CreatedAt;
   std::chrono::system_clock::time_point UpdatedAt;
   bool PrinterProblem = false;  // the copy is stuck on this till's printer
+
+  // What staff read about why the ticket came to this till.
+  std::string ReasonText() const;
 };
+
+// The staff text of a failover reason code. The host name stands in the text
+// as given; a blank one reads "The station's till".
+std::string FailoverReasonText(std::string_view reason, std::string_view host_name);
 
 }  // namespace qb::print

@@ -1,0 +1,32 @@
+#include "internal/modules/print/failover/copy_ticket.h"
+
+#include <fmt/format.h>
+
+#include "internal/modules/print/receipt/unicode_text.h"
+
+namespace qb::print::failover {
+
+using receipt_detail::TrimSpace;
+
+std::string DuplicateBannerText(std::string_view station_name) {
+  std::string_view station = TrimSpace(station_name);
+  if (station.empty()) station = "Station";
+  return fmt::format("DUPLICATE — {} did not confirm", station);
+}
+
+std::string failoverCopyKey(const FailoverItem& item, int copy) {
+  std::string key =
+      item.IdempotencyKey.empty() ? fmt::format("job-{}-failover", item.JobID) : item.IdempotencyKey + "-failover";
+  if (copy >= 2) key += fmt::format("-{}", copy);
+  return key;
+}
+
+ReceiptPayload CopyTicket(const FailoverItem& item) {
+  ReceiptPayload copy = item.Payload;
+  copy.IsStationTicket = TrimSpace(copy.CancelBanner).empty();
+  if (copy.StationName.empty()) copy.StationName = item.StationName;
+  copy.DuplicateBanner = DuplicateBannerText(copy.StationName);
+  return copy;
+}
+
+}  // namespace qb::print::failover

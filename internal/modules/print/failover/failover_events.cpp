@@ -1,0 +1,99 @@
+// The manager's subscriptions: failovers the backend orders, and the outcomes
+// of the copies printed here.
+#include <utility>
+
+#include "internal/modules/print/cloud_job_receipt.h"
+#include "internal/modules/print/failover/failover_manager.h"
+#include "internal/modules/print/receipt/unicode_text.h"
+
+namespace qb::print::failover {
+
+using receipt_detail::TrimSpace;
+
+void FailoverManager::Start() {
+  restore();
+  if (!bus_) return;
+  const std::weak_ptr<FailoverManager> self = weak_from_this();
+  // Handlers hold the manager weakly: one still queued on the bus when the
+  // manager goes does nothing.
+  const auto handler = [self](auto react) -> events::Handler {
+    return [self, react](const Context&, const events::Event& event) -> Status {
+      if (std::shared_ptr<FailoverManager> manager = self.lock()) react(*manager, event);
+      return Ok();
+    };
+  };
+  const auto outcome = [&handler](std::string_view state) {
+    return handler([state](FailoverManager& m, const events::Event& e) {
+      if (const auto* job = e.As<ReceiptJobEvent>()) m.onCopyOutcome(state, *job);
+    });
+  };
+  std::vector<events::UnsubscribeFunc> unsubs;
+  unsubs.push_back(bus_->Subscribe("connect.job.failover", handler([](FailoverManager& m, const events::Event& e) {
+                                     if (const auto* order = e.As<CloudFailover>()) m.onCloudFailover(*order);
+                                   })));
+  unsubs.push_back(bus_->Subscribe("receipt.job.printed", outcome("printed")));
+  unsubs.push_back(bus_->Subscribe("receipt.job.skipped", outcome("printed")));
+  unsubs.push_back(bus_->Subscribe("receipt.job.failed", outcome("failed")));
+  unsubs.push_back(bus_->Subscribe("receipt.job.retrying", handler([](FailoverManager& m, const events::Event& e) {
+                                     if (const auto* job = e.As<ReceiptJobEvent>()) m.onCopyRetrying(*job);
+                                   })));
+  std::lock_guard lock(subsMu_);
+  for (events::UnsubscribeFunc& unsubscribe : unsubs) unsubs_.push_back(std::move(unsubscribe));
+}
+
+void FailoverManager::Stop() {
+  std::vector<events::UnsubscribeFunc> unsubs;
+  {
+    std::lock_guard lock(subsMu_);
+    unsubs.swap(unsubs_);
+  }
+  for (const events::UnsubscribeFunc& unsubscribe : unsubs) unsubscribe();
+}
+
+void FailoverManager::onCloudFailover(const CloudFailover& order) {
+  const CloudJob& job = order.Job;
+  FailoverRequest request;
+  request.JobID = job.ID;
+  request.IdempotencyKey = job.IdempotencyKey;
+  request.StationID = job.StationID;
+  request.StationName = job.StationName;
+  request.OrderNumber = job.OrderNumber;
+  request.Reason = order.Reason;
+  request.Mode = order.Mode;
+  Result<ReceiptPayload> ticket = CloudJobReceipt(job, storeName_ ? storeName_() : std::string());
+  if (!ticket) {
+    // Still raised: staff learn of the ticket even though it cannot be reprinted.
+    logger_.Warn("failover job carries no printable payload", {{"job_id", job.ID}, {"error", ticket.error()}});
+  } else {
+    request.Payload = std::move(*ticket);
+    if (request.StationName.empty()) request.StationName = request.Payload.StationName;
+    if (request.OrderNumber.empty()) {
+      request.OrderNumber = !TrimSpace(request.Payload.OrderNumber).empty() ? request.Payload.OrderNumber
+                            : !TrimSpace(request.Payload.OrderID).empty()   ? request.Payload.OrderID
+                                                                            : std::string();
+    }
+  }
+  Raise(request);
+}
+
+void FailoverManager::onCopyOutcome(std::string_view outcome, const ReceiptJobEvent& event) {
+  Record settled;
+  {
+    std::lock_guard lock(mu_);
+    auto it = byLocal_.find(event.IdempotencyKey);
+    if (it == byLocal_.end()) return;
+    const RecordPtr rec = it->second;
+    byLocal_.erase(it);
+    // Settled in the same hold of the lock that found it, so that a re-keyed
+    // item is not missed.
+    if (!heldLocked(rec) || rec->item.State != "printing") return;
+    settled = settleLocked(rec, outcome, event.Error, now_());
+  }
+  afterSettle(settled);
+}
+
+void FailoverManager::onCopyRetrying(const ReceiptJobEvent& event) {
+  markPrinterProblem(event.IdempotencyKey, event.Error);
+}
+
+}  // namespace qb::print::failover
