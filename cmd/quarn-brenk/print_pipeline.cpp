@@ -1,13 +1,21 @@
 #include "cmd/quarn-brenk/print_pipeline.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace qb::cli {
 namespace {
+
+int Saturated(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<int>::max()));
+}
 
 // Both spoolers run with the same settings; zero or less keeps the default.
 print::SpoolerConfig SpoolerConfigFrom(const config::Provider& cfg) {
   print::SpoolerConfig spooler;
-  if (auto workers = cfg.GetInt("print.spooler_workers"); workers > 0) spooler.Workers = static_cast<int>(workers);
-  if (auto retries = cfg.GetInt("print.max_retries"); retries >= 1) spooler.MaxRetries = static_cast<int>(retries);
+  if (auto workers = cfg.GetInt("print.spooler_workers"); workers > 0) spooler.Workers = Saturated(workers);
+  if (auto retries = cfg.GetInt("print.max_retries"); retries >= 1) spooler.MaxRetries = Saturated(retries);
   return spooler;
 }
 

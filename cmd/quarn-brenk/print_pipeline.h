@@ -58,9 +58,10 @@ class PrintPipeline {
   std::shared_ptr<print::CUPSDriver> driver_;
   print::service::PrintService service_;
   print::ReceiptJobRepo receipt_jobs_;
+  // The ledger outlives the spoolers that hold it.
+  std::unique_ptr<print::Activity> activity_;
   std::unique_ptr<print::Spooler> label_spooler_;
   std::unique_ptr<print::ReceiptSpooler> receipt_spooler_;
-  std::unique_ptr<print::Activity> activity_;
   std::unique_ptr<print::CloudReceiptHandler> cloud_receipts_;  // only with the cloud link
 };
 

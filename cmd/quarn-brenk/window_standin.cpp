@@ -6,6 +6,7 @@ WindowStandIn::WindowStandIn(WindowConfig config)
     : on_close_(std::move(config.OnClose)),
       logger_(config.Print.Logger),
       own_(WithCancel(Context::Background())),
+      closed_(WithCancel(Context::Background())),
       print_(std::move(config.Print)) {}
 
 Status WindowStandIn::Run() {
@@ -17,7 +18,8 @@ Status WindowStandIn::Run() {
     if (ctx.Done()) return Ok();
     print_.Start(ctx);
   }
-  ctx.Wait();
+  // Whoever waits for Run goes on only after the print tasks have stopped.
+  closed_.first.Wait();
   return Ok();
 }
 
@@ -33,6 +35,7 @@ void WindowStandIn::Shutdown() {
       print_.Stop();
     }
     on_close_();
+    closed_.second();
   });
 }
 

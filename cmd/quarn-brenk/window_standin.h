@@ -24,8 +24,9 @@ class WindowStandIn {
   // Builds the print objects; starts nothing.
   explicit WindowStandIn(WindowConfig config);
 
-  // Starts the print tasks, then blocks until the window is closed; returns
-  // at once when it already is.
+  // Starts the print tasks, then blocks until the window's shutdown has run
+  // to its end (the close routine included, which normally ends the
+  // process); returns at once when the window was closed before.
   Status Run();
   void Show();
   void Close();
@@ -38,6 +39,7 @@ class WindowStandIn {
   // The window's own context, independent of the shutdown context, so that
   // the print tasks outlive a signal that stops the modules.
   std::pair<Context, CancelFunc> own_;
+  std::pair<Context, CancelFunc> closed_;  // ends once the shutdown is over
   std::mutex lifecycle_mu_;  // Run's starts against the shutdown's stops
   PrintPipeline print_;
   std::once_flag shutdown_once_;

@@ -54,6 +54,10 @@ CloudReceiptHandler::~CloudReceiptHandler() {
     subscribed = !unsubscribe_.empty();
   }
   if (subscribed) Stop();
+  {
+    std::unique_lock gate(gate_->mu);
+    gate_->open = false;
+  }
   endLifetime_();
   std::unique_lock lock(tasksMu_);
   tasksDone_.wait(lock, [this] { return tasks_ == 0; });
@@ -66,8 +70,9 @@ void CloudReceiptHandler::SetStoreNameFunc(StoreNameFunc store_name) {
 
 void CloudReceiptHandler::Start() {
   const auto handle = [this](auto react) -> events::Handler {
-    return [this, react](const Context& ctx, const events::Event& event) -> Status {
-      react(ctx, event);
+    return [gate = gate_, react](const Context& ctx, const events::Event& event) -> Status {
+      std::shared_lock pass(gate->mu);
+      if (gate->open) react(ctx, event);
       return Ok();
     };
   };
@@ -99,6 +104,8 @@ void CloudReceiptHandler::Stop() {
     subs.swap(unsubscribe_);
   }
   for (const events::UnsubscribeFunc& unsubscribe : subs) unsubscribe();
+  // Handlers already running finish before the watches are forgotten.
+  { std::unique_lock drain(gate_->mu); }
   {
     std::lock_guard lock(mu_);
     watches_.clear();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,13 @@ class CloudReceiptHandler {
     bool retryingSent = false;  // "retrying" has been reported
     bool cancelPending = false;  // cancelled before the receipt job was known
   };
+  // Bus workers may still be inside a handler, or about to enter one, after
+  // its subscription ended; they pass through the gate, which Stop drains
+  // and the destructor closes.
+  struct HandlerGate {
+    std::shared_mutex mu;  // shared while a handler runs
+    bool open = true;
+  };
   struct TestPrintRecord {
     std::string status;  // empty while printing
     std::string errMsg;
@@ -128,6 +136,8 @@ class CloudReceiptHandler {
 
   // Test pages run on tasks that may outlast a shutdown; the handler ends
   // them and waits before it goes.
+  std::shared_ptr<HandlerGate> gate_ = std::make_shared<HandlerGate>();
+
   Context lifetime_ = Context::Background();
   CancelFunc endLifetime_;
   std::mutex tasksMu_;

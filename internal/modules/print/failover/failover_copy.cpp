@@ -11,25 +11,28 @@ Status FailoverManager::PrintHere(std::string_view id) {
   RecordPtr rec;
   Record started;
   {
-    std::lock_guard lock(mu_);
-    auto it = byKey_.find(id);
-    if (it == byKey_.end()) return Ok();
-    rec = it->second;
-    FailoverItem& item = rec->item;
-    if (item.State != "pending" && item.State != "failed") return Ok();
-    item.State = "printing";
-    item.Error.clear();
-    item.PrinterProblem = false;
-    item.UpdatedAt = now_();
-    ++rec->attempts;
-    rec->copyKey = failoverCopyKey(item, rec->attempts);
-    // Entered before Submit, so that an outcome that overtakes Submit's
-    // return still finds its item.
-    byLocal_.insert_or_assign(rec->copyKey, rec);
-    started = *rec;
+    std::lock_guard commit(commitMu_);
+    {
+      std::lock_guard lock(mu_);
+      auto it = byKey_.find(id);
+      if (it == byKey_.end()) return Ok();
+      rec = it->second;
+      FailoverItem& item = rec->item;
+      if (item.State != "pending" && item.State != "failed") return Ok();
+      item.State = "printing";
+      item.Error.clear();
+      item.PrinterProblem = false;
+      item.UpdatedAt = now_();
+      ++rec->attempts;
+      rec->copyKey = failoverCopyKey(item, rec->attempts);
+      // Entered before Submit, so that an outcome that overtakes Submit's
+      // return still finds its item.
+      byLocal_.insert_or_assign(rec->copyKey, rec);
+      started = *rec;
+    }
+    persist(started);
+    publish(started.item);
   }
-  persist(started);
-  publish(started.item);
 
   const Sight printing{"printing", started.copyKey};
   if (!spooler_) return finish(rec, printing, "failed", "printing is not available on this till");
@@ -106,6 +109,7 @@ Status FailoverManager::settleFromSpooler(const RecordPtr& rec, const std::strin
 }
 
 void FailoverManager::markPrinterProblem(std::string_view copyKey, const std::string& error) {
+  std::lock_guard commit(commitMu_);
   Record marked;
   {
     std::lock_guard lock(mu_);
@@ -130,13 +134,14 @@ Status FailoverManager::finish(const RecordPtr& rec, const Sight& seen, std::str
 
 bool FailoverManager::settle(const RecordPtr& rec, const Sight& seen, std::string_view state,
                              const std::string& error) {
+  std::unique_lock commit(commitMu_);
   Record settled;
   {
     std::lock_guard lock(mu_);
     if (!heldLocked(rec) || rec->item.State != seen.state || rec->copyKey != seen.copyKey) return false;
     settled = settleLocked(rec, state, error, now_());
   }
-  afterSettle(settled);
+  afterSettle(settled, commit);
   return true;
 }
 
@@ -153,9 +158,10 @@ FailoverManager::Record FailoverManager::settleLocked(const RecordPtr& rec, std:
   return *rec;
 }
 
-void FailoverManager::afterSettle(const Record& settled) {
+void FailoverManager::afterSettle(const Record& settled, std::unique_lock<std::mutex>& commit) {
   persist(settled);
   publish(settled.item);
+  commit.unlock();
   const FailoverItem& item = settled.item;
   report(item.JobID, item.State, item.State == "failed" ? item.Error : std::string());
 }

@@ -77,6 +77,7 @@ void FailoverManager::onCloudFailover(const CloudFailover& order) {
 }
 
 void FailoverManager::onCopyOutcome(std::string_view outcome, const ReceiptJobEvent& event) {
+  std::unique_lock commit(commitMu_);
   Record settled;
   {
     std::lock_guard lock(mu_);
@@ -89,7 +90,7 @@ void FailoverManager::onCopyOutcome(std::string_view outcome, const ReceiptJobEv
     if (!heldLocked(rec) || rec->item.State != "printing") return;
     settled = settleLocked(rec, outcome, event.Error, now_());
   }
-  afterSettle(settled);
+  afterSettle(settled, commit);
 }
 
 void FailoverManager::onCopyRetrying(const ReceiptJobEvent& event) {

@@ -43,6 +43,7 @@ bool FailoverManager::Raise(const FailoverRequest& request) {
   if (mode.empty() && modeFn_) mode = modeFn_();
   if (mode != "auto") mode = "prompt";
 
+  std::unique_lock commit(commitMu_);
   RaiseStep step;
   {
     std::lock_guard lock(mu_);
@@ -54,12 +55,14 @@ bool FailoverManager::Raise(const FailoverRequest& request) {
     case RaiseStep::Kind::kNothing:
       return false;
     case RaiseStep::Kind::kReportEarlier:
+      commit.unlock();
       report(request.JobID, step.action, "");
       return false;
     case RaiseStep::Kind::kAttached:
       deletePersisted(step.oldID);
       persist(step.record);
       publish(item);
+      commit.unlock();
       if (item.State == "printed") report(item.JobID, "printed", "");
       return false;
     case RaiseStep::Kind::kCreated:
@@ -72,6 +75,7 @@ bool FailoverManager::Raise(const FailoverRequest& request) {
                                                            {"mode", item.Mode}});
   persist(step.record);
   publish(item);
+  commit.unlock();
   if (item.Mode == "auto") {
     if (Status printed = PrintHere(item.ID); !printed) {
       logger_.Warn("automatic failover print failed", {{"failover_id", item.ID}, {"error", printed.error()}});

@@ -115,7 +115,9 @@ class FailoverManager : public std::enable_shared_from_this<FailoverManager> {
   // settle, giving the error of a "failed" settlement.
   Status finish(const RecordPtr& rec, const Sight& seen, std::string_view state, const std::string& error);
   Record settleLocked(const RecordPtr& rec, std::string_view state, const std::string& error, Time now);
-  void afterSettle(const Record& settled);
+  // Stores and announces a settled item, then reports it; the caller holds
+  // commitMu_ and gives it up for the report.
+  void afterSettle(const Record& settled, std::unique_lock<std::mutex>& commit);
   Status settleFromSpooler(const RecordPtr& rec, const std::string& copyKey, bool assumePrinted);
   void markPrinterProblem(std::string_view copyKey, const std::string& error);
   // Stops a copy stuck before the printer; an error when it cannot be withdrawn.
@@ -150,6 +152,11 @@ class FailoverManager : public std::enable_shared_from_this<FailoverManager> {
   std::mutex subsMu_;
   std::vector<events::UnsubscribeFunc> unsubs_;
 
+  // Taken before mu_ by every change that is stored and announced, and held
+  // until both are done: rows and notices then follow the changes in the
+  // order they were made, so a late "still retrying" can never overwrite
+  // "printed". Never held while calling the spooler or reporting.
+  std::mutex commitMu_;
   mutable std::mutex mu_;
   std::vector<RecordPtr> items_;                           // in the order raised
   std::map<std::string, RecordPtr, std::less<>> byKey_;    // by item ID

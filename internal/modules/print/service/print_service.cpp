@@ -109,7 +109,7 @@ void PrintService::pollOnce(const Context& ctx) {
     }
     // A query cut short by the poll's own end says nothing about the printer.
     if (ctx.Done()) return;
-    // The poll's own time, so that every printer of one poll agrees.
+    // The time this till saw the printer, not the driver's own.
     status.LastSeen = clock_.Now();
     if (auto stored = repo_.UpdateStatus(ctx, printer.ID, status); !stored) {
       logger_.Error("failed to update printer status", {{"id", printer.ID}, {"error", stored.error()}});
