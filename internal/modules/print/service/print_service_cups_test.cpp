@@ -13,6 +13,7 @@
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/receipt_job_repo.h"
+#include "internal/modules/print/recording_bus.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/modules/print/test_support.h"
 
@@ -20,15 +21,6 @@ namespace qb::print::service {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A bus nobody listens on; the test prints publish nothing.
-class SilentBus : public events::Bus {
- public:
-  Status Publish(const Context&, events::Event) override { return Ok(); }
-  Status Start() override { return Ok(); }
-  void Stop() override {}
-  events::UnsubscribeFunc Subscribe(std::string, events::Handler) override { return [] {}; }
-};
 
 std::string EnvValue(const char* name) {
   const char* value = ::getenv(name);
@@ -58,7 +50,7 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
 
   testsupport::TempDir home_;
   std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
-  SilentBus bus_;
+  testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::unique_ptr<PrintService> service_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
