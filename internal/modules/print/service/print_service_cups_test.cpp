@@ -5,13 +5,13 @@
 // skips it.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/drivers/cups_test_support.h"
 #include "internal/modules/print/receipt_job_repo.h"
 #include "internal/modules/print/recording_bus.h"
 #include "internal/modules/print/service/print_service.h"
@@ -22,21 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string EnvValue(const char* name) {
-  const char* value = ::getenv(name);
-  return value ? value : "";
-}
-
 class PrintServiceCUPSTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
-    if (EnvValue("QB_SKIP_CUPS") == "1") GTEST_SKIP() << "QB_SKIP_CUPS=1: the CUPS scheduler tests are skipped";
-    ASSERT_FALSE(EnvValue("CUPS_SERVER").empty())
-        << "CUPS_SERVER is not set. Start a private scheduler with tools/cups-sandbox.sh "
-           "(tools/test.sh does) or set QB_SKIP_CUPS=1 to skip these tests.";
+    if (!cups_.Use()) return;
     DatabaseTest::SetUp();
-    // lp reads the user's own lpoptions; keep them out.
-    env_.Set("HOME", home_.path().string());
     printers_ = std::make_unique<PrinterRepo>(*db_);
     service_ = std::make_unique<PrintService>(driver_, *printers_, bus_, logging::Discard(), 0ms, clock_);
     ASSERT_TRUE(service_->Renderer());
@@ -48,7 +38,7 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
     service_->SetReceiptSpooler(spooler_.get());
   }
 
-  testsupport::TempDir home_;
+  testing::CUPSScheduler cups_;
   std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
   testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
