@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,79 +14,13 @@
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/activity_test_support.h"
 #include "internal/modules/print/receipt_test_support.h"
+#include "internal/modules/print/recording_bus.h"
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Keeps every published event and hands subscribed topics to the test.
-class RecordingBus : public events::Bus {
- public:
-  Status Publish(const Context&, events::Event event) override {
-    std::lock_guard lock(mu_);
-    events_.push_back(std::move(event));
-    cv_.notify_all();
-    return Ok();
-  }
-  Status Start() override { return Ok(); }
-  void Stop() override {}
-  events::UnsubscribeFunc Subscribe(std::string topic, events::Handler handler) override {
-    std::lock_guard lock(mu_);
-    handlers_[topic] = std::move(handler);
-    return [this, topic] {
-      std::lock_guard lock(mu_);
-      handlers_.erase(topic);
-    };
-  }
-
-  void Deliver(const std::string& topic, std::any payload) {
-    events::Handler handler;
-    {
-      std::lock_guard lock(mu_);
-      if (auto it = handlers_.find(topic); it != handlers_.end()) handler = it->second;
-    }
-    if (handler) {
-      EXPECT_TRUE(handler(Context::Background(), events::Event{topic, std::move(payload)}));
-    }
-  }
-
-  // "topic status attempts error" of each event of the job, in order.
-  std::vector<std::string> Of(const std::string& job_id) const {
-    std::lock_guard lock(mu_);
-    std::vector<std::string> out;
-    for (const auto& event : events_) {
-      const auto* e = event.As<PrintJobEvent>();
-      if (e == nullptr || e->JobID != job_id) continue;
-      std::string line = fmt::format("{} {} {}", event.Type, e->Status, e->Attempts);
-      if (!e->Error.empty()) line += " " + e->Error;
-      out.push_back(line);
-    }
-    return out;
-  }
-  // Waits until the job has `count` events of that topic; false on timeout.
-  bool WaitFor(const std::string& job_id, const std::string& topic, std::size_t count = 1,
-               std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, timeout, [&] { return Count(job_id, topic) >= count; });
-  }
-
- private:
-  std::size_t Count(const std::string& job_id, const std::string& topic) const {
-    std::size_t n = 0;
-    for (const auto& event : events_) {
-      const auto* e = event.As<PrintJobEvent>();
-      if (e != nullptr && e->JobID == job_id && event.Type == topic) ++n;
-    }
-    return n;
-  }
-
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<events::Event> events_;
-  std::map<std::string, events::Handler> handlers_;
-};
 
 using testing::SharedRenderer;
 
@@ -140,13 +72,37 @@ class SpoolerTest : public testing::DatabaseTest {
     }
     return false;
   }
+  // "topic status attempts error" of each event of the job, in order.
+  std::vector<std::string> History(const std::string& job_id) const {
+    std::vector<std::string> out;
+    for (const auto& event : bus_.All()) {
+      const auto* e = event.As<PrintJobEvent>();
+      if (e == nullptr || e->JobID != job_id) continue;
+      std::string line = fmt::format("{} {} {}", event.Type, e->Status, e->Attempts);
+      if (!e->Error.empty()) line += " " + e->Error;
+      out.push_back(line);
+    }
+    return out;
+  }
+  // Waits until the job has `count` events of that topic; false on timeout.
+  bool WaitFor(const std::string& job_id, const std::string& topic, std::size_t count = 1,
+               std::chrono::milliseconds timeout = 10s) {
+    return bus_.WaitUntil(
+        [&](const testing::RecordingBus::Events& events) {
+          return static_cast<std::size_t>(std::ranges::count_if(events, [&](const events::Event& event) {
+                   const auto* e = event.As<PrintJobEvent>();
+                   return e != nullptr && e->JobID == job_id && event.Type == topic;
+                 })) >= count;
+        },
+        timeout);
+  }
   // Reports the printer online until a worker takes the job up again for
   // the `attempt`th time: while a worker still holds the job, the offer is
   // ignored.
   bool Redeliver(const std::string& job_id, std::size_t attempt) {
     for (int i = 0; i < 200; ++i) {
       bus_.Deliver("printer.status.changed", PrinterStatusEvent{.PrinterID = "p1", .Status = {.Online = true}});
-      if (bus_.WaitFor(job_id, "print.job.printing", attempt, 200ms)) return true;
+      if (WaitFor(job_id, "print.job.printing", attempt, 200ms)) return true;
     }
     return false;
   }
@@ -154,7 +110,7 @@ class SpoolerTest : public testing::DatabaseTest {
   std::unique_ptr<JobRepo> jobs_;
   std::unique_ptr<PrinterRepo> printers_;
   std::shared_ptr<testing::FakeBasicDriver> driver_ = std::make_shared<testing::FakeBasicDriver>();
-  RecordingBus bus_;
+  testing::RecordingBus bus_;
   testsupport::CapturedLog log_;
   std::unique_ptr<Spooler> spooler_;
 };
@@ -170,9 +126,9 @@ TEST_F(SpoolerTest, OneJobCarriesEveryCopyAndEachKeyPrintsOnce) {
   const auto single = SubmitOne(Request("k2", 0));
 
   ASSERT_TRUE(spooler.Start(ctx_));
-  ASSERT_TRUE(bus_.WaitFor(id, "print.job.printed"));
-  ASSERT_TRUE(bus_.WaitFor(single, "print.job.printed"));
-  EXPECT_EQ(bus_.Of(id), (std::vector<std::string>{"print.job.submitted pending 0", "print.job.rendering rendering 0",
+  ASSERT_TRUE(WaitFor(id, "print.job.printed"));
+  ASSERT_TRUE(WaitFor(single, "print.job.printed"));
+  EXPECT_EQ(History(id), (std::vector<std::string>{"print.job.submitted pending 0", "print.job.rendering rendering 0",
                                                      "print.job.printing printing 0", "print.job.printed printed 0"}));
   EXPECT_TRUE(log_.Has("resuming jobs from database"));
 
@@ -204,20 +160,20 @@ TEST_F(SpoolerTest, VoidingPublishesTheJobAndCountsValidLabels) {
   ASSERT_TRUE(spooler.Start(ctx_));
   const auto whole = SubmitOne(Request("k1", 4));
   const auto partial = SubmitOne(Request("k2", 5));
-  ASSERT_TRUE(bus_.WaitFor(whole, "print.job.printed"));
-  ASSERT_TRUE(bus_.WaitFor(partial, "print.job.printed"));
+  ASSERT_TRUE(WaitFor(whole, "print.job.printed"));
+  ASSERT_TRUE(WaitFor(partial, "print.job.printed"));
 
   ASSERT_TRUE(spooler.VoidJob(ctx_, whole, "wrong price"));
   ASSERT_TRUE(spooler.PartialVoidJob(ctx_, partial, 2, "torn"));
-  EXPECT_EQ(bus_.Of(whole).back(), "print.job.voided voided 0");
-  EXPECT_EQ(bus_.Of(partial).back(), "print.job.voided voided 0");
+  EXPECT_EQ(History(whole).back(), "print.job.voided voided 0");
+  EXPECT_EQ(History(partial).back(), "print.job.voided voided 0");
   EXPECT_EQ(Read(partial).Status, "printed");
   EXPECT_EQ(jobs_->ValidLabelCount(ctx_, "b1"), 3);
 
   auto refused = spooler.VoidJob(ctx_, whole, "again");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().Message(), fmt::format("job \"{}\" not found or not in printed state", whole));
-  EXPECT_EQ(bus_.Of(whole).size(), 5u);
+  EXPECT_EQ(History(whole).size(), 5u);
 }
 
 TEST_F(SpoolerTest, AJobOfADeletedPrinterFailsAtOnce) {
@@ -228,9 +184,9 @@ TEST_F(SpoolerTest, AJobOfADeletedPrinterFailsAtOnce) {
   Exec("PRAGMA foreign_keys = ON");
 
   ASSERT_TRUE(spooler.Start(ctx_));
-  ASSERT_TRUE(bus_.WaitFor(id, "print.job.failed"));
+  ASSERT_TRUE(WaitFor(id, "print.job.failed"));
   const std::string error = "printer lookup: printer \"p1\" not found";
-  EXPECT_EQ(bus_.Of(id).back(), "print.job.failed failed 1 " + error);
+  EXPECT_EQ(History(id).back(), "print.job.failed failed 1 " + error);
   const auto job = Read(id);
   EXPECT_EQ(job.Status, "failed");
   EXPECT_EQ(job.LastError, error);
@@ -249,7 +205,7 @@ TEST_F(SpoolerTest, DriverFailuresRetryWithBackoffUntilExhausted) {
     if (n > 1) {
       ASSERT_TRUE(Redeliver(id, n)) << n;
     }
-    ASSERT_TRUE(bus_.WaitFor(id, "print.job.retrying", n)) << n;
+    ASSERT_TRUE(WaitFor(id, "print.job.retrying", n)) << n;
     const auto job = Read(id);
     EXPECT_EQ(job.Status, "retrying");
     EXPECT_EQ(job.Attempts, static_cast<int>(n));
@@ -257,12 +213,12 @@ TEST_F(SpoolerTest, DriverFailuresRetryWithBackoffUntilExhausted) {
     EXPECT_EQ(job.NextRetryAt, clock_.Now() + backoff[n - 1]) << n;
   }
   ASSERT_TRUE(Redeliver(id, 7));
-  ASSERT_TRUE(bus_.WaitFor(id, "print.job.failed"));
-  EXPECT_EQ(bus_.Of(id).back(), "print.job.failed failed 7 printer offline");
+  ASSERT_TRUE(WaitFor(id, "print.job.failed"));
+  EXPECT_EQ(History(id).back(), "print.job.failed failed 7 printer offline");
   EXPECT_EQ(Read(id).Attempts, 7);
   EXPECT_EQ(driver_->Prints().size(), 7u);
   // The image was drawn once; later attempts go straight to printing.
-  const auto events = bus_.Of(id);
+  const auto events = History(id);
   EXPECT_EQ(std::ranges::count(events, std::string("print.job.rendering rendering 0")), 1);
   spooler.Stop();  // the log record follows the announcement
   EXPECT_TRUE(log_.Has("print job failed permanently"));
@@ -273,9 +229,9 @@ TEST_F(SpoolerTest, PermanentDriverFailuresAreNotRetried) {
   auto& spooler = Make();
   ASSERT_TRUE(spooler.Start(ctx_));
   const auto id = SubmitOne(Request("k1"));
-  ASSERT_TRUE(bus_.WaitFor(id, "print.job.failed"));
+  ASSERT_TRUE(WaitFor(id, "print.job.failed"));
   spooler.Stop();
-  EXPECT_EQ(bus_.Of(id).back(), "print.job.failed failed 1 lp: Permission Denied");
+  EXPECT_EQ(History(id).back(), "print.job.failed failed 1 lp: Permission Denied");
   EXPECT_FALSE(Read(id).NextRetryAt);
   EXPECT_EQ(jobs_->HasPrintedKey(ctx_, "k1"), false);
 }
@@ -291,7 +247,7 @@ TEST_F(SpoolerTest, TheRetryTickPicksUpJobsThatWaitInTheDatabase) {
   ASSERT_TRUE(jobs_->Save(ctx_, job));
   ASSERT_TRUE(clock_.BlockUntil(ctx_, 1));  // the tick is armed
   clock_.Advance(5s);
-  ASSERT_TRUE(bus_.WaitFor(job.ID, "print.job.printed"));
+  ASSERT_TRUE(WaitFor(job.ID, "print.job.printed"));
   EXPECT_EQ(driver_->Prints().size(), 1u);
 }
 
@@ -312,13 +268,13 @@ TEST_F(SpoolerTest, TheLedgerGatesAndSubmitsEveryJob) {
 
   // A paused queue holds the job; the spooler announces nothing more.
   ASSERT_TRUE(Eventually([&] { return Read(id).Status == "held"; }));
-  EXPECT_EQ(bus_.Of(id), std::vector<std::string>{"print.job.submitted pending 0"});
+  EXPECT_EQ(History(id), std::vector<std::string>{"print.job.submitted pending 0"});
 
   ASSERT_TRUE(ledger.Pause(ctx_, "p1", false));
   ASSERT_TRUE(ledger.Release(ctx_, id));
   ASSERT_TRUE(Redeliver(id, 1));
-  ASSERT_TRUE(bus_.WaitFor(id, "print.job.printed"));
-  EXPECT_EQ(bus_.Of(id), (std::vector<std::string>{"print.job.submitted pending 0", "print.job.rendering rendering 0",
+  ASSERT_TRUE(WaitFor(id, "print.job.printed"));
+  EXPECT_EQ(History(id), (std::vector<std::string>{"print.job.submitted pending 0", "print.job.rendering rendering 0",
                                                     "print.job.printing printing 0", "print.job.printed printed 0"}));
   const auto prints = driver_->Prints();
   ASSERT_EQ(prints.size(), 1u);

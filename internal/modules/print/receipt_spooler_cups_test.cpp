@@ -4,12 +4,12 @@
 // Without a reachable scheduler this test fails; QB_SKIP_CUPS=1 skips it.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <thread>
 
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/drivers/cups_test_support.h"
 #include "internal/modules/print/receipt_spooler.h"
 #include "internal/modules/print/test_support.h"
 
@@ -17,11 +17,6 @@ namespace qb::print {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string EnvValue(const char* name) {
-  const char* value = ::getenv(name);
-  return value ? value : "";
-}
 
 // Calls `done` until it holds or `limit` has passed in real time.
 template <typename Pred>
@@ -36,13 +31,8 @@ bool Eventually(Pred done, std::chrono::seconds limit) {
 class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
-    if (EnvValue("QB_SKIP_CUPS") == "1") GTEST_SKIP() << "QB_SKIP_CUPS=1: the CUPS scheduler tests are skipped";
-    ASSERT_FALSE(EnvValue("CUPS_SERVER").empty())
-        << "CUPS_SERVER is not set. Start a private scheduler with tools/cups-sandbox.sh "
-           "(tools/test.sh does) or set QB_SKIP_CUPS=1 to skip these tests.";
+    if (!cups_.Use()) return;
     DatabaseTest::SetUp();
-    // lp reads the user's own lpoptions; keep them out.
-    env_.Set("HOME", home_.path().string());
     auto renderer = NewRenderer();
     ASSERT_TRUE(renderer) << renderer.error().Message();
     renderer_ = *renderer;
@@ -59,7 +49,7 @@ class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
     if (bus_) bus_->Stop();
   }
 
-  testsupport::TempDir home_;
+  testing::CUPSScheduler cups_;
   std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
   std::shared_ptr<const Renderer> renderer_;
   std::shared_ptr<events::InMemoryBus> bus_ = events::NewInMemoryBus(2, 100, logging::Discard());

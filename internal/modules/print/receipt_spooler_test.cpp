@@ -2,78 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <map>
+#include <mutex>
 
 #include "internal/modules/print/activity_test_support.h"
 #include "internal/modules/print/receipt_test_support.h"
+#include "internal/modules/print/recording_bus.h"
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Delivers each event to its subscribers on the publishing thread and keeps
-// it for the test to wait on.
-class RecordingBus : public events::Bus {
- public:
-  Status Publish(const Context& ctx, events::Event event) override {
-    std::vector<events::Handler> handlers;
-    {
-      std::lock_guard lock(mu_);
-      for (const auto& [id, sub] : subs_) {
-        if (sub.first == event.Type) handlers.push_back(sub.second);
-      }
-      events_.push_back(event);
-    }
-    changed_.notify_all();
-    for (const auto& handler : handlers) (void)handler(ctx, event);
-    return Ok();
-  }
-  Status Start() override { return Ok(); }
-  void Stop() override {}
-  events::UnsubscribeFunc Subscribe(std::string topic, events::Handler handler) override {
-    std::lock_guard lock(mu_);
-    const int id = next_++;
-    subs_[id] = {std::move(topic), std::move(handler)};
-    return [this, id] {
-      std::lock_guard lock(mu_);
-      subs_.erase(id);
-    };
-  }
-
-  std::vector<ReceiptJobEvent> Events(const std::string& topic) {
-    std::lock_guard lock(mu_);
-    return Locked(topic);
-  }
-  // The events of `topic` once there are at least `count`; fails the test
-  // after a generous limit.
-  std::vector<ReceiptJobEvent> WaitFor(const std::string& topic, std::size_t count,
-                                       std::chrono::milliseconds limit = 10s) {
-    std::unique_lock lock(mu_);
-    const bool arrived = changed_.wait_for(lock, limit, [&] { return Locked(topic).size() >= count; });
-    if (limit >= 1s) {
-      EXPECT_TRUE(arrived) << "waiting for " << count << " x " << topic;
-    }
-    return Locked(topic);
-  }
-
- private:
-  std::vector<ReceiptJobEvent> Locked(const std::string& topic) const {
-    std::vector<ReceiptJobEvent> found;
-    for (const auto& e : events_) {
-      if (e.Type == topic) found.push_back(*e.As<ReceiptJobEvent>());
-    }
-    return found;
-  }
-
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::vector<events::Event> events_;
-  std::map<int, std::pair<std::string, events::Handler>> subs_;
-  int next_ = 0;
-};
 
 // Records when, by the test's clock, each print was asked for.
 class ClockedDriver : public testing::FakeBasicDriver {
@@ -140,7 +79,7 @@ class ReceiptSpoolerTest : public testing::DatabaseTest {
   }
 
   std::shared_ptr<ClockedDriver> driver_ = std::make_shared<ClockedDriver>(clock_);
-  RecordingBus bus_;
+  testing::RecordingBus bus_;
   testsupport::CapturedLog log_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
   std::unique_ptr<PrinterRepo> printers_;
@@ -157,7 +96,7 @@ TEST_F(ReceiptSpoolerTest, EachCopyIsOneJobPrintedOnceAndARepeatMakesNone) {
   ASSERT_EQ(ids.size(), 3u);
   EXPECT_EQ(Column("SELECT idempotency_key FROM receipt_jobs ORDER BY idempotency_key"),
             (std::vector<std::string>{"K", "K:copy:2", "K:copy:3"}));
-  auto submitted = bus_.Events("receipt.job.submitted");
+  auto submitted = bus_.Of<ReceiptJobEvent>("receipt.job.submitted");
   ASSERT_EQ(submitted.size(), 3u);
   EXPECT_EQ(submitted[1].JobID, ids[1]);
   EXPECT_EQ(submitted[1].Status, "queued");
@@ -167,7 +106,7 @@ TEST_F(ReceiptSpoolerTest, EachCopyIsOneJobPrintedOnceAndARepeatMakesNone) {
   EXPECT_TRUE(log_.Has("duplicate receipt idempotency key, skipping"));
 
   ASSERT_TRUE(spooler_->Start(ctx_));
-  bus_.WaitFor("receipt.job.printed", 3);
+  bus_.WaitFor<ReceiptJobEvent>("receipt.job.printed", 3);
   const auto prints = driver_->Prints();
   ASSERT_EQ(prints.size(), 3u);
   EXPECT_EQ(prints[0].address, "Front_Queue");
@@ -192,7 +131,7 @@ TEST_F(ReceiptSpoolerTest, NoReceiptPrinterFailsTheJobAtOnce) {
   ASSERT_TRUE(spooler_->Start(ctx_));
   const auto ids = Submit(Request("K", ""));
   ASSERT_EQ(ids.size(), 1u);
-  auto failed = bus_.WaitFor("receipt.job.failed", 1);
+  auto failed = bus_.WaitFor<ReceiptJobEvent>("receipt.job.failed", 1);
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].Error, "resolve receipt printer: no receipt printer is set up on this till");
   EXPECT_EQ(failed[0].Status, "failed");
@@ -213,8 +152,8 @@ TEST_F(ReceiptSpoolerTest, PassingDriverFailuresBackOffUntilTheLastAttempt) {
   const std::vector<int> delays{2, 4, 8, 16, 32, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60};
   for (std::size_t attempt = 1; attempt <= delays.size(); ++attempt) {
     // Each tick offers the job again once it is due and its worker is done.
-    while (bus_.WaitFor("receipt.job.retrying", attempt, 20ms).size() < attempt) clock_.Advance(5s);
-    const auto event = bus_.Events("receipt.job.retrying").back();
+    while (bus_.WaitFor<ReceiptJobEvent>("receipt.job.retrying", attempt, 20ms).size() < attempt) clock_.Advance(5s);
+    const auto event = bus_.Of<ReceiptJobEvent>("receipt.job.retrying").back();
     ASSERT_EQ(event.Attempts, static_cast<int>(attempt));
     EXPECT_EQ(event.Error, "lp failed: exit status 1, output: busy");
     const auto printed_at = driver_->PrintTimes().back();
@@ -223,8 +162,8 @@ TEST_F(ReceiptSpoolerTest, PassingDriverFailuresBackOffUntilTheLastAttempt) {
         << "attempt " << attempt;
     Exec("UPDATE receipt_jobs SET next_retry_at = '2000-01-01 00:00:00' WHERE id = ?", id);
   }
-  while (bus_.WaitFor("receipt.job.failed", 1, 20ms).empty()) clock_.Advance(5s);
-  EXPECT_EQ(bus_.Events("receipt.job.failed")[0].Attempts, 20);
+  while (bus_.WaitFor<ReceiptJobEvent>("receipt.job.failed", 1, 20ms).empty()) clock_.Advance(5s);
+  EXPECT_EQ(bus_.Of<ReceiptJobEvent>("receipt.job.failed")[0].Attempts, 20);
   EXPECT_EQ(Job(id).Status, "failed");
   EXPECT_EQ(driver_->Prints().size(), 20u);
 }
@@ -236,7 +175,7 @@ TEST_F(ReceiptSpoolerTest, APrinterBackOnlineRequeuesItsRetryingJobsAtOnce) {
   Make(false);
   ASSERT_TRUE(spooler_->Start(ctx_));
   const auto id = Submit(Request("K")).at(0);
-  ASSERT_EQ(bus_.WaitFor("receipt.job.retrying", 1).size(), 1u);
+  ASSERT_EQ(bus_.WaitFor<ReceiptJobEvent>("receipt.job.retrying", 1).size(), 1u);
   {
     std::lock_guard lock(driver_->mu);
     driver_->print_result = std::string();
@@ -258,7 +197,7 @@ TEST_F(ReceiptSpoolerTest, APrinterBackOnlineRequeuesItsRetryingJobsAtOnce) {
   bool printed = false;
   for (int i = 0; i < 100 && !printed; ++i) {
     report("P1", true);
-    printed = !bus_.WaitFor("receipt.job.printed", 1, 100ms).empty();
+    printed = !bus_.WaitFor<ReceiptJobEvent>("receipt.job.printed", 1, 100ms).empty();
   }
   ASSERT_TRUE(printed);
   const auto requeued = log_.WithMessage("re-queuing retrying receipt job, printer back online");
@@ -275,10 +214,10 @@ TEST_F(ReceiptSpoolerTest, PermanentDriverFailureFailsAtOnce) {
   Make(false);
   ASSERT_TRUE(spooler_->Start(ctx_));
   const auto id = Submit(Request("K")).at(0);
-  auto failed = bus_.WaitFor("receipt.job.failed", 1);
+  auto failed = bus_.WaitFor<ReceiptJobEvent>("receipt.job.failed", 1);
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].Attempts, 1);
-  EXPECT_TRUE(bus_.Events("receipt.job.retrying").empty());
+  EXPECT_TRUE(bus_.Of<ReceiptJobEvent>("receipt.job.retrying").empty());
   EXPECT_EQ(Job(id).Status, "failed");
 }
 
@@ -288,7 +227,7 @@ TEST_F(ReceiptSpoolerTest, PausedPrinterHoldsTheJob) {
   ASSERT_TRUE(activity_->Pause(ctx_, "P1", true));
   ASSERT_TRUE(spooler_->Start(ctx_));
   const auto id = Submit(Request("K")).at(0);
-  auto held = bus_.WaitFor("receipt.job.retrying", 1);
+  auto held = bus_.WaitFor<ReceiptJobEvent>("receipt.job.retrying", 1);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0].Status, "held");
   EXPECT_EQ(held[0].Error, "Printer queue paused");
@@ -314,7 +253,7 @@ TEST_F(ReceiptSpoolerTest, StartResumesRecoverableJobsAndLeavesInterruptedPrints
 
   Make(true);
   ASSERT_TRUE(spooler_->Start(ctx_));
-  auto printed = bus_.WaitFor("receipt.job.printed", 1);
+  auto printed = bus_.WaitFor<ReceiptJobEvent>("receipt.job.printed", 1);
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0].JobID, rendering.ID);
   spooler_->Stop();

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/cups_job_query.h"
 #include "internal/modules/print/drivers/cups_ref.h"
+#include "internal/modules/print/drivers/cups_test_support.h"
 #include "internal/modules/print/render/png.h"
 #include "internal/process/runner.h"
 #include "internal/testsupport/testsupport.h"
@@ -21,11 +21,6 @@ namespace qb::print {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string EnvValue(const char* name) {
-  const char* value = ::getenv(name);
-  return value ? value : "";
-}
 
 // A CUPS tool run in the C locale against the scheduler under test.
 process::Output Tool(const std::string& program, std::vector<std::string> args) {
@@ -44,15 +39,10 @@ std::string AdminTool(const std::string& name) {
 class CUPSSchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (EnvValue("QB_SKIP_CUPS") == "1") GTEST_SKIP() << "QB_SKIP_CUPS=1: the CUPS scheduler tests are skipped";
-    std::string server = EnvValue("CUPS_SERVER");
-    ASSERT_FALSE(server.empty()) << "CUPS_SERVER is not set. Start a private scheduler with tools/cups-sandbox.sh "
-                                    "(tools/test.sh does) or set QB_SKIP_CUPS=1 to skip these tests.";
-    // lp reads the user's own lpoptions; keep them out.
-    env_.Set("HOME", home_.path().string());
+    if (!cups_.Use()) return;
     auto running = Tool("lpstat", {"-r"});
     ASSERT_EQ(running.combined, "scheduler is running\n")
-        << "the CUPS scheduler at CUPS_SERVER=" << server << " cannot be reached";
+        << "the CUPS scheduler at CUPS_SERVER=" << cups_.Server() << " cannot be reached";
     static std::atomic<int> next{0};
     queue_ = fmt::format("qbt-{}-{}", ::getpid(), next++);
     auto added = Tool(AdminTool("lpadmin"), {"-p", queue_, "-E", "-v", "file:///dev/null", "-m", "raw"});
@@ -75,7 +65,7 @@ class CUPSSchedulerTest : public ::testing::Test {
     if (!job) return job.error().Message();
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.path() / "job.test", ippJobStatusRequest());
-    auto listing = Tool("ipptool", {"-tv", ippJobURI(schedulerAuthority(EnvValue("CUPS_SERVER")), job->number),
+    auto listing = Tool("ipptool", {"-tv", ippJobURI(schedulerAuthority(cups_.Server()), job->number),
                                     (dir.path() / "job.test").string()});
     constexpr std::string_view kKey = "job-state (enum) = ";
     auto at = listing.combined.find(kKey);
@@ -104,8 +94,7 @@ class CUPSSchedulerTest : public ::testing::Test {
     return ref.value_or("");
   }
 
-  testsupport::ScopedEnv env_;
-  testsupport::TempDir home_;
+  testing::CUPSScheduler cups_;
   std::string queue_;
   CUPSDriver driver_{logging::Discard()};
   Context ctx_ = Context::Background();

@@ -5,14 +5,15 @@
 // skips it.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/drivers/cups_test_support.h"
 #include "internal/modules/print/receipt_job_repo.h"
+#include "internal/modules/print/recording_bus.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/modules/print/test_support.h"
 
@@ -21,30 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A bus nobody listens on; the test prints publish nothing.
-class SilentBus : public events::Bus {
- public:
-  Status Publish(const Context&, events::Event) override { return Ok(); }
-  Status Start() override { return Ok(); }
-  void Stop() override {}
-  events::UnsubscribeFunc Subscribe(std::string, events::Handler) override { return [] {}; }
-};
-
-std::string EnvValue(const char* name) {
-  const char* value = ::getenv(name);
-  return value ? value : "";
-}
-
 class PrintServiceCUPSTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
-    if (EnvValue("QB_SKIP_CUPS") == "1") GTEST_SKIP() << "QB_SKIP_CUPS=1: the CUPS scheduler tests are skipped";
-    ASSERT_FALSE(EnvValue("CUPS_SERVER").empty())
-        << "CUPS_SERVER is not set. Start a private scheduler with tools/cups-sandbox.sh "
-           "(tools/test.sh does) or set QB_SKIP_CUPS=1 to skip these tests.";
+    if (!cups_.Use()) return;
     DatabaseTest::SetUp();
-    // lp reads the user's own lpoptions; keep them out.
-    env_.Set("HOME", home_.path().string());
     printers_ = std::make_unique<PrinterRepo>(*db_);
     service_ = std::make_unique<PrintService>(driver_, *printers_, bus_, logging::Discard(), 0ms, clock_);
     ASSERT_TRUE(service_->Renderer());
@@ -56,9 +38,9 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
     service_->SetReceiptSpooler(spooler_.get());
   }
 
-  testsupport::TempDir home_;
+  testing::CUPSScheduler cups_;
   std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
-  SilentBus bus_;
+  testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::unique_ptr<PrintService> service_;
   std::unique_ptr<ReceiptJobRepo> jobs_;

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <map>
+#include <mutex>
 #include <set>
 
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/receipt_job_repo.h"
+#include "internal/modules/print/recording_bus.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/test_support.h"
 
@@ -15,35 +15,6 @@ namespace qb::print::service {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Keeps every published event for the test to wait on.
-class RecordingBus : public events::Bus {
- public:
-  Status Publish(const Context&, events::Event event) override {
-    {
-      std::lock_guard lock(mu_);
-      events_.push_back(std::move(event));
-    }
-    changed_.notify_all();
-    return Ok();
-  }
-  Status Start() override { return Ok(); }
-  void Stop() override {}
-  events::UnsubscribeFunc Subscribe(std::string, events::Handler) override { return [] {}; }
-
-  // The events once there are at least `count`; fails the test after a
-  // generous limit.
-  std::vector<events::Event> WaitFor(std::size_t count) {
-    std::unique_lock lock(mu_);
-    EXPECT_TRUE(changed_.wait_for(lock, 10s, [&] { return events_.size() >= count; })) << "waiting for " << count;
-    return events_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::vector<events::Event> events_;
-};
 
 // Answers status queries (failing for the addresses in `failing`) and keeps
 // every print with its image.
@@ -150,7 +121,7 @@ class PrintServiceTest : public testing::DatabaseTest {
   }
 
   std::shared_ptr<testsupport::RecordingHandler> log_ = std::make_shared<testsupport::RecordingHandler>();
-  RecordingBus bus_;
+  testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::shared_ptr<RecordingDriver> driver_;
   std::unique_ptr<Activity> activity_;
