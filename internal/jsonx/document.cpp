@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "internal/jsonx/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::jsonx {
 namespace {
@@ -185,7 +185,7 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
 }  // namespace detail
 
 Result<Document> Parse(std::string_view text) {
-  auto valid = std::make_unique<const std::string>(ValidUTF8(text));
+  auto valid = std::make_unique<const std::string>(utf8::ValidUTF8(text));
   std::size_t taken = 0;
   detail::TreeBuilder builder(*valid, taken);
   const char* begin = valid->data();

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "internal/jsonx/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::jsonx {
 namespace {
@@ -38,8 +38,8 @@ std::string_view KindName(Kind kind) {
 bool KeyMatches(std::string_view key, std::string_view name) {
   std::size_t i = 0, j = 0;
   while (i < key.size() && j < name.size()) {
-    const Rune k = DecodeRune(key, i);
-    const Rune n = DecodeRune(name, j);
+    const utf8::Rune k = utf8::DecodeRune(key, i);
+    const utf8::Rune n = utf8::DecodeRune(name, j);
     if (Fold(k.value) != Fold(n.value)) return false;
     i += k.width;
     j += n.width;

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "internal/jsonx/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::jsonx {
 namespace {
@@ -24,7 +24,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 void AppendString(std::string& out, std::string_view text) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
-    const Rune r = DecodeRune(text, i);
+    const utf8::Rune r = utf8::DecodeRune(text, i);
     switch (r.value) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -34,7 +34,7 @@ void AppendString(std::string& out, std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (r.value < 0x20 || IsHtmlUnsafe(r.value) || (r.value == 0xFFFD && r.width == 1)) {
+        if (r.value < 0x20 || IsHtmlUnsafe(r.value) || r.Invalid()) {
           AppendEscape(out, r.value);
         } else {
           out.append(text.substr(i, r.width));
@@ -50,7 +50,7 @@ void AppendString(std::string& out, std::string_view text) {
 void AppendCompact(std::string& out, std::string_view json) {
   bool inString = false;
   for (std::size_t i = 0; i < json.size();) {
-    const Rune r = DecodeRune(json, i);
+    const utf8::Rune r = utf8::DecodeRune(json, i);
     if (inString && r.value == '\\') {
       out.append(json.substr(i, 2));
       i += 2;

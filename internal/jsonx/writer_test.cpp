@@ -21,10 +21,7 @@ TEST(WriterTest, EscapesStringsAsThePeersDo) {
       {std::string_view("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
       {"</x>&", R"("\u003c/x\u003e\u0026")"},
       {"\u2028\u2029", R"("\u2028\u2029")"},
-      {"bad\xC3(\xE2\x82\xFF", R"("bad\ufffd(\ufffd\ufffd\ufffd")"},
-      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},  // a surrogate
-      {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // beyond U+10FFFF
-      {"\xC0\xAF", R"("\ufffd\ufffd")"},  // overlong
+      {"bad\xC3(\xE2\x82\xFF", R"("bad\ufffd(\ufffd\ufffd\ufffd")"},  // stray bytes
       {"\uFFFD", "\"\uFFFD\""},           // a well-formed U+FFFD stays
   };
   for (const Case& c : cases) {

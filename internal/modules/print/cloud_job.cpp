@@ -6,7 +6,7 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/print/cloud_job_fields.h"
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -31,12 +31,12 @@ int LeadingInt(std::string_view text) {
 }  // namespace
 
 std::string CloudJob::LocalKey() const {
-  if (!receipt_detail::TrimSpace(IdempotencyKey).empty()) return IdempotencyKey;
+  if (!utf8::TrimWhiteSpace(IdempotencyKey).empty()) return IdempotencyKey;
   return "cloud-" + ID;
 }
 
 Result<CloudJob> ParseCloudJob(std::string_view data) {
-  if (receipt_detail::TrimSpace(data).empty()) return Fail("empty job");
+  if (utf8::TrimWhiteSpace(data).empty()) return Fail("empty job");
   Result<jsonx::Document> doc = jsonx::Parse(data);
   if (!doc) return FailWrap(doc.error(), "parse job");
 

@@ -8,8 +8,8 @@
 #include "internal/modules/print/cloud_job_fields.h"
 #include "internal/modules/print/cloud_job_receipt.h"
 #include "internal/modules/print/cloud_job_ticket_text.h"
-#include "internal/modules/print/receipt/unicode_text.h"
 #include "internal/text/plain_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -19,7 +19,7 @@ using cloud_detail::List;
 using cloud_detail::ReadFields;
 using cloud_detail::Text;
 using jsonx::Value;
-using receipt_detail::TrimSpace;
+using utf8::TrimWhiteSpace;
 
 constexpr std::string_view kCancelBanner = "CANCELLED — DO NOT PREPARE";
 
@@ -82,7 +82,7 @@ Status ReadOptionLabel(const Value& v, std::string& label) {
       label.clear();
       return Ok();
     case jsonx::Kind::kString:
-      label = std::string(TrimSpace(*v.AsText()));
+      label = std::string(TrimWhiteSpace(*v.AsText()));
       return Ok();
     case jsonx::Kind::kObject: {
       dreskStationOption o;
@@ -91,7 +91,7 @@ Status ReadOptionLabel(const Value& v, std::string& label) {
       return Ok();
     }
     default:
-      return Fail(fmt::format("expected option label or object, got {}", TrimSpace(v.Raw())));
+      return Fail(fmt::format("expected option label or object, got {}", TrimWhiteSpace(v.Raw())));
   }
 }
 
@@ -122,7 +122,7 @@ Result<Form> Decode(std::string_view payload, Status (*read)(const Value&, Form&
 
 // A printed quantity: the trimmed text, 1 when there is none.
 std::string Quantity(std::string_view text) {
-  const std::string_view q = TrimSpace(text);
+  const std::string_view q = TrimWhiteSpace(text);
   return q.empty() ? "1" : std::string(q);
 }
 
@@ -143,10 +143,10 @@ Result<ReceiptPayload> ConvertDreskStationTicket(std::string_view payload) {
   doc.OrderNotes = text::PlainText(ticket->notes);
   for (const dreskStationItem& item : ticket->items) {
     ReceiptLineItem line;
-    line.Name = std::string(TrimSpace(item.name));
+    line.Name = std::string(TrimWhiteSpace(item.name));
     line.Quantity = Quantity(item.quantity);
     line.UnitPrice = item.price;
-    if (const std::string_view bundle = TrimSpace(item.bundleName); !bundle.empty()) {
+    if (const std::string_view bundle = TrimWhiteSpace(item.bundleName); !bundle.empty()) {
       line.Options.push_back(fmt::format("Part of {}", bundle));
     }
     for (const dreskStationOption& o : item.options) {
@@ -165,7 +165,7 @@ Result<ReceiptPayload> ConvertDreskStationTicket(std::string_view payload) {
 Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload) {
   Result<dreskAmendment> amendment = Decode(payload, ReadAmendment);
   if (!amendment) return FailWrap(amendment.error(), "invalid amendment payload");
-  const std::string_view action = TrimSpace(amendment->action);
+  const std::string_view action = TrimWhiteSpace(amendment->action);
   if (!action.empty() && action != "cancelled") {
     // Quoted as the backend quotes it, so an odd action reads unambiguously.
     std::string quoted;
@@ -178,26 +178,26 @@ Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload) {
 
   ReceiptPayload doc;
   doc.CancelBanner = std::string(kCancelBanner);
-  const std::string_view number = TrimSpace(amendment->orderNumber);
+  const std::string_view number = TrimWhiteSpace(amendment->orderNumber);
   doc.OrderNumber = number.empty() ? "Open tab" : std::string(number);
   doc.OrderID = doc.OrderNumber;
   doc.StationName = amendment->stationName;
   doc.OrderDate = cloud_detail::formatTicketTime(amendment->cancelledAt);
   for (const dreskAmendmentItem& item : amendment->items) {
     ReceiptLineItem line;
-    line.Name = std::string(TrimSpace(item.name));
+    line.Name = std::string(TrimWhiteSpace(item.name));
     line.Quantity = Quantity(item.quantity);
     for (const std::string& option : item.options) {
-      if (const std::string_view o = TrimSpace(option); !o.empty()) line.Options.emplace_back(o);
+      if (const std::string_view o = TrimWhiteSpace(option); !o.empty()) line.Options.emplace_back(o);
     }
     doc.LineItems.push_back(std::move(line));
   }
 
-  if (const std::string_view reason = TrimSpace(amendment->reason); !reason.empty()) {
+  if (const std::string_view reason = TrimWhiteSpace(amendment->reason); !reason.empty()) {
     doc.CancelNotes.push_back(fmt::format("Reason: {}", reason));
   }
-  const std::string_view by = TrimSpace(amendment->cancelledBy);
-  const std::string when = TrimSpace(amendment->cancelledAt).empty()
+  const std::string_view by = TrimWhiteSpace(amendment->cancelledBy);
+  const std::string when = TrimWhiteSpace(amendment->cancelledAt).empty()
                                ? std::string()
                                : cloud_detail::formatTicketTime(amendment->cancelledAt);
   if (!by.empty() && !when.empty()) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print::cloud_detail {
 
@@ -15,7 +15,7 @@ Result<std::string> FlexText(const jsonx::Value& value) {
       return std::string(*value.AsLiteralNumberOrText());
     default:
       return Fail(fmt::format("expected string or number, got {}",
-                              receipt_detail::TrimSpace(value.Raw())));
+                              utf8::TrimWhiteSpace(value.Raw())));
   }
 }
 

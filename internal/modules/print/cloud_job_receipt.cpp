@@ -4,12 +4,12 @@
 
 #include "internal/jsonx/document.h"
 #include "internal/modules/print/receipt/receipt_json.h"
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
 
-using receipt_detail::TrimSpace;
+using utf8::TrimWhiteSpace;
 
 // Whether the payload is the backend's station-ticket form. Without a format
 // it is when it is an object with "items" but no "line_items", which a
@@ -46,7 +46,7 @@ Result<ReceiptPayload> Convert(const CloudJob& job) {
 }  // namespace
 
 Result<ReceiptPayload> CloudJobReceipt(const CloudJob& job, std::string_view storeName) {
-  const std::string_view payload = TrimSpace(job.Payload);
+  const std::string_view payload = TrimWhiteSpace(job.Payload);
   if (payload.empty() || payload == "null") return Fail("job has no payload");
   Result<ReceiptPayload> doc = Convert(job);
   if (!doc) return doc;
@@ -57,8 +57,8 @@ Result<ReceiptPayload> CloudJobReceipt(const CloudJob& job, std::string_view sto
     if (doc->OrderNumber.empty()) doc->OrderNumber = job.OrderNumber;
   }
   if (doc->OrderID.empty()) doc->OrderID = doc->OrderNumber;
-  if (TrimSpace(doc->StoreName).empty()) doc->StoreName = std::string(storeName);
-  if (TrimSpace(doc->StoreName).empty()) doc->StoreName = "Quarn";
+  if (TrimWhiteSpace(doc->StoreName).empty()) doc->StoreName = std::string(storeName);
+  if (TrimWhiteSpace(doc->StoreName).empty()) doc->StoreName = "Quarn";
   return doc;
 }
 

@@ -3,14 +3,14 @@
 #include <cctype>
 
 #include "internal/modules/print/layouts/receipt_text.h"
-#include "internal/modules/print/receipt/unicode_text.h"
 #include "internal/storetime/storetime.h"
 #include "internal/timetext/timetext.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print::cloud_detail {
 namespace {
 
-using receipt_detail::TrimSpace;
+using utf8::TrimWhiteSpace;
 
 constexpr std::string_view kTicketTimeLayout = "%Y-%m-%d %H:%M";
 
@@ -33,16 +33,16 @@ bool IsZonelessDateTime(std::string_view t) {
 
 std::string optionLabel(std::string_view name, std::string_view group, std::string_view quantity,
                         std::string_view /*price*/) {
-  std::string label(TrimSpace(name));
+  std::string label(TrimWhiteSpace(name));
   const std::string count = stripTrailingZeros(quantity);
   if (!count.empty() && count != "1" && count != "0") label = count + "× " + label;
-  const std::string_view groupName = TrimSpace(group);
+  const std::string_view groupName = TrimWhiteSpace(group);
   if (!groupName.empty()) label = std::string(groupName) + ": " + label;
   return label;
 }
 
 std::string formatTicketTime(std::string_view text) {
-  const std::string_view t = TrimSpace(text);
+  const std::string_view t = TrimWhiteSpace(text);
   if (t.empty()) return storetime::Now().Format(kTicketTimeLayout);
   Result<timetext::Time> at = timetext::ParseRFC3339(t);
   if (!at && IsZonelessDateTime(t)) at = timetext::ParseSQLite(t);

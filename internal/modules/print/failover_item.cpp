@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -29,7 +29,7 @@ constexpr std::array<ReasonEntry, 9> kReasons{{
 
 std::string FailoverReasonText(std::string_view reason, std::string_view host_name) {
   const std::string host =
-      receipt_detail::TrimSpace(host_name).empty() ? std::string("The station's till") : std::string(host_name);
+      utf8::TrimWhiteSpace(host_name).empty() ? std::string("The station's till") : std::string(host_name);
   for (const ReasonEntry& entry : kReasons) {
     if (entry.reason != reason) continue;
     return entry.names_host ? host + std::string(entry.text) : std::string(entry.text);

@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print::failover {
 
-using receipt_detail::TrimSpace;
+using utf8::TrimWhiteSpace;
 
 std::string DuplicateBannerText(std::string_view station_name) {
-  std::string_view station = TrimSpace(station_name);
+  std::string_view station = TrimWhiteSpace(station_name);
   if (station.empty()) station = "Station";
   return fmt::format("DUPLICATE — {} did not confirm", station);
 }
@@ -23,7 +23,7 @@ std::string failoverCopyKey(const FailoverItem& item, int copy) {
 
 ReceiptPayload CopyTicket(const FailoverItem& item) {
   ReceiptPayload copy = item.Payload;
-  copy.IsStationTicket = TrimSpace(copy.CancelBanner).empty();
+  copy.IsStationTicket = TrimWhiteSpace(copy.CancelBanner).empty();
   if (copy.StationName.empty()) copy.StationName = item.StationName;
   copy.DuplicateBanner = DuplicateBannerText(copy.StationName);
   return copy;

@@ -4,11 +4,11 @@
 
 #include "internal/modules/print/cloud_job_receipt.h"
 #include "internal/modules/print/failover/failover_manager.h"
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print::failover {
 
-using receipt_detail::TrimSpace;
+using utf8::TrimWhiteSpace;
 
 void FailoverManager::Start() {
   restore();
@@ -68,9 +68,9 @@ void FailoverManager::onCloudFailover(const CloudFailover& order) {
     request.Payload = std::move(*ticket);
     if (request.StationName.empty()) request.StationName = request.Payload.StationName;
     if (request.OrderNumber.empty()) {
-      request.OrderNumber = !TrimSpace(request.Payload.OrderNumber).empty() ? request.Payload.OrderNumber
-                            : !TrimSpace(request.Payload.OrderID).empty()   ? request.Payload.OrderID
-                                                                            : std::string();
+      request.OrderNumber = !TrimWhiteSpace(request.Payload.OrderNumber).empty() ? request.Payload.OrderNumber
+                            : !TrimWhiteSpace(request.Payload.OrderID).empty()   ? request.Payload.OrderID
+                                                                                 : std::string();
     }
   }
   Raise(request);

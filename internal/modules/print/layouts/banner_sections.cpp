@@ -4,7 +4,7 @@
 #include "internal/modules/print/layouts/receipt_text.h"
 #include "internal/modules/print/layouts/text_blocks.h"
 #include "internal/modules/print/render/length.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr TextStyle kStationLabel = Bold(18);
 constexpr TextStyle kDuplicateLabel = Bold(11);
 
-std::string bannerLabel(std::string_view text) { return toCapitals(trimWhiteSpace(text)); }
+std::string bannerLabel(std::string_view text) { return toCapitals(utf8::TrimWhiteSpace(text)); }
 
 std::string stationLabel(std::string_view name) {
   std::string label = bannerLabel(name);

@@ -3,7 +3,7 @@
 #include "internal/modules/print/layouts/layout_parts.h"
 #include "internal/modules/print/layouts/receipt_layout.h"
 #include "internal/modules/print/layouts/receipt_text.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -121,7 +121,7 @@ ReceiptSections buildReceiptSections(const ReceiptPayload& d, int logoMaxHeight)
   }
   if (!d.ReprintedAt.empty()) s.push_back(footerLine("REPRINT · " + d.ReprintedAt));
   if (!d.ReconstructionNote.empty()) s.push_back(footerLine(d.ReconstructionNote));
-  if (const std::string_view banner = trimWhiteSpace(d.VoidBanner); !banner.empty()) {
+  if (const std::string_view banner = utf8::TrimWhiteSpace(d.VoidBanner); !banner.empty()) {
     s.push_back(invertedBanner(std::string(banner), kVoidBannerPoints));
     if (!d.VoidNotes.empty()) s.push_back(notes(d.VoidNotes, 9, true));
   }

@@ -8,7 +8,7 @@
 
 #include "internal/decimal/decimal.h"
 #include "internal/modules/print/layouts/receipt_text.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::print {
 namespace {
@@ -100,7 +100,7 @@ bool isZeroAmount(std::string_view display) {
   // Trimming those characters from both ends leaves nothing exactly when
   // every character is one of them.
   for (std::size_t i = 0; i < display.size();) {
-    if (!isZeroDisplayChar(nextCodePoint(display, i))) return false;
+    if (!isZeroDisplayChar(utf8::NextRune(display, i))) return false;
   }
   return true;
 }

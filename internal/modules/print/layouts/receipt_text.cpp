@@ -3,7 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 
@@ -17,7 +17,7 @@ std::string toCapitals(std::string_view text) {
 }
 
 std::string stripTrailingZeros(std::string_view text) {
-  std::string_view trimmed = trimWhiteSpace(text);
+  std::string_view trimmed = utf8::TrimWhiteSpace(text);
   if (trimmed.find('.') == std::string_view::npos) return std::string(trimmed);
   while (!trimmed.empty() && trimmed.back() == '0') trimmed.remove_suffix(1);
   while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);

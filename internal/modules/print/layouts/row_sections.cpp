@@ -3,7 +3,7 @@
 #include "internal/modules/print/layouts/money.h"
 #include "internal/modules/print/layouts/receipt_sections.h"
 #include "internal/modules/print/render/length.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -39,7 +39,7 @@ std::vector<receiptRow> lineItemsSection::rows(int dpi) const {
     out.push_back(row(line.Name, line.Total, 9, true));
     if (!line.UnitPrice.empty()) {
       receiptRow unit =
-          row(std::string(trimWhiteSpace(line.Quantity + " " + line.Unit)) + " × " + line.UnitPrice,
+          row(std::string(utf8::TrimWhiteSpace(line.Quantity + " " + line.Unit)) + " × " + line.UnitPrice,
               "", 8);
       unit.inset = px(2, dpi);
       out.push_back(std::move(unit));

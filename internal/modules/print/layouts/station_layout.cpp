@@ -3,7 +3,7 @@
 #include "internal/modules/print/layouts/layout_parts.h"
 #include "internal/modules/print/layouts/receipt_layout.h"
 #include "internal/modules/print/layouts/receipt_text.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -18,7 +18,7 @@ std::string stationName(const ReceiptPayload& d, std::string_view orderTypeCapit
   if (!d.StationName.empty() || !orderTypeCapitals.starts_with(kStationOrderType)) {
     return d.StationName;
   }
-  return std::string(trimWhiteSpace(orderTypeCapitals.substr(kStationOrderType.size())));
+  return std::string(utf8::TrimWhiteSpace(orderTypeCapitals.substr(kStationOrderType.size())));
 }
 
 }  // namespace
@@ -26,14 +26,14 @@ std::string stationName(const ReceiptPayload& d, std::string_view orderTypeCapit
 ReceiptSections buildStationTicketSections(const ReceiptPayload& d) {
   ReceiptSections s;
   const std::string orderTypeCapitals = toCapitals(d.OrderType);
-  const std::string_view cancelBanner = trimWhiteSpace(d.CancelBanner);
+  const std::string_view cancelBanner = utf8::TrimWhiteSpace(d.CancelBanner);
   const bool cancel = !cancelBanner.empty();
 
   auto banner = std::make_unique<stationBannerSection>();
   banner->stationName = stationName(d, orderTypeCapitals);
   s.push_back(std::move(banner));
   if (cancel) s.push_back(invertedBanner(std::string(cancelBanner), kCancelBannerPoints));
-  if (const std::string_view duplicate = trimWhiteSpace(d.DuplicateBanner); !duplicate.empty()) {
+  if (const std::string_view duplicate = utf8::TrimWhiteSpace(d.DuplicateBanner); !duplicate.empty()) {
     auto section = std::make_unique<duplicateBannerSection>();
     section->text = std::string(duplicate);
     s.push_back(std::move(section));

@@ -6,7 +6,7 @@
 
 #include "internal/modules/print/render/text_draw.h"
 #include "internal/modules/print/render/text_layout.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::print {
 namespace {
@@ -54,7 +54,7 @@ int drawnWidth(ReceiptFonts& fonts, TextStyle style, std::string_view text) {
   const StyleFaces faces = fonts.Faces(style);
   std::int64_t advance = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = nextCodePoint(text, i);
+    const char32_t c = utf8::NextRune(text, i);
     const GlyphAdvance own = faces.face.Advance(c);
     advance += own.found && own.advance > 0 ? own.advance : faces.fallback.Advance(c).advance;
   }

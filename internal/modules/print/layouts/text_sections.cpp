@@ -4,7 +4,7 @@
 #include "internal/modules/print/layouts/receipt_text.h"
 #include "internal/modules/print/layouts/text_blocks.h"
 #include "internal/modules/print/render/length.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -32,7 +32,7 @@ std::vector<std::string> orderInfoLines(const orderInfoSection& s) {
 }
 
 std::string stationFooterText(std::string_view saleTime) {
-  const std::string_view trimmed = trimWhiteSpace(saleTime);
+  const std::string_view trimmed = utf8::TrimWhiteSpace(saleTime);
   return trimmed.empty() ? std::string(kNoSaleTime) : "Sold at: " + std::string(trimmed);
 }
 
@@ -114,7 +114,7 @@ int promoSection::Draw(Canvas area, int y, int width, int dpi, ReceiptFonts& fon
 int notesSection::Height(int width, int dpi, ReceiptFonts& fonts) {
   int h = 0;
   for (const std::string& line : lines) {
-    if (!trimWhiteSpace(line).empty())
+    if (!utf8::TrimWhiteSpace(line).empty())
       h += measureTextBlockHeight(fonts, {bold, size}, line, width);
   }
   return h + px(1.5, dpi);
@@ -122,7 +122,7 @@ int notesSection::Height(int width, int dpi, ReceiptFonts& fonts) {
 
 int notesSection::Draw(Canvas area, int y, int width, int dpi, ReceiptFonts& fonts) {
   for (const std::string& line : lines) {
-    if (!trimWhiteSpace(line).empty()) {
+    if (!utf8::TrimWhiteSpace(line).empty()) {
       y = drawLeftLine(area, fonts, {bold, size}, line, area.Bounds().x0, y, width);
     }
   }

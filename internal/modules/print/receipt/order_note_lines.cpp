@@ -2,9 +2,9 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/jsonx/utf8.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -19,9 +19,9 @@ std::string CutLine(std::string_view line) {
     if (chars == kMaxLineChars) {
       // Stray bytes in the kept part become U+FFFD, as they count as one
       // character each.
-      return jsonx::ValidUTF8(line.substr(0, i)) + "…";
+      return utf8::ValidUTF8(line.substr(0, i)) + "…";
     }
-    i += jsonx::DecodeRune(line, i).width;
+    i += utf8::DecodeRune(line, i).width;
   }
   return std::string(line);
 }
@@ -33,7 +33,7 @@ std::vector<std::string> ReceiptPayload::OrderNoteLines() const {
   std::string_view rest = OrderNotes;
   while (!rest.empty()) {
     const std::size_t feed = rest.find('\n');
-    const std::string_view piece = receipt_detail::TrimSpace(rest.substr(0, feed));
+    const std::string_view piece = utf8::TrimWhiteSpace(rest.substr(0, feed));
     rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
     if (piece.empty()) continue;
     if (lines.size() == kMaxLines) {

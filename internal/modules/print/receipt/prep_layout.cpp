@@ -1,10 +1,10 @@
 #include "internal/modules/print/receipt/receipt_payload.h"
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 
 bool ReceiptPayload::IsPrepLayout() const {
-  return IsStationTicket || !receipt_detail::TrimSpace(CancelBanner).empty();
+  return IsStationTicket || !utf8::TrimWhiteSpace(CancelBanner).empty();
 }
 
 }  // namespace qb::print

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "internal/modules/print/receipt/receipt_payload.h"
-#include "internal/modules/print/receipt/unicode_text.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
 
 constexpr std::size_t kMaxLogoBase64 = 100 * 1024;
 
-bool Blank(std::string_view text) { return receipt_detail::TrimSpace(text).empty(); }
+bool Blank(std::string_view text) { return utf8::TrimWhiteSpace(text).empty(); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "internal/modules/print/render/freetype_face.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::print {
 namespace {
@@ -76,7 +76,7 @@ std::int64_t Face::Measure(std::string_view text) const {
   bool first = true;
   char32_t previous = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = nextCodePoint(text, i);
+    const char32_t c = utf8::NextRune(text, i);
     if (!first) advance += Kern(previous, c);
     advance += Advance(c).advance;
     previous = c;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::print {
 
@@ -22,7 +22,7 @@ std::vector<std::string_view> graphemeClusters(std::string_view text) {
     utext_close(utext);
     for (std::size_t i = 0; i < text.size();) {
       const std::size_t start = i;
-      nextCodePoint(text, i);
+      utf8::NextRune(text, i);
       clusters.push_back(text.substr(start, i - start));
     }
     return clusters;

@@ -1,14 +1,16 @@
 #include "internal/modules/print/render/text_draw.h"
 
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::print {
 
 void drawTextWithFallback(Canvas canvas, const Face& face, const Face* fallback,
                           std::string_view text, int x, int baseline, Colour colour) {
   std::int64_t pen = static_cast<std::int64_t>(x) * 64;
+  // Ill-formed text draws one U+FFFD per stray byte, as Face::Measure counts
+  // it: the characters the JSON reader saw in the payload.
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = nextCodePoint(text, i);
+    const char32_t c = utf8::NextRune(text, i);
     const GlyphAdvance own = face.Advance(c);
     const Face& from = (own.found && own.advance > 0) || fallback == nullptr ? face : *fallback;
     pen += from.DrawGlyph(canvas, c, pen, baseline, colour);

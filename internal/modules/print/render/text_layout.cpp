@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "internal/modules/print/render/grapheme.h"
-#include "internal/modules/print/render/utf8.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 
 std::vector<std::string> wrapTextMode(const Face& face, std::string_view text, int width,
                                       bool break_words) {
   std::vector<std::string> lines;
-  if (trimWhiteSpace(text).empty()) return lines;
+  if (utf8::TrimWhiteSpace(text).empty()) return lines;
   std::string normalised;
   normalised.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -37,7 +37,7 @@ std::vector<std::string> wrapLineMode(const Face& face, std::string_view paragra
 
   std::vector<std::string> lines;
   std::string current;
-  for (std::string_view word : splitWords(paragraph)) {
+  for (std::string_view word : utf8::SplitWords(paragraph)) {
     if (break_words && !fits(word)) {
       if (!current.empty()) lines.push_back(std::move(current));
       current.clear();

@@ -1,9 +1,8 @@
-#include "internal/jsonx/utf8.h"
+#include "internal/utf8/utf8.h"
 
-namespace qb::jsonx {
+namespace qb::utf8 {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::string_view kReplacementUTF8 = "\xEF\xBF\xBD";
 
 bool IsContinuation(unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
@@ -44,12 +43,38 @@ Rune DecodeRune(std::string_view text, std::size_t i) {
   return {value, width};
 }
 
+char32_t NextRune(std::string_view text, std::size_t& i) {
+  const Rune r = DecodeRune(text, i);
+  i += r.width;
+  return r.value;
+}
+
+void AppendRune(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    out.append(kReplacementUTF8);
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 std::string ValidUTF8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const Rune r = DecodeRune(text, i);
-    if (r.value == kReplacement && r.width == 1) {
+    if (r.Invalid()) {
       out.append(kReplacementUTF8);
     } else {
       out.append(text.substr(i, r.width));
@@ -59,4 +84,4 @@ std::string ValidUTF8(std::string_view text) {
   return out;
 }
 
-}  // namespace qb::jsonx
+}  // namespace qb::utf8
