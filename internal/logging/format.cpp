@@ -5,24 +5,10 @@
 #include <cmath>
 #include <ctime>
 
+#include "internal/utf8/utf8.h"
+
 namespace qb::logging::format {
 namespace {
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is invalid.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  if (lead == 0xE0 && byte(i + 1) < 0xA0) return 0;   // overlong
-  if (lead == 0xED && byte(i + 1) >= 0xA0) return 0;  // surrogate
-  if (lead == 0xF0 && byte(i + 1) < 0x90) return 0;   // overlong
-  if (lead == 0xF4 && byte(i + 1) >= 0x90) return 0;  // beyond U+10FFFF
-  return length;
-}
 
 std::string DoubleText(double value) {
   if (std::isnan(value)) return "NaN";
@@ -56,14 +42,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      std::size_t length = Utf8SequenceLength(text, i);
-      if (length == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
+      const utf8::Rune rune = utf8::DecodeRune(text, i);
+      if (rune.Invalid()) {
+        utf8::AppendRune(out, utf8::kReplacement);
       } else {
-        out.append(text.substr(i, length));
-        i += length;
+        out.append(text.substr(i, rune.width));
       }
+      i += rune.width;
       continue;
     }
     switch (c) {

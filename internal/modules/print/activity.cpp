@@ -11,6 +11,7 @@
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::print {
 namespace {
@@ -20,14 +21,9 @@ constexpr std::size_t kMaxReasonChars = 1000;
 
 // The first `limit` characters (code points) of UTF-8 text.
 std::string CutChars(std::string text, std::size_t limit) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
-    if (chars++ == limit) {
-      text.resize(i);
-      break;
-    }
-  }
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < text.size() && chars < limit; ++chars) utf8::NextRune(text, i);
+  text.resize(i);
   return text;
 }
 
