@@ -54,10 +54,6 @@ CloudReceiptHandler::~CloudReceiptHandler() {
     subscribed = !unsubscribe_.empty();
   }
   if (subscribed) Stop();
-  {
-    std::unique_lock gate(gate_->mu);
-    gate_->open = false;
-  }
   endLifetime_();
   std::unique_lock lock(tasksMu_);
   tasksDone_.wait(lock, [this] { return tasks_ == 0; });
@@ -69,12 +65,12 @@ void CloudReceiptHandler::SetStoreNameFunc(StoreNameFunc store_name) {
 }
 
 void CloudReceiptHandler::Start() {
+  gate_.Open();
   const auto handle = [this](auto react) -> events::Handler {
-    return [gate = gate_, react](const Context& ctx, const events::Event& event) -> Status {
-      std::shared_lock pass(gate->mu);
-      if (gate->open) react(ctx, event);
+    return gate_.Guard([react](const Context& ctx, const events::Event& event) -> Status {
+      react(ctx, event);
       return Ok();
-    };
+    });
   };
   const auto outcome = [this, &handle](std::string_view status) {
     return handle([this, status](const Context&, const events::Event& event) { onLocalOutcome(status, event); });
@@ -105,7 +101,7 @@ void CloudReceiptHandler::Stop() {
   }
   for (const events::UnsubscribeFunc& unsubscribe : subs) unsubscribe();
   // Handlers already running finish before the watches are forgotten.
-  { std::unique_lock drain(gate_->mu); }
+  gate_.Close();
   {
     std::lock_guard lock(mu_);
     watches_.clear();

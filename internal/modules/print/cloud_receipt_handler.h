@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
 #include "internal/events/bus.h"
+#include "internal/events/handler_gate.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/print/cloud_job.h"
 #include "internal/modules/print/test_printer.h"
@@ -89,13 +89,6 @@ class CloudReceiptHandler {
     bool retryingSent = false;  // "retrying" has been reported
     bool cancelPending = false;  // cancelled before the receipt job was known
   };
-  // Bus workers may still be inside a handler, or about to enter one, after
-  // its subscription ended; they pass through the gate, which Stop drains
-  // and the destructor closes.
-  struct HandlerGate {
-    std::shared_mutex mu;  // shared while a handler runs
-    bool open = true;
-  };
   struct TestPrintRecord {
     std::string status;  // empty while printing
     std::string errMsg;
@@ -136,7 +129,7 @@ class CloudReceiptHandler {
 
   // Test pages run on tasks that may outlast a shutdown; the handler ends
   // them and waits before it goes.
-  std::shared_ptr<HandlerGate> gate_ = std::make_shared<HandlerGate>();
+  events::HandlerGate gate_;  // closed by Stop: no handler runs on after it
 
   Context lifetime_ = Context::Background();
   CancelFunc endLifetime_;

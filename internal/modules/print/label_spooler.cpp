@@ -53,11 +53,8 @@ Spooler::Spooler(JobRepo& jobs, PrinterRepo& printers, std::shared_ptr<PrinterDr
       renderer_(std::move(renderer)),
       bus_(bus),
       logger_(std::move(logger)),
-      cfg_(cfg),
-      clock_(clock) {
-  if (cfg_.Workers <= 0) cfg_.Workers = 2;
-  if (cfg_.MaxRetries < 1) cfg_.MaxRetries = 20;
-}
+      cfg_(WithDefaults(cfg)),
+      clock_(clock) {}
 
 Spooler::~Spooler() { Stop(); }
 
@@ -68,10 +65,11 @@ Status Spooler::Start(const Context& ctx) {
     queue_cv_.notify_all();
   });
   for (int i = 0; i < cfg_.Workers; ++i) tasks_.emplace_back([this] { worker(); });
+  gate_.Open();
   unsubscribe_ = bus_.Subscribe(std::string(kPrinterStatusTopic),
-                                [this](const Context&, const events::Event& event) {
+                                gate_.Guard([this](const Context&, const events::Event& event) {
                                   return onPrinterStatusChanged(event);
-                                });
+                                }));
   tasks_.emplace_back([this] { retryLoop(); });
   resumeJobs();
   logger_.Info("print spooler started", {{"workers", cfg_.Workers}});
@@ -83,6 +81,7 @@ void Spooler::Stop() {
     unsubscribe_();
     unsubscribe_ = nullptr;
   }
+  gate_.Close();
   if (!cancel_) return;
   cancel_();
   cancel_ = nullptr;

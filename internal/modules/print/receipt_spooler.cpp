@@ -65,15 +65,9 @@ ReceiptSpooler::ReceiptSpooler(ReceiptJobRepo& jobs, PrinterRepo& printers, std:
       renderer_(std::move(renderer)),
       bus_(bus),
       logger_(std::move(logger)),
-      cfg_(cfg),
+      cfg_(WithDefaults(cfg)),
       receiptCfg_(receipt_cfg),
       clock_(clock) {
-  const SpoolerConfig defaults;
-  if (cfg_.Workers <= 0) cfg_.Workers = defaults.Workers;
-  if (cfg_.MaxRetries <= 0) cfg_.MaxRetries = defaults.MaxRetries;
-  if (cfg_.RetryBase <= 0ms) cfg_.RetryBase = defaults.RetryBase;
-  if (cfg_.RetryCap <= 0ms) cfg_.RetryCap = defaults.RetryCap;
-  if (cfg_.RetryTickInterval <= 0ms) cfg_.RetryTickInterval = defaults.RetryTickInterval;
   const ReceiptConfig fallback = DefaultReceiptConfig();
   if (receiptCfg_.PaperWidthMM <= 0) receiptCfg_.PaperWidthMM = fallback.PaperWidthMM;
   if (receiptCfg_.PrintableWidthMM <= 0) receiptCfg_.PrintableWidthMM = fallback.PrintableWidthMM;
@@ -98,8 +92,10 @@ Status ReceiptSpooler::Start(const Context& ctx) {
     jobReady_.notify_all();
   });
   for (int i = 0; i < cfg_.Workers; ++i) wg_.emplace_back([this] { worker(); });
-  unsubscribe_ = bus_.Subscribe("printer.status.changed",
-                                [this](const Context&, const events::Event& event) { return onPrinterStatusChanged(event); });
+  gate_.Open();
+  unsubscribe_ = bus_.Subscribe("printer.status.changed", gate_.Guard([this](const Context&, const events::Event& event) {
+                                  return onPrinterStatusChanged(event);
+                                }));
   wg_.emplace_back([this] { retryLoop(); });
   resumeJobs();
   logger_.Info("receipt spooler started", {{"workers", cfg_.Workers}});
@@ -109,6 +105,7 @@ Status ReceiptSpooler::Start(const Context& ctx) {
 void ReceiptSpooler::Stop() {
   if (wg_.empty()) return;
   if (unsubscribe_) unsubscribe_();
+  gate_.Close();
   if (cancel_) cancel_();
   for (auto& task : wg_) task.join();
   wg_.clear();

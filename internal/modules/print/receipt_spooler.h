@@ -16,6 +16,7 @@
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
 #include "internal/events/bus.h"
+#include "internal/events/handler_gate.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/printer_driver.h"
@@ -160,6 +161,7 @@ class ReceiptSpooler {
   Context::Registration wake_;  // wakes the workers when ctx_ ends
   std::vector<std::jthread> wg_;
   events::UnsubscribeFunc unsubscribe_;
+  events::HandlerGate gate_;  // no status handler runs on after Stop
 };
 
 }  // namespace qb::print

@@ -14,4 +14,15 @@ struct SpoolerConfig {
   std::chrono::milliseconds RetryTickInterval{std::chrono::seconds(5)};
 };
 
+// The configuration with every value of 0 or less replaced by its default.
+inline SpoolerConfig WithDefaults(SpoolerConfig cfg) {
+  const SpoolerConfig defaults;
+  if (cfg.Workers <= 0) cfg.Workers = defaults.Workers;
+  if (cfg.MaxRetries <= 0) cfg.MaxRetries = defaults.MaxRetries;
+  if (cfg.RetryBase <= std::chrono::milliseconds::zero()) cfg.RetryBase = defaults.RetryBase;
+  if (cfg.RetryCap <= std::chrono::milliseconds::zero()) cfg.RetryCap = defaults.RetryCap;
+  if (cfg.RetryTickInterval <= std::chrono::milliseconds::zero()) cfg.RetryTickInterval = defaults.RetryTickInterval;
+  return cfg;
+}
+
 }  // namespace qb::print
