@@ -8,6 +8,7 @@
 #include "internal/modules/print/cloud_job_fields.h"
 #include "internal/modules/print/cloud_job_receipt.h"
 #include "internal/modules/print/cloud_job_ticket_text.h"
+#include "internal/modules/print/quote.h"
 #include "internal/text/plain_text.h"
 #include "internal/utf8/white_space.h"
 
@@ -167,13 +168,8 @@ Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload) {
   if (!amendment) return FailWrap(amendment.error(), "invalid amendment payload");
   const std::string_view action = TrimWhiteSpace(amendment->action);
   if (!action.empty() && action != "cancelled") {
-    // Quoted as the backend quotes it, so an odd action reads unambiguously.
-    std::string quoted;
-    for (const char c : action) {
-      if (c == '"' || c == '\\') quoted += '\\';
-      quoted += c;
-    }
-    return Fail(fmt::format("unsupported amendment action \"{}\"", quoted));
+    // Quoted, so an odd action reads unambiguously.
+    return Fail(fmt::format("unsupported amendment action {}", Quote(action)));
   }
 
   ReceiptPayload doc;

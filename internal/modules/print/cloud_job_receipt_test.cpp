@@ -18,10 +18,15 @@ using ::testing::HasSubstr;
 // Store time one hour ahead of UTC, all year round.
 class CloudJobReceiptTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(storetime::SetLocation("Africa/Lagos")); }
-  void TearDown() override { ASSERT_TRUE(storetime::SetLocation("UTC")); }
+  void SetUp() override {
+    previous_ = std::string(storetime::Location().Name());
+    ASSERT_TRUE(storetime::SetLocation("Africa/Lagos"));
+  }
+  void TearDown() override { ASSERT_TRUE(storetime::SetLocation(previous_)); }
 
   static std::string StoreNow() { return storetime::Now().Format("%Y-%m-%d %H:%M"); }
+
+  std::string previous_;
 };
 
 TEST_F(CloudJobReceiptTest, ConvertsTheBackendsStationTicket) {
@@ -131,6 +136,7 @@ TEST_F(CloudJobReceiptTest, FormsThatCannotBeConverted) {
       {ConvertDreskAmendment(R"({"action":"voided"})"), R"(unsupported amendment action "voided")"},
       {ConvertDreskAmendment(R"({"action":" say \"hi\" "})"),
        R"(unsupported amendment action "say \"hi\"")"},
+      {ConvertDreskAmendment(R"({"action":"re\tfund é"})"), R"(unsupported amendment action "re\tfund é")"},
       {ConvertDreskAmendment(R"({"items":[{"options":[true]}]})"),
        "invalid amendment payload: expected option label or object, got true"},
       {ConvertDreskAmendment("[1]"), "invalid amendment payload: cannot read an array as an amendment"},

@@ -2,11 +2,25 @@
 
 #include <fmt/format.h>
 
+#include "internal/utf8/utf8.h"
+
 namespace qb::print {
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const utf8::Rune rune = utf8::DecodeRune(text, i);
+    if (rune.Invalid()) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
+      i += 1;
+      continue;
+    }
+    if (rune.width > 1) {
+      out.append(text.substr(i, rune.width));
+      i += rune.width;
+      continue;
+    }
+    const char c = text[i++];
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

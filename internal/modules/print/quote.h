@@ -5,8 +5,9 @@
 
 namespace qb::print {
 
-// `text` in double quotes with quotes, backslashes and control characters
-// escaped, as error messages show identifiers ("printer \"p1\" not found").
+// `text` in double quotes with quotes, backslashes, control characters and
+// the bytes of ill-formed UTF-8 escaped, as error messages show identifiers
+// ("printer \"p1\" not found").
 std::string Quote(std::string_view text);
 
 }  // namespace qb::print

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "internal/base/context.h"
-#include "internal/modules/print/receipt_spooler.h"
 #include "internal/modules/print/station_board_rules.h"
 
 namespace qb::print {
@@ -12,22 +11,13 @@ namespace qb::print {
 using station_board_detail::applyCloudUpdate;
 using station_board_detail::stateRank;
 
-StationBoard::StationBoard(std::shared_ptr<events::Bus> bus, LocalOutcomeReader readLocal,
-                           Clock now)
-    : bus_(std::move(bus)), readLocal_(std::move(readLocal)), now_(std::move(now)) {}
+StationBoard::StationBoard(std::shared_ptr<events::Bus> bus, Clock now)
+    : bus_(std::move(bus)), now_(std::move(now)) {}
 
 StationBoard::~StationBoard() { Stop(); }
 
-std::optional<LocalJobOutcome> ReadReceiptJobOutcome(const events::Event& event) {
-  const ReceiptJobEvent* job = event.As<ReceiptJobEvent>();
-  if (!job) return std::nullopt;
-  return LocalJobOutcome{job->IdempotencyKey, job->Error};
-}
-
-std::shared_ptr<StationBoard> NewStationBoard(std::shared_ptr<events::Bus> bus,
-                                              LocalOutcomeReader readLocal) {
-  return std::make_shared<StationBoard>(std::move(bus), std::move(readLocal),
-                                        [] { return std::chrono::system_clock::now(); });
+std::shared_ptr<StationBoard> NewStationBoard(std::shared_ptr<events::Bus> bus) {
+  return std::make_shared<StationBoard>(std::move(bus), [] { return std::chrono::system_clock::now(); });
 }
 
 void StationBoard::Stop() {

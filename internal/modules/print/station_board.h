@@ -53,16 +53,6 @@ struct RowState {
 // The row state a relayed job's backend status stands for.
 RowState RemoteRowState(const CloudJob& job);
 
-// What the board reads of a local receipt job's outcome event.
-struct LocalJobOutcome {
-  std::string IdempotencyKey;
-  std::string Error;
-};
-
-// Reads the outcome from a "receipt.job." event; nothing for a payload of
-// another type.
-using LocalOutcomeReader = std::function<std::optional<LocalJobOutcome>(const events::Event&)>;
-
 class StationBoard : public std::enable_shared_from_this<StationBoard> {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -74,7 +64,7 @@ class StationBoard : public std::enable_shared_from_this<StationBoard> {
 
   // Use NewStationBoard; the constructor is public for make_shared. Without a
   // bus nothing is subscribed or published.
-  StationBoard(std::shared_ptr<events::Bus> bus, LocalOutcomeReader readLocal, Clock now);
+  StationBoard(std::shared_ptr<events::Bus> bus, Clock now);
   ~StationBoard();
   StationBoard(const StationBoard&) = delete;
   StationBoard& operator=(const StationBoard&) = delete;
@@ -116,7 +106,6 @@ class StationBoard : public std::enable_shared_from_this<StationBoard> {
   void onCloudUpdate(const events::Event& event);
 
   std::shared_ptr<events::Bus> bus_;
-  LocalOutcomeReader readLocal_;
   Clock now_;
   std::mutex subsMu_;
   std::vector<events::UnsubscribeFunc> unsubs_;
@@ -127,12 +116,7 @@ class StationBoard : public std::enable_shared_from_this<StationBoard> {
   std::map<std::string, RecentUpdate> recent_;  // by backend job ID
 };
 
-// Reads the receipt spooler's outcome events (a ReceiptJobEvent payload).
-std::optional<LocalJobOutcome> ReadReceiptJobOutcome(const events::Event& event);
-
-// An empty board on the wall clock, reading the receipt spooler's outcome
-// events unless told otherwise.
-std::shared_ptr<StationBoard> NewStationBoard(std::shared_ptr<events::Bus> bus,
-                                              LocalOutcomeReader readLocal = ReadReceiptJobOutcome);
+// An empty board on the wall clock.
+std::shared_ptr<StationBoard> NewStationBoard(std::shared_ptr<events::Bus> bus);
 
 }  // namespace qb::print

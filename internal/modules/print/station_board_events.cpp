@@ -2,6 +2,7 @@
 // failover changes.
 #include <string>
 
+#include "internal/modules/print/receipt_spooler.h"
 #include "internal/modules/print/station_board.h"
 #include "internal/modules/print/station_board_rules.h"
 
@@ -63,8 +64,7 @@ void StationBoard::Start() {
 }
 
 void StationBoard::onLocal(const std::string& state, const events::Event& event) {
-  if (!readLocal_) return;
-  const std::optional<LocalJobOutcome> outcome = readLocal_(event);
+  const ReceiptJobEvent* outcome = event.As<ReceiptJobEvent>();
   if (!outcome || outcome->IdempotencyKey.empty()) return;
   const std::string detail = state == "printed" ? std::string() : outcome->Error;
   update(

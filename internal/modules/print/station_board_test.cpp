@@ -46,7 +46,7 @@ FailoverItem Failover(std::string job, std::string state, bool printerProblem = 
 class StationBoardTest : public ::testing::Test {
  protected:
   std::shared_ptr<StationBoard> NewBoard(std::shared_ptr<events::Bus> bus = nullptr) {
-    return std::make_shared<StationBoard>(std::move(bus), ReadReceiptJobOutcome, [this] { return now_; });
+    return std::make_shared<StationBoard>(std::move(bus), [this] { return now_; });
   }
   std::chrono::system_clock::time_point now_{std::chrono::sys_days{2026y / 5 / 1}};
 };
