@@ -11,6 +11,7 @@
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -137,6 +138,13 @@ Status ReceiptJobRepo::UpdateStatus(const Context& ctx, std::string_view id, std
       "update receipt job status");
 }
 
+Result<bool> ReceiptJobRepo::Requeue(const Context& ctx, std::string_view id, std::string_view from) {
+  auto done = db_.Exec(ctx, "UPDATE receipt_jobs SET status = ?, last_error = NULL, updated_at = ? WHERE id = ? AND status = ?",
+                       kReceiptQueued, Now(), id, from);
+  if (!done) return FailWrap(done.error(), "requeue receipt job");
+  return done->rows_affected > 0;
+}
+
 Status ReceiptJobRepo::IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry) {
   const std::string next = RetryTimeText(next_retry);
   return Changed(db_.Exec(ctx,
@@ -260,7 +268,7 @@ Result<bool> ReceiptJobRepo::HasPrintedKey(const Context& ctx, std::string_view 
 }
 
 Status ReceiptJobRepo::SaveReceiptOriginal(const Context& ctx, const ReceiptPayload& document) {
-  const bool blank_cancel = document.CancelBanner.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+  const bool blank_cancel = utf8::TrimWhiteSpace(document.CancelBanner).empty();
   if (document.StoreID.empty() || document.SaleID.empty() || document.IsStationTicket || !blank_cancel ||
       !document.VoidBanner.empty() || !document.ReprintedAt.empty()) {
     return Ok();

@@ -41,6 +41,9 @@ class ReceiptJobRepo {
   // status the ledger owns (held, cancelled, unconfirmed) is never
   // overwritten. A final status drops the rendered image.
   Status UpdateStatus(const Context& ctx, std::string_view id, std::string_view status, std::string_view error_text);
+  // Puts the job back to "queued" only while it is still in `from`; false
+  // when something else moved it meanwhile.
+  Result<bool> Requeue(const Context& ctx, std::string_view id, std::string_view from);
   // One more failed attempt; `next_retry` empty means no retry time.
   Status IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry);
   Status CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png);

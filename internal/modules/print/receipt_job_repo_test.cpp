@@ -106,6 +106,23 @@ TEST_F(ReceiptJobRepoTest, UpdateStatusKeepsLedgerStatusesAndDropsImagesOfFinalJ
   EXPECT_EQ(repo_->Get(ctx_, waiting.ID)->RenderedImage, png);
 }
 
+TEST_F(ReceiptJobRepoTest, RequeueOnlyFromTheStatusItWasListedIn) {
+  auto job = Saved("K");
+  ASSERT_TRUE(repo_->UpdateStatus(ctx_, job.ID, "retrying", "paper out"));
+  auto requeued = repo_->Requeue(ctx_, job.ID, "retrying");
+  ASSERT_TRUE(requeued);
+  EXPECT_TRUE(*requeued);
+  EXPECT_EQ(StatusOf(job.ID), "queued");
+  EXPECT_FALSE(repo_->Get(ctx_, job.ID)->LastError);
+
+  // A worker printed it meanwhile: the outcome stays.
+  ASSERT_TRUE(repo_->UpdateStatus(ctx_, job.ID, "printed", ""));
+  requeued = repo_->Requeue(ctx_, job.ID, "queued");
+  ASSERT_TRUE(requeued);
+  EXPECT_FALSE(*requeued);
+  EXPECT_EQ(StatusOf(job.ID), "printed");
+}
+
 TEST_F(ReceiptJobRepoTest, RetryListsAttemptsAndLastPrinted) {
   EXPECT_FALSE(*repo_->LastPrinted(ctx_));
   auto queued = Saved("Q");

@@ -8,6 +8,7 @@
 #include "internal/modules/print/layouts/receipt_renderer.h"
 #include "internal/modules/print/receipt_render_options.h"
 #include "internal/timetext/timetext.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 constexpr int kQueuePerWorker = 4;
 constexpr int kMaxBackoffDoublings = 5;
 
-bool Blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+bool Blank(std::string_view text) { return utf8::TrimWhiteSpace(text).empty(); }
 
 std::string Topic(std::string_view status) {
   if (status == kReceiptQueued) return "receipt.job.submitted";
@@ -206,9 +207,10 @@ void ReceiptSpooler::processJob(ReceiptJob queued) {
     publishDeferred(job, std::nullopt, true);
     return;
   }
-  // Besides finished jobs, a job the ledger owns (cancelled without a ledger
-  // attached, among others) must never print.
-  if (IsFinalReceiptStatus(job.Status) || job.Status == kReceiptHeld) return;
+  // Only waiting jobs print: a finished one, one the ledger owns (cancelled
+  // without a ledger attached, among others) or one another worker left
+  // half done (taken up at the next start) never does.
+  if (job.Status != kReceiptQueued && job.Status != kReceiptRetrying) return;
 
   auto printed = jobRepo_.HasPrintedKey(ctx, job.IdempotencyKey);
   if (!printed) {
@@ -362,9 +364,15 @@ void ReceiptSpooler::resumeJobs() {
   for (auto& job : *jobs) {
     const bool half_done = job.Status == kReceiptRendering || job.Status == kReceiptPrinting;
     if (half_done && activity_ && !activity_->Recoverable(ctx_, job.ID)) continue;
-    if (auto set = jobRepo_.UpdateStatus(ctx_, job.ID, kReceiptQueued, ""); !set) {
-      logFailure("failed to update receipt job status", job, set.error());
+    // Only from the status just listed: a worker may already have taken the
+    // job (a printer that came online, a submission before the start), and
+    // its outcome must not be overwritten.
+    auto requeued = jobRepo_.Requeue(ctx_, job.ID, job.Status);
+    if (!requeued) {
+      logFailure("failed to update receipt job status", job, requeued.error());
+      continue;
     }
+    if (!*requeued) continue;
     job.Status = std::string(kReceiptQueued);
     enqueue(job);
   }
