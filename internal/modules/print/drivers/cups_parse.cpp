@@ -60,10 +60,14 @@ constexpr std::array<StateName, 15> kJobStates = {{
 }  // namespace
 
 std::optional<PrinterLine> splitPrinterLine(std::string_view rest) {
-  auto split = rest.find(" is ");
-  if (split == std::string_view::npos || split == 0) split = rest.find(" disabled");
-  if (split == std::string_view::npos || split == 0) return std::nullopt;
-  return PrinterLine{rest.substr(0, split), rest.substr(split + 1)};
+  // A busy queue reads "C now printing C-11.  enabled since …", with neither
+  // of the other words.
+  for (std::string_view word : {" is ", " disabled", " now printing "}) {
+    auto split = rest.find(word);
+    if (split == std::string_view::npos || split == 0) continue;
+    return PrinterLine{rest.substr(0, split), rest.substr(split + 1)};
+  }
+  return std::nullopt;
 }
 
 std::vector<PrinterInfo> parseLpstatPrinters(std::string_view output) {

@@ -15,8 +15,8 @@ namespace qb::print {
 inline constexpr std::string_view kOSDriverID = "os_driver";
 
 // A "printer …" line of lpstat, after its first 8 bytes, split into the
-// queue name and the rest (state words); nothing when it has neither " is "
-// nor " disabled" after the name.
+// queue name and the rest (state words) at the first of " is ", " disabled"
+// or " now printing " found after the name; nothing when none is.
 struct PrinterLine {
   std::string_view name;
   std::string_view remainder;

@@ -10,7 +10,7 @@ TEST(ParseLpstatTest, ListsQueuesWithStateAndDefault) {
       "printer Front_Desk is idle.  enabled since Tue 12 Mar 2024 10:00:00 AM UTC\n"
       "printer Kitchen disabled since Tue 12 Mar 2024 10:05:00 AM UTC -\n"
       "\tpaper jam\n"
-      "printer Bar is printing Bar-7.  enabled since Tue 12 Mar 2024 10:06:00 AM UTC\n"
+      "printer Bar now printing Bar-7.  enabled since Tue 12 Mar 2024 10:06:00 AM UTC\n"
       "printer \n"
       "printer weird line without state words\n"
       "printers are all here\n"
@@ -44,7 +44,7 @@ TEST(ParseLpstatTest, NoDefaultLineMarksNoDefault) {
   EXPECT_FALSE(parseLpstat("printer Front is idle.\nsystem default destination: Fro\n")[0].IsDefault);
 }
 
-TEST(SplitPrinterLineTest, SplitsAtIsThenDisabled) {
+TEST(SplitPrinterLineTest, SplitsAtIsThenDisabledThenNowPrinting) {
   struct Case {
     std::string_view rest;
     std::optional<std::pair<std::string_view, std::string_view>> want;
@@ -54,8 +54,10 @@ TEST(SplitPrinterLineTest, SplitsAtIsThenDisabled) {
       {"A disabled since x", std::pair{"A", "disabled since x"}},
       // " is " wins when both occur, even after " disabled".
       {"A disabled since x is y", std::pair{"A disabled since x", "is y"}},
+      {"C-2 now printing C-2-11.  enabled since x", std::pair{"C-2", "now printing C-2-11.  enabled since x"}},
       {" is idle.", std::nullopt},
       {" disabled", std::nullopt},
+      {" now printing C-11.", std::nullopt},
       {"A", std::nullopt},
   };
   for (const auto& c : cases) {
