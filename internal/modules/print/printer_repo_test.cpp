@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print::testing {
@@ -242,6 +245,23 @@ TEST_F(PrinterRepoTest, SaveReceiptConfigWritesNothingThatFails) {
   auto bad = repo_->SaveReceiptConfig(ctx_, "p1", ReceiptConfig{80, 72, 300, 3, 51});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().Message(), "invalid receipt logo height");
+
+  // JSON cannot hold these; stored, they would make every later read fall back.
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<ReceiptConfig, std::string> non_finite[] = {
+      {{kNaN, 72, 300, 3, 15}, "invalid receipt paper width, resolution or margins"},
+      {{80, kNaN, 300, 3, 15}, "invalid receipt paper width, resolution or margins"},
+      {{80, -kInf, 300, 3, 15}, "invalid receipt paper width, resolution or margins"},
+      {{kInf, 72, 300, 3, 15}, "invalid receipt paper width, resolution or margins"},
+      {{80, 72, 300, kNaN, 15}, "invalid receipt paper width, resolution or margins"},
+      {{80, 72, 300, 3, -kInf}, "invalid receipt logo height"},
+  };
+  for (const auto& [config, want] : non_finite) {
+    auto saved = repo_->SaveReceiptConfig(ctx_, "p1", config);
+    ASSERT_FALSE(saved) << EncodeReceiptConfig(config);
+    EXPECT_EQ(saved.error().Message(), want) << EncodeReceiptConfig(config);
+  }
   EXPECT_THAT(Column("SELECT key FROM settings"), ::testing::IsEmpty());
 }
 

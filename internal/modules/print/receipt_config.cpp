@@ -84,7 +84,10 @@ Status validateReceiptBounds(const ReceiptConfig& config, const ReceiptPayload& 
     return Fail("invalid receipt logo height");
   }
   const double width = config.EffectiveWidthMM();
-  const bool width_ok = std::isfinite(width) && width >= kMinWidthMM && width <= kMaxWidthMM;
+  // Both widths, not only the one in effect: JSON has no form for NaN or an
+  // infinity, so such a profile would be stored unreadable.
+  const bool width_ok = std::isfinite(config.PaperWidthMM) && std::isfinite(config.PrintableWidthMM) &&
+                        width >= kMinWidthMM && width <= kMaxWidthMM;
   const bool dpi_ok = config.DPI >= kMinDPI && config.DPI <= kMaxDPI;
   const bool margin_ok = std::isfinite(config.MarginMM) && config.MarginMM >= 0 && config.MarginMM <= width / 4;
   if (!width_ok || !dpi_ok || !margin_ok) return Fail("invalid receipt paper width, resolution or margins");

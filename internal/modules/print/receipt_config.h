@@ -36,8 +36,9 @@ Result<ReceiptConfig> DecodeReceiptConfig(std::string_view json);
 // The bounds every profile, and every document together with the profile it
 // is printed with, must meet; the first failure in this order:
 // "invalid receipt logo height" (finite, at most 50 mm), "invalid receipt
-// paper width, resolution or margins" (width 30 to 112 mm, 150 to 600 dpi,
-// margin from 0 to a quarter of the width), "receipt exceeds 1000 items;
+// paper width, resolution or margins" (both widths finite, the effective one
+// 30 to 112 mm, 150 to 600 dpi, a finite margin from 0 to a quarter of the
+// effective width), "receipt exceeds 1000 items;
 // split the document", "receipt content exceeds 256 KB; split the document".
 Status validateReceiptBounds(const ReceiptConfig& config, const ReceiptPayload& document);
 

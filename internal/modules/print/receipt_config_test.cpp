@@ -47,6 +47,14 @@ TEST(ReceiptConfigTest, ProfileBounds) {
       {{112.1, 0, 203, 3, 15}, kPaper},
       {{80, kInf, 203, 3, 15}, kPaper},
       {{kNaN, 0, 203, 3, 15}, kPaper},
+      // A width that is not in effect must still be a number.
+      {{kNaN, 72, 203, 3, 15}, kPaper},
+      {{-kInf, 72, 203, 3, 15}, kPaper},
+      {{80, kNaN, 203, 3, 15}, kPaper},
+      {{80, -kInf, 203, 3, 15}, kPaper},
+      {{80, 72, 300, kInf, 15}, kPaper},
+      {{80, 72, 300, -kInf, 15}, kPaper},
+      {{80, 72, 300, 3, -kInf}, kLogo},
   };
   for (const auto& c : cases) {
     Status checked = validateReceiptBounds(c.config, ReceiptPayload{});
