@@ -11,8 +11,8 @@ ToolRun runTool(const Context& ctx, const std::string& program, std::vector<std:
   process::Command command{program, std::move(args)};
   if (locale == ToolLocale::kC) command.extra_env.push_back("LC_ALL=C");
   auto ran = output == ToolOutput::kCombined ? process::Run(ctx, command) : process::RunStdout(ctx, command);
-  if (!ran) return {"", ran.error()};
-  ToolRun result{std::move(ran->combined), std::nullopt};
+  if (!ran) return {"", -1, ran.error()};
+  ToolRun result{std::move(ran->combined), ran->exit_code, std::nullopt};
   if (ran->signal != 0) {
     result.error = Error(fmt::format("terminated by signal {}", ran->signal));
   } else if (ran->exit_code != 0) {

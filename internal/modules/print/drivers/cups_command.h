@@ -16,6 +16,8 @@ enum class ToolOutput { kCombined, kStdoutOnly };
 
 struct ToolRun {
   std::string output;
+  // The exit status when the tool ran to its end, else -1.
+  int exit_code = -1;
   // Why it failed: it could not start, the context ended, or it exited
   // non-zero ("exit status N").
   std::optional<Error> error;

@@ -54,6 +54,8 @@ Result<std::vector<PrinterInfo>> CUPSDriver::Discover(const Context& ctx) {
   auto ran = runTool(ctx, tools_.lpstat, {"-p", "-d"}, ToolLocale::kC, ToolOutput::kCombined);
   if (ran.error) {
     if (isNotFound(*ran.error)) return FailWrap(*ran.error, "CUPS not found — install cups-client");
+    // A scheduler without queues is a normal state, though lpstat exits 1.
+    if (ran.exit_code == 1 && lpstatHasNoDestinations(ran.output)) return std::vector<PrinterInfo>{};
     return Fail(CommandFailure("lpstat failed", ran));
   }
   return parseLpstat(ran.output);

@@ -3,6 +3,7 @@
 
 #include "internal/modules/print/drivers/cups_driver.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -227,6 +228,29 @@ TEST_F(CUPSDriverTest, DiscoverReadsLpstatInTheCLocale) {
   fakes_.Answer("lpstat", "lpstat: Scheduler is not running.\n", 1);
   EXPECT_EQ(driver_.Discover(ctx_).error().Message(),
             "lpstat failed: exit status 1, output: lpstat: Scheduler is not running.\n");
+}
+
+TEST_F(CUPSDriverTest, DiscoverOnASchedulerWithoutQueuesFindsNone) {
+  // What lpstat -p -d says there, and exits 1.
+  constexpr std::string_view kOut = "no system default destination\n";
+  constexpr std::string_view kErr = "lpstat: No destinations added.\n";
+  fakes_.Answer("lpstat", kOut, 1, kErr);
+  auto printers = driver_.Discover(ctx_);
+  ASSERT_TRUE(printers) << printers.error().Message();
+  EXPECT_TRUE(printers->empty());
+
+  // Only that exit with that line.
+  struct Case {
+    std::string_view err;
+    int exit_code;
+  };
+  for (const auto& c : {Case{kErr, 2}, Case{"lpstat: No destinations added. Retrying\n", 1}}) {
+    fakes_.Answer("lpstat", kOut, c.exit_code, c.err);
+    auto failed = driver_.Discover(ctx_);
+    ASSERT_FALSE(failed) << c.err;
+    EXPECT_EQ(failed.error().Message(), fmt::format("lpstat failed: exit status {}, output: {}{}", c.exit_code,
+                                                    kOut, c.err));
+  }
 }
 
 TEST_F(CUPSDriverTest, DiscoverWithoutCUPSSaysWhatToInstall) {

@@ -101,6 +101,11 @@ std::vector<PrinterInfo> parseLpstat(std::string_view output) {
   return printers;
 }
 
+bool lpstatHasNoDestinations(std::string_view output) {
+  return std::ranges::any_of(Lines(output),
+                             [](std::string_view line) { return line == "lpstat: No destinations added."; });
+}
+
 PrinterStatus parseLpstatStatus(std::string_view output, std::string_view address) {
   PrinterStatus status;
   // Where the printer's own line starts: the start of the output or of a line.

@@ -29,6 +29,9 @@ std::vector<PrinterInfo> parseLpstatPrinters(std::string_view output);
 std::optional<std::string> parseLpstatDefault(std::string_view output);
 // Both, with the driver ID set and the default marked.
 std::vector<PrinterInfo> parseLpstat(std::string_view output);
+// Whether `lpstat -p -d` says that the scheduler has no queues at all (it
+// then exits 1).
+bool lpstatHasNoDestinations(std::string_view output);
 
 // One queue's state from `lpstat -p <address>`; LastSeen is left unset.
 PrinterStatus parseLpstatStatus(std::string_view output, std::string_view address);
