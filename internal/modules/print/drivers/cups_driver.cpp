@@ -122,7 +122,7 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   if (auto valid = checkPrinterAddress(address); !valid) return Fail(valid.error());
   auto job = decodeCUPSRef(address, ref);
   if (!job) return Fail(job.error());
-  auto state = cupsIPPJobStatus(ctx, tools_.ipptool, job->number, job->document);
+  auto state = cupsIPPJobStatus(ctx, tools_.ipptool, cupsJobURI(job->number), job->document);
   if (!state) return std::string("unconfirmed");
   return state;
 }
@@ -132,13 +132,20 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   if (auto valid = checkPrinterAddress(address); !valid) return valid;
   auto job = decodeCUPSRef(address, ref);
   if (!job) return Fail(job.error());
-  if (auto state = cupsIPPJobStatus(ctx, tools_.ipptool, job->number, job->document); !state) {
+  const std::string uri = cupsJobURI(job->number);
+  if (auto state = cupsIPPJobStatus(ctx, tools_.ipptool, uri, job->document); !state) {
     return FailWrap(state.error(), "cannot verify this Brenk job; use the OS print queue");
   }
-  ToolRun ran = action == "cancel"
-                    ? runTool(ctx, tools_.cancel, {job->id}, ToolLocale::kInherited, ToolOutput::kCombined)
-                    : runTool(ctx, tools_.lp, {"-i", job->id, "-H", std::string(action)}, ToolLocale::kInherited,
-                              ToolOutput::kCombined);
+  if (action == "cancel") {
+    // By the URI just checked: the cancel tool would take "A-3" for a queue
+    // of that name, when there is one, and cancel that queue's jobs.
+    if (auto cancelled = cupsIPPCancelJob(ctx, tools_.ipptool, uri); !cancelled) {
+      return FailWrap(cancelled.error(), fmt::format("cancel job {} failed", job->id));
+    }
+    return Ok();
+  }
+  auto ran = runTool(ctx, tools_.lp, {"-i", job->id, "-H", std::string(action)}, ToolLocale::kInherited,
+                     ToolOutput::kCombined);
   if (ran.error) return Fail(*ran.error);
   return Ok();
 }

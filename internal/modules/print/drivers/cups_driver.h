@@ -10,11 +10,10 @@ namespace qb::print {
 
 // The CUPS command-line tools the driver runs; a name without "/" is looked
 // up in PATH. The CUPS tools find their scheduler through CUPS_SERVER, and
-// the job query addresses the same one.
+// the job requests through ipptool (query and cancel) address the same one.
 struct CUPSTools {
   std::string lp = "lp";
   std::string lpstat = "lpstat";
-  std::string cancel = "cancel";
   std::string ipptool = "ipptool";
 };
 

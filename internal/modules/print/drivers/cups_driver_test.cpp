@@ -1,5 +1,5 @@
-// The driver against recording stand-ins for lp, lpstat, cancel and
-// ipptool: exact arguments, environment, files and error texts.
+// The driver against recording stand-ins for lp, lpstat and ipptool: exact
+// arguments, environment, files and error texts.
 
 #include "internal/modules/print/drivers/cups_driver.h"
 
@@ -28,11 +28,12 @@ using Args = std::vector<std::string>;
 // Each fake records its arguments (NUL-separated) and environment, copies
 // the file named by its last argument (with that file's mode and path),
 // prints its scripted standard output and error, and exits with its
-// scripted code.
+// scripted code: those scripted for its n-th run when there are, else the
+// ones for every run.
 class FakeTools {
  public:
   FakeTools() {
-    for (const char* tool : {"lp", "lpstat", "cancel", "ipptool"}) {
+    for (const char* tool : {"lp", "lpstat", "ipptool"}) {
       fs::path script = dir_.path() / tool;
       WriteFile(script, "#!/bin/sh\n"
                         "d='" + dir_.path().string() + "'; t=" + tool + "\n"
@@ -43,22 +44,28 @@ class FakeTools {
                         "  cp \"$last\" \"$d/$t.file\"; stat -c %a \"$last\" > \"$d/$t.mode\"\n"
                         "  printf '%s' \"$last\" > \"$d/$t.path\"\n"
                         "fi\n"
-                        "[ -f \"$d/$t.out\" ] && cat \"$d/$t.out\"\n"
-                        "[ -f \"$d/$t.err\" ] && cat \"$d/$t.err\" >&2\n"
-                        "exit $(cat \"$d/$t.rc\" 2>/dev/null || echo 0)\n");
+                        "n=$(($(cat \"$d/$t.runs\" 2>/dev/null || echo 0) + 1)); echo $n > \"$d/$t.runs\"\n"
+                        "a=\"$d/$t\"; [ -f \"$a.$n.rc\" ] && a=\"$a.$n\"\n"
+                        "[ -f \"$a.out\" ] && cat \"$a.out\"\n"
+                        "[ -f \"$a.err\" ] && cat \"$a.err\" >&2\n"
+                        "exit $(cat \"$a.rc\" 2>/dev/null || echo 0)\n");
       fs::permissions(script, fs::perms::owner_all);
     }
   }
 
   CUPSTools Tools() const {
-    return {(dir_.path() / "lp").string(), (dir_.path() / "lpstat").string(), (dir_.path() / "cancel").string(),
-            (dir_.path() / "ipptool").string()};
+    return {(dir_.path() / "lp").string(), (dir_.path() / "lpstat").string(), (dir_.path() / "ipptool").string()};
   }
 
   void Answer(const std::string& tool, std::string_view out, int exit_code = 0, std::string_view err = "") {
     WriteFile(Path(tool, "out"), out);
     WriteFile(Path(tool, "err"), err);
     WriteFile(Path(tool, "rc"), std::to_string(exit_code));
+  }
+  // The answer of the tool's `run`-th run only (counted from 1).
+  void AnswerRun(const std::string& tool, int run, std::string_view out, int exit_code = 0) {
+    WriteFile(Path(tool, std::to_string(run) + ".out"), out);
+    WriteFile(Path(tool, std::to_string(run) + ".rc"), std::to_string(exit_code));
   }
 
   bool Ran(const std::string& tool) const { return fs::exists(Path(tool, "args")); }
@@ -348,12 +355,44 @@ TEST_F(CUPSDriverTest, ControlsRunTheirCommandOnlyForAProvenJob) {
   EXPECT_EQ(fakes_.EnvOf("lp", "LC_ALL"), Args{"de_DE.UTF-8"});
   ASSERT_TRUE(driver_.ResumeJob(ctx_, "A", ref));
   EXPECT_EQ(fakes_.ArgsOf("lp"), (Args{"-i", "A-42", "-H", "resume"}));
-  ASSERT_TRUE(driver_.CancelJob(ctx_, "A", ref));
-  EXPECT_EQ(fakes_.ArgsOf("cancel"), (Args{"A-42"}));
-  EXPECT_EQ(fakes_.EnvOf("cancel", "LC_ALL"), Args{"de_DE.UTF-8"});
+}
 
-  fakes_.Answer("cancel", "cancel: Job #42 is already completed - can't cancel.\n", 1);
-  EXPECT_EQ(driver_.CancelJob(ctx_, "A", ref).error().Message(), "exit status 1");
+TEST_F(CUPSDriverTest, CancelSendsCancelJobForTheCheckedJob) {
+  fakes_.Answer("ipptool", Listing("Quarn-7", "pending"));
+  ASSERT_TRUE(driver_.CancelJob(ctx_, "A", encodeCUPSRef("A-42", "Quarn-7")));
+  // The same URI as the query that proved the job ours, never the text "A-42".
+  EXPECT_EQ(fakes_.ArgsOf("ipptool"), (Args{"-tv", "-T", "3", "ipp://127.0.0.1:8631/jobs/42", LastArg("ipptool")}));
+  EXPECT_EQ(fakes_.EnvOf("ipptool", "LC_ALL"), Args{"C"});
+  std::string request = fakes_.FileOf("ipptool");
+  EXPECT_EQ(request,
+            "{\n"
+            "OPERATION Cancel-Job\n"
+            "GROUP operation-attributes-tag\n"
+            "ATTR charset attributes-charset utf-8\n"
+            "ATTR language attributes-natural-language en\n"
+            "ATTR uri job-uri $uri\n"
+            "ATTR name requesting-user-name $user\n"
+            "STATUS successful-ok\n"
+            "STATUS successful-ok-ignored-or-substituted-attributes\n"
+            "}\n");
+  ExpectSubmittedFile("ipptool", "quarn-job-cancel-", ".test", Bytes(request.begin(), request.end()));
+}
+
+TEST_F(CUPSDriverTest, CancelFailsWhenTheSchedulerRefuses) {
+  std::string ref = encodeCUPSRef("A-42", "Quarn-7");
+  fakes_.Answer("ipptool", Listing("Quarn-7", "completed"));
+  // Each cancel runs the query (odd runs) and then the cancel (even runs).
+  fakes_.AnswerRun("ipptool", 2,
+                   "    Cancel-Job                                                   [FAIL]\n"
+                   "        status-code = client-error-not-possible (Job #42 is already completed - can't cancel.)\n"
+                   "        EXPECTED: STATUS successful-ok (got client-error-not-possible)\n",
+                   1);
+  fakes_.AnswerRun("ipptool", 4, "", 1);
+  EXPECT_EQ(driver_.CancelJob(ctx_, "A", ref).error().Message(),
+            "cancel job A-42 failed: scheduler answered client-error-not-possible (Job #42 is already completed - "
+            "can't cancel.)");
+  EXPECT_EQ(driver_.CancelJob(ctx_, "A", ref).error().Message(), "cancel job A-42 failed: exit status 1");
+  EXPECT_TRUE(fs::is_empty(tmp_.path()));
 }
 
 TEST_F(CUPSDriverTest, ControlsRefuseUnprovenJobs) {
@@ -362,7 +401,9 @@ TEST_F(CUPSDriverTest, ControlsRefuseUnprovenJobs) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().Message(),
             "cannot verify this Brenk job; use the OS print queue: print job ownership could not be verified");
-  EXPECT_FALSE(fakes_.Ran("cancel"));
+  EXPECT_EQ(fakes_.ArgsOf("ipptool"), (Args{"-tv", "-T", "3", "ipp://127.0.0.1:8631/jobs/42", LastArg("ipptool")}));
+  EXPECT_NE(fakes_.FileOf("ipptool").find("OPERATION Get-Job-Attributes\n"), std::string::npos)
+      << "only the query ran";
 
   done = driver_.HoldJob(ctx_, "A", encodeCUPSRef("A-42", ""));
   ASSERT_FALSE(done);
@@ -393,7 +434,7 @@ TEST_F(CUPSDriverTest, AnAddressThatIsNoQueueNameRunsNothing) {
     EXPECT_FALSE(status->Online);
     EXPECT_EQ(status->Error, "invalid printer address");
   }
-  for (const char* tool : {"lp", "lpstat", "cancel", "ipptool"}) EXPECT_FALSE(fakes_.Ran(tool)) << tool;
+  for (const char* tool : {"lp", "lpstat", "ipptool"}) EXPECT_FALSE(fakes_.Ran(tool)) << tool;
   EXPECT_TRUE(fs::is_empty(tmp_.path()));
 }
 

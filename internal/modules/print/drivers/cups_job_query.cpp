@@ -22,6 +22,19 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Runs one ipptool test file on the job, with a 3-second time-out per
+// request, in the C locale; standard output only. Only a failure to write
+// the request file fails here; ipptool's own failure is in the run.
+Result<ToolRun> RunJobRequest(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
+                              std::string_view file_prefix, std::string_view request_text) {
+  auto request = TempFile::Create(file_prefix, ".test");
+  if (!request) return Fail(request.error());
+  if (auto written = request->Write(Bytes(request_text)); !written) return Fail(written.error());
+  if (auto closed = request->Close(); !closed) return Fail(closed.error());
+  return runTool(ctx, ipptool, {"-tv", "-T", "3", std::string(job_uri), request->Path()}, ToolLocale::kC,
+                 ToolOutput::kStdoutOnly);
+}
+
 }  // namespace
 
 std::string ippJobStatusRequest() {
@@ -40,6 +53,19 @@ std::string ippJobStatusRequest() {
          "}\n";
 }
 
+std::string ippCancelJobRequest() {
+  return "{\n"
+         "OPERATION Cancel-Job\n"
+         "GROUP operation-attributes-tag\n"
+         "ATTR charset attributes-charset utf-8\n"
+         "ATTR language attributes-natural-language en\n"
+         "ATTR uri job-uri $uri\n"
+         "ATTR name requesting-user-name $user\n"
+         "STATUS successful-ok\n"
+         "STATUS successful-ok-ignored-or-substituted-attributes\n"
+         "}\n";
+}
+
 std::string schedulerAuthority(std::string_view cups_server) {
   // The tools accept "host[:port]/version=N"; the version is no part of the address.
   cups_server = cups_server.substr(0, cups_server.find("/version="));
@@ -55,20 +81,26 @@ std::string ippJobURI(std::string_view authority, std::int64_t number) {
   return fmt::format("ipp://{}/jobs/{}", authority, number);
 }
 
-Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::int64_t number,
-                                     std::string_view document) {
-  auto request = TempFile::Create("quarn-job-status-", ".test");
-  if (!request) return Fail(request.error());
-  if (auto written = request->Write(Bytes(ippJobStatusRequest())); !written) return Fail(written.error());
-  if (auto closed = request->Close(); !closed) return Fail(closed.error());
-
+std::string cupsJobURI(std::int64_t number) {
   const char* server = ::getenv("CUPS_SERVER");
-  std::string uri = ippJobURI(schedulerAuthority(server ? server : ""), number);
-  auto ran = runTool(ctx, ipptool, {"-tv", "-T", "3", uri, request->Path()}, ToolLocale::kC,
-                     ToolOutput::kStdoutOnly);
-  if (ran.error) return Fail(*ran.error);
-  if (!cupsJobNameMatches(ran.output, document)) return Fail("print job ownership could not be verified");
-  return parseIPPJobState(ran.output);
+  return ippJobURI(schedulerAuthority(server ? server : ""), number);
+}
+
+Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
+                                     std::string_view document) {
+  auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-status-", ippJobStatusRequest());
+  if (!ran) return Fail(ran.error());
+  if (ran->error) return Fail(*ran->error);
+  if (!cupsJobNameMatches(ran->output, document)) return Fail("print job ownership could not be verified");
+  return parseIPPJobState(ran->output);
+}
+
+Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
+  auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-cancel-", ippCancelJobRequest());
+  if (!ran) return Fail(ran.error());
+  if (!ran->error) return Ok();
+  if (auto status = parseIPPStatusCode(ran->output)) return Fail(fmt::format("scheduler answered {}", *status));
+  return Fail(*ran->error);
 }
 
 }  // namespace qb::print

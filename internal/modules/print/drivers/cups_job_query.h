@@ -1,7 +1,7 @@
 #pragma once
 
-// The scheduler query behind every tracked operation: an IPP
-// Get-Job-Attributes request through ipptool.
+// The scheduler requests behind every tracked operation, through ipptool:
+// the Get-Job-Attributes query that proves a job is ours, and Cancel-Job.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +15,9 @@ namespace qb::print {
 // The ipptool test file: one Get-Job-Attributes asking for job-state and
 // job-name of the job at $uri, as the current user.
 std::string ippJobStatusRequest();
+// The ipptool test file: one Cancel-Job of the job at $uri, as the current
+// user, passing only on a successful status.
+std::string ippCancelJobRequest();
 
 // The host (and port) of the scheduler the CUPS tools talk to: the
 // CUPS_SERVER value when it names a network host, else "localhost" (unset,
@@ -24,10 +27,18 @@ std::string schedulerAuthority(std::string_view cups_server);
 // "ipp://<authority>/jobs/<number>".
 std::string ippJobURI(std::string_view authority, std::int64_t number);
 
-// The driver's state word for the job, after proving that the scheduler
-// shows it under `document`: "print job ownership could not be verified",
-// "job state unavailable", or ipptool's own failure.
-Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::int64_t number,
+// The URI of job `number` at the scheduler of the tools (CUPS_SERVER now).
+std::string cupsJobURI(std::int64_t number);
+
+// The driver's state word for the job at `job_uri`, after proving that the
+// scheduler shows it under `document`: "print job ownership could not be
+// verified", "job state unavailable", or ipptool's own failure.
+Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
                                      std::string_view document);
+
+// Cancels exactly the job at `job_uri` (never a queue of a similar name).
+// A refusal gives "scheduler answered <status-code> (<message>)"; a request
+// that got no answer gives ipptool's own failure.
+Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri);
 
 }  // namespace qb::print

@@ -149,6 +149,13 @@ PrinterStatus parseLpstatStatus(std::string_view output, std::string_view addres
   return status;
 }
 
+std::optional<std::string> parseIPPStatusCode(std::string_view output) {
+  for (const auto& [key, value] : KeyValues(output)) {
+    if (key == "status-code") return std::string(value);
+  }
+  return std::nullopt;
+}
+
 bool cupsJobNameMatches(std::string_view output, std::string_view document) {
   return std::ranges::any_of(KeyValues(output), [&](const auto& pair) {
     return (pair.first == "job-name (nameWithoutLanguage)" || pair.first == "job-name (name)") &&

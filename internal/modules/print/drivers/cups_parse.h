@@ -36,6 +36,9 @@ bool lpstatHasNoDestinations(std::string_view output);
 // One queue's state from `lpstat -p <address>`; LastSeen is left unset.
 PrinterStatus parseLpstatStatus(std::string_view output, std::string_view address);
 
+// The response's "status-code" in ipptool's listing, as it reads there:
+// "client-error-not-found (Job #9 does not exist.)".
+std::optional<std::string> parseIPPStatusCode(std::string_view output);
 // Whether ipptool's listing shows the job under exactly this name.
 bool cupsJobNameMatches(std::string_view output, std::string_view document);
 // The driver's state word for the first recognised job-state in ipptool's

@@ -45,27 +45,48 @@ class CUPSSchedulerTest : public ::testing::Test {
         << "the CUPS scheduler at CUPS_SERVER=" << cups_.Server() << " cannot be reached";
     static std::atomic<int> next{0};
     queue_ = fmt::format("qbt-{}-{}", ::getpid(), next++);
-    auto added = Tool(AdminTool("lpadmin"), {"-p", queue_, "-E", "-v", "file:///dev/null", "-m", "raw"});
-    ASSERT_TRUE(added.Success()) << added.combined;
+    AddQueue(queue_);
   }
 
   void TearDown() override {
-    if (!queue_.empty()) Tool(AdminTool("lpadmin"), {"-x", queue_});
+    for (const auto& queue : queues_) Tool(AdminTool("lpadmin"), {"-x", queue});
   }
 
-  void Disable(std::vector<std::string> reason = {}) {
-    reason.push_back(queue_);
+  // A queue that TearDown removes.
+  void AddQueue(const std::string& name) {
+    auto added = Tool(AdminTool("lpadmin"), {"-p", name, "-E", "-v", "file:///dev/null", "-m", "raw"});
+    ASSERT_TRUE(added.Success()) << added.combined;
+    queues_.push_back(name);
+  }
+
+  void Disable(std::vector<std::string> reason = {}, std::string queue = "") {
+    reason.push_back(queue.empty() ? queue_ : queue);
     ASSERT_TRUE(Tool(AdminTool("cupsdisable"), reason).Success());
   }
   void Enable() { ASSERT_TRUE(Tool(AdminTool("cupsenable"), {queue_}).Success()); }
+
+  // A job that some other program sent to the queue; its job identifier.
+  std::string SubmitForeign(const std::string& queue, const std::string& name) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.path() / "other.txt", "not ours\n");
+    auto submitted = Tool("lp", {"-d", queue, "-t", name, (dir.path() / "other.txt").string()});
+    constexpr std::string_view kAnswer = "request id is ";
+    EXPECT_TRUE(submitted.Success() && submitted.combined.starts_with(kAnswer)) << submitted.combined;
+    if (!submitted.Success() || !submitted.combined.starts_with(kAnswer)) return "";
+    std::string id = submitted.combined.substr(kAnswer.size());
+    return id.substr(0, id.find(' '));
+  }
 
   // The job-state keyword exactly as the scheduler reports it.
   std::string SchedulerState(std::string_view ref) {
     auto job = decodeCUPSRef(queue_, ref);
     if (!job) return job.error().Message();
+    return JobState(job->number);
+  }
+  std::string JobState(std::int64_t number) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.path() / "job.test", ippJobStatusRequest());
-    auto listing = Tool("ipptool", {"-tv", ippJobURI(schedulerAuthority(cups_.Server()), job->number),
+    auto listing = Tool("ipptool", {"-tv", ippJobURI(schedulerAuthority(cups_.Server()), number),
                                     (dir.path() / "job.test").string()});
     constexpr std::string_view kKey = "job-state (enum) = ";
     auto at = listing.combined.find(kKey);
@@ -96,6 +117,7 @@ class CUPSSchedulerTest : public ::testing::Test {
 
   testing::CUPSScheduler cups_;
   std::string queue_;
+  std::vector<std::string> queues_;
   CUPSDriver driver_{logging::Discard()};
   Context ctx_ = Context::Background();
   Bytes png_ = *encodePNG(*Image::New(16, 64, kWhite));
@@ -170,16 +192,39 @@ TEST_F(CUPSSchedulerTest, CancelledJobReportsCancelled) {
   ASSERT_TRUE(driver_.CancelJob(ctx_, queue_, ref));
   EXPECT_EQ(SchedulerState(ref), "canceled");
   WaitForState(ref, "cancelled");
+
+  // The scheduler's refusal is a failure that says why.
+  auto job = decodeCUPSRef(queue_, ref);
+  ASSERT_TRUE(job);
+  auto again = driver_.CancelJob(ctx_, queue_, ref);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().Message(),
+            fmt::format("cancel job {} failed: scheduler answered client-error-not-possible (Job #{} is already "
+                        "canceled - can't cancel.)",
+                        job->id, job->number));
+}
+
+TEST_F(CUPSSchedulerTest, CancelTouchesOnlyThatJobBesideAQueueNamedLikeIt) {
+  Disable();
+  std::string ref = PrintTracked("Quarn-01EXACT");
+  auto job = decodeCUPSRef(queue_, ref);
+  ASSERT_TRUE(job) << ref;
+  // A queue named like the job ("<queue>-<n>"), holding a job of its own.
+  AddQueue(job->id);
+  Disable({}, job->id);
+  std::string other = SubmitForeign(job->id, "Other-1");
+  ASSERT_FALSE(other.empty());
+  std::int64_t other_number = std::stoll(other.substr(other.rfind('-') + 1));
+
+  ASSERT_TRUE(driver_.CancelJob(ctx_, queue_, ref));
+  EXPECT_EQ(SchedulerState(ref), "canceled");
+  EXPECT_EQ(JobState(other_number), "pending") << other;
 }
 
 TEST_F(CUPSSchedulerTest, ForeignJobsAreNeitherReportedNorTouched) {
   Disable();
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir.path() / "other.txt", "not ours\n");
-  auto submitted = Tool("lp", {"-d", queue_, "-t", "Other-1", (dir.path() / "other.txt").string()});
-  ASSERT_TRUE(submitted.Success()) << submitted.combined;
-  std::string id = submitted.combined.substr(std::string_view("request id is ").size());
-  id = id.substr(0, id.find(' '));
+  std::string id = SubmitForeign(queue_, "Other-1");
+  ASSERT_FALSE(id.empty());
   std::string ref = encodeCUPSRef(id, "Quarn-1");
 
   EXPECT_EQ(driver_.JobStatus(ctx_, queue_, ref), "unconfirmed");
