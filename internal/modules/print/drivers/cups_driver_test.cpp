@@ -126,6 +126,14 @@ class CUPSDriverTest : public ::testing::Test {
 
   std::string LastArg(const std::string& tool) const { return fakes_.ArgsOf(tool).back(); }
 
+  // ipptool's last run sent exactly `request`, in a "<prefix>*.test" file,
+  // for `uri`, in the C locale and with a 3-second time-out.
+  void ExpectIPPRequest(std::string_view uri, std::string_view prefix, std::string_view request) {
+    EXPECT_EQ(fakes_.ArgsOf("ipptool"), (Args{"-tv", "-T", "3", std::string(uri), LastArg("ipptool")}));
+    EXPECT_EQ(fakes_.EnvOf("ipptool", "LC_ALL"), Args{"C"});
+    ExpectSubmittedFile("ipptool", prefix, ".test", Bytes(request.begin(), request.end()));
+  }
+
   testsupport::ScopedEnv env_;
   testsupport::TempDir tmp_;
   testsupport::CapturedLog log_;
@@ -300,24 +308,20 @@ TEST_F(CUPSDriverTest, JobStatusAsksTheSchedulerOfTheTools) {
   ASSERT_TRUE(state) << state.error().Message();
   EXPECT_EQ(*state, "processing") << "standard error is not read";
   // The URI carries the parsed job number.
-  EXPECT_EQ(fakes_.ArgsOf("ipptool"), (Args{"-tv", "-T", "3", "ipp://127.0.0.1:8631/jobs/42", LastArg("ipptool")}));
-  EXPECT_EQ(fakes_.EnvOf("ipptool", "LC_ALL"), Args{"C"});
-  std::string request = fakes_.FileOf("ipptool");
-  EXPECT_EQ(request,
-            "{\n"
-            "OPERATION Get-Job-Attributes\n"
-            "GROUP operation-attributes-tag\n"
-            "ATTR charset attributes-charset utf-8\n"
-            "ATTR language attributes-natural-language en\n"
-            "ATTR uri job-uri $uri\n"
-            "ATTR name requesting-user-name $user\n"
-            "ATTR keyword requested-attributes job-state,job-name\n"
-            "STATUS successful-ok\n"
-            "EXPECT job-state OF-TYPE enum\n"
-            "DISPLAY job-state\n"
-            "DISPLAY job-name\n"
-            "}\n");
-  ExpectSubmittedFile("ipptool", "quarn-job-status-", ".test", Bytes(request.begin(), request.end()));
+  ExpectIPPRequest("ipp://127.0.0.1:8631/jobs/42", "quarn-job-status-",
+                   "{\n"
+                   "OPERATION Get-Job-Attributes\n"
+                   "GROUP operation-attributes-tag\n"
+                   "ATTR charset attributes-charset utf-8\n"
+                   "ATTR language attributes-natural-language en\n"
+                   "ATTR uri job-uri $uri\n"
+                   "ATTR name requesting-user-name $user\n"
+                   "ATTR keyword requested-attributes job-state,job-name\n"
+                   "STATUS successful-ok\n"
+                   "EXPECT job-state OF-TYPE enum\n"
+                   "DISPLAY job-state\n"
+                   "DISPLAY job-name\n"
+                   "}\n");
 
   env_.Unset("CUPS_SERVER");
   ASSERT_TRUE(driver_.JobStatus(ctx_, "Front_Desk", encodeCUPSRef("Front_Desk-42", "Quarn-7")));
@@ -361,21 +365,17 @@ TEST_F(CUPSDriverTest, CancelSendsCancelJobForTheCheckedJob) {
   fakes_.Answer("ipptool", Listing("Quarn-7", "pending"));
   ASSERT_TRUE(driver_.CancelJob(ctx_, "A", encodeCUPSRef("A-42", "Quarn-7")));
   // The same URI as the query that proved the job ours, never the text "A-42".
-  EXPECT_EQ(fakes_.ArgsOf("ipptool"), (Args{"-tv", "-T", "3", "ipp://127.0.0.1:8631/jobs/42", LastArg("ipptool")}));
-  EXPECT_EQ(fakes_.EnvOf("ipptool", "LC_ALL"), Args{"C"});
-  std::string request = fakes_.FileOf("ipptool");
-  EXPECT_EQ(request,
-            "{\n"
-            "OPERATION Cancel-Job\n"
-            "GROUP operation-attributes-tag\n"
-            "ATTR charset attributes-charset utf-8\n"
-            "ATTR language attributes-natural-language en\n"
-            "ATTR uri job-uri $uri\n"
-            "ATTR name requesting-user-name $user\n"
-            "STATUS successful-ok\n"
-            "STATUS successful-ok-ignored-or-substituted-attributes\n"
-            "}\n");
-  ExpectSubmittedFile("ipptool", "quarn-job-cancel-", ".test", Bytes(request.begin(), request.end()));
+  ExpectIPPRequest("ipp://127.0.0.1:8631/jobs/42", "quarn-job-cancel-",
+                   "{\n"
+                   "OPERATION Cancel-Job\n"
+                   "GROUP operation-attributes-tag\n"
+                   "ATTR charset attributes-charset utf-8\n"
+                   "ATTR language attributes-natural-language en\n"
+                   "ATTR uri job-uri $uri\n"
+                   "ATTR name requesting-user-name $user\n"
+                   "STATUS successful-ok\n"
+                   "STATUS successful-ok-ignored-or-substituted-attributes\n"
+                   "}\n");
 }
 
 TEST_F(CUPSDriverTest, CancelFailsWhenTheSchedulerRefuses) {
