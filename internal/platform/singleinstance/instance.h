@@ -40,7 +40,7 @@ class Instance {
   const std::string& Dir() const { return dir_; }
 
   // Closes the lock file (dropping the lock) and deletes it; a second call
-  // does nothing.
+  // does nothing, also after a failed close.
   Status Release();
 
   // Listens on the socket and answers commands on background tasks.

@@ -1,5 +1,6 @@
 #include "internal/platform/singleinstance/instance.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,38 @@ TEST_F(SingleInstanceTest, LockIsExclusiveNamesItsHolderAndIsDeletedOnRelease) {
   EXPECT_TRUE(first->instance->Release()) << "a second release does nothing";
 }
 
+TEST_F(SingleInstanceTest, ReleaseDeletesOnlyItsOwnFileAndClosesOnlyOnce) {
+  // The path names another file by now (deleted and made again by hand):
+  // that one is not this holder's to delete.
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(acquired && acquired->instance);
+  ASSERT_EQ(::unlink(LockPath().c_str()), 0);
+  WriteLock("someone else's\n");
+  EXPECT_TRUE(acquired->instance->Release());
+  EXPECT_EQ(ReadLock(), "someone else's\n");
+
+  // A close that fails still ends the descriptor: its number, taken by
+  // another file since, is not closed again, nor is the path deleted again.
+  int number = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(number, 0);
+  ::close(number);
+  CapturedLog log;
+  {
+    Instance broken(dir_, number, log.Logger());
+    auto released = broken.Release();
+    ASSERT_FALSE(released);
+    EXPECT_TRUE(log.Has("lock file close error"));
+    int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::dup2(other, number), number);
+    if (other != number) ::close(other);
+    EXPECT_TRUE(broken.Release());
+    EXPECT_EQ(ReadLock(), "someone else's\n");
+  }
+  EXPECT_NE(::fcntl(number, F_GETFD), -1) << "the destructor closed a descriptor it no longer owns";
+  ::close(number);
+}
+
 TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTried) {
   pid_t dead = ::fork();
   if (dead == 0) ::_exit(0);
@@ -87,6 +120,9 @@ TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTrie
       {"abc\n", "removing unparseable lock file"},
       {"", "removing unparseable lock file"},
       {std::to_string(dead) + "\n", "removing stale lock file from dead process"},
+      // Beyond pid_t: no process ID, however it would wrap (to -1 here).
+      {"4294967295\n", "removing unparseable lock file"},
+      {"2147483648\n", "removing unparseable lock file"},
   };
   for (const auto& c : cases) {
     WriteLock(c.content);
@@ -179,8 +215,12 @@ TEST_F(SingleInstanceTest, StopExistingWithoutAHolder) {
   ASSERT_TRUE(self.error);
   EXPECT_EQ(self.error->Message(), "refusing to stop the control process itself");
 
-  WriteLock("0\n");
-  EXPECT_EQ(StopExisting(dir_, 1s).error->Message(), "runtime lock contains an invalid PID");
+  for (const char* invalid : {"0\n", "-1\n", "4294967295\n"}) {
+    WriteLock(invalid);
+    auto outcome = StopExisting(dir_, 1s);
+    ASSERT_TRUE(outcome.error) << invalid;
+    EXPECT_EQ(outcome.error->Message(), "runtime lock contains an invalid PID");
+  }
 
   WriteLock(std::to_string(::getppid()) + "\n");  // a live process that holds no lock
   auto unlocked = StopExisting(dir_, 1s, logging::Discard());
