@@ -25,7 +25,9 @@ struct CommandHandlers {
   std::function<void()> Stop;      // may be empty
 };
 
-// Ends listening and deletes the socket file. Safe to call more than once.
+// Ends listening, deletes the socket file and waits for the commands under
+// way, so that no handler runs once it has returned; called from a handler it
+// does not wait. Safe to call more than once.
 using CloseFunc = std::function<void()>;
 
 // The held lock. Destroying it without Release drops the lock but leaves the

@@ -179,6 +179,47 @@ TEST_F(SingleInstanceTest, CommandsAreTrimmedAndAnsweredInTheRightOrder) {
   EXPECT_THAT(NotifyExisting(dir_).error().Message(), HasSubstr("connect to existing instance: "));
 }
 
+TEST_F(SingleInstanceTest, ClosingWaitsForTheCommandsUnderWay) {
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(acquired && acquired->instance);
+  std::latch activating(1);
+  std::promise<void> release;
+  std::atomic<bool> activate_done{false};
+  auto close = acquired->instance->ListenForCommands({[&, released = release.get_future().share()] {
+                                                        activating.count_down();
+                                                        released.wait();
+                                                        activate_done = true;
+                                                      },
+                                                      {}});
+  ASSERT_TRUE(close);
+  auto client = std::async(std::launch::async, [&] { return NotifyExisting(dir_); });
+  activating.wait();
+  auto closed = std::async(std::launch::async, [&] {
+    (*close)();
+    return activate_done.load();
+  });
+  // The handler is held, so closing cannot return yet.
+  EXPECT_EQ(closed.wait_for(100ms), std::future_status::timeout);
+  release.set_value();
+  EXPECT_TRUE(closed.get()) << "closing returned while the handler still ran";
+  EXPECT_TRUE(client.get());
+
+  // A handler that closes the listener itself, as the window's close does,
+  // does not wait for its own task.
+  CloseFunc close_again;
+  std::latch stopped(1);
+  auto again = acquired->instance->ListenForCommands({{}, [&] {
+                                                        close_again();
+                                                        stopped.count_down();
+                                                      }});
+  ASSERT_TRUE(again);
+  close_again = *again;
+  EXPECT_TRUE(NotifyStop(dir_));
+  stopped.wait();
+  EXPECT_FALSE(fs::exists(dir_ + "/quarn-brenk.sock"));
+  close_again();
+}
+
 TEST_F(SingleInstanceTest, ForceRemoveLeavesAHeldLockAlone) {
   auto held = TryAcquire(dir_, logging::Discard());
   ASSERT_TRUE(held && held->instance);
