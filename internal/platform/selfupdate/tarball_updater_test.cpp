@@ -50,7 +50,9 @@ class TarballSelfUpdaterTest : public ::testing::Test {
     return TarballSelfUpdater({.install_dir = installed_.string(), .control = std::move(control)});
   }
   Relaunch Hook() {
-    return {.args = {"-headless", "-no-persist-auth"}, .before = [this] { journal_.push_back("release lock"); }};
+    return {.args = {"-headless", "-no-persist-auth"},
+            .before = [this] { journal_.push_back("release lock"); },
+            .after_failure = [this] { journal_.push_back("take lock back"); }};
   }
 
   // Only the installed folder and the archive's own files remain beside it.
@@ -117,7 +119,8 @@ TEST_F(TarballSelfUpdaterTest, ReportsAMissingArtifactAndAFailedStart) {
   auto failed = updater.Apply(Archive({{"quarn-brenk/quarn-brenk", "new program"}}), Hook());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "relaunch: exec: permission denied");
-  EXPECT_THAT(journal_, ElementsAre("release lock", "start " + (installed_ / kProgramName).string()));
+  EXPECT_THAT(journal_,
+              ElementsAre("release lock", "start " + (installed_ / kProgramName).string(), "take lock back"));
 }
 
 }  // namespace

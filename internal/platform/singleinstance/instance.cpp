@@ -166,6 +166,15 @@ Status Instance::Release() {
   return Ok();
 }
 
+Status Instance::Reacquire() {
+  if (lock_fd_ >= 0) return Ok();
+  auto fd = TakeLock(dir_, logger_);
+  if (!fd) return Fail(fd.error());
+  if (*fd < 0) return Fail(std::string("another process holds the lock"));
+  lock_fd_ = *fd;
+  return Ok();
+}
+
 Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger) {
   auto fd = TakeLock(dir, logger);
   if (!fd) return Fail(fd.error());

@@ -45,6 +45,11 @@ class Instance {
   // does nothing, also after a failed close.
   Status Release();
 
+  // Takes the lock again after Release, for a process that runs on after
+  // all (a relaunch whose new program did not start). Fails when another
+  // process has taken it meanwhile; does nothing while the lock is held.
+  Status Reacquire();
+
   // Listens on the socket and answers commands on background tasks.
   Result<CloseFunc> ListenForCommands(CommandHandlers handlers);
 

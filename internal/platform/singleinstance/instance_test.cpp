@@ -108,6 +108,27 @@ TEST_F(SingleInstanceTest, ReleaseDeletesOnlyItsOwnFileAndClosesOnlyOnce) {
   ::close(number);
 }
 
+TEST_F(SingleInstanceTest, ReacquireTakesTheLockBackUnlessAnotherProcessHasIt) {
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(acquired && acquired->instance);
+  Instance& instance = *acquired->instance;
+  EXPECT_TRUE(instance.Reacquire()) << "a held lock stays as it is";
+  ASSERT_TRUE(instance.Release());
+
+  ASSERT_TRUE(instance.Reacquire());
+  EXPECT_EQ(ReadLock(), std::to_string(::getpid()) + "\n");
+  EXPECT_TRUE(TryAcquire(dir_, logging::Discard())->already_running);
+  ASSERT_TRUE(instance.Release());
+
+  auto other = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(other && other->instance);
+  auto taken = instance.Reacquire();
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().Message(), "another process holds the lock");
+  EXPECT_TRUE(other->instance->Release());
+  EXPECT_TRUE(instance.Release()) << "nothing was taken, nothing to release";
+}
+
 TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTried) {
   pid_t dead = ::fork();
   if (dead == 0) ::_exit(0);
