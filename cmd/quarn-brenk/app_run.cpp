@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cmd/quarn-brenk/build_info.h"
+#include "cmd/quarn-brenk/handover.h"
 #include "cmd/quarn-brenk/panic_report.h"
 #include "cmd/quarn-brenk/signal_binding.h"
 #include "cmd/quarn-brenk/startup.h"
@@ -34,38 +35,6 @@ constexpr auto kShutdownWatchdog = 10s;
   ::_exit(code);
 }
 
-// The activation listener and the lock, which the running program lets go of
-// on its way out, or just before an installed update starts in its place.
-class Handover {
- public:
-  explicit Handover(singleinstance::Instance& instance) : instance_(instance) {}
-
-  void SetListener(singleinstance::CloseFunc close) {
-    std::lock_guard lock(mu_);
-    close_listener_ = std::move(close);
-  }
-  void CloseListener() {
-    singleinstance::CloseFunc close;
-    {
-      std::lock_guard lock(mu_);
-      close = std::move(close_listener_);
-      close_listener_ = nullptr;
-    }
-    if (close) close();
-  }
-  // Before a relaunch: the new program must find the socket and the lock free.
-  void ReleaseAll() {
-    CloseListener();
-    (void)instance_.Release();
-  }
-  singleinstance::Instance& instance() { return instance_; }
-
- private:
-  singleinstance::Instance& instance_;
-  std::mutex mu_;
-  singleinstance::CloseFunc close_listener_;
-};
-
 // The module objects the window needs besides the core's.
 struct WindowModules {
   std::shared_ptr<connect::Module> Connect;
@@ -88,7 +57,9 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   incoming_module->SetConnectModule(connect_module);
   auto updater_module = updater::NewModule({});
   updater_module->SetHeadless(headless);
-  updater_module->SetRelaunch({args, [&handover] { handover.ReleaseAll(); }});
+  updater_module->SetRelaunch({.args = args,
+                               .before = [&handover] { handover.ReleaseAll(); },
+                               .after_failure = [&handover] { handover.Restore(); }});
 
   app.RegisterModule(telemetry_module);
   app.RegisterModule(analytics_module);
@@ -101,17 +72,13 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
 }
 
 Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
-  auto listening = handover.instance().ListenForCommands(
+  auto listening = handover.Listen(
       {[] { logging::Default().Info("activation signal received (headless mode, no window to raise)"); },
        [&signals] {
          logging::Default().Info("stop signal received (headless mode)");
          signals.Cancel();
        }});
-  if (listening) {
-    handover.SetListener(*listening);
-  } else {
-    logging::Default().Warn("could not start activation listener", {{"error", listening.error()}});
-  }
+  if (!listening) logging::Default().Warn("could not start activation listener", {{"error", listening.error()}});
   Status ran = app.Run(signals.context());
   if (ran) logging::Default().Info("quarn-brenk shutdown complete");
   handover.CloseListener();
@@ -182,19 +149,15 @@ Status WindowedRun::Run() {
   });
 
   Log().Info("phase: setting up IPC activation listener");
-  auto listening = handover_.instance().ListenForCommands({[this] {
-                                                  Log().Info("activation signal received, raising window");
-                                                  window_->Show();
-                                                },
-                                                [this] {
-                                                  Log().Info("stop signal received, closing window");
-                                                  window_->Close();
-                                                }});
-  if (listening) {
-    handover_.SetListener(*listening);
-  } else {
-    Log().Warn("could not start activation listener", {{"error", listening.error()}});
-  }
+  auto listening = handover_.Listen({[this] {
+                                       Log().Info("activation signal received, raising window");
+                                       window_->Show();
+                                     },
+                                     [this] {
+                                       Log().Info("stop signal received, closing window");
+                                       window_->Close();
+                                     }});
+  if (!listening) Log().Warn("could not start activation listener", {{"error", listening.error()}});
 
   Log().Info("phase: starting window event loop (background task)");
   std::thread([this] {
@@ -203,7 +166,7 @@ Status WindowedRun::Run() {
       signals_.Release();
     } catch (...) {
       LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
-      (void)handover_.instance().Release();
+      (void)handover_.ReleaseLock();
       ExitProcess(1);
     }
   }).detach();
@@ -220,7 +183,7 @@ void WindowedRun::ArmWatchdog() {
     std::unique_lock lock(mu_);
     if (cv_.wait_for(lock, kShutdownWatchdog, [this] { return watchdog_disarmed_; })) return;
     Log().Error("shutdown timed out after 10s, force-exiting");
-    (void)handover_.instance().Release();
+    (void)handover_.ReleaseLock();
     ExitProcess(1);
   });
 }
@@ -251,7 +214,7 @@ void WindowedRun::OnClose() {
     exit_code = 1;  // a failed shutdown is reported like every other failure
   }
   DisarmWatchdog();
-  if (auto released = handover_.instance().Release(); !released) {
+  if (auto released = handover_.ReleaseLock(); !released) {
     Log().Warn("lock release error during shutdown", {{"error", released.error()}});
   }
   Log().Info("quarn-brenk shutdown complete");

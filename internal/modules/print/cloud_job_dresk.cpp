@@ -8,8 +8,8 @@
 #include "internal/modules/print/cloud_job_fields.h"
 #include "internal/modules/print/cloud_job_receipt.h"
 #include "internal/modules/print/cloud_job_ticket_text.h"
-#include "internal/modules/print/quote.h"
 #include "internal/text/plain_text.h"
+#include "internal/utf8/quote.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
@@ -169,7 +169,7 @@ Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload) {
   const std::string_view action = TrimWhiteSpace(amendment->action);
   if (!action.empty() && action != "cancelled") {
     // Quoted, so an odd action reads unambiguously.
-    return Fail(fmt::format("unsupported amendment action {}", Quote(action)));
+    return Fail(fmt::format("unsupported amendment action {}", utf8::Quote(action)));
   }
 
   ReceiptPayload doc;

@@ -8,9 +8,9 @@
 #include "internal/ids/ulid.h"
 #include "internal/modules/print/job_time.h"
 #include "internal/modules/print/label_job_json.h"
-#include "internal/modules/print/quote.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"
+#include "internal/utf8/quote.h"
 
 namespace qb::print {
 namespace {
@@ -109,7 +109,7 @@ Status JobRepo::Save(const Context& ctx, PrintJob& job) {
 Result<PrintJob> JobRepo::Get(const Context& ctx, std::string_view id) {
   auto job = ScanJob(db_.QueryRow(ctx, fmt::format("SELECT {} FROM print_jobs WHERE id = ?", kColumns), id));
   if (!job) {
-    if (Is(job.error(), store::ErrNoRows)) return Fail(fmt::format("print job {} not found", Quote(id)));
+    if (Is(job.error(), store::ErrNoRows)) return Fail(fmt::format("print job {} not found", utf8::Quote(id)));
     return FailWrap(job.error(), "get print job");
   }
   return job;
@@ -196,7 +196,7 @@ Status JobRepo::VoidJob(const Context& ctx, std::string_view id, std::string_vie
                          "voided_copies = copies, updated_at = datetime('now') WHERE id = ? AND status = 'printed'",
                          reason, id);
   if (!voided) return FailWrap(voided.error(), "void job");
-  if (voided->rows_affected == 0) return Fail(fmt::format("job {} not found or not in printed state", Quote(id)));
+  if (voided->rows_affected == 0) return Fail(fmt::format("job {} not found or not in printed state", utf8::Quote(id)));
   return Ok();
 }
 
@@ -207,7 +207,7 @@ Status JobRepo::PartialVoidJob(const Context& ctx, std::string_view id, int void
                          reason, voided_copies, id, voided_copies);
   if (!voided) return FailWrap(voided.error(), "partial void job");
   if (voided->rows_affected == 0) {
-    return Fail(fmt::format("job {} not found, not printed, or voided_copies >= copies", Quote(id)));
+    return Fail(fmt::format("job {} not found, not printed, or voided_copies >= copies", utf8::Quote(id)));
   }
   return Ok();
 }

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "internal/ids/uuid.h"
-#include "internal/modules/print/quote.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"
+#include "internal/utf8/quote.h"
 
 namespace qb::print {
 namespace {
@@ -17,7 +17,7 @@ constexpr std::string_view kColumns =
     "id, server_id, name, driver, address, printer_type, label_width_mm, label_height_mm, dpi, default_layout, "
     "has_cutter, station_id, is_default, status, last_error, last_seen, created_at";
 
-Error NotFound(std::string_view id) { return Error(fmt::format("printer {} not found", Quote(id))); }
+Error NotFound(std::string_view id) { return Error(fmt::format("printer {} not found", utf8::Quote(id))); }
 
 template <typename Row>
 Result<Printer> ScanPrinter(const Row& row) {
@@ -91,7 +91,7 @@ Result<Printer> PrinterRepo::GetByAnyID(const Context& ctx, std::string_view id)
                 fmt::format("SELECT {0} FROM printers WHERE id = ?1 OR server_id = ?2 "
                             "ORDER BY id = ?1 DESC, rowid LIMIT 1",
                             kColumns),
-                Error(fmt::format("printer {} not found (neither local id nor server_id matched)", Quote(id))), id,
+                Error(fmt::format("printer {} not found (neither local id nor server_id matched)", utf8::Quote(id))), id,
                 id);
 }
 

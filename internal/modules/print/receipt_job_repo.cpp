@@ -7,10 +7,10 @@
 
 #include "internal/ids/ulid.h"
 #include "internal/modules/print/job_time.h"
-#include "internal/modules/print/quote.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"
+#include "internal/utf8/quote.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
@@ -108,19 +108,19 @@ Status ReceiptJobRepo::Save(const Context& ctx, ReceiptJob& job) {
 }
 
 Result<ReceiptJob> ReceiptJobRepo::Get(const Context& ctx, std::string_view id) {
-  return GetOne(db_, ctx, "WHERE id = ?", Error(fmt::format("receipt job {} not found", Quote(id))),
+  return GetOne(db_, ctx, "WHERE id = ?", Error(fmt::format("receipt job {} not found", utf8::Quote(id))),
                 "get receipt job", id);
 }
 
 Result<ReceiptJob> ReceiptJobRepo::GetByIdempotencyKey(const Context& ctx, std::string_view key) {
   return GetOne(db_, ctx, "WHERE idempotency_key = ?",
-                Error(fmt::format("receipt job with key {} not found", Quote(key))), "get receipt job by key", key);
+                Error(fmt::format("receipt job with key {} not found", utf8::Quote(key))), "get receipt job by key", key);
 }
 
 Result<ReceiptJob> ReceiptJobRepo::GetByCloudJobID(const Context& ctx, std::string_view cloud_job_id) {
   return GetOne(db_, ctx,
                 "WHERE json_extract(payload, '$._print.cloud_job_id') = ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
-                Error(fmt::format("receipt job for cloud job {} not found", Quote(cloud_job_id))),
+                Error(fmt::format("receipt job for cloud job {} not found", utf8::Quote(cloud_job_id))),
                 "get receipt job by cloud id", cloud_job_id);
 }
 

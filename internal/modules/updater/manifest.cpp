@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "internal/modules/updater/url_rule.h"
+#include "internal/utf8/quote.h"
 
 namespace qb::updater {
 namespace {
@@ -35,7 +36,7 @@ Status RequireObject(const json& value, std::string_view what) {
 }
 
 Result<PlatformEntry> DecodeEntry(const std::string& key, const json& value) {
-  if (auto s = RequireObject(value, fmt::format("platform \"{}\"", key)); !s) return Fail(s.error());
+  if (auto s = RequireObject(value, "platform " + utf8::Quote(key)); !s) return Fail(s.error());
   PlatformEntry entry;
   if (value.is_null()) return entry;
   std::pair<const char*, std::string*> members[] = {
@@ -81,10 +82,10 @@ std::string CleanPath(std::string_view path) {
 
 Status Manifest::Validate() const {
   for (const auto& [key, entry] : Platforms) {
-    if (auto s = validateHTTPSURL(entry.URL); !s) return FailWrap(s.error(), fmt::format("platform \"{}\" URL", key));
-    if (auto s = validateSHA256(entry.SHA256); !s) return FailWrap(s.error(), fmt::format("platform \"{}\"", key));
+    if (auto s = validateHTTPSURL(entry.URL); !s) return FailWrap(s.error(), "platform " + utf8::Quote(key) + " URL");
+    if (auto s = validateSHA256(entry.SHA256); !s) return FailWrap(s.error(), "platform " + utf8::Quote(key));
     if (auto s = validateArtifactFileName(entry.FileName); !s) {
-      return FailWrap(s.error(), fmt::format("platform \"{}\"", key));
+      return FailWrap(s.error(), "platform " + utf8::Quote(key));
     }
   }
   return Ok();
@@ -101,14 +102,14 @@ Status validateSHA256(std::string_view digest) {
 Status validateArtifactFileName(std::string_view name) {
   if (name.empty()) return Fail(std::string("empty artifact file name"));
   if (name.find_first_of("/\\") != std::string_view::npos) {
-    return Fail(fmt::format("artifact file name \"{}\" contains a path separator", name));
+    return Fail(fmt::format("artifact file name {} contains a path separator", utf8::Quote(name)));
   }
   if (name.find("..") != std::string_view::npos) {
-    return Fail(fmt::format("artifact file name \"{}\" contains \"..\"", name));
+    return Fail(fmt::format("artifact file name {} contains {}", utf8::Quote(name), utf8::Quote("..")));
   }
-  if (name.starts_with('.')) return Fail(fmt::format("artifact file name \"{}\" starts with a dot", name));
+  if (name.starts_with('.')) return Fail(fmt::format("artifact file name {} starts with a dot", utf8::Quote(name)));
   if (std::filesystem::path(name).filename() != std::filesystem::path(name)) {
-    return Fail(fmt::format("artifact file name \"{}\" is not a bare file name", name));
+    return Fail(fmt::format("artifact file name {} is not a bare file name", utf8::Quote(name)));
   }
   return Ok();
 }

@@ -104,7 +104,8 @@ TEST(FileNameRuleTest, GivesTheFirstRuleThatFails) {
       {"quarn-brenk-1.5.0-linux-amd64.tar.gz", nullptr},
       {"", "empty artifact file name"},
       {"a/b.dmg", "artifact file name \"a/b.dmg\" contains a path separator"},
-      {"a\\b.dmg", "artifact file name \"a\\b.dmg\" contains a path separator"},
+      {"a\\b.dmg", R"(artifact file name "a\\b.dmg" contains a path separator)"},
+      {"say \"hi\"\n/x", R"(artifact file name "say \"hi\"\n/x" contains a path separator)"},
       {"../x", "artifact file name \"../x\" contains a path separator"},
       {"x..dmg", "artifact file name \"x..dmg\" contains \"..\""},
       {"..hidden", "artifact file name \"..hidden\" contains \"..\""},
@@ -194,6 +195,18 @@ TEST(ManifestTest, ValidatesEveryPlatformEntry) {
     ASSERT_FALSE(s) << c.error;
     EXPECT_THAT(s.error().Message(), HasSubstr(c.error));
   }
+}
+
+TEST(ManifestTest, QuotesPlatformKeysInItsErrors) {
+  auto decoded = DecodeManifest(R"({"platforms":{"a\"b\nc":5}})");
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().Message(), R"(decode manifest: platform "a\"b\nc" is not an object)");
+
+  Manifest manifest;
+  manifest.Platforms["x\"y"] = {"http://u.example/a", "a.tar.gz", "", kDigest};
+  auto s = manifest.Validate();
+  ASSERT_FALSE(s);
+  EXPECT_THAT(s.error().Message(), ::testing::StartsWith(R"(platform "x\"y" URL: )"));
 }
 
 class FetchManifestTest : public ::testing::Test {

@@ -114,7 +114,7 @@ class UpdaterModuleTest : public ::testing::Test {
   void StartModule(config::Store settings = {}, std::string version = "v1.4.6", bool headless = false) {
     ASSERT_TRUE(InitModule(std::move(settings), std::move(version)));
     module_->SetHeadless(headless);
-    module_->SetRelaunch({.args = {"-headless", "-debug"}, .before = {}});
+    module_->SetRelaunch({.args = {"-headless", "-debug"}, .before = {}, .after_failure = {}});
     ASSERT_TRUE(module_->Start(Context::Background()));
   }
   void Publish(const char* topic) { ASSERT_TRUE(bus_->Publish(Context::Background(), {topic, {}})); }

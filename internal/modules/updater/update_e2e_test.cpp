@@ -107,10 +107,11 @@ class UpdateHostTest : public ::testing::Test {
     deps.AppVersion = "v1.4.6";
     ASSERT_TRUE(module_->Init(Context::Background(), deps));
     module_->SetHeadless(true);
-    module_->SetRelaunch({.args = {"-headless"}, .before = [this] {
-                            std::lock_guard lock(mu_);
-                            journal_.push_back("release lock");
-                          }});
+    auto release_lock = [this] {
+      std::lock_guard lock(mu_);
+      journal_.push_back("release lock");
+    };
+    module_->SetRelaunch({.args = {"-headless"}, .before = release_lock, .after_failure = {}});
     ASSERT_TRUE(module_->Start(Context::Background()));
   }
 

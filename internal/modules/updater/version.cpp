@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/utf8/quote.h"
+
 namespace qb::updater {
 namespace {
 
@@ -33,9 +35,11 @@ std::vector<std::string_view> SplitAny(std::string_view text, std::string_view s
 Result<std::int64_t> ParseDecimal(std::string_view text) {
   std::int64_t value = 0;
   bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-  if (!digits) return Fail(fmt::format("parsing \"{}\": invalid syntax", text));
+  if (!digits) return Fail(fmt::format("parsing {}: invalid syntax", utf8::Quote(text)));
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return Fail(fmt::format("parsing \"{}\": value out of range", text));
+  if (ec == std::errc::result_out_of_range) {
+    return Fail(fmt::format("parsing {}: value out of range", utf8::Quote(text)));
+  }
   return value;
 }
 
@@ -50,13 +54,13 @@ Result<Version> ParseVersion(std::string_view text) {
     rest = rest.substr(0, dash);
   }
   std::vector<std::string_view> parts = SplitAny(rest, ".");
-  if (parts.size() != 3) return Fail(fmt::format("invalid version \"{}\": expected M.m.p", rest));
+  if (parts.size() != 3) return Fail(fmt::format("invalid version {}: expected M.m.p", utf8::Quote(rest)));
 
   const char* names[] = {"major", "minor", "patch"};
   std::int64_t* fields[] = {&version.Major, &version.Minor, &version.Patch};
   for (std::size_t i = 0; i < 3; ++i) {
     auto number = ParseDecimal(parts[i]);
-    if (!number) return FailWrap(number.error(), fmt::format("invalid {} version \"{}\"", names[i], parts[i]));
+    if (!number) return FailWrap(number.error(), fmt::format("invalid {} version {}", names[i], utf8::Quote(parts[i])));
     *fields[i] = *number;
   }
   return version;

@@ -38,6 +38,7 @@ TEST(ParseVersionTest, RejectsMalformedText) {
       {"", "invalid version \"\": expected M.m.p"},
       {"1.x.0", "invalid minor version \"x\": parsing \"x\": invalid syntax"},
       {"a.1.0", "invalid major version \"a\": parsing \"a\": invalid syntax"},
+      {"1.\"x\".0", R"(invalid minor version "\"x\"": parsing "\"x\"": invalid syntax)"},
       {"1.0.-1", "invalid patch version \"\": parsing \"\": invalid syntax"},
       {"1.0.99999999999999999999", "invalid patch version \"99999999999999999999\": parsing "
                                    "\"99999999999999999999\": value out of range"},

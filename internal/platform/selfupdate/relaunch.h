@@ -18,8 +18,8 @@ struct ProcessControl {
 
 // Runs the relaunch hook, starts `program` with the relaunch arguments
 // (detached, standard streams on /dev/null, this environment and working
-// folder) and ends the process with status 0. A failed start gives
-// "relaunch: <cause>" and the process goes on.
+// folder) and ends the process with status 0. A failed start runs the
+// failure hook and gives "relaunch: <cause>"; the process goes on.
 Status RelaunchAndExit(const std::string& program, const Relaunch& relaunch, const ProcessControl& control);
 
 }  // namespace qb::selfupdate

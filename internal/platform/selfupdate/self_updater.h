@@ -33,6 +33,9 @@ struct Relaunch {
   // Called just before the new program starts: lets go of what it must take
   // over (the single-instance lock, the activation socket). May be empty.
   std::function<void()> before;
+  // Called when the new program could not be started, after `before`: this
+  // program runs on, so it takes back what `before` let go of. May be empty.
+  std::function<void()> after_failure;
 };
 
 class SelfUpdater {

@@ -11,6 +11,7 @@
 #include "internal/platform/executable.h"
 #include "internal/platform/selfupdate/folder_swap.h"
 #include "internal/platform/selfupdate/tool_run.h"
+#include "internal/utf8/quote.h"
 
 namespace qb::selfupdate {
 namespace {
@@ -18,10 +19,29 @@ namespace {
 namespace fs = std::filesystem;
 
 Result<std::string> InstalledFolder(const std::string& configured) {
-  if (!configured.empty()) return fs::path(configured).lexically_normal().string();
+  if (!configured.empty()) {
+    fs::path folder = fs::path(configured).lexically_normal();
+    return (folder.has_filename() ? folder : folder.parent_path()).string();
+  }
   auto executable = platform::ExecutablePath();
   if (!executable) return Fail(executable.error());
   return fs::path(*executable).parent_path().string();
+}
+
+// The whole folder is replaced and the old one deleted, so it must be the
+// program's own, laid out as the archive lays it out: named after the program
+// and holding it. A folder the program merely sits in (~/bin) is left alone.
+Status CheckOwnFolder(const fs::path& installed) {
+  if (installed.filename() != kProgramFolder) {
+    return Fail(fmt::format("refusing to install into {}: the program's folder must be its own, named {}",
+                            utf8::Quote(installed.string()), utf8::Quote(kProgramFolder)));
+  }
+  std::error_code error;
+  if (fs::symlink_status(installed / kProgramName, error).type() != fs::file_type::regular) {
+    return Fail(fmt::format("refusing to install into {}: it does not hold the program {}",
+                            utf8::Quote(installed.string()), utf8::Quote(kProgramName)));
+  }
+  return Ok();
 }
 
 // A new folder beside `installed`, so that the swap is a rename within one
@@ -57,6 +77,7 @@ Status TarballSelfUpdater::Apply(const std::string& archive, const Relaunch& rel
   }
   auto installed = InstalledFolder(options_.install_dir);
   if (!installed) return FailWrap(installed.error(), "find installed program");
+  if (auto s = CheckOwnFolder(*installed); !s) return s;
   auto staging = MakeStagingFolder(*installed);
   if (!staging) return FailWrap(staging.error(), "create staging folder");
   // Whatever happens below, the staging folder (with the previous program

@@ -20,7 +20,9 @@ struct TarballOptions {
 
 // Installs a .tar.gz of the program's folder: unpacked into a staging folder
 // beside the installed one, checked, swapped into place by renames, and the
-// previous folder removed only once the new one is in place.
+// previous folder removed only once the new one is in place. The installed
+// folder must be the program's own (named kProgramFolder, holding
+// kProgramName); any other is refused untouched.
 class TarballSelfUpdater final : public SelfUpdater {
  public:
   explicit TarballSelfUpdater(TarballOptions options = {});

@@ -39,7 +39,7 @@ class TarballSelfUpdaterTest : public ::testing::Test {
     return archive;
   }
 
-  TarballSelfUpdater Updater() {
+  TarballSelfUpdater Updater(std::string install_dir = "") {
     ProcessControl control;
     control.start = [this](const process::Command& command) {
       journal_.push_back("start " + command.program);
@@ -47,10 +47,13 @@ class TarballSelfUpdaterTest : public ::testing::Test {
       return start_result_;
     };
     control.exit = [this](int status) { journal_.push_back("exit " + std::to_string(status)); };
-    return TarballSelfUpdater({.install_dir = installed_.string(), .control = std::move(control)});
+    if (install_dir.empty()) install_dir = installed_.string();
+    return TarballSelfUpdater({.install_dir = install_dir, .control = std::move(control)});
   }
   Relaunch Hook() {
-    return {.args = {"-headless", "-no-persist-auth"}, .before = [this] { journal_.push_back("release lock"); }};
+    return {.args = {"-headless", "-no-persist-auth"},
+            .before = [this] { journal_.push_back("release lock"); },
+            .after_failure = [this] { journal_.push_back("take lock back"); }};
   }
 
   // Only the installed folder and the archive's own files remain beside it.
@@ -70,7 +73,7 @@ class TarballSelfUpdaterTest : public ::testing::Test {
 
 TEST_F(TarballSelfUpdaterTest, SwapsInTheNewFolderAndRelaunchesWithTheSameArguments) {
   std::string archive = Archive({{"quarn-brenk/quarn-brenk", "new program"}, {"quarn-brenk/share/font.ttf", "font"}});
-  auto updater = Updater();
+  auto updater = Updater(installed_.string() + "/");  // as a configured folder may be written
   ASSERT_TRUE(updater.Apply(archive, Hook()));
 
   EXPECT_EQ(testsupport::ReadFile(installed_ / kProgramName), "new program");
@@ -117,7 +120,40 @@ TEST_F(TarballSelfUpdaterTest, ReportsAMissingArtifactAndAFailedStart) {
   auto failed = updater.Apply(Archive({{"quarn-brenk/quarn-brenk", "new program"}}), Hook());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "relaunch: exec: permission denied");
-  EXPECT_THAT(journal_, ElementsAre("release lock", "start " + (installed_ / kProgramName).string()));
+  EXPECT_THAT(journal_,
+              ElementsAre("release lock", "start " + (installed_ / kProgramName).string(), "take lock back"));
+}
+
+TEST_F(TarballSelfUpdaterTest, RefusesAFolderThatIsNotTheProgramsOwn) {
+  fs::path shared = dir_.path() / "home" / "bin";  // the program among others
+  fs::create_directories(shared);
+  testsupport::WriteFile(shared / kProgramName, "old program");
+  testsupport::WriteFile(shared / "other-tool", "someone else's");
+  fs::path empty = dir_.path() / "srv" / "quarn-brenk";  // the right name, but no program in it
+  fs::create_directories(empty);
+  testsupport::WriteFile(empty / "notes.txt", "mine");
+  struct Case {
+    fs::path folder;
+    std::string error;
+  } cases[] = {
+      {shared, "refusing to install into \"" + shared.string() +
+                   "\": the program's folder must be its own, named \"quarn-brenk\""},
+      {empty, "refusing to install into \"" + empty.string() + "\": it does not hold the program \"quarn-brenk\""},
+  };
+  std::string archive = Archive({{"quarn-brenk/quarn-brenk", "new program"}});
+  for (const auto& c : cases) {
+    auto updater = Updater(c.folder.string());
+    auto s = updater.Apply(archive, Hook());
+    ASSERT_FALSE(s) << c.folder;
+    EXPECT_EQ(s.error().Message(), c.error);
+    EXPECT_TRUE(journal_.empty());
+  }
+  EXPECT_EQ(testsupport::ReadFile(shared / kProgramName), "old program");
+  EXPECT_EQ(testsupport::ReadFile(shared / "other-tool"), "someone else's");
+  EXPECT_EQ(testsupport::ReadFile(empty / "notes.txt"), "mine");
+  std::vector<std::string> beside_shared;
+  for (const auto& entry : fs::directory_iterator(shared.parent_path())) beside_shared.push_back(entry.path().filename());
+  EXPECT_THAT(beside_shared, ElementsAre("bin")) << "no staging folder was made";
 }
 
 }  // namespace

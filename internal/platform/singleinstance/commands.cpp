@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "internal/platform/singleinstance/instance.h"
@@ -35,12 +38,52 @@ void Serve(unixline::Socket connection, const CommandHandlers& handlers) {
   }
 }
 
+// The connection tasks running, so that closing can wait for them: their
+// handlers refer to what the listener's owner tears down after closing.
+class ConnectionTasks : public std::enable_shared_from_this<ConnectionTasks> {
+ public:
+  explicit ConnectionTasks(CommandHandlers handlers) : handlers_(std::move(handlers)) {}
+
+  // Serves the connection on a task of its own: a handler may block, or
+  // close the listener.
+  void Start(unixline::Socket connection) {
+    std::lock_guard lock(mu_);
+    std::thread task([self = shared_from_this(), connection = std::move(connection)]() mutable {
+      Serve(std::move(connection), self->handlers_);
+      self->Finished();
+    });
+    running_.insert(task.get_id());
+    task.detach();
+  }
+
+  // Waits until no connection task runs any more. Called from a handler
+  // (which closes the listener on its way out) it does not wait: not for its
+  // own task, and not for another that may be waiting for this one.
+  void Wait() {
+    std::unique_lock lock(mu_);
+    if (running_.contains(std::this_thread::get_id())) return;
+    idle_.wait(lock, [this] { return running_.empty(); });
+  }
+
+ private:
+  void Finished() {
+    std::lock_guard lock(mu_);
+    running_.erase(std::this_thread::get_id());
+    idle_.notify_all();
+  }
+
+  const CommandHandlers handlers_;
+  std::mutex mu_;
+  std::condition_variable idle_;
+  std::set<std::thread::id> running_;
+};
+
 // The accept task and what it shares with the connection tasks.
 struct Listener {
   unixline::Socket socket;
   int wake_read = -1;
   int wake_write = -1;
-  std::shared_ptr<const CommandHandlers> handlers;
+  std::shared_ptr<ConnectionTasks> connections;
   std::jthread accept_task;
   std::once_flag closed;
 
@@ -89,13 +132,10 @@ Result<CloseFunc> Instance::ListenForCommands(CommandHandlers handlers) {
   listener->wake_read = wake[0];
   listener->wake_write = wake[1];
   listener->socket = std::move(*socket);
-  listener->handlers = std::make_shared<const CommandHandlers>(std::move(handlers));
+  listener->connections = std::make_shared<ConnectionTasks>(std::move(handlers));
   listener->accept_task = std::jthread([raw = listener.get()] {
     while (auto connection = unixline::Accept(raw->socket, raw->wake_read)) {
-      // Each connection on its own task: a handler may block or close us.
-      std::thread([handlers = raw->handlers, conn = std::move(*connection)]() mutable {
-        Serve(std::move(conn), *handlers);
-      }).detach();
+      raw->connections->Start(std::move(*connection));
     }
   });
 
@@ -105,6 +145,8 @@ Result<CloseFunc> Instance::ListenForCommands(CommandHandlers handlers) {
       listener->socket.Close();
       ::unlink(path.c_str());
     });
+    // No new connection starts now; the ones under way end before we return.
+    listener->connections->Wait();
   });
 }
 

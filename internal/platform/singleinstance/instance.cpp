@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,13 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "internal/base/text.h"
 #include "internal/platform/appid/appid.h"
+#include "internal/platform/singleinstance/lock_file.h"
 
 namespace qb::singleinstance {
 namespace fs = std::filesystem;
@@ -43,38 +45,23 @@ std::optional<std::string> ReadFile(const std::string& path, int* error) {
   return content;
 }
 
-std::optional<long> ParsePid(const std::string& text) {
+// A process ID as the lock file holds it: a decimal number from 1 to the
+// largest pid_t. Anything else names no process; cast to pid_t it could even
+// read as 0 or -1, which signal whole groups of processes.
+std::optional<pid_t> ParsePid(const std::string& text) {
   std::string_view trimmed = TrimSpace(text);
-  long value = 0;
+  long long value = 0;
   auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
   if (trimmed.empty() || ec != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
-  return value;
+  if (value < 1 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  return static_cast<pid_t>(value);
 }
 
 // A process with this ID exists (one we may not signal exists too).
-bool ProcessExists(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-enum class LockAttempt { kAcquired, kHeld };
-
-Result<LockAttempt> TryLock(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt::kAcquired;
-  if (errno == EWOULDBLOCK) return LockAttempt::kHeld;
-  return Fail(ErrnoText(errno));
-}
-
-// Deletes the lock file, but only while holding its lock, so that a file a
-// live process holds (or has just created) is never removed under it.
-Result<bool> UnlinkIfUnlocked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrnoText(errno));
-  auto attempt = TryLock(fd);
-  bool removed = false;
-  if (attempt && *attempt == LockAttempt::kAcquired) removed = ::unlink(path.c_str()) == 0;
-  int unlink_error = errno;
-  ::close(fd);
-  if (!attempt) return Fail(attempt.error());
-  if (*attempt == LockAttempt::kAcquired && !removed) return Fail(ErrnoText(unlink_error));
-  return removed;
+bool Removed(const Result<lockfile::Removal>& removal) {
+  return removal && *removal == lockfile::Removal::kRemoved;
 }
 
 void CleanStaleLock(const std::string& path, const logging::Logger& logger) {
@@ -82,20 +69,20 @@ void CleanStaleLock(const std::string& path, const logging::Logger& logger) {
   auto content = ReadFile(path, &error);
   if (!content) return;
   auto pid = ParsePid(*content);
-  if (!pid || *pid < 1) {
-    if (auto removed = UnlinkIfUnlocked(path); removed && *removed) {
+  if (!pid) {
+    if (Removed(lockfile::UnlinkIfUnlocked(path))) {
       logger.Info("removing unparseable lock file", {{"path", path}, {"content", *content}});
     }
     return;
   }
   if (*pid == ::getpid() || ProcessExists(*pid)) return;
-  if (auto removed = UnlinkIfUnlocked(path); removed && *removed) {
+  if (Removed(lockfile::UnlinkIfUnlocked(path))) {
     logger.Info("removing stale lock file from dead process", {{"pid", *pid}, {"path", path}});
   }
 }
 
 // Polls every 50 ms until the process is gone or the time is up.
-bool WaitForExit(long pid, std::chrono::milliseconds timeout) {
+bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (!ProcessExists(pid)) return true;
@@ -105,7 +92,7 @@ bool WaitForExit(long pid, std::chrono::milliseconds timeout) {
 }
 
 // Whether the lock is still held by `pid`, as the lock file and the lock say.
-Result<bool> HeldBy(const std::string& dir, long pid, const logging::Logger& logger) {
+Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& logger) {
   int error = 0;
   auto content = ReadFile(LockPath(dir), &error);
   if (!content) {
@@ -123,6 +110,29 @@ Result<bool> HeldBy(const std::string& dir, long pid, const logging::Logger& log
   return true;
 }
 
+// Takes the lock in `dir`, creating the folder and cleaning a stale file
+// first: the locked descriptor, its file naming this process, or -1 when
+// another process holds the lock.
+Result<int> TakeLock(const std::string& dir, const logging::Logger& logger) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return Fail("create data dir: " + ec.message());
+  // Only this user may reach the lock and the command socket.
+  fs::permissions(dir, fs::perms(0700), fs::perm_options::replace, ec);
+
+  std::string path = LockPath(dir);
+  CleanStaleLock(path, logger);
+  auto fd = lockfile::OpenLocked(path);
+  if (!fd || *fd < 0) return fd;
+  // Best effort: the lock, not the content, decides who runs.
+  if (::ftruncate(*fd, 0) == 0) {
+    std::string pid_line = std::to_string(::getpid()) + "\n";
+    [[maybe_unused]] auto written = ::pwrite(*fd, pid_line.data(), pid_line.size(), 0);
+    ::fsync(*fd);
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string DataDir() { return appid::DataDir(); }
@@ -137,61 +147,60 @@ Instance::~Instance() {
 Status Instance::Release() {
   if (lock_fd_ < 0) return Ok();
   // Deleted while the lock is still held, so no starting process can have
-  // taken this file in between.
+  // taken this file in between; and only while the path still names it, so
+  // that a file another process holds is never removed.
   std::string path = LockPath(dir_);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+  auto ours = lockfile::IsAt(lock_fd_, path);
+  if (!ours) {
+    logger_.Warn("lock file remove error", {{"path", path}, {"error", ours.error()}});
+  } else if (*ours && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
     logger_.Warn("lock file remove error", {{"path", path}, {"error", ErrnoText(errno)}});
   }
-  if (::close(lock_fd_) != 0) {
+  // The descriptor is gone whatever close answers: closing the number again
+  // could close a file opened since by someone else.
+  if (::close(std::exchange(lock_fd_, -1)) != 0) {
     Error error(ErrnoText(errno));
     logger_.Warn("lock file close error", {{"error", error}});
     return Fail(error);
   }
-  lock_fd_ = -1;
+  return Ok();
+}
+
+Status Instance::Reacquire() {
+  if (lock_fd_ >= 0) return Ok();
+  auto fd = TakeLock(dir_, logger_);
+  if (!fd) return Fail(fd.error());
+  if (*fd < 0) return Fail(std::string("another process holds the lock"));
+  lock_fd_ = *fd;
   return Ok();
 }
 
 Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return Fail("create data dir: " + ec.message());
-  // Only this user may reach the lock and the command socket.
-  fs::permissions(dir, fs::perms(0700), fs::perm_options::replace, ec);
-
-  std::string path = LockPath(dir);
-  CleanStaleLock(path, logger);
-
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail("open lock file: " + ErrnoText(errno));
-  auto attempt = TryLock(fd);
-  if (!attempt) {
-    ::close(fd);
-    return FailWrap(attempt.error(), "lock file");
-  }
-  if (*attempt == LockAttempt::kHeld) {
-    ::close(fd);
-    return Acquired{nullptr, true};
-  }
-  // Best effort: the lock, not the content, decides who runs.
-  if (::ftruncate(fd, 0) == 0) {
-    std::string pid_line = std::to_string(::getpid()) + "\n";
-    [[maybe_unused]] auto written = ::pwrite(fd, pid_line.data(), pid_line.size(), 0);
-    ::fsync(fd);
-  }
-  return Acquired{std::make_unique<Instance>(dir, fd, logger), false};
+  auto fd = TakeLock(dir, logger);
+  if (!fd) return Fail(fd.error());
+  if (*fd < 0) return Acquired{nullptr, true};
+  return Acquired{std::make_unique<Instance>(dir, *fd, logger), false};
 }
 
 void ForceRemoveLock(const std::string& dir, const logging::Logger& logger) {
   std::string path = LockPath(dir);
-  auto removed = UnlinkIfUnlocked(path);
-  if (removed && *removed) {
-    logger.Info("force-removed lock file", {{"path", path}});
-  } else if (removed) {
-    logger.Warn("force-remove lock file failed", {{"path", path}, {"error", "the lock is held by a running process"}});
-  } else if (!fs::exists(path)) {
+  auto removed = lockfile::UnlinkIfUnlocked(path);
+  if (!removed) {
+    if (fs::exists(path)) logger.Warn("force-remove lock file failed", {{"path", path}, {"error", removed.error()}});
     return;
-  } else {
-    logger.Warn("force-remove lock file failed", {{"path", path}, {"error", removed.error()}});
+  }
+  switch (*removed) {
+    case lockfile::Removal::kRemoved:
+      logger.Info("force-removed lock file", {{"path", path}});
+      break;
+    case lockfile::Removal::kHeld:
+      logger.Warn("force-remove lock file failed",
+                  {{"path", path}, {"error", "the lock is held by a running process"}});
+      break;
+    case lockfile::Removal::kReplaced:
+      logger.Warn("force-remove lock file failed",
+                  {{"path", path}, {"error", "the lock file was replaced by another process"}});
+      break;
   }
 }
 
@@ -205,7 +214,7 @@ StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeo
     return outcome;
   }
   auto pid = ParsePid(*content);
-  if (!pid || *pid <= 0) {
+  if (!pid) {
     outcome.error = Error("runtime lock contains an invalid PID");
     return outcome;
   }
@@ -224,7 +233,7 @@ StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeo
   }
 
   outcome.was_running = true;
-  outcome.pid = static_cast<int>(*pid);
+  outcome.pid = *pid;
   Status stop = NotifyStop(dir);
   if (stop && WaitForExit(*pid, timeout)) return outcome;
 
@@ -235,7 +244,7 @@ StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeo
   }
   if (!*held) return outcome;
 
-  if (::kill(static_cast<pid_t>(*pid), SIGKILL) != 0) {
+  if (::kill(*pid, SIGKILL) != 0) {
     Error kill_error(fmt::format("terminate process {}: {}", *pid, ErrnoText(errno)));
     outcome.error = stop ? Wrap(kill_error, "force stop failed")
                          : kill_error.Retexted(fmt::format("graceful stop failed ({}); force stop failed: {}",

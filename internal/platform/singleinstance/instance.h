@@ -25,7 +25,9 @@ struct CommandHandlers {
   std::function<void()> Stop;      // may be empty
 };
 
-// Ends listening and deletes the socket file. Safe to call more than once.
+// Ends listening, deletes the socket file and waits for the commands under
+// way, so that no handler runs once it has returned; called from a handler it
+// does not wait. Safe to call more than once.
 using CloseFunc = std::function<void()>;
 
 // The held lock. Destroying it without Release drops the lock but leaves the
@@ -40,8 +42,13 @@ class Instance {
   const std::string& Dir() const { return dir_; }
 
   // Closes the lock file (dropping the lock) and deletes it; a second call
-  // does nothing.
+  // does nothing, also after a failed close.
   Status Release();
+
+  // Takes the lock again after Release, for a process that runs on after
+  // all (a relaunch whose new program did not start). Fails when another
+  // process has taken it meanwhile; does nothing while the lock is held.
+  Status Reacquire();
 
   // Listens on the socket and answers commands on background tasks.
   Result<CloseFunc> ListenForCommands(CommandHandlers handlers);

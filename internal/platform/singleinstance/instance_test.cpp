@@ -1,5 +1,6 @@
 #include "internal/platform/singleinstance/instance.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,59 @@ TEST_F(SingleInstanceTest, LockIsExclusiveNamesItsHolderAndIsDeletedOnRelease) {
   EXPECT_TRUE(first->instance->Release()) << "a second release does nothing";
 }
 
+TEST_F(SingleInstanceTest, ReleaseDeletesOnlyItsOwnFileAndClosesOnlyOnce) {
+  // The path names another file by now (deleted and made again by hand):
+  // that one is not this holder's to delete.
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(acquired && acquired->instance);
+  ASSERT_EQ(::unlink(LockPath().c_str()), 0);
+  WriteLock("someone else's\n");
+  EXPECT_TRUE(acquired->instance->Release());
+  EXPECT_EQ(ReadLock(), "someone else's\n");
+
+  // A close that fails still ends the descriptor: its number, taken by
+  // another file since, is not closed again, nor is the path deleted again.
+  int number = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(number, 0);
+  ::close(number);
+  CapturedLog log;
+  {
+    Instance broken(dir_, number, log.Logger());
+    auto released = broken.Release();
+    ASSERT_FALSE(released);
+    EXPECT_TRUE(log.Has("lock file close error"));
+    int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::dup2(other, number), number);
+    if (other != number) ::close(other);
+    EXPECT_TRUE(broken.Release());
+    EXPECT_EQ(ReadLock(), "someone else's\n");
+  }
+  EXPECT_NE(::fcntl(number, F_GETFD), -1) << "the destructor closed a descriptor it no longer owns";
+  ::close(number);
+}
+
+TEST_F(SingleInstanceTest, ReacquireTakesTheLockBackUnlessAnotherProcessHasIt) {
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(acquired && acquired->instance);
+  Instance& instance = *acquired->instance;
+  EXPECT_TRUE(instance.Reacquire()) << "a held lock stays as it is";
+  ASSERT_TRUE(instance.Release());
+
+  ASSERT_TRUE(instance.Reacquire());
+  EXPECT_EQ(ReadLock(), std::to_string(::getpid()) + "\n");
+  EXPECT_TRUE(TryAcquire(dir_, logging::Discard())->already_running);
+  ASSERT_TRUE(instance.Release());
+
+  auto other = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(other && other->instance);
+  auto taken = instance.Reacquire();
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().Message(), "another process holds the lock");
+  EXPECT_TRUE(other->instance->Release());
+  EXPECT_TRUE(instance.Release()) << "nothing was taken, nothing to release";
+}
+
 TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTried) {
   pid_t dead = ::fork();
   if (dead == 0) ::_exit(0);
@@ -87,6 +141,9 @@ TEST_F(SingleInstanceTest, StaleAndGarbageLockFilesAreCleanedBeforeTheLockIsTrie
       {"abc\n", "removing unparseable lock file"},
       {"", "removing unparseable lock file"},
       {std::to_string(dead) + "\n", "removing stale lock file from dead process"},
+      // Beyond pid_t: no process ID, however it would wrap (to -1 here).
+      {"4294967295\n", "removing unparseable lock file"},
+      {"2147483648\n", "removing unparseable lock file"},
   };
   for (const auto& c : cases) {
     WriteLock(c.content);
@@ -143,6 +200,47 @@ TEST_F(SingleInstanceTest, CommandsAreTrimmedAndAnsweredInTheRightOrder) {
   EXPECT_THAT(NotifyExisting(dir_).error().Message(), HasSubstr("connect to existing instance: "));
 }
 
+TEST_F(SingleInstanceTest, ClosingWaitsForTheCommandsUnderWay) {
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_TRUE(acquired && acquired->instance);
+  std::latch activating(1);
+  std::promise<void> release;
+  std::atomic<bool> activate_done{false};
+  auto close = acquired->instance->ListenForCommands({[&, released = release.get_future().share()] {
+                                                        activating.count_down();
+                                                        released.wait();
+                                                        activate_done = true;
+                                                      },
+                                                      {}});
+  ASSERT_TRUE(close);
+  auto client = std::async(std::launch::async, [&] { return NotifyExisting(dir_); });
+  activating.wait();
+  auto closed = std::async(std::launch::async, [&] {
+    (*close)();
+    return activate_done.load();
+  });
+  // The handler is held, so closing cannot return yet.
+  EXPECT_EQ(closed.wait_for(100ms), std::future_status::timeout);
+  release.set_value();
+  EXPECT_TRUE(closed.get()) << "closing returned while the handler still ran";
+  EXPECT_TRUE(client.get());
+
+  // A handler that closes the listener itself, as the window's close does,
+  // does not wait for its own task.
+  CloseFunc close_again;
+  std::latch stopped(1);
+  auto again = acquired->instance->ListenForCommands({{}, [&] {
+                                                        close_again();
+                                                        stopped.count_down();
+                                                      }});
+  ASSERT_TRUE(again);
+  close_again = *again;
+  EXPECT_TRUE(NotifyStop(dir_));
+  stopped.wait();
+  EXPECT_FALSE(fs::exists(dir_ + "/quarn-brenk.sock"));
+  close_again();
+}
+
 TEST_F(SingleInstanceTest, ForceRemoveLeavesAHeldLockAlone) {
   auto held = TryAcquire(dir_, logging::Discard());
   ASSERT_TRUE(held && held->instance);
@@ -179,8 +277,12 @@ TEST_F(SingleInstanceTest, StopExistingWithoutAHolder) {
   ASSERT_TRUE(self.error);
   EXPECT_EQ(self.error->Message(), "refusing to stop the control process itself");
 
-  WriteLock("0\n");
-  EXPECT_EQ(StopExisting(dir_, 1s).error->Message(), "runtime lock contains an invalid PID");
+  for (const char* invalid : {"0\n", "-1\n", "4294967295\n"}) {
+    WriteLock(invalid);
+    auto outcome = StopExisting(dir_, 1s);
+    ASSERT_TRUE(outcome.error) << invalid;
+    EXPECT_EQ(outcome.error->Message(), "runtime lock contains an invalid PID");
+  }
 
   WriteLock(std::to_string(::getppid()) + "\n");  // a live process that holds no lock
   auto unlocked = StopExisting(dir_, 1s, logging::Discard());

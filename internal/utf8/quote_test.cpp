@@ -1,8 +1,8 @@
-#include "internal/modules/print/quote.h"
+#include "internal/utf8/quote.h"
 
 #include <gtest/gtest.h>
 
-namespace qb::print {
+namespace qb::utf8 {
 namespace {
 
 TEST(Quote, EscapesWhatWouldMakeTheTextAmbiguous) {
@@ -17,4 +17,4 @@ TEST(Quote, EscapesWhatWouldMakeTheTextAmbiguous) {
 }
 
 }  // namespace
-}  // namespace qb::print
+}  // namespace qb::utf8

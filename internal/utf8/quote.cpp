@@ -1,17 +1,25 @@
-#include "internal/modules/print/quote.h"
-
-#include <fmt/format.h>
+#include "internal/utf8/quote.h"
 
 #include "internal/utf8/utf8.h"
 
-namespace qb::print {
+namespace qb::utf8 {
+namespace {
+
+void AppendHexEscape(std::string& out, unsigned char byte) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  out += "\\x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0xf];
+}
+
+}  // namespace
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const utf8::Rune rune = utf8::DecodeRune(text, i);
+    const Rune rune = DecodeRune(text, i);
     if (rune.Invalid()) {
-      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
+      AppendHexEscape(out, static_cast<unsigned char>(text[i]));
       i += 1;
       continue;
     }
@@ -29,7 +37,7 @@ std::string Quote(std::string_view text) {
       case '\t': out += "\\t"; break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+          AppendHexEscape(out, static_cast<unsigned char>(c));
         } else {
           out += c;
         }
@@ -39,4 +47,4 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-}  // namespace qb::print
+}  // namespace qb::utf8
