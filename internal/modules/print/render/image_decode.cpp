@@ -124,9 +124,12 @@ class TiffReader {
     Result<Image> image = Image::New(size.width, size.height);
     if (!image) return image;
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(size.width) * size.height);
+    // Stop at the first damaged strip: carrying on would hand out a picture
+    // whose missing rows repeat earlier ones.
     if (TIFFReadRGBAImageOriented(tiff_, static_cast<std::uint32_t>(size.width),
                                   static_cast<std::uint32_t>(size.height), raster.data(),
-                                  ORIENTATION_TOPLEFT, 0) != 1) {
+                                  ORIENTATION_TOPLEFT, 1) != 1 ||
+        !first_error_.empty()) {
       return Fail(Message("invalid TIFF data"));
     }
     for (int y = 0; y < size.height; ++y) {

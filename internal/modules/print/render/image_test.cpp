@@ -48,32 +48,40 @@ Bytes webpOf(const Image& image) {
   return out;
 }
 
-// An uncompressed little-endian RGBA TIFF with unassociated alpha, one strip.
-Bytes tiffOf(const Image& image) {
+// An uncompressed little-endian RGBA TIFF with unassociated alpha, its rows
+// in `strips` strips of equal height.
+Bytes tiffOf(const Image& image, int strips = 1) {
   Bytes out = bytesOf(std::string_view("II*\0", 4));
   auto u16 = [&](std::uint32_t v) { out.push_back(v & 0xff); out.push_back((v >> 8) & 0xff); };
   auto u32 = [&](std::uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
   const std::uint32_t entries = 10;
-  const std::uint32_t ifd = 8, bits = ifd + 2 + entries * 12 + 4, strip = bits + 8;
-  const auto pixels = static_cast<std::uint32_t>(image.Pixels().size());
+  const auto count = static_cast<std::uint32_t>(strips);
+  const std::uint32_t ifd = 8, bits = ifd + 2 + entries * 12 + 4, offsets = bits + 8, counts = offsets + 4 * count;
+  const std::uint32_t data = strips == 1 ? bits + 8 : counts + 4 * count;
+  const auto rows = static_cast<std::uint32_t>(image.Height() / strips);
+  const auto strip_bytes = static_cast<std::uint32_t>(rows * image.Stride());
   u32(ifd);
   u16(entries);
-  auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
-    u16(tag); u16(type); u32(count);
-    if (type == 3 && count == 1) { u16(value); u16(0); } else { u32(value); }
+  auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t n, std::uint32_t value) {
+    u16(tag); u16(type); u32(n);
+    if (type == 3 && n == 1) { u16(value); u16(0); } else { u32(value); }
   };
   entry(256, 4, 1, static_cast<std::uint32_t>(image.Width()));   // ImageWidth
   entry(257, 4, 1, static_cast<std::uint32_t>(image.Height()));  // ImageLength
   entry(258, 3, 4, bits);                                         // BitsPerSample 8,8,8,8
   entry(259, 3, 1, 1);                                            // no compression
   entry(262, 3, 1, 2);                                            // RGB
-  entry(273, 4, 1, strip);                                        // StripOffsets
+  entry(273, 4, count, strips == 1 ? data : offsets);             // StripOffsets
   entry(277, 3, 1, 4);                                            // SamplesPerPixel
-  entry(278, 4, 1, static_cast<std::uint32_t>(image.Height()));  // RowsPerStrip
-  entry(279, 4, 1, pixels);                                       // StripByteCounts
+  entry(278, 4, 1, rows);                                         // RowsPerStrip
+  entry(279, 4, count, strips == 1 ? strip_bytes : counts);       // StripByteCounts
   entry(338, 3, 1, 2);                                            // unassociated alpha
   u32(0);
   for (int i = 0; i < 4; ++i) u16(8);
+  if (strips > 1) {
+    for (std::uint32_t i = 0; i < count; ++i) u32(data + i * strip_bytes);
+    for (std::uint32_t i = 0; i < count; ++i) u32(strip_bytes);
+  }
   out.insert(out.end(), image.Pixels().begin(), image.Pixels().end());
   return out;
 }
@@ -222,8 +230,13 @@ TEST(ImageTest, DecodeFailures) {
 
   Bytes png = *encodePNG(samplePicture());
   png.resize(40);  // header intact, pixel data cut off
+  // Ten strips of ten rows, the last nine cut off: libtiff would carry on
+  // with the rows it has and hand out a picture with copied rows.
+  Bytes cut_tiff = tiffOf(*Image::New(10, 100, kWhite), 10);
+  ASSERT_TRUE(decodeImage(cut_tiff)) << "the whole picture in strips reads";
+  cut_tiff.resize(cut_tiff.size() - 9 * 10 * 10 * 4);
   for (const Bytes& broken : {png, bytesOf("\xff\xd8\xff garbage"), bytesOf(std::string("RIFF\0\0\0\0WEBPVP8 x", 17)),
-                              bytesOf(std::string("II*\0\xff\xff\xff\x7f", 8))}) {
+                              bytesOf(std::string("II*\0\xff\xff\xff\x7f", 8)), cut_tiff}) {
     Result<Image> image = decodeImage(broken);
     ASSERT_FALSE(image);
     EXPECT_TRUE(image.error().Message().starts_with("decode image: ")) << image.error().Message();
