@@ -12,6 +12,7 @@
 #include <string>
 
 #include "internal/modules/print/render/bounds.h"
+#include "internal/modules/print/render/png_check.h"
 
 namespace qb::print {
 namespace {
@@ -237,7 +238,11 @@ Result<Image> decodeImage(std::span<const std::uint8_t> data) {
     Result<ImageSize> size = decodeImageHeader(data);
     if (!size) return std::unexpected(size.error());
     if (Status bound = checkSize(*size); !bound) return std::unexpected(bound.error());
-    return format == ImageFormat::kWebP ? webpDecode(data, *size) : stbDecode(data, *size);
+    if (format == ImageFormat::kWebP) return webpDecode(data, *size);
+    if (format == ImageFormat::kPNG) {
+      if (Status sound = checkPNGStream(data); !sound) return std::unexpected(sound.error());
+    }
+    return stbDecode(data, *size);
   };
   Result<Image> image = decode();
   if (!image) return FailWrap(image.error(), "decode image");

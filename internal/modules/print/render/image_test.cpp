@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <stb_image_write.h>
 #include <webp/encode.h>
 
@@ -88,6 +89,36 @@ Bytes tiffOf(const Image& image, int strips = 1) {
 
 void putBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes[at + i] = (value >> (8 * (size - 1 - i))) & 0xff;
+}
+
+// A PNG chunk with its length and CRC.
+void appendChunk(Bytes& png, std::string_view type, const Bytes& body) {
+  const std::size_t at = png.size();
+  png.resize(at + 8 + body.size() + 4);
+  putBigEndian(png, at, static_cast<std::uint32_t>(body.size()), 4);
+  std::memcpy(png.data() + at + 4, type.data(), 4);
+  std::copy(body.begin(), body.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+  const auto crc = crc32(crc32(0, nullptr, 0), png.data() + at + 4, static_cast<uInt>(4 + body.size()));
+  putBigEndian(png, at + 8 + body.size(), static_cast<std::uint32_t>(crc), 4);
+}
+
+// A 1x1 RGBA PNG whose pixel data inflates to `inflated` bytes.
+Bytes pngInflatingTo(std::size_t inflated) {
+  Bytes png = bytesOf(std::string_view("\x89PNG\r\n\x1a\n", 8));
+  Bytes ihdr(13, 0);
+  putBigEndian(ihdr, 0, 1, 4);
+  putBigEndian(ihdr, 4, 1, 4);
+  ihdr[8] = 8;  // bit depth
+  ihdr[9] = 6;  // RGBA
+  appendChunk(png, "IHDR", ihdr);
+  const Bytes raw(inflated, 0);
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes idat(size);
+  compress(idat.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+  idat.resize(size);
+  appendChunk(png, "IDAT", idat);
+  appendChunk(png, "IEND", {});
+  return png;
 }
 
 std::size_t find(const Bytes& bytes, std::string_view marker) {
@@ -241,6 +272,24 @@ TEST(ImageTest, DecodeFailures) {
     ASSERT_FALSE(image);
     EXPECT_TRUE(image.error().Message().starts_with("decode image: ")) << image.error().Message();
   }
+}
+
+TEST(ImageTest, PNGDataMustMatchItsHeaderAndChecksums) {
+  // One pixel: a filter byte and four bytes of colour.
+  Result<Image> exact = decodeImage(pngInflatingTo(5));
+  ASSERT_TRUE(exact) << exact.error().Message();
+  EXPECT_EQ(exact->At(0, 0), (Colour{0, 0, 0, 0}));
+
+  // Megabytes behind a one-pixel header: refused before the decoder sees it.
+  Result<Image> bomb = decodeImage(pngInflatingTo(8 * 1024 * 1024));
+  ASSERT_FALSE(bomb);
+  EXPECT_EQ(bomb.error().Message(), "decode image: PNG image data exceeds the size its header announces");
+
+  Bytes damaged = *encodePNG(samplePicture());
+  damaged[find(damaged, "IDAT") + 6] ^= 0x01;
+  Result<Image> corrupt = decodeImage(damaged);
+  ASSERT_FALSE(corrupt);
+  EXPECT_EQ(corrupt.error().Message(), "decode image: PNG chunk CRC mismatch");
 }
 
 TEST(ImageTest, FitWithinBounds) {
