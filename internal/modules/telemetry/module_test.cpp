@@ -87,8 +87,14 @@ TEST_F(TelemetryModuleTest, DefaultLoggerErrorsBecomeOneEventEach) {
   EXPECT_EQ(event["environment"], "production");
   EXPECT_EQ(event["release"], "v1.4.6");
   EXPECT_EQ(event["server_name"], "device-1");
+#if defined(__linux__)
   EXPECT_EQ(event["tags"]["os"], "linux");
+#endif
+#if defined(__x86_64__)
   EXPECT_EQ(event["tags"]["arch"], "amd64");
+#elif defined(__aarch64__)
+  EXPECT_EQ(event["tags"]["arch"], "arm64");
+#endif
   EXPECT_THAT(event["tags"]["runtime"].get<std::string>(), ::testing::StartsWith("gcc "));
 
   // The forwarding passes every record on to the primary handler.
