@@ -19,10 +19,16 @@ clock::Duration BackoffAfter(int failures) {
   return std::min<clock::Duration>(std::chrono::seconds(std::int64_t{1} << failures), QuarnSink::kMaxBackoff);
 }
 
-// Client errors that say the batch itself is refused; 408 and 429 only ask
-// to come back later.
+// Client errors that say the batch itself is refused. 408 and 429 only ask
+// to come back later, and 401, 403 and 404 speak of the write key or the
+// address (a rotated key, a moved endpoint): the events are kept for when
+// that is put right.
 bool IsRejection(const Result<int>& status) {
-  return status && *status >= 400 && *status < 500 && *status != 408 && *status != 429;
+  if (!status || *status < 400 || *status >= 500) return false;
+  switch (*status) {
+    case 401: case 403: case 404: case 408: case 429: return false;
+    default: return true;
+  }
 }
 
 // The queue file and the upload body hold one event a line, so an event

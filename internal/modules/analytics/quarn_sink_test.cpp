@@ -442,7 +442,10 @@ TEST_F(SinkTest, ABatchRefusedTenTimesInARowIsDropped) {
   };
   const Case cases[] = {
       {"ten 400", times(10, 400), true},
-      {"mixed client errors", join(times(9, 401), {413}), true},
+      {"mixed client errors", join(times(9, 422), {413}), true},
+      {"unknown write key", times(10, 401), false},
+      {"forbidden", times(10, 403), false},
+      {"no such endpoint", times(10, 404), false},
       {"nine 400", times(9, 400), false},
       {"408", times(10, 408), false},
       {"429", times(10, 429), false},

@@ -110,10 +110,14 @@ void QueueFile::Append(std::string_view event) const {
   }
   std::string line(event);
   line += '\n';
+  struct stat before {};
+  const bool sized = ::fstat(fd, &before) == 0;
   // One write call, so that a line never interleaves with another writer's.
   ssize_t written = ::write(fd, line.data(), line.size());
   if (written != static_cast<ssize_t>(line.size())) {
     logger_.Warn("analytics queue write", {{"error", written < 0 ? ErrnoText(errno) : "short write"}});
+    // A part of a line would swallow the next one appended after it.
+    if (written > 0 && sized) (void)::ftruncate(fd, before.st_size);
   }
   if (::close(fd) != 0) logger_.Warn("analytics queue close", {{"error", ErrnoText(errno)}});
 }
@@ -133,6 +137,8 @@ bool QueueFile::Rewrite(const std::deque<QueuedEvent>& events) const {
       block.clear();
     }
   }
+  // On disk before the rename, so that a power cut cannot leave an empty queue.
+  if (ok && ::fsync(fd) != 0) ok = false;
   int error = errno;
   if (fd >= 0 && ::close(fd) != 0 && ok) {
     ok = false;
