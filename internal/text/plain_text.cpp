@@ -29,8 +29,6 @@ std::string Encode(std::u32string_view s) {
   return out;
 }
 
-bool IsBlank(std::string_view s) { return utf8::TrimWhiteSpace(s).empty(); }
-
 // The first kMaxInputBytes bytes with every invalid sequence dropped, so that
 // a character split by the cut disappears.
 std::string CutInput(std::string_view s) {
@@ -122,7 +120,7 @@ std::u32string Normalise(std::string_view raw) {
 }  // namespace
 
 std::string PlainText(std::string_view note) {
-  if (IsBlank(note)) return "";
+  if (utf8::IsBlank(note)) return "";
   std::string input = note.size() > kMaxInputBytes ? CutInput(note) : std::string(note);
 
   std::string raw = input;

@@ -29,6 +29,8 @@ std::string_view TrimWhiteSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool IsBlank(std::string_view text) { return TrimWhiteSpace(text).empty(); }
+
 std::vector<std::string_view> SplitWords(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t start = std::string_view::npos;

@@ -13,6 +13,9 @@ bool IsWhiteSpace(char32_t c);
 // The text without leading and trailing white space.
 std::string_view TrimWhiteSpace(std::string_view text);
 
+// Whether the text is empty or white space only.
+bool IsBlank(std::string_view text);
+
 // The words of a text: the pieces between runs of white space.
 std::vector<std::string_view> SplitWords(std::string_view text);
 

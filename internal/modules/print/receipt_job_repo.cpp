@@ -268,7 +268,7 @@ Result<bool> ReceiptJobRepo::HasPrintedKey(const Context& ctx, std::string_view 
 }
 
 Status ReceiptJobRepo::SaveReceiptOriginal(const Context& ctx, const ReceiptPayload& document) {
-  const bool blank_cancel = utf8::TrimWhiteSpace(document.CancelBanner).empty();
+  const bool blank_cancel = utf8::IsBlank(document.CancelBanner);
   if (document.StoreID.empty() || document.SaleID.empty() || document.IsStationTicket || !blank_cancel ||
       !document.VoidBanner.empty() || !document.ReprintedAt.empty()) {
     return Ok();

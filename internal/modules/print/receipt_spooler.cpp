@@ -8,7 +8,6 @@
 #include "internal/modules/print/layouts/receipt_renderer.h"
 #include "internal/modules/print/receipt_render_options.h"
 #include "internal/timetext/timetext.h"
-#include "internal/utf8/white_space.h"
 
 namespace qb::print {
 namespace {
@@ -17,8 +16,6 @@ using namespace std::chrono_literals;
 
 constexpr int kQueuePerWorker = 4;
 constexpr int kMaxBackoffDoublings = 5;
-
-bool Blank(std::string_view text) { return utf8::TrimWhiteSpace(text).empty(); }
 
 std::string Topic(std::string_view status) {
   if (status == kReceiptQueued) return "receipt.job.submitted";
@@ -41,7 +38,7 @@ ReceiptJobEvent MakeEvent(const ReceiptJob& job, std::string_view status, std::s
   event.Error = std::string(error);
   event.Source = job.Source;
   event.StationName = doc.StationName;
-  event.OrderNumber = !Blank(doc.OrderNumber) ? doc.OrderNumber : !Blank(doc.OrderID) ? doc.OrderID : "";
+  event.OrderNumber = doc.OrderReference();
   event.IsStationTicket = doc.IsStationTicket;
   event.IsCancelTicket = !doc.CancelBanner.empty();
   event.CreatedAt = job.CreatedAt;

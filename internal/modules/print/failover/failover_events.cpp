@@ -4,11 +4,8 @@
 
 #include "internal/modules/print/cloud_job_receipt.h"
 #include "internal/modules/print/failover/failover_manager.h"
-#include "internal/utf8/white_space.h"
 
 namespace qb::print::failover {
-
-using utf8::TrimWhiteSpace;
 
 void FailoverManager::Start() {
   restore();
@@ -67,11 +64,7 @@ void FailoverManager::onCloudFailover(const CloudFailover& order) {
   } else {
     request.Payload = std::move(*ticket);
     if (request.StationName.empty()) request.StationName = request.Payload.StationName;
-    if (request.OrderNumber.empty()) {
-      request.OrderNumber = !TrimWhiteSpace(request.Payload.OrderNumber).empty() ? request.Payload.OrderNumber
-                            : !TrimWhiteSpace(request.Payload.OrderID).empty()   ? request.Payload.OrderID
-                                                                                 : std::string();
-    }
+    if (request.OrderNumber.empty()) request.OrderNumber = request.Payload.OrderReference();
   }
   Raise(request);
 }

@@ -155,6 +155,10 @@ struct ReceiptPayload {
   // ticket or carries a cancel banner that is not blank.
   bool IsPrepLayout() const;
 
+  // The order number, else the order ID, the first that is not blank and
+  // unchanged; empty when both are blank.
+  std::string OrderReference() const;
+
   // The printable lines of OrderNotes: trimmed, blank ones skipped, each cut
   // to 200 characters with "…", at most 20 with " …" on the last when more
   // were dropped.

@@ -228,5 +228,22 @@ TEST(ReceiptPayloadTest, StationEvidencePaidIsTheSumInCents) {
   }
 }
 
+TEST(ReceiptPayloadTest, OrderReferenceIsTheFirstOfNumberAndIDThatIsNotBlank) {
+  struct Case {
+    std::string number, id, reference;
+  };
+  const Case cases[] = {
+      {" A-17 ", "9001", " A-17 "},  // unchanged
+      {" \u00a0", "9001", "9001"},   // Unicode white space counts as blank
+      {"", " \t", ""},
+  };
+  for (const Case& c : cases) {
+    ReceiptPayload doc;
+    doc.OrderNumber = c.number;
+    doc.OrderID = c.id;
+    EXPECT_EQ(doc.OrderReference(), c.reference) << c.number << "|" << c.id;
+  }
+}
+
 }  // namespace
 }  // namespace qb::print
