@@ -4,33 +4,10 @@
 # and with -stop-running, the hand-over of a second launch.
 set -uo pipefail
 bin=${1:?usage: startup_test.sh <quarn-brenk>}
-home=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$home"' EXIT
-export HOME=$home TZ=UTC
-unset QUARN_BRENK_PROFILE QUARN_BRENK_CONFIG_FILE
-data="$home/Library/Application Support/QuarnBrenk"
-failures=0
-passes=0
+wait_tries=200
+source "$(dirname "$0")/harness.sh"
 
-check() {  # check <name> <command...>: the command must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    echo "FAIL: $name" >&2
-    failures=$((failures + 1))
-  fi
-}
-
-wait_for() {  # wait_for <file> <text>: up to 20 s for the text to appear
-  for _ in $(seq 200); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "timed out waiting for '$2' in $1" >&2
-  return 1
-}
+wait_for() { wait_until logged "$1" "$2"; }  # wait_for <file> <text>
 
 # Informational flags.
 check "-version" test "$("$bin" -version)" = "quarn-brenk v1.4.6 (commit: 34c1c96, built: 2026-11-18T02:24:13Z)"
@@ -48,10 +25,7 @@ check "-h prints usage" grep -q "^Usage of" "$home/help.txt"
 check "-stop-running with nothing running" test "$("$bin" -stop-running)" = \
   "No Quarn Brenk runtime is running for the production profile."
 
-# The updater asks a loopback address that refuses at once: tests reach no
-# outside host.
-mkdir -p "$data"
-printf '[app]\ndevice_id = ""\n\n[updater]\nmanifest_url = "https://127.0.0.1:9/latest.json"\n' >"$data/quarn-brenk.toml"
+write_config
 
 # A headless run: start-up phases, module order, socket, database.
 "$bin" -headless 2>"$home/run1.log" &
@@ -112,5 +86,4 @@ check "bad manifest URL exits 1" test $? -eq 1
 check "bad manifest URL error" grep -q 'init module \\"updater\\": manifest_url: ' "$home/bad-manifest.log"
 rm -rf "$bad_home"
 
-echo "$passes passed, $failures failed"
-test "$failures" -eq 0
+finish

@@ -11,40 +11,12 @@ if [[ -z "${CUPS_SERVER:-}" ]]; then
   echo "skipped: no private CUPS scheduler (CUPS_SERVER unset)"
   exit 77
 fi
-home=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$home"' EXIT
-export HOME=$home TZ=UTC
-unset QUARN_BRENK_PROFILE QUARN_BRENK_CONFIG_FILE
-data="$home/Library/Application Support/QuarnBrenk"
+source "$(dirname "$0")/harness.sh"
 db="$data/brenk.db"
-failures=0
-passes=0
 
-check() {  # check <name> <command...>: the command must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    echo "FAIL: $name" >&2
-    failures=$((failures + 1))
-  fi
-}
-
-wait_until() {  # wait_until <command...>: up to 30 s for the command to succeed
-  for _ in $(seq 300); do
-    "$@" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "timed out waiting for: $*" >&2
-  return 1
-}
-
-logged() { grep -qF -- "$2" "$1"; }
 query_is() { test "$(sqlite3 "$db" "$1")" = "$2"; }
 
-mkdir -p "$data"
-printf '[app]\ndevice_id = ""\n\n[updater]\nmanifest_url = "https://127.0.0.1:9/latest.json"\n' >"$data/quarn-brenk.toml"
+write_config
 
 # A first headless run creates and migrates the database; it has no print objects.
 "$bin" -headless 2>"$home/headless.log" &
@@ -89,5 +61,4 @@ order=$(grep -oE '"msg":"(cloud receipt handler stopped|receipt spooler stopped|
 check "print tasks stop in order before the close routine" test "$order" = \
   "cloud receipt handler stopped|receipt spooler stopped|print spooler stopped|printer status polling stopped|phase: OnClose — beginning shutdown"
 
-echo "$passes passed, $failures failed"
-test "$failures" -eq 0
+finish
