@@ -14,6 +14,8 @@ find_package(date REQUIRED)
 
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+# The protected form of secrets at rest.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The diagnostics archive.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
@@ -42,8 +44,3 @@ find_file(QB_FONT_INTER_BOLD Inter-Bold.otf
   PATHS /usr/share/fonts/opentype/inter NO_DEFAULT_PATH REQUIRED)
 find_file(QB_FONT_NOTO_SANS_REGULAR NotoSans-Regular.ttf
   PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)
-
-# Test-only: the loopback HTTP(S) peers under tests/fakes.
-if(QB_BUILD_TESTS)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
