@@ -14,6 +14,8 @@ find_package(date REQUIRED)
 
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+# The protected form of secrets at rest.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The diagnostics archive.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
@@ -55,8 +57,3 @@ set_target_properties(PhoneNumber::PhoneNumber PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${PHONENUMBER_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${PROTOBUF_LIBRARY}")
 pkg_check_modules(ICU_I18N REQUIRED IMPORTED_TARGET icu-i18n)
-
-# Test-only: the loopback HTTP(S) peers under tests/fakes.
-if(QB_BUILD_TESTS)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
