@@ -50,10 +50,11 @@ Result<std::vector<Record>> DecodeItems(const jsonx::Value& object, std::string_
   for (std::size_t i = 0; i < (*items)->size(); ++i) {
     const jsonx::Value& item = (**items)[i];
     Record record;
-    Status decoded = item.IsNull() ? Ok()
-                     : item.GetKind() != jsonx::Kind::kObject ? Status(Fail(KindError(item, "an object")))
-                                                             : decode(item, record);
-    if (!decoded) return FailWrap(decoded.error(), fmt::format("{}[{}]", name, i));
+    if (!item.IsNull()) {
+      Status decoded = item.GetKind() == jsonx::Kind::kObject ? decode(item, record)
+                                                              : Status(Fail(KindError(item, "an object")));
+      if (!decoded) return FailWrap(decoded.error(), fmt::format("{}[{}]", name, i));
+    }
     records.push_back(std::move(record));
   }
   return records;
