@@ -128,8 +128,8 @@ void BM_PlainWriterLoop(benchmark::State& state) {
                   {"ImageURL", line.ImageURL},
                   {"ProductType", line.ProductType},
                   {"AvailableStock", line.AvailableStock}};
-    texts.flags = {{"VariablePrice", line.VariablePrice}, {"AllowFractions", line.AllowFractions},
-                   {"OnDemand", line.OnDemand}};
+    texts.flags = {
+        {"VariablePrice", line.VariablePrice}, {"AllowFractions", line.AllowFractions}, {"OnDemand", line.OnDemand}};
     for (const auto& option : line.Options) {
       texts.options.push_back({{"OptionID", option.OptionID},
                                {"Name", option.Name},

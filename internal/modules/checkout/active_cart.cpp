@@ -40,8 +40,9 @@ void ActiveCart::Save(const Context& ctx) {
   }
   std::string form = EncodeCartSnapshot(snapshot);
   if (form == stored_) return;
-  auto written = db_.Exec(ctx, "INSERT OR REPLACE INTO active_cart (id, snapshot, updated_at) VALUES (?, ?, datetime('now'))",
-                          kCurrentRow, form);
+  auto written =
+      db_.Exec(ctx, "INSERT OR REPLACE INTO active_cart (id, snapshot, updated_at) VALUES (?, ?, datetime('now'))",
+               kCurrentRow, form);
   if (!written) return logger_.Warn("persist active cart failed", {{"error", written.error()}});
   stored_ = std::move(form);
 }

@@ -125,9 +125,10 @@ TEST_F(ActiveCartTest, ARestartBringsTheSaleBack) {
   wine.ContentClasses = {"alcohol"};
   wine.MinAge = 18;
   cart_.AddItem(wine);
-  cart_.AddConfiguredItem(Product("rice", "5"), Decimal::Parse("5").value(),
-                          std::vector<SelectedOption>{{.OptionID = "o1", .Name = "Egg", .GroupName = "Add",
-                                                       .Quantity = Decimal(2), .UnitPrice = Decimal(1)}});
+  cart_.AddConfiguredItem(
+      Product("rice", "5"), Decimal::Parse("5").value(),
+      std::vector<SelectedOption>{
+          {.OptionID = "o1", .Name = "Egg", .GroupName = "Add", .Quantity = Decimal(2), .UnitPrice = Decimal(1)}});
   cart_.SetCoupon(AppliedCoupon{.Code = "FIVE", .DealID = "", .DealName = "", .DiscountAmount = Decimal(5)});
   cart_.SetCashier("Bola");
   const Time confirmed = clock_.Now() + 1500ms;

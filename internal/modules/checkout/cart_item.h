@@ -26,9 +26,9 @@ struct CartItem {
   std::string LineID;
   std::string ProductID;
   std::string Name;
-  decimal::Decimal BasePrice;  // the product's own unit price
-  decimal::Decimal UnitPrice;  // BasePrice plus the chosen options, per unit
-  decimal::Decimal Quantity;   // above zero while the line is in a cart
+  decimal::Decimal BasePrice;    // the product's own unit price
+  decimal::Decimal UnitPrice;    // BasePrice plus the chosen options, per unit
+  decimal::Decimal Quantity;     // above zero while the line is in a cart
   decimal::Decimal DiscountAmt;  // on the whole line
   std::string Currency;
   std::string Barcode;

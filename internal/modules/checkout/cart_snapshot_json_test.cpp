@@ -44,8 +44,8 @@ CartSnapshot EveryField() {
   snapshot.DiscountType = "percentage";
   snapshot.Notes = "no ice";
   snapshot.ServiceType = "Dine-in";
-  snapshot.Coupon = AppliedCoupon{.Code = "SAVE5", .DealID = "d1", .DealName = "Five off",
-                                  .DiscountAmount = D("5.00"), .FreeDelivery = true};
+  snapshot.Coupon = AppliedCoupon{
+      .Code = "SAVE5", .DealID = "d1", .DealName = "Five off", .DiscountAmount = D("5.00"), .FreeDelivery = true};
   snapshot.Cashier = "Bola";
   snapshot.StationFired = true;
   snapshot.StationReference = "0b8e6f1c-3c1e-4d59-9a53-0c7f6a1b2c3d";
@@ -54,18 +54,19 @@ CartSnapshot EveryField() {
 }
 
 TEST(CartSnapshotJSONTest, EveryFieldEncodesToOneText) {
-  EXPECT_EQ(EncodeCartSnapshot(EveryField()),
-            R"({"Items":[{"LineID":"p1|price=12.50|a7x2","ProductID":"p1","Name":"Wine \u003cred\u003e \u0026 \"dry\"",)"
-            R"("BasePrice":"12.5","UnitPrice":"13.5","Quantity":"1.25","DiscountAmt":"-3.25","Currency":"NGN",)"
-            R"("Barcode":"123","ImageURL":"https://img/p1","ProductType":"PRODUCT","VariablePrice":true,)"
-            R"("AllowFractions":true,"AvailableStock":"4.000","OnDemand":true,"Options":[{"OptionID":"a7",)"
-            R"("Name":"Large","GroupName":"Size","Quantity":"2","UnitPrice":"0.5"}],"ContentClasses":["alcohol"],)"
-            R"("MinAge":18,"IsExplicit":true}],"Customer":{"id":"c1","name":"Ada","phone":"+2348000000000"},)"
-            R"("DiscountAmount":"10","DiscountType":"percentage","Notes":"no ice","ServiceType":"Dine-in",)"
-            R"("Coupon":{"code":"SAVE5","deal_id":"d1","deal_name":"Five off","discount_amount":"5",)"
-            R"("free_delivery":true},"Cashier":"Bola","StationFired":true,)"
-            R"("StationReference":"0b8e6f1c-3c1e-4d59-9a53-0c7f6a1b2c3d",)"
-            R"("AgeChecks":{"alcohol":"2026-03-01T10:15:00Z","min_age:18":"2026-03-01T10:15:30.5Z"}})");
+  EXPECT_EQ(
+      EncodeCartSnapshot(EveryField()),
+      R"({"Items":[{"LineID":"p1|price=12.50|a7x2","ProductID":"p1","Name":"Wine \u003cred\u003e \u0026 \"dry\"",)"
+      R"("BasePrice":"12.5","UnitPrice":"13.5","Quantity":"1.25","DiscountAmt":"-3.25","Currency":"NGN",)"
+      R"("Barcode":"123","ImageURL":"https://img/p1","ProductType":"PRODUCT","VariablePrice":true,)"
+      R"("AllowFractions":true,"AvailableStock":"4.000","OnDemand":true,"Options":[{"OptionID":"a7",)"
+      R"("Name":"Large","GroupName":"Size","Quantity":"2","UnitPrice":"0.5"}],"ContentClasses":["alcohol"],)"
+      R"("MinAge":18,"IsExplicit":true}],"Customer":{"id":"c1","name":"Ada","phone":"+2348000000000"},)"
+      R"("DiscountAmount":"10","DiscountType":"percentage","Notes":"no ice","ServiceType":"Dine-in",)"
+      R"("Coupon":{"code":"SAVE5","deal_id":"d1","deal_name":"Five off","discount_amount":"5",)"
+      R"("free_delivery":true},"Cashier":"Bola","StationFired":true,)"
+      R"("StationReference":"0b8e6f1c-3c1e-4d59-9a53-0c7f6a1b2c3d",)"
+      R"("AgeChecks":{"alcohol":"2026-03-01T10:15:00Z","min_age:18":"2026-03-01T10:15:30.5Z"}})");
 }
 
 TEST(CartSnapshotJSONTest, EmptyFieldsLeaveTheirKeysOutOrEmpty) {

@@ -19,7 +19,8 @@ constexpr std::int32_t kMaxPlaces = 20;
 std::optional<Ruleset> buildRuleset(const std::optional<connect::TaxRulesetWire>& wire) {
   if (!wire || !wire->Enabled || wire->Lines.empty()) return std::nullopt;
   if (wire->Places < 0 || wire->Places > kMaxPlaces) return std::nullopt;
-  Ruleset ruleset{.Inclusive = wire->IsInclusive, .Strategy = wire->RoundingStrategy, .Places = wire->Places, .Rules = {}};
+  Ruleset ruleset{
+      .Inclusive = wire->IsInclusive, .Strategy = wire->RoundingStrategy, .Places = wire->Places, .Rules = {}};
   for (const connect::TaxRuleLineWire& line : wire->Lines) {
     auto rate = Decimal::Parse(line.Rate);
     if (!rate) return std::nullopt;
@@ -54,9 +55,11 @@ std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWir
   std::vector<tax::CartLine> lines;
   lines.reserve(totals.size());
   for (std::size_t i = 0; i < totals.size(); ++i) {
-    lines.push_back({.LineID = std::to_string(i), .UnitPrice = totals[i], .Quantity = Decimal(1), .Discount = shares[i]});
+    lines.push_back(
+        {.LineID = std::to_string(i), .UnitPrice = totals[i], .Quantity = Decimal(1), .Discount = shares[i]});
   }
-  tax::Computation computed = tax::Compute(ruleset->Inclusive, ruleset->Strategy, ruleset->Places, ruleset->Rules, lines);
+  tax::Computation computed =
+      tax::Compute(ruleset->Inclusive, ruleset->Strategy, ruleset->Places, ruleset->Rules, lines);
   const Decimal exclusive = computed.TotalTax - computed.InclusiveTax;
   return CartTax{.Lines = std::move(computed.Lines),
                  .TotalTax = computed.TotalTax,

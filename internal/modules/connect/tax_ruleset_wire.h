@@ -31,13 +31,13 @@ struct TaxRegistrationWire {
 };
 
 struct TaxRulesetWire {
-  bool Enabled = false;              // "enabled"
-  std::string HomeJurisdiction;      // "home_jurisdiction_code"
-  bool IsInclusive = false;          // "is_inclusive"
-  std::string RoundingStrategy;      // "rounding_strategy"
-  std::int32_t Places = 0;           // "places"
-  std::vector<TaxRuleLineWire> Lines;                  // "lines"
-  std::vector<TaxRegistrationWire> Registrations;     // "registrations"
+  bool Enabled = false;                            // "enabled"
+  std::string HomeJurisdiction;                    // "home_jurisdiction_code"
+  bool IsInclusive = false;                        // "is_inclusive"
+  std::string RoundingStrategy;                    // "rounding_strategy"
+  std::int32_t Places = 0;                         // "places"
+  std::vector<TaxRuleLineWire> Lines;              // "lines"
+  std::vector<TaxRegistrationWire> Registrations;  // "registrations"
 
   bool operator==(const TaxRulesetWire&) const = default;
 };

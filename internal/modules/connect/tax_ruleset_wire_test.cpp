@@ -36,7 +36,8 @@ TEST(TaxRulesetWireTest, RefusesWhatTheRecordCannotHold) {
       {R"({"places":4294967296})", "decode tax ruleset: places: the number 4294967296 does not fit a 32-bit integer"},
       {R"({"lines":[{"rate":7.5}]})", "decode tax ruleset: lines[0].rate: cannot read a number as text"},
       {R"({"enabled":"true"})", "decode tax ruleset: enabled: cannot read a string as a boolean"},
-      {R"({"registrations":[{"number":1}]})", "decode tax ruleset: registrations[0].number: cannot read a number as text"},
+      {R"({"registrations":[{"number":1}]})",
+       "decode tax ruleset: registrations[0].number: cannot read a number as text"},
   };
   for (const auto& [json, message] : cases) {
     auto ruleset = ParseTaxRulesetWire(json);

@@ -31,7 +31,11 @@ std::vector<subLine> computeTemplateLines(const Decimal& base, bool inclusive, s
     const Decimal taxable =
         rate_sum.IsZero() || divisor.IsZero() ? base : base.Divide(divisor, kInclusiveBasePlaces).value();
     for (const RuleLine& rule : rules) {
-      lines.push_back({.sourceLineID = {}, .label = rule.Label, .tax = taxable * fraction(rule.Rate), .taxableBase = taxable, .inclusive = true});
+      lines.push_back({.sourceLineID = {},
+                       .label = rule.Label,
+                       .tax = taxable * fraction(rule.Rate),
+                       .taxableBase = taxable,
+                       .inclusive = true});
     }
     return lines;
   }
@@ -45,7 +49,8 @@ std::vector<subLine> computeTemplateLines(const Decimal& base, bool inclusive, s
     }
     const Decimal tax = rule_base * fraction(rule.Rate);
     earlier_taxes += tax;
-    lines.push_back({.sourceLineID = {}, .label = rule.Label, .tax = tax, .taxableBase = rule_base, .inclusive = false});
+    lines.push_back(
+        {.sourceLineID = {}, .label = rule.Label, .tax = tax, .taxableBase = rule_base, .inclusive = false});
   }
   return lines;
 }
