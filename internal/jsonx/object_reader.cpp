@@ -24,29 +24,11 @@ std::string ObjectReader::Path(std::string_view key) const {
   return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
 }
 
-void ObjectReader::Text(std::string_view key, std::string& field) {
-  const Value* value = Member(key);
-  if (value == nullptr) return;
-  auto text = value->AsText();
-  if (!text) return Fail(key, text.error());
-  field = *text;
-}
+void ObjectReader::Text(std::string_view key, std::string& field) { typed(key, field, &Value::AsText); }
 
-void ObjectReader::Bool(std::string_view key, bool& field) {
-  const Value* value = Member(key);
-  if (value == nullptr) return;
-  auto flag = value->AsBool();
-  if (!flag) return Fail(key, flag.error());
-  field = *flag;
-}
+void ObjectReader::Bool(std::string_view key, bool& field) { typed(key, field, &Value::AsBool); }
 
-void ObjectReader::Int(std::string_view key, std::int64_t& field) {
-  const Value* value = Member(key);
-  if (value == nullptr) return;
-  auto number = value->AsInt64();
-  if (!number) return Fail(key, number.error());
-  field = *number;
-}
+void ObjectReader::Int(std::string_view key, std::int64_t& field) { typed(key, field, &Value::AsInt64); }
 
 void ObjectReader::Int32(std::string_view key, std::int32_t& field) {
   std::int64_t number = field;

@@ -84,6 +84,16 @@ class ObjectReader {
   Status Outcome() const;
 
  private:
+  // The member read by one of Value's typed reads.
+  template <typename T, typename Field>
+  void typed(std::string_view key, Field& field, Result<T> (Value::*read)() const) {
+    const Value* value = Member(key);
+    if (value == nullptr) return;
+    auto typed_value = (value->*read)();
+    if (!typed_value) return Fail(key, typed_value.error());
+    field = Field(*typed_value);
+  }
+
   const Value& object_;
   std::string path_;
   std::optional<Error> error_;
