@@ -81,7 +81,7 @@ class ObjectReader {
   void Adopt(const Status& status);
   // Keeps `error` as the failure of the member.
   void Fail(std::string_view key, const Error& error);
-  Status Outcome() const;
+  [[nodiscard]] Status Outcome() const;
 
  private:
   // The member read by one of Value's typed reads.
@@ -100,6 +100,6 @@ class ObjectReader {
 };
 
 // A list item that is a string (null leaves it empty), for List.
-Status ReadText(const Value& value, const std::string& path, std::string& text);
+[[nodiscard]] Status ReadText(const Value& value, const std::string& path, std::string& text);
 
 }  // namespace qb::jsonx
