@@ -1,0 +1,35 @@
+#include "internal/jsonx/value.h"
+#include "internal/jsonx/writer.h"
+#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/endpoint_wire.h"
+
+namespace qb::connect {
+namespace {
+
+constexpr std::string_view kDevicePath = "/v1/api/brenk/device/";
+
+}  // namespace
+
+Result<BrenkDeviceInfo> APIClient::GetDevice(const Context& ctx) {
+  BrenkDeviceInfo device;
+  auto sent = DoAuth(ctx, "GET", kDevicePath, std::nullopt,
+                     [&](const jsonx::Value& reply) { return ReadDeviceInfo(reply, "", device); });
+  if (!sent) return FailWrap(sent.error(), "get device");
+  return device;
+}
+
+Result<BrenkDeviceInfo> APIClient::RenameDevice(const Context& ctx, std::string_view name) {
+  jsonx::Writer body;
+  body.BeginObject();
+  body.Key("name");
+  body.String(name);
+  body.EndObject();
+  BrenkDeviceInfo device;
+  auto sent = DoAuth(ctx, "PATCH", kDevicePath, body.Take(),
+                     [&](const jsonx::Value& reply) { return ReadDeviceInfo(reply, "", device); });
+  if (!sent) return FailWrap(sent.error(), "rename device");
+  return device;
+}
+
+}  // namespace qb::connect

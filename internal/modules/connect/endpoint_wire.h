@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "internal/base/error.h"
+#include "internal/modules/connect/endpoint_records.h"
+
+#include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/value.h"
+
+namespace qb::jsonx {
+class Writer;
+}  // namespace qb::jsonx
+
+// Reading and writing pieces shared by the endpoint calls.
+namespace qb::connect {
+
+// {"id": number or text, "name": text}; missing keys stay empty.
+[[nodiscard]] Status ReadDeviceInfo(const jsonx::Value& value, const std::string& path, BrenkDeviceInfo& device);
+
+// Writes `json` (a document held as text) as a value of the body being
+// written; text that holds no JSON value fails.
+[[nodiscard]] Status WriteRawJSON(jsonx::Writer& body, std::string_view json);
+
+// A reply that is a list, read item by item.
+template <typename Item, typename Read>
+Status ReadList(const jsonx::Value& reply, std::vector<Item>& items, Read read) {
+  if (reply.GetKind() != jsonx::Kind::kArray) return Fail(jsonx::KindError(reply, "an array"));
+  items.resize(reply.Items().size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (auto item = read(reply.Items()[i], "[" + std::to_string(i) + "]", items[i]); !item) return item;
+  }
+  return Ok();
+}
+
+}  // namespace qb::connect

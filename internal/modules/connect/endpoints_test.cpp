@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "internal/jsonx/document.h"
+#include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/flex_id.h"
+#include "internal/modules/connect/testing/client_fixture.h"
+
+namespace qb::connect::testing {
+namespace {
+
+TEST(FlexIDTest, NumbersAndTextsReadAsText) {
+  struct Case {
+    std::string json;
+    std::string text;
+    std::int64_t number;
+  };
+  for (const Case& c : std::vector<Case>{{"7", "7", 7},
+                                         {R"("7")", "7", 7},
+                                         {R"("A7")", "A7", 0},
+                                         {"null", "", 0},
+                                         {"12.50", "12.50", 0},
+                                         {"-42", "-42", -42},
+                                         {"99999999999999999999", "99999999999999999999",
+                                          std::numeric_limits<std::int64_t>::max()},
+                                         {R"("-99999999999999999999")", "-99999999999999999999",
+                                          std::numeric_limits<std::int64_t>::min()}}) {
+    auto document = jsonx::Parse(c.json);
+    ASSERT_TRUE(document) << c.json;
+    auto id = FlexID::Read(document->Root());
+    ASSERT_TRUE(id) << c.json;
+    EXPECT_EQ(id->String(), c.text) << c.json;
+    EXPECT_EQ(id->Int(), c.number) << c.json;
+  }
+  for (std::string json : {"true", R"({"a":1})", "[1]"}) {
+    auto id = FlexID::Read(jsonx::Parse(json)->Root());
+    ASSERT_FALSE(id) << json;
+    EXPECT_EQ(id.error().Message(), "FlexID: expected number or string, got " + json);
+  }
+}
+
+TEST_F(ClientTest, DeviceCallsReadTheIdAsWrittenAndPrefixTheirFailures) {
+  Pair();
+  server_->Script("GET", "/v1/api/brenk/device/", {Json(200, R"({"id":1234,"name":"Till 2"})"), Json(500, "{}")});
+  auto device = client_->GetDevice(ctx_);
+  ASSERT_TRUE(device) << device.error().Message();
+  EXPECT_EQ(device->ID, "1234");
+  EXPECT_EQ(device->Name, "Till 2");
+  EXPECT_TRUE(client_->GetDevice(ctx_).error().Message().starts_with("get device: "));
+
+  server_->Script("PATCH", "/v1/api/brenk/device/", {Json(200, R"({"id":"d-1","name":"Bar"})"), Json(409, "{}")});
+  auto renamed = client_->RenameDevice(ctx_, "Bar \"1\"");
+  ASSERT_TRUE(renamed) << renamed.error().Message();
+  EXPECT_EQ(renamed->ID, "d-1");
+  EXPECT_EQ(RequestsTo("/v1/api/brenk/device/").back().body, R"({"name":"Bar \"1\""})");
+  EXPECT_EQ(RequestsTo("/v1/api/brenk/device/").back().Header("Authorization"), "FartiZuihsy device-access");
+  EXPECT_TRUE(client_->RenameDevice(ctx_, "Bar").error().Message().starts_with("rename device: "));
+}
+
+TEST_F(ClientTest, RelayReplyOutcomes) {
+  Pair();
+  const std::string path = "/v1/api/brenk/print-jobs/relay/";
+  server_->Script("POST", path,
+                  {Json(201, R"({"route":"remote","job":{"id":77,"kind":"station_ticket"},)"
+                             R"("target_device":{"id":"d-2","name":"Kitchen till","online":true}})"),
+                   Json(201, R"({"route":"remote","job":null})"), Json(201, R"({"route":"local"})"),
+                   Json(201, R"({"route":"remote","job":{"kind":"x"}})")});
+  RelayPrintJobRequest request{.IdempotencyKey = "k-1",
+                               .Kind = "station_ticket",
+                               .StationID = "5",
+                               .Payload = R"({ "lines": [1, 2] })"};
+
+  auto remote = client_->RelayPrintJob(ctx_, request);
+  ASSERT_TRUE(remote) << remote.error().Message();
+  EXPECT_EQ(remote->Route, "remote");
+  ASSERT_TRUE(remote->Job);
+  EXPECT_EQ(remote->Job->ID, "77");
+  ASSERT_TRUE(remote->TargetDevice);
+  EXPECT_EQ(remote->TargetDevice->Name, "Kitchen till");
+  EXPECT_TRUE(remote->TargetDevice->Online);
+  EXPECT_EQ(RequestsTo(path)[0].body, R"({"idempotency_key":"k-1","kind":"station_ticket","station_id":"5",)"
+                                      R"("order_id":null,"payload":{"lines":[1,2]},"reprint_of":""})");
+
+  EXPECT_EQ(client_->RelayPrintJob(ctx_, request).error().Message(), "relay print job: remote route without a job");
+
+  auto local = client_->RelayPrintJob(ctx_, request);
+  ASSERT_TRUE(local) << local.error().Message();
+  EXPECT_EQ(local->Route, "local");
+  EXPECT_FALSE(local->Job);
+  EXPECT_FALSE(local->TargetDevice);
+
+  EXPECT_EQ(client_->RelayPrintJob(ctx_, request).error().Message(), "relay print job: job has no id");
+
+  request.Payload = "not json";
+  EXPECT_FALSE(client_->RelayPrintJob(ctx_, request));
+  EXPECT_EQ(RequestsTo(path).size(), 4u) << "a payload that is no JSON is never sent";
+}
+
+TEST_F(ClientTest, PrintListsAndReceiptSync) {
+  Pair();
+  server_->Script("GET", "/v1/api/brenk/jobs/pending/",
+                  {Json(200, R"([{"id":"j1","kind":"customer_receipt","status":"pending","payload":{"a": 1},)"
+                             R"("printer_id":"p1","station_id":3,"created_at":"2025-01-01T00:00:00Z"}])")});
+  auto pending = client_->GetPendingJobs(ctx_);
+  ASSERT_TRUE(pending) << pending.error().Message();
+  ASSERT_EQ(pending->size(), 1u);
+  EXPECT_EQ((*pending)[0].Payload, R"({"a": 1})");
+  EXPECT_EQ((*pending)[0].StationID, 3);
+
+  server_->Script("GET", "/v1/api/brenk/printers/", {Json(200, R"([{"id":"s2"},{"id":"s1"}])"), Json(200, "{}")});
+  EXPECT_EQ(client_->ListPrinterIDs(ctx_).value(), (std::vector<std::string>{"s2", "s1"}));
+  EXPECT_FALSE(client_->ListPrinterIDs(ctx_)) << "a reply that is no list fails";
+
+  server_->Script("POST", "/v1/api/brenk/jobs/sync-receipt/", {Json(201, "{}"), Json(201, "{}")});
+  SyncReceiptJobRequest receipt{.IdempotencyKey = "r-1", .Kind = "customer_receipt", .Payload = "{}",
+                                .PrintedAt = "2025-01-01T10:00:00Z"};
+  ASSERT_TRUE(client_->SyncReceiptJobDirect(ctx_, receipt));
+  receipt.PrinterID = "p1";
+  receipt.StationID = "s1";
+  ASSERT_TRUE(client_->SyncReceiptJobDirect(ctx_, receipt));
+  auto sent = RequestsTo("/v1/api/brenk/jobs/sync-receipt/");
+  EXPECT_EQ(sent[0].body,
+            R"({"idempotency_key":"r-1","kind":"customer_receipt","payload":{},"printed_at":"2025-01-01T10:00:00Z"})");
+  EXPECT_EQ(sent[1].body, R"({"idempotency_key":"r-1","kind":"customer_receipt","payload":{},"printer_id":"p1",)"
+                          R"("station_id":"s1","printed_at":"2025-01-01T10:00:00Z"})");
+}
+
+TEST_F(ClientTest, LabelWriteBackEscapesIdsAndSendsOnlyGivenFields) {
+  Pair();
+  server_->Script("PATCH", "/v1/api/brenk/catalog/products/a%2Fb%20c/label/", {Json(200, "{}")});
+  server_->Script("PATCH", "/v1/api/brenk/catalog/materials/42/label/", {Json(200, "{}")});
+  server_->Script("PATCH", "/v1/api/brenk/catalog/assets/as-1%3F/label/", {Json(404, "{}")});
+
+  ASSERT_TRUE(client_->UpdateLabelFields(ctx_, "a/b c", {}));
+  ASSERT_TRUE(client_->UpdateMaterialLabelFields(ctx_, 42, {.Title = "Flour", .Description = ""}));
+  EXPECT_FALSE(client_->UpdateAssetLabelFields(ctx_, "as-1?", {.Description = "Oven"}));
+
+  auto requests = server_->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].body, "{}");
+  EXPECT_EQ(requests[1].body, R"({"label_title":"Flour","label_description":""})");
+  EXPECT_EQ(requests[2].body, R"({"label_description":"Oven"})");
+}
+
+TEST_F(ClientTest, StoreCallsFallBackToTheStaffForm) {
+  Pair();
+  SignIn();
+  const std::string hours = "/v1/api/operating-hours/st%2F1/";
+  server_->Script("GET", hours,
+                  {Json(403, R"({"message":"no"})"),
+                   Json(200, R"({"is_active":true,"day_schedules":[{"day":1,"is_closed":false,"open_time":"09:00",)"
+                             R"("close_time":"17:00"}],"special_hours":[{"date":"2025-12-25","is_closed":true}],)"
+                             R"("timezone":"Europe/Berlin","is_open_now":true,"alert_grace_minutes":7})")});
+  auto got = client_->GetOperatingHours(ctx_, "st/1");
+  ASSERT_TRUE(got) << got.error().Message();
+  EXPECT_TRUE(got->IsActive);
+  ASSERT_EQ(got->DaySchedules.size(), 1u);
+  EXPECT_EQ(got->DaySchedules[0].CloseTime, "17:00");
+  EXPECT_TRUE(got->SpecialHours.at(0).IsClosed);
+  EXPECT_EQ(got->GraceMinutes, 7);
+  auto sent = RequestsTo(hours);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].Header("X-Session-Token"), "session-1");
+
+  const std::string count = "/v1/api/stores/incoming-orders/42/count/";
+  server_->Script("GET", count, {Json(200, R"({"count":3})"), Json(500, R"({"message":"down"})")});
+  EXPECT_EQ(client_->GetIncomingOrderCount(ctx_, "42").value(), 3);
+  EXPECT_EQ(client_->GetIncomingOrderCount(ctx_, "42").error().Message(), "incoming orders count: down");
+}
+
+}  // namespace
+}  // namespace qb::connect::testing
