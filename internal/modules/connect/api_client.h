@@ -36,6 +36,21 @@ struct RelayPrintJobResponse;
 struct PendingJob;
 struct SyncReceiptJobRequest;
 struct LabelFields;
+struct RegisterPrinterRequest;
+struct RegisterPrinterResponse;
+struct PrinterStatus;
+struct Product;
+struct ApiAsset;
+struct ApiBatch;
+struct Collection;
+struct MaterialPage;
+struct CreateDraftBatchRequest;
+template <typename Item>
+struct CataloguePage;
+using ProductPage = CataloguePage<Product>;
+using AssetPage = CataloguePage<ApiAsset>;
+using BatchPage = CataloguePage<ApiBatch>;
+using CollectionPage = CataloguePage<Collection>;
 struct OperatingHours;
 struct DutySnapshot;
 struct DutyTaskPage;
@@ -154,14 +169,29 @@ class APIClient {
                                                   const std::string& refresh_token);
 
   // Typed calls of the backend (device form unless noted); records in
-  // endpoint_records.h, duties.h and shipping_labels.h.
+  // endpoint_records.h, catalogue_records.h, duties.h and shipping_labels.h.
   [[nodiscard]] Result<BrenkDeviceInfo> GetDevice(const Context& ctx);
   [[nodiscard]] Result<BrenkDeviceInfo> RenameDevice(const Context& ctx, std::string_view name);
   // A "remote" route always comes with its job.
   [[nodiscard]] Result<RelayPrintJobResponse> RelayPrintJob(const Context& ctx, const RelayPrintJobRequest& request);
   [[nodiscard]] Result<std::vector<PendingJob>> GetPendingJobs(const Context& ctx);
+  [[nodiscard]] Result<RegisterPrinterResponse> RegisterPrinter(const Context& ctx,
+                                                                const RegisterPrinterRequest& request);
+  // The number of statuses the backend updated; -1 when it does not say.
+  [[nodiscard]] Result<std::int64_t> PostPrinterStatuses(const Context& ctx, const std::vector<PrinterStatus>& statuses);
   [[nodiscard]] Result<std::vector<std::string>> ListPrinterIDs(const Context& ctx);
   [[nodiscard]] Status SyncReceiptJobDirect(const Context& ctx, const SyncReceiptJobRequest& request);
+  // Catalogue pages; a query, when given, takes the place of since.
+  [[nodiscard]] Result<ProductPage> GetProducts(const Context& ctx, std::string_view since, std::int64_t page,
+                                                std::string_view query = {});
+  [[nodiscard]] Result<MaterialPage> GetMaterialSnapshot(const Context& ctx, std::string_view since,
+                                                         std::int64_t after_id, std::string_view until,
+                                                         std::int64_t page);
+  [[nodiscard]] Result<AssetPage> GetAssets(const Context& ctx, std::string_view since, std::int64_t page,
+                                            std::string_view query = {});
+  [[nodiscard]] Result<BatchPage> GetBatches(const Context& ctx, std::string_view since, std::int64_t page);
+  [[nodiscard]] Result<CollectionPage> GetCollections(const Context& ctx, std::string_view since, std::int64_t page);
+  [[nodiscard]] Result<ApiBatch> CreateDraftBatch(const Context& ctx, const CreateDraftBatchRequest& request);
   [[nodiscard]] Status UpdateLabelFields(const Context& ctx, std::string_view product_public_id,
                                          const LabelFields& fields);
   [[nodiscard]] Status UpdateMaterialLabelFields(const Context& ctx, std::int64_t material_id,

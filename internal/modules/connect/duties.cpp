@@ -4,20 +4,13 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/endpoint_wire.h"
 #include "internal/modules/connect/staff_scope.h"
 #include "internal/timetext/timetext.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::connect {
 namespace {
-
-// A text that may be null: present only when the reply holds a text.
-void OptionalText(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::string>& field) {
-  if (reader.Member(key) == nullptr) return;
-  std::string text;
-  reader.Text(key, text);
-  field = std::move(text);
-}
 
 void Time(jsonx::ObjectReader& reader, std::string_view key, std::optional<clock::SystemTime>& field) {
   const jsonx::Value* value = reader.Member(key);
@@ -33,11 +26,11 @@ Status ReadAssignment(const jsonx::Value& value, const std::string& path, DutyAs
   jsonx::ObjectReader reader(value, path);
   reader.Text("id", duty.ID);
   reader.Text("kind", duty.Kind);
-  OptionalText(reader, "department_id", duty.DepartmentID);
-  OptionalText(reader, "department_name", duty.DepartmentName);
-  OptionalText(reader, "team_member_id", duty.TeamMemberID);
-  OptionalText(reader, "user_id", duty.UserID);
-  OptionalText(reader, "name", duty.Name);
+  NullableText(reader, "department_id", duty.DepartmentID);
+  NullableText(reader, "department_name", duty.DepartmentName);
+  NullableText(reader, "team_member_id", duty.TeamMemberID);
+  NullableText(reader, "user_id", duty.UserID);
+  NullableText(reader, "name", duty.Name);
   Time(reader, "starts_at", duty.StartsAt);
   Time(reader, "ends_at", duty.EndsAt);
   reader.Text("source", duty.Source);
@@ -63,14 +56,14 @@ Status ReadTask(const jsonx::Value& value, const std::string& path, DutyTask& ta
   reader.Text("id", task.ID);
   reader.Text("title", task.Title);
   reader.Text("status", task.Status);
-  OptionalText(reader, "duty_assignment_id", task.DutyAssignmentID);
+  NullableText(reader, "duty_assignment_id", task.DutyAssignmentID);
   return reader.Outcome();
 }
 
 Status ReadTaskPage(const jsonx::Value& reply, DutyTaskPage& page) {
   jsonx::ObjectReader reader(reply);
   reader.List("results", page.Results, ReadTask);
-  OptionalText(reader, "next", page.Next);
+  NullableText(reader, "next", page.Next);
   reader.Int("count", page.Count);
   return reader.Outcome();
 }

@@ -60,6 +60,27 @@ struct SyncReceiptJobRequest {
   std::string PrintedAt;
 };
 
+// A printer (or group of printers at one address) announced to the backend.
+struct RegisterPrinterRequest {
+  std::string Name;
+  std::string Address;
+  std::string Driver;
+  std::string PrinterType;   // "a4" or "thermal"
+  std::string Connection;    // "ipp", "tcp" or "usb"
+  std::string Capabilities;  // raw JSON, left out when empty
+};
+
+struct RegisterPrinterResponse {
+  std::string ID;  // the backend's printer ID
+  bool Created = false;
+};
+
+struct PrinterStatus {
+  std::string PrinterID;  // the backend's printer ID
+  std::string Status;
+  std::string StatusText;  // left out when empty
+};
+
 // The label texts of a catalogue item; a field left unset is not sent.
 struct LabelFields {
   std::optional<std::string> Title;

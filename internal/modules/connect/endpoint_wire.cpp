@@ -21,4 +21,35 @@ Status WriteRawJSON(jsonx::Writer& body, std::string_view json) {
   return Ok();
 }
 
+namespace {
+
+template <typename T, typename Read>
+void Nullable(jsonx::ObjectReader& reader, std::string_view key, std::optional<T>& field, Read read) {
+  if (reader.Member(key) == nullptr) return;
+  T value{};
+  (reader.*read)(key, value);
+  field = std::move(value);
+}
+
+}  // namespace
+
+void NullableText(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::string>& field) {
+  Nullable(reader, key, field, &jsonx::ObjectReader::Text);
+}
+
+void NullableInt(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::int64_t>& field) {
+  Nullable(reader, key, field, &jsonx::ObjectReader::Int);
+}
+
+void Decimal(jsonx::ObjectReader& reader, std::string_view key, std::string& field) {
+  reader.Scalar(key, field, [](std::string_view text) -> Result<std::string> { return std::string(text); });
+}
+
+void NullableDecimal(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::string>& field) {
+  if (reader.Member(key) == nullptr) return;
+  std::string text;
+  Decimal(reader, key, text);
+  field = std::move(text);
+}
+
 }  // namespace qb::connect

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,13 @@ namespace qb::connect {
 // Writes `json` (a document held as text) as a value of the body being
 // written; text that holds no JSON value fails.
 [[nodiscard]] Status WriteRawJSON(jsonx::Writer& body, std::string_view json);
+
+// Members that may be null: set only when the reply holds a value.
+void NullableText(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::string>& field);
+void NullableInt(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::int64_t>& field);
+// A decimal that may come as a number or a text, kept as written.
+void Decimal(jsonx::ObjectReader& reader, std::string_view key, std::string& field);
+void NullableDecimal(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::string>& field);
 
 // A reply that is a list, read item by item.
 template <typename Item, typename Read>

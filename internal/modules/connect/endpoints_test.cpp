@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "internal/jsonx/document.h"
+#include "internal/modules/connect/catalogue_records.h"
 #include "internal/modules/connect/endpoint_records.h"
 #include "internal/modules/connect/flex_id.h"
 #include "internal/modules/connect/testing/client_fixture.h"
@@ -167,6 +168,96 @@ TEST_F(ClientTest, StoreCallsFallBackToTheStaffForm) {
   server_->Script("GET", count, {Json(200, R"({"count":3})"), Json(500, R"({"message":"down"})")});
   EXPECT_EQ(client_->GetIncomingOrderCount(ctx_, "42").value(), 3);
   EXPECT_EQ(client_->GetIncomingOrderCount(ctx_, "42").error().Message(), "incoming orders count: down");
+}
+
+TEST_F(ClientTest, PrinterRegistrationAndStatusUpload) {
+  Pair();
+  server_->Script("POST", "/v1/api/brenk/printers/register/", {Json(201, R"({"id":"srv-1","created":true})")});
+  auto registered = client_->RegisterPrinter(
+      ctx_, {.Name = "Kitchen", .Address = "ipp://k", .Driver = "cups", .PrinterType = "thermal", .Connection = "ipp"});
+  ASSERT_TRUE(registered) << registered.error().Message();
+  EXPECT_EQ(registered->ID, "srv-1");
+  EXPECT_EQ(server_->Requests().at(0).body, R"({"name":"Kitchen","address":"ipp://k","driver":"cups",)"
+                                            R"("printer_type":"thermal","connection":"ipp"})");
+
+  const std::string path = "/v1/api/brenk/printers/status/";
+  server_->Script("POST", path, {Json(200, "{}"), Json(200, R"({"updated":0})"), Json(200, R"({"updated":null})")});
+  const std::vector<PrinterStatus> statuses{{.PrinterID = "srv-1", .Status = "idle"}};
+  EXPECT_EQ(client_->PostPrinterStatuses(ctx_, statuses).value(), -1);
+  EXPECT_EQ(client_->PostPrinterStatuses(ctx_, statuses).value(), 0);
+  EXPECT_EQ(client_->PostPrinterStatuses(ctx_, statuses).value(), -1);
+  EXPECT_EQ(RequestsTo(path).at(0).body, R"({"statuses":[{"printer_id":"srv-1","status":"idle"}]})");
+}
+
+TEST_F(ClientTest, CataloguePagesBuildTheirQueries) {
+  Pair();
+  server_->On("GET", "/v1/api/brenk/catalog/products/", [](const fakes::RecordedRequest&) { return Json(200, "{}"); });
+  server_->On("GET", "/v1/api/brenk/catalog/materials/", [](const fakes::RecordedRequest&) { return Json(200, "{}"); });
+  server_->On("GET", "/v1/api/brenk/catalog/assets/", [](const fakes::RecordedRequest&) { return Json(404, "{}"); });
+  server_->On("GET", "/v1/api/brenk/batches/", [](const fakes::RecordedRequest&) { return Json(200, "{}"); });
+  server_->On("GET", "/v1/api/brenk/catalog/collections/",
+              [](const fakes::RecordedRequest&) { return Json(200, "{}"); });
+
+  ASSERT_TRUE(client_->GetProducts(ctx_, "2025-01-01 10:00:00", 2, "oat milk"));
+  ASSERT_TRUE(client_->GetProducts(ctx_, "2025-01-01 10:00:00", 1));
+  ASSERT_TRUE(client_->GetProducts(ctx_, "", 1));
+  ASSERT_TRUE(client_->GetMaterialSnapshot(ctx_, "", 0, "", 1));
+  ASSERT_TRUE(client_->GetMaterialSnapshot(ctx_, "c&1", 40, "u", 3));
+  auto assets = client_->GetAssets(ctx_, "", 1);
+  ASSERT_FALSE(assets);
+  EXPECT_TRUE(assets.error().Message().starts_with("get assets: "));
+  ASSERT_TRUE(client_->GetBatches(ctx_, "s", 4));
+  ASSERT_TRUE(client_->GetCollections(ctx_, "", 1));
+
+  std::vector<std::string> queries;
+  for (const auto& request : server_->Requests()) queries.push_back(request.query);
+  EXPECT_EQ(queries, (std::vector<std::string>{"page=2&limit=100&query=oat+milk",
+                                               "page=1&limit=100&since=2025-01-01+10%3A00%3A00",
+                                               "page=1&limit=100",
+                                               "after_id=0&limit=100&page=1",
+                                               "after_id=40&limit=100&page=3&since=c%261&until=u",
+                                               "page=1&limit=100",
+                                               "page=4&limit=100&since=s",
+                                               "page=1&limit=25"}));
+}
+
+TEST_F(ClientTest, CataloguePagesReadTheirRecords) {
+  Pair();
+  server_->Script("GET", "/v1/api/brenk/catalog/products/",
+                  {Json(200, R"({"results":[{"id":5,"public_id":"p-5","name":"Oat milk","label_title":null,)"
+                             R"("price":"2.50","min_age":18,"content_classes":["alcohol"],"enabled":true}],)"
+                             R"("page":1,"limit":100,"total":1,"has_next":false})")});
+  auto products = client_->GetProducts(ctx_, "", 1);
+  ASSERT_TRUE(products) << products.error().Message();
+  ASSERT_EQ(products->Results.size(), 1u);
+  const Product& product = products->Results[0];
+  EXPECT_FALSE(product.LabelTitle);
+  EXPECT_EQ(product.Price, "2.50");
+  EXPECT_EQ(product.MinAge, 18);
+  EXPECT_EQ(product.ContentClasses, std::vector<std::string>{"alcohol"});
+  EXPECT_EQ(products->Total, 1);
+
+  server_->Script("GET", "/v1/api/brenk/catalog/materials/",
+                  {Json(200, R"({"sync_cursor":"c2","next_after_id":77,"has_next":true,)"
+                             R"("results":[{"id":7,"name":"Flour","canonical_preferred":null}]})")});
+  auto materials = client_->GetMaterialSnapshot(ctx_, "", 0, "", 1);
+  ASSERT_TRUE(materials) << materials.error().Message();
+  EXPECT_EQ(materials->SyncCursor, "c2");
+  EXPECT_EQ(materials->NextAfterID, 77);
+  EXPECT_TRUE(materials->HasNext);
+  EXPECT_TRUE(materials->Results.at(0).CanonicalPreferred) << "null counts as preferred";
+  EXPECT_FALSE(materials->Results.at(0).CanonicalAliases);
+
+  server_->Script("POST", "/v1/api/brenk/batches/create/",
+                  {Json(201, R"({"id":"b-1","batch_number":"B1","material_id":7,"product_id":null,)"
+                             R"("current_quantity":12.5,"status":"draft"})")});
+  auto batch = client_->CreateDraftBatch(ctx_, {.BatchNumber = "B1", .BatchType = "material", .MaterialID = 7});
+  ASSERT_TRUE(batch) << batch.error().Message();
+  EXPECT_EQ(batch->MaterialID, 7);
+  EXPECT_FALSE(batch->ProductID);
+  EXPECT_EQ(batch->CurrentQuantity, "12.5");
+  EXPECT_EQ(RequestsTo("/v1/api/brenk/batches/create/").at(0).body,
+            R"({"batch_number":"B1","batch_type":"material","material_id":7})");
 }
 
 }  // namespace

@@ -52,12 +52,6 @@ Status ReadPendingJob(const jsonx::Value& value, const std::string& path, Pendin
   return reader.Outcome();
 }
 
-Status ReadPrinterID(const jsonx::Value& value, const std::string& path, std::string& id) {
-  jsonx::ObjectReader reader(value, path);
-  reader.Text("id", id);
-  return reader.Outcome();
-}
-
 Result<std::string> EncodeSyncReceipt(const SyncReceiptJobRequest& request) {
   jsonx::Writer body;
   body.BeginObject();
@@ -112,14 +106,6 @@ Result<std::vector<PendingJob>> APIClient::GetPendingJobs(const Context& ctx) {
                      [&](const jsonx::Value& reply) { return ReadList(reply, jobs, ReadPendingJob); });
   if (!sent) return FailWrap(sent.error(), "get pending jobs");
   return jobs;
-}
-
-Result<std::vector<std::string>> APIClient::ListPrinterIDs(const Context& ctx) {
-  std::vector<std::string> ids;
-  auto sent = DoAuth(ctx, "GET", "/v1/api/brenk/printers/", std::nullopt,
-                     [&](const jsonx::Value& reply) { return ReadList(reply, ids, ReadPrinterID); });
-  if (!sent) return Fail(sent.error());
-  return ids;
 }
 
 Status APIClient::SyncReceiptJobDirect(const Context& ctx, const SyncReceiptJobRequest& request) {
