@@ -3,9 +3,8 @@
 namespace qb::toolkit {
 
 void Clickable::Update(const Context& ctx) {
-  if (seenOnce_ && seen_ == ctx.now) return;
-  seenOnce_ = true;
-  seen_ = ctx.now;
+  if (seen_ == ctx.source.Frame()) return;
+  seen_ = ctx.source.Frame();
   clicks_ = 0;
   hovered_ = ctx.source.Hovered(this);
   focused_ = ctx.source.Focused(this);

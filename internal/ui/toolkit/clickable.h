@@ -55,8 +55,7 @@ class Clickable {
 
   static constexpr std::size_t kHistory = 8;
 
-  clock::SteadyTime seen_{};  // frame whose input was taken
-  bool seenOnce_ = false;
+  std::uint64_t seen_ = 0;  // frame whose input was taken
   int clicks_ = 0;
   bool hovered_ = false;
   bool pressed_ = false;

@@ -42,7 +42,7 @@ void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* re
   io.DisplayFramebufferScale = {1, 1};
   io.DeltaTime = 1.0f / 60;
   ImGui::NewFrame();
-  router_.BeginFrame(input.now);
+  router_.BeginFrame();
 
   ops_.Reset();
   Context ctx{.constraints = Constraints::Exact(input.sizePx),

@@ -66,8 +66,8 @@ void Router::RouteKey(const KeyEvent& key) {
   Deliver(focused_, {.kind = InputEvent::Kind::kKey, .key = key});
 }
 
-void Router::BeginFrame(clock::SteadyTime now) {
-  now_ = now;
+void Router::BeginFrame() {
+  ++frame_;
   events_.clear();
   keys_.clear();
   while (!queue_.empty()) {

@@ -77,7 +77,7 @@ class Router {
   void QueueText(std::string text);
 
   // Routes what was queued against the areas of the last frame.
-  void BeginFrame(clock::SteadyTime now);
+  void BeginFrame();
   // The areas of the frame just drawn, for the next routing.
   void EndFrame(std::vector<InputArea> areas);
 
@@ -90,7 +90,8 @@ class Router {
   void Focus(Tag owner) { focused_ = owner; }
   const std::vector<KeyEvent>& Keys() const { return keys_; }
   Point PointerPosition() const { return pointer_; }
-  clock::SteadyTime Now() const { return now_; }
+  // Counts the frames routed, so that state is taken once per frame.
+  std::uint64_t Frame() const { return frame_; }
 
  private:
   struct Queued {
@@ -115,7 +116,7 @@ class Router {
   Tag hovered_ = nullptr;
   Tag focused_ = nullptr;
   Tag grabbed_ = nullptr;
-  clock::SteadyTime now_{};
+  std::uint64_t frame_ = 0;
 };
 
 // The input of one frame as a layout sees it. A disabled source hands out
@@ -123,24 +124,30 @@ class Router {
 class Source {
  public:
   Source() = default;
-  explicit Source(Router* router) : router_(router) {}
+  explicit Source(Router* router) : router_(router), enabled_(router != nullptr) {}
 
-  bool Enabled() const { return router_ != nullptr; }
-  Source Disabled() const { return Source(); }
+  bool Enabled() const { return enabled_; }
+  Source Disabled() const {
+    Source s = *this;
+    s.enabled_ = false;
+    return s;
+  }
+  std::uint64_t Frame() const { return router_ ? router_->Frame() : 0; }
 
   std::vector<InputEvent> Events(Tag owner) const {
-    return router_ ? router_->EventsFor(owner) : std::vector<InputEvent>{};
+    return enabled_ ? router_->EventsFor(owner) : std::vector<InputEvent>{};
   }
-  bool Hovered(Tag owner) const { return router_ && router_->Hovered(owner); }
-  bool Focused(Tag owner) const { return router_ && router_->Focused(owner); }
+  bool Hovered(Tag owner) const { return enabled_ && router_->Hovered(owner); }
+  bool Focused(Tag owner) const { return enabled_ && router_->Focused(owner); }
   void Focus(Tag owner) const {
-    if (router_) router_->Focus(owner);
+    if (enabled_) router_->Focus(owner);
   }
   // Every key of the frame, for shortcuts that need no focus.
-  std::vector<KeyEvent> Keys() const { return router_ ? router_->Keys() : std::vector<KeyEvent>{}; }
+  std::vector<KeyEvent> Keys() const { return enabled_ ? router_->Keys() : std::vector<KeyEvent>{}; }
 
  private:
   Router* router_ = nullptr;
+  bool enabled_ = false;
 };
 
 }  // namespace qb::toolkit
