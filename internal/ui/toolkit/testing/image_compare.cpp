@@ -11,6 +11,12 @@ namespace {
 
 print::Colour ToPrint(Color c) { return {c.r, c.g, c.b, c.a}; }
 
+// `c` composited over `under`, as the renderer blends (straight alpha).
+print::Colour Over(print::Colour under, Color c) {
+  auto mix = [&](int u, int v) { return static_cast<std::uint8_t>((v * c.a + u * (255 - c.a) + 127) / 255); };
+  return {mix(under.r, c.r), mix(under.g, c.g), mix(under.b, c.b), 255};
+}
+
 int Distance(print::Colour a, print::Colour b) {
   return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
@@ -37,7 +43,7 @@ Result<ExpectedImage> ExpectedImage::New(int width, int height, Color fill) {
 void ExpectedImage::PaintRect(Rect rect, Color color) {
   Rect r = rect.Intersect({0, 0, image_.Width(), image_.Height()});
   for (int y = r.y0; y < r.y1; ++y) {
-    for (int x = r.x0; x < r.x1; ++x) image_.Set(x, y, ToPrint(color));
+    for (int x = r.x0; x < r.x1; ++x) image_.Set(x, y, Over(image_.At(x, y), color));
   }
 }
 
@@ -49,7 +55,7 @@ void ExpectedImage::PaintRoundedRect(Rect rect, float radius, Color color, float
       if (std::abs(d) < band) {
         free_[static_cast<std::size_t>(y) * image_.Width() + x] = true;
       } else if (d < 0) {
-        image_.Set(x, y, ToPrint(color));
+        image_.Set(x, y, Over(image_.At(x, y), color));
       }
     }
   }

@@ -16,6 +16,7 @@ class ExpectedImage {
  public:
   [[nodiscard]] static Result<ExpectedImage> New(int width, int height, Color fill);
 
+  // Shapes are composited over what is painted already.
   void PaintRect(Rect rect, Color color);
   // A rounded rectangle; pixels within `band` px of the outline are free.
   void PaintRoundedRect(Rect rect, float radius, Color color, float band = 1.5f);

@@ -1,0 +1,224 @@
+#include "internal/ui/components/time_format.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "internal/storetime/storetime.h"
+#include "internal/utf8/white_space.h"
+
+namespace qb::components {
+namespace {
+
+using namespace std::chrono;
+
+// Reads the text from the front; each read leaves the position unchanged
+// when it fails.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  std::optional<int> Digits(std::size_t count) {
+    if (text_.size() - pos_ < count) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      char c = text_[pos_ + i];
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + (c - '0');
+    }
+    pos_ += count;
+    return v;
+  }
+  // One or two digits.
+  std::optional<int> Hour() {
+    auto h = Digits(2);
+    if (!h) h = Digits(1);
+    return h;
+  }
+  bool Take(char c) {
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool AtDigit() const { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
+  bool Done() const { return pos_ == text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+struct Clock {
+  int hour = 0, minute = 0, second = 0;
+  nanoseconds fraction{0};
+  bool hasSeconds = false;
+};
+
+// H(H):MM[:SS[.fraction]]; seconds only when `needSeconds`.
+std::optional<Clock> ReadClock(Reader& in, bool needSeconds) {
+  Clock c;
+  auto h = in.Hour();
+  if (!h || !in.Take(':')) return std::nullopt;
+  auto m = in.Digits(2);
+  if (!m) return std::nullopt;
+  c.hour = *h;
+  c.minute = *m;
+  if (in.Take(':')) {
+    auto s = in.Digits(2);
+    if (!s) return std::nullopt;
+    c.second = *s;
+    c.hasSeconds = true;
+    if (in.Take('.')) {
+      if (!in.AtDigit()) return std::nullopt;
+      std::int64_t ns = 0;
+      int kept = 0;
+      while (in.AtDigit()) {
+        int digit = *in.Digits(1);
+        if (kept < 9) {
+          ns = ns * 10 + digit;
+          ++kept;
+        }
+      }
+      for (; kept < 9; ++kept) ns *= 10;
+      c.fraction = nanoseconds(ns);
+    }
+  } else if (needSeconds) {
+    return std::nullopt;
+  }
+  if (c.hour > 23 || c.minute > 59 || c.second > 59) return std::nullopt;
+  return c;
+}
+
+// Z or ±hh:mm; none when the text has no zone.
+std::optional<std::optional<seconds>> ReadZone(Reader& in) {
+  if (in.Take('Z')) return std::optional<seconds>(seconds(0));
+  bool east = in.Take('+');
+  if (!east && !in.Take('-')) return std::optional<seconds>();
+  auto h = in.Digits(2);
+  if (!h || !in.Take(':')) return std::nullopt;
+  auto m = in.Digits(2);
+  if (!m || *h > 23 || *m > 59) return std::nullopt;
+  return std::optional<seconds>(seconds((*h * 60 + *m) * 60 * (east ? 1 : -1)));
+}
+
+std::optional<sys_days> ReadDate(Reader& in) {
+  auto y = in.Digits(4);
+  if (!y || !in.Take('-')) return std::nullopt;
+  auto m = in.Digits(2);
+  if (!m || !in.Take('-')) return std::nullopt;
+  auto d = in.Digits(2);
+  if (!d) return std::nullopt;
+  year_month_day date{year(*y), month(static_cast<unsigned>(*m)), day(static_cast<unsigned>(*d))};
+  if (!date.ok()) return std::nullopt;
+  return sys_days(date);
+}
+
+detail::ParsedTime Make(sys_days date, const Clock& c, seconds offset, bool storeZone) {
+  sys_seconds written = date + hours(c.hour) + minutes(c.minute) + seconds(c.second);
+  return {{written - offset, c.fraction, offset}, storeZone};
+}
+
+constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string DatePart(local_seconds t) {
+  year_month_day d{floor<days>(t)};
+  return fmt::format("{:02} {} {:04}", unsigned(d.day()), kMonths[unsigned(d.month()) - 1], int(d.year()));
+}
+
+std::string ClockPart(local_seconds t) {
+  hh_mm_ss hms{t - floor<days>(t)};
+  int h = static_cast<int>(hms.hours().count());
+  int h12 = h % 12 == 0 ? 12 : h % 12;
+  return fmt::format("{}:{:02} {}", h12, hms.minutes().count(), h < 12 ? "AM" : "PM");
+}
+
+}  // namespace
+
+system_clock::time_point ReadTime::Instant() const {
+  using Tp = system_clock::time_point;
+  const auto lo = floor<seconds>(Tp::min()) + seconds(1);
+  const auto hi = floor<seconds>(Tp::max()) - seconds(1);
+  if (utc < lo) return Tp::min();
+  if (utc > hi) return Tp::max();
+  return Tp(duration_cast<Tp::duration>(utc.time_since_epoch())) + duration_cast<Tp::duration>(fraction);
+}
+
+namespace detail {
+
+std::optional<ParsedTime> parseTime(std::string_view raw) {
+  std::string_view text = utf8::TrimWhiteSpace(raw);
+  if (text.empty()) return std::nullopt;
+  {
+    // Forms 1 to 6: a date first.
+    Reader in(text);
+    if (auto date = ReadDate(in)) {
+      if (in.Done()) return ParsedTime{{*date, nanoseconds(0), seconds(0)}, false};
+      bool t = in.Take('T');
+      if (!t && !in.Take(' ')) return std::nullopt;
+      auto clock = ReadClock(in, true);
+      if (!clock) return std::nullopt;
+      std::optional<seconds> offset;
+      if (t) {
+        auto zone = ReadZone(in);
+        if (!zone) return std::nullopt;
+        offset = *zone;
+      }
+      if (!in.Done()) return std::nullopt;
+      return Make(*date, *clock, offset.value_or(seconds(0)), true);
+    }
+  }
+  // Forms 7 to 9: a time of day on 1 January of year 0.
+  Reader in(text);
+  auto clock = ReadClock(in, false);
+  if (!clock || !in.Done()) return std::nullopt;
+  return Make(sys_days(year(0) / January / 1), *clock, seconds(0), false);
+}
+
+local_seconds forDisplay(const ReadTime& time, bool storeZone) {
+  if (!storeZone) return local_seconds(time.utc.time_since_epoch());
+  // The zone's offset at the instant (held to the clock's range for far years).
+  seconds offset = storetime::In(time.Instant()).Offset();
+  return local_seconds(time.utc.time_since_epoch() + offset);
+}
+
+}  // namespace detail
+
+std::optional<ReadTime> ParseTime(std::string_view text) {
+  auto parsed = detail::parseTime(text);
+  if (!parsed) return std::nullopt;
+  return parsed->time;
+}
+
+std::string FormatTimestamp(std::string_view text) {
+  auto parsed = detail::parseTime(text);
+  if (!parsed) return std::string(text);
+  local_seconds shown = detail::forDisplay(parsed->time, parsed->storeZone);
+  return DatePart(shown) + ", " + ClockPart(shown);
+}
+
+std::string FormatDate(std::string_view text) {
+  auto parsed = detail::parseTime(text);
+  if (!parsed) return std::string(text);
+  return DatePart(detail::forDisplay(parsed->time, parsed->storeZone));
+}
+
+std::string JoinDateTime(std::string_view rawDate, std::string_view rawTime) {
+  std::string_view date = utf8::TrimWhiteSpace(rawDate);
+  std::string_view time = utf8::TrimWhiteSpace(rawTime);
+  if (date.empty() && time.empty()) return {};
+  if (time.empty()) return FormatDate(date);
+  std::string clock;
+  if (auto t = ParseTime(time)) {
+    clock = ClockPart(t->Written());
+  } else {
+    clock = std::string(time);
+  }
+  if (date.empty()) return clock;
+  return FormatDate(date) + ", " + clock;
+}
+
+}  // namespace qb::components
