@@ -1,7 +1,5 @@
 #include "internal/ui/components/time_format.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -124,16 +122,48 @@ detail::ParsedTime Make(sys_days date, const Clock& c, seconds offset, bool stor
 constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string DatePart(local_seconds t) {
-  year_month_day d{floor<days>(t)};
-  return fmt::format("{:02} {} {:04}", unsigned(d.day()), kMonths[unsigned(d.month()) - 1], int(d.year()));
+// The display forms are written by hand: screens format many times a frame.
+void AppendDigits(std::string& out, int value, int width) {
+  char buf[12];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int i = n; i < width; ++i) out.push_back('0');
+  while (n > 0) out.push_back(buf[--n]);
 }
 
-std::string ClockPart(local_seconds t) {
-  hh_mm_ss hms{t - floor<days>(t)};
-  int h = static_cast<int>(hms.hours().count());
-  int h12 = h % 12 == 0 ? 12 : h % 12;
-  return fmt::format("{}:{:02} {}", h12, hms.minutes().count(), h < 12 ? "AM" : "PM");
+// "05 Mar 2025"
+void AppendDate(std::string& out, local_seconds t) {
+  year_month_day d{floor<days>(t)};
+  AppendDigits(out, static_cast<int>(unsigned(d.day())), 2);
+  out.push_back(' ');
+  out.append(kMonths[unsigned(d.month()) - 1]);
+  out.push_back(' ');
+  AppendDigits(out, int(d.year()), 4);
+}
+
+// "2:07 PM"
+void AppendClock(std::string& out, local_seconds t) {
+  auto since = duration_cast<minutes>(t - floor<days>(t)).count();
+  int h = static_cast<int>(since / 60);
+  int m = static_cast<int>(since % 60);
+  AppendDigits(out, h % 12 == 0 ? 12 : h % 12, 1);
+  out.push_back(':');
+  AppendDigits(out, m, 2);
+  out.append(h < 12 ? " AM" : " PM");
+}
+
+// Trimmed text; most time stamps start and end with an ASCII character that
+// is not blank and need no scan.
+std::string_view Trim(std::string_view text) {
+  auto plain = [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u > ' ' && u < 0x80;
+  };
+  if (!text.empty() && plain(text.front()) && plain(text.back())) return text;
+  return utf8::TrimWhiteSpace(text);
 }
 
 }  // namespace
@@ -150,7 +180,7 @@ system_clock::time_point ReadTime::Instant() const {
 namespace detail {
 
 std::optional<ParsedTime> parseTime(std::string_view raw) {
-  std::string_view text = utf8::TrimWhiteSpace(raw);
+  std::string_view text = Trim(raw);
   if (text.empty()) return std::nullopt;
   {
     // Forms 1 to 6: a date first.
@@ -197,28 +227,35 @@ std::string FormatTimestamp(std::string_view text) {
   auto parsed = detail::parseTime(text);
   if (!parsed) return std::string(text);
   local_seconds shown = detail::forDisplay(parsed->time, parsed->storeZone);
-  return DatePart(shown) + ", " + ClockPart(shown);
+  std::string out;
+  out.reserve(24);
+  AppendDate(out, shown);
+  out.append(", ");
+  AppendClock(out, shown);
+  return out;
 }
 
 std::string FormatDate(std::string_view text) {
   auto parsed = detail::parseTime(text);
   if (!parsed) return std::string(text);
-  return DatePart(detail::forDisplay(parsed->time, parsed->storeZone));
+  std::string out;
+  AppendDate(out, detail::forDisplay(parsed->time, parsed->storeZone));
+  return out;
 }
 
 std::string JoinDateTime(std::string_view rawDate, std::string_view rawTime) {
-  std::string_view date = utf8::TrimWhiteSpace(rawDate);
-  std::string_view time = utf8::TrimWhiteSpace(rawTime);
+  std::string_view date = Trim(rawDate);
+  std::string_view time = Trim(rawTime);
   if (date.empty() && time.empty()) return {};
   if (time.empty()) return FormatDate(date);
-  std::string clock;
+  std::string out;
+  if (!date.empty()) out = FormatDate(date) + ", ";
   if (auto t = ParseTime(time)) {
-    clock = ClockPart(t->Written());
+    AppendClock(out, t->Written());
   } else {
-    clock = std::string(time);
+    out.append(time);
   }
-  if (date.empty()) return clock;
-  return FormatDate(date) + ", " + clock;
+  return out;
 }
 
 }  // namespace qb::components

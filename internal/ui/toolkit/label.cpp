@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ float Width(ImFont* font, float px, std::string_view s) {
 
 // Greedy breaking at spaces; a word wider than the line is cut between
 // characters. Widths add up because glyphs are placed without kerning.
-std::vector<Line> BreakLines(ImFont* font, float px, std::string_view text, float maxWidth) {
-  std::vector<Line> lines;
+std::vector<Line>& BreakLines(ImFont* font, float px, std::string_view text, float maxWidth,
+                             std::vector<Line>& lines) {
+  lines.clear();
   const float space = Width(font, px, " ");
   std::size_t pos = 0;
   while (true) {
@@ -103,6 +105,15 @@ std::vector<Line> BreakLines(ImFont* font, float px, std::string_view text, floa
   return lines;
 }
 
+// Most labels are one line that fits; they skip the breaking.
+bool FitsOnOneLine(ImFont* font, float px, std::string_view text, float maxWidth, Line& line) {
+  if (text.find('\n') != std::string_view::npos) return false;
+  float w = Width(font, px, text);
+  if (w > maxWidth) return false;
+  line = {0, text.size(), w};
+  return true;
+}
+
 }  // namespace
 
 Dimensions LayoutLabel(Context& ctx, const Theme& theme, const LabelStyle& style, std::string_view rawText) {
@@ -117,7 +128,15 @@ Dimensions LayoutLabel(Context& ctx, const Theme& theme, const LabelStyle& style
   const int baseline = static_cast<int>(std::lround(use.font->Ascent * scale));
   const Constraints cs = ctx.constraints;
 
-  std::vector<Line> lines = BreakLines(use.font, px, text, static_cast<float>(std::max(cs.max.x, 1)));
+  const float maxWidth = static_cast<float>(std::max(cs.max.x, 1));
+  Line single{};
+  std::vector<Line> broken;
+  std::span<const Line> lines;
+  if (FitsOnOneLine(use.font, px, text, maxWidth, single)) {
+    lines = std::span<const Line>(&single, 1);
+  } else {
+    lines = BreakLines(use.font, px, text, maxWidth, broken);
+  }
   int widest = 0;
   for (const Line& l : lines) widest = std::max(widest, static_cast<int>(std::ceil(l.width)));
   Point size = cs.Constrain({widest, lineHeight * static_cast<int>(lines.size())});

@@ -1,6 +1,8 @@
 #include "internal/ui/toolkit/layout.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 #include <vector>
 
@@ -33,8 +35,28 @@ Placed Measure(Context& ctx, Constraints constraints, Widget w) {
   return {slot, dims, ctx.ops->StopRecording(start)};
 }
 
-void Draw(Context& ctx, const std::vector<Placed>& placed) {
-  for (const Placed& p : placed) ctx.ops->Call(p.recording);
+// The children of one layout call; most layouts have a few, which need no
+// allocation.
+class PlacedList {
+ public:
+  explicit PlacedList(std::size_t n) {
+    if (n > small_.size()) big_.resize(n);
+    view_ = n > small_.size() ? std::span<Placed>(big_) : std::span<Placed>(small_.data(), n);
+  }
+  Placed& operator[](std::size_t i) { return view_[i]; }
+  std::span<Placed> All() { return view_; }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  Placed& front() { return view_.front(); }
+
+ private:
+  std::array<Placed, 8> small_{};
+  std::vector<Placed> big_;
+  std::span<Placed> view_;
+};
+
+void Draw(Context& ctx, PlacedList& placed) {
+  for (const Placed& p : placed.All()) ctx.ops->Call(p.recording);
 }
 
 Point AlignIn(Direction d, Point outer, Point inner) {
@@ -72,7 +94,7 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
   const int crossMin = Cross(axis, cs.min);
   const int crossMax = Cross(axis, cs.max);
 
-  std::vector<Placed> placed(children.size());
+  PlacedList placed(children.size());
   int remaining = mainMax;
   float totalWeight = 0;
   std::size_t i = 0;
@@ -108,7 +130,7 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
   int size = 0;
   int maxCross = crossMin;
   int maxBaseline = 0;
-  for (const Placed& p : placed) {
+  for (const Placed& p : placed.All()) {
     size += Main(axis, p.dims.size);
     maxCross = std::max(maxCross, Cross(axis, p.dims.size));
     maxBaseline = std::max(maxBaseline, p.dims.baseline);
@@ -163,7 +185,7 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
 
 Dimensions Stack::Layout(Context& ctx, std::initializer_list<StackChild> children) const {
   const Constraints cs = ctx.constraints;
-  std::vector<Placed> placed(children.size());
+  PlacedList placed(children.size());
   Point size = cs.min;
   std::size_t i = 0;
   for (const StackChild& child : children) {
@@ -184,7 +206,7 @@ Dimensions Stack::Layout(Context& ctx, std::initializer_list<StackChild> childre
     ++i;
   }
   int baseline = 0;
-  for (const Placed& p : placed) {
+  for (const Placed& p : placed.All()) {
     Point at = AlignIn(alignment, size, p.dims.size);
     ctx.ops->SetOffset(p.slot, at);
     if (baseline == 0 && p.dims.baseline != 0) baseline = at.y + p.dims.baseline;

@@ -79,7 +79,7 @@ Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
     atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(1)));
   }
   Metric metric{options_.density, options_.density};
-  core_->Draw({SizePx(), metric, steady_.SteadyNow(), wall_.Now()}, layout, &record_);
+  core_->Draw({SizePx(), metric, steady_.SteadyNow(), wall_.Now()}, layout, options_.record ? &record_ : nullptr);
   ++frames_;
   return &record_;
 }

@@ -24,6 +24,7 @@ class Headless {
   struct Options {
     Point sizeDp{800, 600};
     float density = 1;  // px per dp and per sp
+    bool record = true;  // false: frames leave no record, as in the window
   };
 
   // Bakes the kit's embedded faces into its own registry.
