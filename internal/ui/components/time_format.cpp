@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "internal/storetime/storetime.h"
+#include "internal/timetext/scanner.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::components {
@@ -11,43 +12,12 @@ namespace {
 
 using namespace std::chrono;
 
-// Reads the text from the front; each read leaves the position unchanged
-// when it fails.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : text_(text) {}
-
-  std::optional<int> Digits(std::size_t count) {
-    if (text_.size() - pos_ < count) return std::nullopt;
-    int v = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      char c = text_[pos_ + i];
-      if (c < '0' || c > '9') return std::nullopt;
-      v = v * 10 + (c - '0');
-    }
-    pos_ += count;
-    return v;
-  }
-  // One or two digits.
-  std::optional<int> Hour() {
-    auto h = Digits(2);
-    if (!h) h = Digits(1);
-    return h;
-  }
-  bool Take(char c) {
-    if (pos_ < text_.size() && text_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-  bool AtDigit() const { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
-  bool Done() const { return pos_ == text_.size(); }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
+// Hours have one or two digits.
+std::optional<int> Hour(timetext::Scanner& in) {
+  auto h = in.Digits(2);
+  if (!h) h = in.Digits(1);
+  return h;
+}
 
 struct Clock {
   int hour = 0, minute = 0, second = 0;
@@ -56,9 +26,9 @@ struct Clock {
 };
 
 // H(H):MM[:SS[.fraction]]; seconds only when `needSeconds`.
-std::optional<Clock> ReadClock(Reader& in, bool needSeconds) {
+std::optional<Clock> ReadClock(timetext::Scanner& in, bool needSeconds) {
   Clock c;
-  auto h = in.Hour();
+  auto h = Hour(in);
   if (!h || !in.Take(':')) return std::nullopt;
   auto m = in.Digits(2);
   if (!m) return std::nullopt;
@@ -70,18 +40,9 @@ std::optional<Clock> ReadClock(Reader& in, bool needSeconds) {
     c.second = *s;
     c.hasSeconds = true;
     if (in.Take('.')) {
-      if (!in.AtDigit()) return std::nullopt;
-      std::int64_t ns = 0;
-      int kept = 0;
-      while (in.AtDigit()) {
-        int digit = *in.Digits(1);
-        if (kept < 9) {
-          ns = ns * 10 + digit;
-          ++kept;
-        }
-      }
-      for (; kept < 9; ++kept) ns *= 10;
-      c.fraction = nanoseconds(ns);
+      auto ns = in.Fraction();
+      if (!ns) return std::nullopt;
+      c.fraction = nanoseconds(*ns);
     }
   } else if (needSeconds) {
     return std::nullopt;
@@ -91,7 +52,7 @@ std::optional<Clock> ReadClock(Reader& in, bool needSeconds) {
 }
 
 // Z or ±hh:mm; none when the text has no zone.
-std::optional<std::optional<seconds>> ReadZone(Reader& in) {
+std::optional<std::optional<seconds>> ReadZone(timetext::Scanner& in) {
   if (in.Take('Z')) return std::optional<seconds>(seconds(0));
   bool east = in.Take('+');
   if (!east && !in.Take('-')) return std::optional<seconds>();
@@ -102,7 +63,7 @@ std::optional<std::optional<seconds>> ReadZone(Reader& in) {
   return std::optional<seconds>(seconds((*h * 60 + *m) * 60 * (east ? 1 : -1)));
 }
 
-std::optional<sys_days> ReadDate(Reader& in) {
+std::optional<sys_days> ReadDate(timetext::Scanner& in) {
   auto y = in.Digits(4);
   if (!y || !in.Take('-')) return std::nullopt;
   auto m = in.Digits(2);
@@ -184,7 +145,7 @@ std::optional<ParsedTime> parseTime(std::string_view raw) {
   if (text.empty()) return std::nullopt;
   {
     // Forms 1 to 6: a date first.
-    Reader in(text);
+    timetext::Scanner in(text);
     if (auto date = ReadDate(in)) {
       if (in.Done()) return ParsedTime{{*date, nanoseconds(0), seconds(0)}, false};
       bool t = in.Take('T');
@@ -202,7 +163,7 @@ std::optional<ParsedTime> parseTime(std::string_view raw) {
     }
   }
   // Forms 7 to 9: a time of day on 1 January of year 0.
-  Reader in(text);
+  timetext::Scanner in(text);
   auto clock = ReadClock(in, false);
   if (!clock || !in.Done()) return std::nullopt;
   return Make(sys_days(year(0) / January / 1), *clock, seconds(0), false);
