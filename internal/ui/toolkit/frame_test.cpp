@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/paint.h"
+#include "internal/modules/print/render/image.h"
+#include "internal/ui/toolkit/texture.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::toolkit {
@@ -62,6 +65,60 @@ TEST_F(IdleTest, AnAnimationRedrawsEvery16MsUntilItsEnd) {
   driver->RequestRedraw();
   // Frames at 0, 16, ..., 160 ms: the one at 160 ms is the last.
   EXPECT_EQ(Run(milliseconds(400)), 11);
+}
+
+}  // namespace
+}  // namespace qb::toolkit
+
+namespace qb::toolkit {
+namespace {
+
+// Textures that only count: no renderer runs headless.
+class CountingTextures final : public TextureStore {
+ public:
+  Result<Texture> Create(const print::Image& image) override {
+    return Texture{++made, image.Width(), image.Height()};
+  }
+  std::vector<std::uint64_t> freed;
+  std::uint64_t made = 0;
+
+ protected:
+  void Destroy(std::uint64_t id) override { freed.push_back(id); }
+};
+
+TEST(FrameTest, ImagesDrawWithTheirTextureAndAReleaseFromAnyThreadWaitsForTheNextFrame) {
+  auto driver = testing::Headless::New({.sizeDp = {100, 100}});
+  ASSERT_TRUE(driver);
+  CountingTextures textures;
+  (*driver)->SetTextures(&textures);
+  auto image = print::Image::New(4, 4);
+  ASSERT_TRUE(image);
+  Texture tex = *textures.Create(*image);
+  auto drawn = (*driver)->Frame([&](Context& ctx) { DrawImage(ctx, tex, {10, 10, 50, 30}, {0, 0, 1, 1}); });
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ((*drawn)->items.size(), 1u);
+  EXPECT_EQ((*drawn)->items[0].texture, tex.id);
+  EXPECT_EQ((*drawn)->items[0].rect, (Rect{10, 10, 50, 30}));
+
+  std::thread([&] { textures.Release(tex); }).join();
+  EXPECT_TRUE(textures.freed.empty());
+  ASSERT_TRUE((*driver)->Frame([](Context&) {}));
+  EXPECT_EQ(textures.freed, std::vector<std::uint64_t>{tex.id});
+}
+
+TEST(FrameTest, KeysPressedAndReleasedBetweenFramesAreAllSeen) {
+  auto driver = testing::Headless::New({.sizeDp = {100, 100}});
+  ASSERT_TRUE(driver);
+  std::vector<KeyEvent> keys;
+  (*driver)->Key(Key::kF5);
+  (*driver)->Key(Key::kCharacter, kCtrl | kAlt, U'[');
+  ASSERT_TRUE((*driver)->Frame([&](Context& ctx) { keys = ctx.source.Keys(); }));
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0], (KeyEvent{Key::kF5, 0, 0, true}));
+  EXPECT_EQ(keys[1], (KeyEvent{Key::kF5, 0, 0, false}));
+  EXPECT_EQ(keys[2], (KeyEvent{Key::kCharacter, U'[', kCtrl | kAlt, true}));
+  ASSERT_TRUE((*driver)->Frame([&](Context& ctx) { keys = ctx.Disabled().source.Keys(); }));
+  EXPECT_TRUE(keys.empty());
 }
 
 }  // namespace

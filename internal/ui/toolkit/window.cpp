@@ -254,13 +254,15 @@ Status Window::Run(FrameLayout layout) {
   while (!w.closing) {
     std::optional<clock::SteadyTime> next = w.core->Scheduler().Next();
     clock::SteadyTime now = w.clock->SteadyNow();
-    int timeout = 1000;  // the longest sleep; waking changes nothing when nothing is due
+    // At rest only an event wakes the loop; a deadline bounds the sleep.
+    int timeout = -1;
     if (next) {
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-      timeout = static_cast<int>(std::clamp<long long>(wait, 0, 1000));
+      timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
     }
     SDL_Event e;
-    if (timeout == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) {
+    int got = timeout == 0 ? SDL_PollEvent(&e) : timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+    if (got) {
       if (!w.Handle(e)) return Ok();
       while (SDL_PollEvent(&e)) {
         if (!w.Handle(e)) return Ok();

@@ -36,6 +36,8 @@ class Headless {
   Theme& theme() { return theme_; }
   FontRegistry& Fonts() { return *fonts_; }
   FrameQueue& Queue() { return core_->Queue(); }
+  // Where released textures are freed at frame start (none by default).
+  void SetTextures(TextureStore* textures) { core_->SetTextures(textures); }
 
   void SetSize(Point dp);
   void SetDensity(float density);
