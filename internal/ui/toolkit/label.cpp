@@ -18,16 +18,13 @@ namespace {
 // The text as the atlas can draw it: characters above U+FFFF (and stray
 // bytes) become U+FFFD. Most texts need no copy.
 std::string_view Drawable(std::string_view text, std::string& scratch) {
-  bool clean = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
-  if (clean) {
-    for (std::size_t i = 0; i < text.size();) {
-      utf8::Rune r = utf8::DecodeRune(text, i);
-      if (r.Invalid()) {
-        clean = false;
-        break;
-      }
-      i += r.width;
-    }
+  bool ascii = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (ascii) return text;
+  bool clean = true;
+  for (std::size_t i = 0; i < text.size() && clean;) {
+    utf8::Rune r = utf8::DecodeRune(text, i);
+    clean = !r.Invalid() && r.value <= 0xFFFF;
+    i += r.width;
   }
   if (clean) return text;
   scratch.clear();

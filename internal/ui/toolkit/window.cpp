@@ -256,7 +256,9 @@ Status Window::Run(FrameLayout layout) {
     clock::SteadyTime now = w.clock->SteadyNow();
     // At rest only an event wakes the loop; a deadline bounds the sleep.
     int timeout = -1;
-    if (next) {
+    if (w.core->Scheduler().Due(now)) {
+      timeout = 0;
+    } else if (next) {
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
       timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
     }
