@@ -44,8 +44,8 @@ struct InteractionMotion {
     float press;
   };
 
-  Tween hover;
-  Tween press;
+  Tween hover{};
+  Tween press{};
 
   Values Update(const toolkit::Context& ctx, bool hovered, bool pressed);
 };

@@ -13,20 +13,20 @@ using toolkit::Rgba;
 using toolkit::Theme;
 
 struct Palette {
-  Color Background;
-  Color Surface;
-  Color SurfaceElevated;
-  Color SurfaceSubtle;
-  Color TextPrimary;
-  Color TextSecondary;
-  Color TextTertiary;
-  Color TextDisabled;
-  Color Border;
-  Color Divider;
-  Color SidebarBg;
-  Color SidebarActive;
-  Color SidebarHover;
-  Color ShadowColor;
+  Color Background{};
+  Color Surface{};
+  Color SurfaceElevated{};
+  Color SurfaceSubtle{};
+  Color TextPrimary{};
+  Color TextSecondary{};
+  Color TextTertiary{};
+  Color TextDisabled{};
+  Color Border{};
+  Color Divider{};
+  Color SidebarBg{};
+  Color SidebarActive{};
+  Color SidebarHover{};
+  Color ShadowColor{};
 };
 
 inline constexpr Color BrandPrimary = Rgb(0x8B5CF6);

@@ -14,7 +14,7 @@ namespace qb::components {
 // than the system clock's nanoseconds, since the time-of-day forms read as
 // year 0.
 struct ReadTime {
-  std::chrono::sys_seconds utc;
+  std::chrono::sys_seconds utc{};
   std::chrono::nanoseconds fraction{0};
   std::chrono::seconds offset{0};
 
@@ -27,7 +27,7 @@ struct ReadTime {
 namespace detail {
 
 struct ParsedTime {
-  ReadTime time;
+  ReadTime time{};
   bool storeZone = false;  // a date with a time of day: shown in the store's zone
 };
 

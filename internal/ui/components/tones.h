@@ -12,10 +12,10 @@ inline constexpr StatusTone ToneWarning = 2;
 inline constexpr StatusTone ToneDanger = 3;
 
 struct ToneColors {
-  Color Solid;       // dots, solid marks
-  Color Foreground;  // text and icons in the tone
-  Color Surface;     // fill of a tone box or banner
-  Color Border;      // outline of a tone box or banner
+  Color Solid{};       // dots, solid marks
+  Color Foreground{};  // text and icons in the tone
+  Color Surface{};     // fill of a tone box or banner
+  Color Border{};      // outline of a tone box or banner
 };
 
 ToneColors SuccessColors(const Theme& theme);

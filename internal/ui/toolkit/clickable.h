@@ -13,7 +13,7 @@ namespace qb::toolkit {
 
 // One pointer press on a clickable, kept for ink ripples.
 struct Press {
-  Point position;  // window pixels
+  Point position{};  // window pixels
   clock::SteadyTime start{};
   clock::SteadyTime end{};  // zero while held
   bool cancelled = false;
@@ -61,7 +61,7 @@ class Clickable {
   bool pressed_ = false;
   bool focused_ = false;
   std::vector<Press> history_;
-  std::string description_;
+  std::string description_{};
 };
 
 }  // namespace qb::toolkit

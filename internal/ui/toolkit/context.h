@@ -13,8 +13,8 @@ namespace qb::toolkit {
 
 // The sizes a widget may take, in pixels.
 struct Constraints {
-  Point min;
-  Point max;
+  Point min{};
+  Point max{};
 
   static Constraints Exact(Point size) { return {size, size}; }
   static Constraints Loose(Point max) { return {{}, max}; }
@@ -25,7 +25,7 @@ struct Constraints {
 
 // The size a widget took, and its text baseline from the top (0 without text).
 struct Dimensions {
-  Point size;
+  Point size{};
   int baseline = 0;
 };
 
@@ -33,11 +33,11 @@ struct Dimensions {
 // times, its input and the operation list. Passed by reference down the
 // widget tree; layouts hand their children copies with narrower constraints.
 struct Context {
-  Constraints constraints;
-  Metric metric;
+  Constraints constraints{};
+  Metric metric{};
   clock::SteadyTime now{};   // frame time: tweens, timed redraws
   clock::SystemTime wall{};  // wall time: phases of self-animating widgets
-  Source source;
+  Source source{};
   Ops* ops = nullptr;
 
   int Dp(float dp) const { return metric.Dp(dp); }

@@ -16,13 +16,13 @@ namespace qb::toolkit {
 struct DrawnItem {
   enum class Kind : std::uint8_t { kFill, kRoundedFill, kRing, kStroke, kText, kIcon, kImage };
   Kind kind{};
-  Rect rect;  // the shape's own rectangle (a stroke's: its points' bounds)
-  Rect clip;  // where it may show
-  Color color;
+  Rect rect{};  // the shape's own rectangle (a stroke's: its points' bounds)
+  Rect clip{};  // where it may show
+  Color color{};
   float radius = 0;
   float width = 0;
-  std::string text;   // texts: the line
-  FontKey font;       // texts
+  std::string text{};   // texts: the line
+  FontKey font{};       // texts
   bool exactFont = false;
   const void* icon = nullptr;
   std::uint64_t texture = 0;
@@ -30,11 +30,11 @@ struct DrawnItem {
 };
 
 struct RecordedArea {
-  Rect rect;
+  Rect rect{};
   Tag owner = nullptr;
   bool focusable = false;
   Role role = Role::kNone;
-  std::string description;
+  std::string description{};
   bool deferred = false;
 };
 

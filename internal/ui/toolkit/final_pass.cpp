@@ -14,7 +14,7 @@ ImU32 Col(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 ImVec2 Vec(Point p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
 struct Clip {
-  Rect rect;
+  Rect rect{};
   float radius = 0;
 };
 
@@ -39,7 +39,7 @@ class Pass {
   struct Deferred {
     std::uint32_t begin;
     std::uint32_t end;
-    Point offset;
+    Point offset{};
   };
 
   void Walk(std::uint32_t begin, std::uint32_t end, Point offset, Clip clip) {
@@ -204,7 +204,7 @@ class Pass {
   }
 
   const Ops& ops_;
-  Rect window_;
+  Rect window_{};
   ImDrawList* list_;
   DrawRecord* record_;
   PassResult result_;

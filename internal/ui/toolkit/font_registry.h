@@ -70,7 +70,7 @@ class FontRegistry {
 
  private:
   struct Baked {
-    FontKey key;
+    FontKey key{};
     ImFont* font;
   };
   const Face* PrimaryFor(FontKey key) const;

@@ -22,8 +22,8 @@ class TextureStore;
 using FrameLayout = FunctionRef<void(Context&)>;
 
 struct FrameInput {
-  Point sizePx;
-  Metric metric;
+  Point sizePx{};
+  Metric metric{};
   clock::SteadyTime now{};
   clock::SystemTime wall{};
 };

@@ -49,15 +49,15 @@ struct InputEvent {
     kText,      // text typed while it holds the focus
   };
   Kind kind{};
-  Point position;
+  Point position{};
   bool inside = false;
-  KeyEvent key;
-  std::string text;
+  KeyEvent key{};
+  std::string text{};
 };
 
 // An area of the frame that takes input, in the order it was drawn.
 struct InputArea {
-  Rect rect;  // window pixels, clipped
+  Rect rect{};  // window pixels, clipped
   Tag owner = nullptr;
   bool focusable = false;
 };
@@ -96,9 +96,9 @@ class Router {
  private:
   struct Queued {
     enum class Kind : std::uint8_t { kMove, kLeave, kPress, kRelease, kKey, kText } kind;
-    Point position;
-    KeyEvent key;
-    std::string text;
+    Point position{};
+    KeyEvent key{};
+    std::string text{};
   };
 
   Tag TopmostAt(Point p) const;
@@ -111,7 +111,7 @@ class Router {
   std::vector<InputArea> areas_;
   std::vector<std::pair<Tag, InputEvent>> events_;
   std::vector<KeyEvent> keys_;
-  Point pointer_;
+  Point pointer_{};
   bool pointerInside_ = false;
   Tag hovered_ = nullptr;
   Tag focused_ = nullptr;

@@ -20,8 +20,8 @@ Point Make(Axis axis, int main, int cross) {
 // and drawn in the order the children were given.
 struct Placed {
   std::uint32_t slot = 0;
-  Dimensions dims;
-  Recording recording;
+  Dimensions dims{};
+  Recording recording{};
 };
 
 Placed Measure(Context& ctx, Constraints constraints, Widget w) {

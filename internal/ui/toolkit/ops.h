@@ -42,15 +42,15 @@ struct PointF {
 struct Op {
   OpKind kind{};
   bool flag = false;
-  Rect rect;
-  Color color;
+  Rect rect{};
+  Color color{};
   float radius = 0;
   float width = 0;
-  Point offset;
+  Point offset{};
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
   const void* ptr = nullptr;  // ImFont (text), VectorIcon (icon), owner tag (input area)
-  FontKey font;
+  FontKey font{};
   std::uint64_t id = 0;  // texture (image), deadline (redraw)
   float uv[4] = {0, 0, 1, 1};
 };
@@ -100,7 +100,7 @@ class Ops {
 
  private:
   std::vector<Op> ops_;
-  std::string text_;
+  std::string text_{};
   std::vector<PointF> points_;
 };
 

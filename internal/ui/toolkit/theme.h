@@ -16,7 +16,7 @@ struct ThemePalette {
 
 // Handed to every widget: colours, the base text size in sp and the fonts.
 struct Theme {
-  ThemePalette palette;
+  ThemePalette palette{};
   float textSize = 16;
   FontRegistry* fonts = nullptr;  // not owned; must outlive the frames
 };

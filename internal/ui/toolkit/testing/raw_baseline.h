@@ -12,12 +12,12 @@ namespace qb::toolkit::testing {
 
 // One row of the baseline: a rounded box with a text inside, in pixels.
 struct RawRow {
-  Rect box;
+  Rect box{};
   float radius = 0;
-  Color fill;
-  Point textAt;
-  std::string text;
-  Color ink;
+  Color fill{};
+  Point textAt{};
+  std::string text{};
+  Color ink{};
 };
 
 // Draws one headless frame whose rows go straight into ImGui's draw list,
