@@ -108,6 +108,21 @@ TEST_F(MotionTest, InteractionMotionMovesHoverAndPressOnTheirOwnClocks) {
   EXPECT_EQ(v.hover, 1.0f);
 }
 
+TEST_F(MotionTest, AMovingTweenRedrawsEvery16MsUntilItsEndThenTheWindowRests) {
+  Tween t;
+  auto layout = [&](toolkit::Context& ctx) { t.Value(ctx, 1, milliseconds(160)); };
+  ASSERT_TRUE(driver->Pump(layout));
+  const int first = driver->Frames();
+  for (int ms = 1; ms <= 400; ++ms) {
+    Advance(1);
+    ASSERT_TRUE(driver->Pump(layout));
+  }
+  // Frames at 16, 32, ... 160 ms after the first: the one at 160 ms ends the run.
+  EXPECT_EQ(driver->Frames() - first, 10);
+  EXPECT_EQ(t.value, 1.0f);
+  EXPECT_FALSE(driver->NextFrame().has_value());
+}
+
 TEST(ColorTest, MixColorAndMulAlpha) {
   Color black{0, 0, 0, 255}, white{255, 255, 255, 255};
   EXPECT_EQ(MixColor(black, white, 0.5f), (Color{127, 127, 127, 255}));

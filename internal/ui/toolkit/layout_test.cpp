@@ -107,5 +107,25 @@ TEST_F(LayoutTest, DeferredRecordingsDrawAboveAtTheirOffset) {
   EXPECT_EQ(rec.items[1].rect, (Rect{20, 10, 25, 15}));
 }
 
+TEST_F(LayoutTest, ClipsCutShapesAndInputAreas) {
+  int owner = 0;
+  const DrawRecord& rec = Draw([&](Context& ctx) {
+    Inset{.top = 10, .left = 10}.Layout(ctx, [&](Context& c) {
+      PushClip(c, {0, 0, 50, 50}, 8);
+      FillRounded(c, {20, 20, 100, 100}, 4, {1, 1, 1, 255});
+      AddInputArea(c, &owner, {20, 20, 100, 100});
+      PopClip(c);
+      Fill(c, {0, 0, 200, 200}, {2, 2, 2, 255});
+      return Dimensions{{50, 50}};
+    });
+  });
+  ASSERT_EQ(rec.items.size(), 2u);
+  EXPECT_EQ(rec.items[0].rect, (Rect{30, 30, 110, 110}));
+  EXPECT_EQ(rec.items[0].clip, (Rect{10, 10, 60, 60}));
+  EXPECT_EQ(rec.items[1].clip, (Rect{0, 0, 400, 300}));
+  ASSERT_EQ(rec.areas.size(), 1u);
+  EXPECT_EQ(rec.areas[0].rect, (Rect{30, 30, 60, 60}));
+}
+
 }  // namespace
 }  // namespace qb::toolkit
