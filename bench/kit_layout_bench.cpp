@@ -33,7 +33,7 @@ std::vector<std::string> Texts() {
 }
 
 std::unique_ptr<toolkit::testing::Headless> Driver() {
-  return std::move(*toolkit::testing::Headless::New({.sizeDp = {400, kRows * 36}, .record = false}));
+  return toolkit::testing::Headless::New({.sizeDp = {400, kRows * 36}, .record = false});
 }
 
 void BM_KitLayout(benchmark::State& state) {

@@ -16,9 +16,7 @@ class MotionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env.Unset("QUARN_BRENK_REDUCED_MOTION");
-    auto h = toolkit::testing::Headless::New({.sizeDp = {10, 10}});
-    ASSERT_TRUE(h);
-    driver = std::move(*h);
+    driver = toolkit::testing::Headless::New({.sizeDp = {10, 10}});
   }
   // One frame that asks the tween for `target`; the value and whether the
   // frame asked for a redraw 16 ms on.

@@ -14,11 +14,6 @@ auto Box(int w, int h) {
 
 class RoutingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto h = testing::Headless::New({.sizeDp = {200, 200}});
-    ASSERT_TRUE(h);
-    driver = std::move(*h);
-  }
   // Two overlapping clickables: `under` at 0..100, `over` at 50..150 on both axes.
   void Frame(bool disabled = false, bool deferOver = false) {
     auto drawn = driver->Frame([&](Context& ctx) {
@@ -38,7 +33,7 @@ class RoutingTest : public ::testing::Test {
     });
     ASSERT_TRUE(drawn);
   }
-  std::unique_ptr<testing::Headless> driver;
+  std::unique_ptr<testing::Headless> driver = testing::Headless::New({.sizeDp = {200, 200}});
   Clickable under, over, under2;
   int underClicks = 0, overClicks = 0;
 };

@@ -10,11 +10,6 @@ namespace {
 
 class LabelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto h = testing::Headless::New({.sizeDp = {300, 200}});
-    ASSERT_TRUE(h);
-    driver = std::move(*h);
-  }
   const DrawRecord& Draw(const LabelStyle& style, std::string_view text, int width = 300) {
     auto drawn = driver->Frame([&](Context& ctx) {
       ctx.constraints = Constraints::Loose({width, 200});
@@ -23,7 +18,7 @@ class LabelTest : public ::testing::Test {
     EXPECT_TRUE(drawn);
     return driver->Record();
   }
-  std::unique_ptr<testing::Headless> driver;
+  std::unique_ptr<testing::Headless> driver = testing::Headless::New({.sizeDp = {300, 200}});
 };
 
 TEST_F(LabelTest, ANewSizeOrCharacterIsExactFromTheNextFrame) {

@@ -17,11 +17,6 @@ using std::chrono::milliseconds;
 
 class IdleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto h = testing::Headless::New({.sizeDp = {100, 100}});
-    ASSERT_TRUE(h);
-    driver = std::move(*h);
-  }
   // Pumps the loop over `span` in steps of 1 ms; the frames it drew.
   int Run(milliseconds span) {
     int before = driver->Frames();
@@ -32,7 +27,7 @@ class IdleTest : public ::testing::Test {
     }
     return driver->Frames() - before;
   }
-  std::unique_ptr<testing::Headless> driver;
+  std::unique_ptr<testing::Headless> driver = testing::Headless::New({.sizeDp = {100, 100}});
   Clickable button;
   clock::SteadyTime animateUntil{};
   std::function<void(Context&)> body = [this](Context& ctx) {
@@ -88,13 +83,12 @@ class CountingTextures final : public TextureStore {
 
 TEST(FrameTest, ImagesDrawWithTheirTextureAndAReleaseFromAnyThreadWaitsForTheNextFrame) {
   auto driver = testing::Headless::New({.sizeDp = {100, 100}});
-  ASSERT_TRUE(driver);
   CountingTextures textures;
-  (*driver)->SetTextures(&textures);
+  driver->SetTextures(&textures);
   auto image = print::Image::New(4, 4);
   ASSERT_TRUE(image);
   Texture tex = *textures.Create(*image);
-  auto drawn = (*driver)->Frame([&](Context& ctx) { DrawImage(ctx, tex, {10, 10, 50, 30}, {0, 0, 1, 1}); });
+  auto drawn = driver->Frame([&](Context& ctx) { DrawImage(ctx, tex, {10, 10, 50, 30}, {0, 0, 1, 1}); });
   ASSERT_TRUE(drawn);
   ASSERT_EQ((*drawn)->items.size(), 1u);
   EXPECT_EQ((*drawn)->items[0].texture, tex.id);
@@ -102,22 +96,21 @@ TEST(FrameTest, ImagesDrawWithTheirTextureAndAReleaseFromAnyThreadWaitsForTheNex
 
   std::thread([&] { textures.Release(tex); }).join();
   EXPECT_TRUE(textures.freed.empty());
-  ASSERT_TRUE((*driver)->Frame([](Context&) {}));
+  ASSERT_TRUE(driver->Frame([](Context&) {}));
   EXPECT_EQ(textures.freed, std::vector<std::uint64_t>{tex.id});
 }
 
 TEST(FrameTest, KeysPressedAndReleasedBetweenFramesAreAllSeen) {
   auto driver = testing::Headless::New({.sizeDp = {100, 100}});
-  ASSERT_TRUE(driver);
   std::vector<KeyEvent> keys;
-  (*driver)->Key(Key::kF5);
-  (*driver)->Key(Key::kCharacter, kCtrl | kAlt, U'[');
-  ASSERT_TRUE((*driver)->Frame([&](Context& ctx) { keys = ctx.source.Keys(); }));
+  driver->Key(Key::kF5);
+  driver->Key(Key::kCharacter, kCtrl | kAlt, U'[');
+  ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.source.Keys(); }));
   ASSERT_EQ(keys.size(), 4u);
   EXPECT_EQ(keys[0], (KeyEvent{Key::kF5, 0, 0, true}));
   EXPECT_EQ(keys[1], (KeyEvent{Key::kF5, 0, 0, false}));
   EXPECT_EQ(keys[2], (KeyEvent{Key::kCharacter, U'[', kCtrl | kAlt, true}));
-  ASSERT_TRUE((*driver)->Frame([&](Context& ctx) { keys = ctx.Disabled().source.Keys(); }));
+  ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.Disabled().source.Keys(); }));
   EXPECT_TRUE(keys.empty());
 }
 

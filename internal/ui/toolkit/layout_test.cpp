@@ -19,17 +19,12 @@ auto Box(int w, int h, Color c = {1, 2, 3, 255}) {
 
 class LayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto h = testing::Headless::New({.sizeDp = {400, 300}});
-    ASSERT_TRUE(h);
-    driver = std::move(*h);
-  }
   const DrawRecord& Draw(FrameLayout layout) {
     auto r = driver->Frame(layout);
     EXPECT_TRUE(r);
     return driver->Record();
   }
-  std::unique_ptr<testing::Headless> driver;
+  std::unique_ptr<testing::Headless> driver = testing::Headless::New({.sizeDp = {400, 300}});
 };
 
 TEST(MetricTest, HalvesRoundAwayFromZeroAndZeroDensityCountsAsOne) {

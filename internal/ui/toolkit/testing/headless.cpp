@@ -6,10 +6,8 @@
 
 namespace qb::toolkit::testing {
 
-Result<std::unique_ptr<Headless>> Headless::New(Options options) {
-  auto fonts = std::make_unique<FontRegistry>(EmbeddedFaces());
-  std::unique_ptr<Headless> h(new Headless(options, std::move(fonts)));
-  return h;
+std::unique_ptr<Headless> Headless::New(Options options) {
+  return std::unique_ptr<Headless>(new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces())));
 }
 
 Headless::Headless(Options options, std::unique_ptr<FontRegistry> fonts)

@@ -28,7 +28,7 @@ class Headless {
   };
 
   // Bakes the kit's embedded faces into its own registry.
-  [[nodiscard]] static Result<std::unique_ptr<Headless>> New(Options options);
+  static std::unique_ptr<Headless> New(Options options);
   ~Headless();
 
   clock::FakeClock& Steady() { return steady_; }
