@@ -24,13 +24,13 @@ class Pass {
       : ops_(ops), window_(window), list_(list), record_(record) {}
 
   PassResult Run() {
-    Walk(0, ops_.Size(), {}, {window_, 0});
+    Walk(0, ops_.Size(), {}, {window_, 0}, true);
     // Deferred recordings start from the window's clip at the offset they
     // were deferred under; they may defer further ones.
     deferring_ = true;
     for (std::size_t i = 0; i < deferred_.size(); ++i) {
       Deferred d = deferred_[i];
-      Walk(d.begin, d.end, d.offset, {window_, 0});
+      Walk(d.begin, d.end, d.offset, {window_, 0}, true);
     }
     return std::move(result_);
   }
@@ -42,36 +42,39 @@ class Pass {
     Point offset{};
   };
 
-  void Walk(std::uint32_t begin, std::uint32_t end, Point offset, Clip clip) {
-    std::vector<Point> offsets;
-    std::vector<Clip> clips;
-    list_->PushClipRect(Vec({clip.rect.x0, clip.rect.y0}), Vec({clip.rect.x1, clip.rect.y1}), false);
+  // A recording called in place keeps the caller's clip on the draw list;
+  // a walk from the top or of a deferred recording starts its own.
+  void Walk(std::uint32_t begin, std::uint32_t end, Point offset, Clip clip, bool ownClip) {
+    // The stacks are shared by nested walks; each walk pops only its own.
+    const std::size_t offsetBase = offsets_.size();
+    const std::size_t clipBase = clips_.size();
+    if (ownClip) list_->PushClipRect(Vec({clip.rect.x0, clip.rect.y0}), Vec({clip.rect.x1, clip.rect.y1}), false);
     for (std::uint32_t i = begin; i < end; ++i) {
       const Op& op = ops_.All()[i];
       Rect r = op.rect.Offset(offset);
       switch (op.kind) {
         case OpKind::kMacro: i = op.end - 1; break;
-        case OpKind::kCall: Walk(op.begin, op.end, offset, clip); break;
+        case OpKind::kCall: Walk(op.begin, op.end, offset, clip, false); break;
         case OpKind::kDefer: deferred_.push_back({op.begin, op.end, offset}); break;
         case OpKind::kPushOffset:
-          offsets.push_back(offset);
+          offsets_.push_back(offset);
           offset = offset + op.offset;
           break;
         case OpKind::kPopOffset:
-          if (!offsets.empty()) {
-            offset = offsets.back();
-            offsets.pop_back();
+          if (offsets_.size() > offsetBase) {
+            offset = offsets_.back();
+            offsets_.pop_back();
           }
           break;
         case OpKind::kPushClip:
-          clips.push_back(clip);
+          clips_.push_back(clip);
           clip = {clip.rect.Intersect(r), op.radius};
           list_->PushClipRect(Vec({clip.rect.x0, clip.rect.y0}), Vec({clip.rect.x1, clip.rect.y1}), false);
           break;
         case OpKind::kPopClip:
-          if (!clips.empty()) {
-            clip = clips.back();
-            clips.pop_back();
+          if (clips_.size() > clipBase) {
+            clip = clips_.back();
+            clips_.pop_back();
             list_->PopClipRect();
           }
           break;
@@ -130,8 +133,9 @@ class Pass {
         }
       }
     }
-    for (std::size_t k = 0; k < clips.size(); ++k) list_->PopClipRect();
-    list_->PopClipRect();
+    for (; clips_.size() > clipBase; clips_.pop_back()) list_->PopClipRect();
+    offsets_.resize(offsetBase);
+    if (ownClip) list_->PopClipRect();
   }
 
   DrawnItem* Note(DrawnItem::Kind kind, const Op& op, Rect r, const Clip& clip) {
@@ -210,6 +214,8 @@ class Pass {
   PassResult result_;
   std::vector<Deferred> deferred_;
   std::vector<ImVec2> points_;
+  std::vector<Point> offsets_;
+  std::vector<Clip> clips_;
   bool deferring_ = false;
 };
 

@@ -63,7 +63,13 @@ ImFont* FontRegistry::Nearest(FontKey key) const {
 FontUse FontRegistry::Use(FontKey key, std::string_view text) {
   bool complete = true;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = utf8::NextRune(text, i);
+    auto byte = static_cast<unsigned char>(text[i]);
+    char32_t c = byte;
+    if (byte < 0x80) {
+      ++i;
+    } else {
+      c = utf8::NextRune(text, i);
+    }
     if (c < 0x10000 && !chars_.test(c)) {
       chars_.set(c);
       complete = false;
