@@ -31,6 +31,8 @@ class Value;
 namespace qb::connect {
 
 struct BrenkDeviceInfo;
+struct HeartbeatRequest;
+struct HeartbeatResponse;
 struct RelayPrintJobRequest;
 struct RelayPrintJobResponse;
 struct PendingJob;
@@ -170,6 +172,7 @@ class APIClient {
 
   // Typed calls of the backend (device form unless noted); records in
   // endpoint_records.h, catalogue_records.h, duties.h and shipping_labels.h.
+  [[nodiscard]] Result<HeartbeatResponse> PostHeartbeat(const Context& ctx, const HeartbeatRequest& request);
   [[nodiscard]] Result<BrenkDeviceInfo> GetDevice(const Context& ctx);
   [[nodiscard]] Result<BrenkDeviceInfo> RenameDevice(const Context& ctx, std::string_view name);
   // A "remote" route always comes with its job.

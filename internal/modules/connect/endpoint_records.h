@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/modules/connect/diagnostics.h"
 #include "internal/modules/print/cloud_job.h"
 
 // The wire records of the device-form calls of APIClient (the operations
@@ -15,6 +16,23 @@ namespace qb::connect {
 struct BrenkDeviceInfo {
   std::string ID;  // a number's literal text or a string's content
   std::string Name;
+};
+
+struct PrinterStatus {
+  std::string PrinterID;  // the backend's printer ID
+  std::string Status;
+  std::string StatusText;  // left out when empty
+};
+
+struct HeartbeatRequest {
+  std::string AppVersion;
+  std::vector<PrinterStatus> PrinterStatuses;  // left out when empty
+  std::optional<connect::Diagnostics> Diagnostics;  // left out when none
+};
+
+struct HeartbeatResponse {
+  bool OK = false;
+  std::optional<BrenkDeviceInfo> Device;
 };
 
 // A station ticket that another till is to print.
@@ -73,12 +91,6 @@ struct RegisterPrinterRequest {
 struct RegisterPrinterResponse {
   std::string ID;  // the backend's printer ID
   bool Created = false;
-};
-
-struct PrinterStatus {
-  std::string PrinterID;  // the backend's printer ID
-  std::string Status;
-  std::string StatusText;  // left out when empty
 };
 
 // The label texts of a catalogue item; a field left unset is not sent.

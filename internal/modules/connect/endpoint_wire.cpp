@@ -21,6 +21,23 @@ Status WriteRawJSON(jsonx::Writer& body, std::string_view json) {
   return Ok();
 }
 
+void WritePrinterStatuses(jsonx::Writer& out, const std::vector<PrinterStatus>& statuses) {
+  out.BeginArray();
+  for (const PrinterStatus& status : statuses) {
+    out.BeginObject();
+    out.Key("printer_id");
+    out.String(status.PrinterID);
+    out.Key("status");
+    out.String(status.Status);
+    if (!status.StatusText.empty()) {
+      out.Key("status_text");
+      out.String(status.StatusText);
+    }
+    out.EndObject();
+  }
+  out.EndArray();
+}
+
 namespace {
 
 template <typename T, typename Read>

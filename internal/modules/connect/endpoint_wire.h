@@ -25,6 +25,9 @@ namespace qb::connect {
 // written; text that holds no JSON value fails.
 [[nodiscard]] Status WriteRawJSON(jsonx::Writer& body, std::string_view json);
 
+// The list of printer statuses, as the status upload and the heartbeat send it.
+void WritePrinterStatuses(jsonx::Writer& out, const std::vector<PrinterStatus>& statuses);
+
 // Members that may be null: set only when the reply holds a value.
 void NullableText(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::string>& field);
 void NullableInt(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::int64_t>& field);

@@ -59,6 +59,30 @@ TEST_F(ClientTest, DeviceCallsReadTheIdAsWrittenAndPrefixTheirFailures) {
   EXPECT_TRUE(client_->RenameDevice(ctx_, "Bar").error().Message().starts_with("rename device: "));
 }
 
+TEST_F(ClientTest, HeartbeatSendsOnlyWhatItHasAndReadsTheDevice) {
+  Pair();
+  const std::string path = "/v1/api/brenk/heartbeat/";
+  server_->Script("POST", path, {Json(200, R"({"ok":true})"), Json(200, R"({"ok":true,"device":{"id":9,"name":"Bar"}})")});
+  auto bare = client_->PostHeartbeat(ctx_, {.AppVersion = "1.2.3"});
+  ASSERT_TRUE(bare) << bare.error().Message();
+  EXPECT_TRUE(bare->OK);
+  EXPECT_FALSE(bare->Device);
+
+  Diagnostics health{.UptimeSeconds = 60,
+                     .Peripherals = std::nullopt,
+                     .PendingPrintCount = 2};
+  auto full = client_->PostHeartbeat(
+      ctx_, {.AppVersion = "1.2.3", .PrinterStatuses = {{.PrinterID = "s1", .Status = "idle"}}, .Diagnostics = health});
+  ASSERT_TRUE(full) << full.error().Message();
+  ASSERT_TRUE(full->Device);
+  EXPECT_EQ(full->Device->ID, "9");
+
+  auto sent = RequestsTo(path);
+  EXPECT_EQ(sent[0].body, R"({"app_version":"1.2.3"})");
+  EXPECT_EQ(sent[1].body, R"({"app_version":"1.2.3","printer_statuses":[{"printer_id":"s1","status":"idle"}],)"
+                          R"("diagnostics":{"uptime_seconds":60,"peripherals":null,"pending_print_count":2}})");
+}
+
 TEST_F(ClientTest, RelayReplyOutcomes) {
   Pair();
   const std::string path = "/v1/api/brenk/print-jobs/relay/";

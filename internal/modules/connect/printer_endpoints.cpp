@@ -27,24 +27,11 @@ Result<std::string> EncodeRegistration(const RegisterPrinterRequest& request) {
   return body.Take();
 }
 
-std::string EncodeStatuses(const std::vector<PrinterStatus>& statuses) {
+std::string EncodeStatusBody(const std::vector<PrinterStatus>& statuses) {
   jsonx::Writer body;
   body.BeginObject();
   body.Key("statuses");
-  body.BeginArray();
-  for (const PrinterStatus& status : statuses) {
-    body.BeginObject();
-    body.Key("printer_id");
-    body.String(status.PrinterID);
-    body.Key("status");
-    body.String(status.Status);
-    if (!status.StatusText.empty()) {
-      body.Key("status_text");
-      body.String(status.StatusText);
-    }
-    body.EndObject();
-  }
-  body.EndArray();
+  WritePrinterStatuses(body, statuses);
   body.EndObject();
   return body.Take();
 }
@@ -73,7 +60,7 @@ Result<RegisterPrinterResponse> APIClient::RegisterPrinter(const Context& ctx, c
 
 Result<std::int64_t> APIClient::PostPrinterStatuses(const Context& ctx, const std::vector<PrinterStatus>& statuses) {
   std::int64_t updated = -1;  // unknown until the reply says
-  auto sent = DoAuth(ctx, "POST", "/v1/api/brenk/printers/status/", EncodeStatuses(statuses),
+  auto sent = DoAuth(ctx, "POST", "/v1/api/brenk/printers/status/", EncodeStatusBody(statuses),
                      [&](const jsonx::Value& reply) {
                        jsonx::ObjectReader reader(reply);
                        reader.Int("updated", updated);
