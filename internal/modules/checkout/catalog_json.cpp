@@ -51,7 +51,8 @@ Result<std::vector<ProductOptionGroup>> DecodeOptionGroups(const std::string& te
                                .Description = Text(value, "description"),
                                .Required = Flag(value, "required"),
                                .MinSelect = Integer(value, "min_select"),
-                               .MaxSelect = Integer(value, "max_select")};
+                               .MaxSelect = Integer(value, "max_select"),
+                               .Options = {}};
       if (group.ID.empty()) group.ID = key;
       if (auto options = value.find("options"); options != value.end() && !options->is_null()) {
         for (const auto& option : *options) group.Options.push_back(DecodeOption(option));

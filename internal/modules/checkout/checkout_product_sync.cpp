@@ -51,7 +51,9 @@ ProductRow DecodeProduct(const json& item) {
                  .on_demand = Flag(item, "on_demand"),
                  .is_explicit = Flag(item, "is_explicit"),
                  .image = NonEmptyText(item, "headline_image_url"),
-                 .station = NonEmptyText(item, "station_id")};
+                 .station = NonEmptyText(item, "station_id"),
+                 .content_classes = std::nullopt,
+                 .min_age = std::nullopt};
   auto fractions = item.find("allow_fractions");
   row.allow_fractions = fractions != item.end() && !fractions->is_null() ? fractions->get<bool>()
                                                                           : fractionsAllowedByDefault(row.product_type);
