@@ -24,6 +24,12 @@ std::int64_t Integer(const json& object, const char* key) {
   return found->get<std::int64_t>();
 }
 
+bool AllowFractions(const json& item, const std::string& product_type) {
+  auto sent = item.find("allow_fractions");
+  if (sent == item.end() || sent->is_null()) return fractionsAllowedByDefault(product_type);
+  return sent->get<bool>();
+}
+
 namespace {
 
 ProductOption DecodeOption(const json& object) {

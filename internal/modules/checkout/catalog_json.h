@@ -16,6 +16,8 @@ namespace qb::checkout::catalog_json {
 std::string Text(const nlohmann::json& object, const char* key);
 bool Flag(const nlohmann::json& object, const char* key);
 std::int64_t Integer(const nlohmann::json& object, const char* key);
+// "allow_fractions" when sent, else the default for the product type.
+bool AllowFractions(const nlohmann::json& item, const std::string& product_type);
 
 // Option groups of one product from its stored object (key to group); a group
 // without its own ID takes its key.

@@ -54,9 +54,7 @@ ProductRow DecodeProduct(const json& item) {
                  .station = NonEmptyText(item, "station_id"),
                  .content_classes = std::nullopt,
                  .min_age = std::nullopt};
-  auto fractions = item.find("allow_fractions");
-  row.allow_fractions = fractions != item.end() && !fractions->is_null() ? fractions->get<bool>()
-                                                                          : fractionsAllowedByDefault(row.product_type);
+  row.allow_fractions = catalog_json::AllowFractions(item, row.product_type);
   if (row.product_type.empty()) row.product_type = "PRODUCT";
   if (auto classes = item.find("content_classes"); classes != item.end() && !classes->is_null()) {
     row.content_classes = encodeContentClasses(classes->get<std::vector<std::string>>());

@@ -51,9 +51,7 @@ SearchResult FromBackend(const json& item) {
     result.ContentClasses = classes->get<std::vector<std::string>>();
   }
   result.MinAge = std::max<std::int64_t>(catalog_json::Integer(item, "min_age"), 0);
-  auto fractions = item.find("allow_fractions");
-  result.AllowFractions = fractions != item.end() && !fractions->is_null() ? fractions->get<bool>()
-                                                                            : fractionsAllowedByDefault(result.ProductType);
+  result.AllowFractions = catalog_json::AllowFractions(item, result.ProductType);
   if (!result.OnDemand) {
     const auto stock = StockAmount(result.AvailableStock);
     if (stock && stock->Sign() <= 0) {
