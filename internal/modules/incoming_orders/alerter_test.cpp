@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/config/file_provider.h"
 #include "internal/modules/incoming_orders/alerter.h"
+#include "internal/modules/incoming_orders/testing/config.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::incoming_orders {
@@ -37,12 +37,6 @@ struct Sounds final : alertSink {
   void playQuietAlert(std::string_view channel) override { played.push_back(std::string(channel) + "/quiet"); }
   std::vector<std::string> played;
 };
-
-std::shared_ptr<config::Provider> Config(config::Store values) {
-  config::Store section;
-  for (auto& [key, value] : values) section.emplace("incoming_orders." + key, std::move(value));
-  return config::NewProvider(std::move(section), "")->Sub("incoming_orders");
-}
 
 TEST(AlertStateTest, LevelsFollowTheLongestWaitOfTheUnresolvedOrders) {
   const Time now = clock::FakeClock::kDefaultStart;
@@ -83,19 +77,21 @@ TEST(AlertStateTest, RepeatIntervalsShortenWithTheLevelAndNeverFallBelowOneSecon
       {1, AlertUrgent, 310s, 1s},   {1, AlertWaiting, 130s, 1s},   {1, AlertNew, 0s, 1s},
       {3, AlertUrgent, 310s, 1500ms},
   };
+  const auto repeat = [](config::Value configured) {
+    return alertSettings::FromConfig(testing::Section({{"repeat_alert_seconds", configured}}).get()).repeatInterval;
+  };
   for (const auto& c : cases) {
-    const auto base = alertSettings::FromConfig(Config({{"repeat_alert_seconds", c.configured}}).get()).repeatInterval;
-    EXPECT_EQ(intervalFor(c.level, c.waited, base), c.interval) << c.configured << " " << c.level;
+    EXPECT_EQ(intervalFor(c.level, c.waited, repeat(c.configured)), c.interval) << c.configured << " " << c.level;
   }
-  EXPECT_EQ(alertSettings::FromConfig(Config({{"repeat_alert_seconds", std::int64_t{-1}}}).get()).repeatInterval, 0s);
+  EXPECT_EQ(repeat(std::int64_t{-1}), 0s);
   EXPECT_EQ(alertSettings::FromConfig(nullptr).repeatInterval, 20s);
 }
 
 class AlerterTest : public ::testing::Test {
  protected:
   alerter& Make(config::Store values = {}) {
-    alerter_ = std::make_unique<alerter>(&orders_, &sounds_, Config(std::move(values)), logging::Discard(), clock_,
-                                         [this] { return muted_; });
+    alerter_ = std::make_unique<alerter>(&orders_, &sounds_, testing::Section(std::move(values)), logging::Discard(),
+                                         clock_, [this] { return muted_; });
     alerter_->setLoudAllowed([this] { return open_; });
     alerter_->setOnEscalate([this](AlertLevel level, const std::vector<IncomingOrderEntry>& entries) {
       escalations_.push_back(std::to_string(level) + " of " + std::to_string(entries.size()));

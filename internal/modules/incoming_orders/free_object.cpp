@@ -7,7 +7,8 @@ namespace {
 
 // Calls `use` with the member's value when there is one.
 template <typename F>
-auto WithMember(std::string_view object, std::string_view key, F use) -> decltype(use(std::declval<const jsonx::Value&>())) {
+auto WithMember(std::string_view object, std::string_view key, F use)
+    -> decltype(use(std::declval<const jsonx::Value&>())) {
   if (object.empty()) return std::nullopt;
   Result<jsonx::Document> doc = jsonx::Parse(object);
   if (!doc || doc->Root().GetKind() != jsonx::Kind::kObject) return std::nullopt;

@@ -103,7 +103,8 @@ TEST(EntryTest, ThreadReferencesAreLenientAndBadgesCapAt99) {
     const char* badge;
   } cases[] = {{"0", "0"}, {"99", "99"}, {"100", "99+"}, {"null", "0"}, {"2.9", "2"}};
   for (const auto& c : cases) {
-    const IncomingOrderEntry e = Parsed(fmt::format(R"({{"thread_ref": {{"channel_id": "c", "unread_count": {}}}}})", c.count));
+    const IncomingOrderEntry e =
+        Parsed(fmt::format(R"({{"thread_ref": {{"channel_id": "c", "unread_count": {}}}}})", c.count));
     EXPECT_EQ(e.UnreadBadgeLabel(), c.badge) << c.count;
   }
   EXPECT_EQ(IncomingOrderEntry{}.UnreadBadgeLabel(), "");

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <thread>
 
-#include "internal/config/file_provider.h"
 #include "internal/modules/incoming_orders/alert_pattern.h"
 #include "internal/modules/incoming_orders/sound_player.h"
 #include "internal/modules/incoming_orders/sound_settings.h"
+#include "internal/modules/incoming_orders/testing/config.h"
 #include "internal/platform/audio/testing/sound_files.h"
 #include "internal/testsupport/testsupport.h"
 
@@ -34,12 +34,6 @@ float Peak(const std::vector<audio::Frame>& frames) {
   float peak = 0;
   for (const audio::Frame& f : frames) peak = std::max(peak, std::abs(f[0]));
   return peak;
-}
-
-std::shared_ptr<config::Provider> Config(config::Store values) {
-  config::Store section;
-  for (auto& [key, value] : values) section.emplace("incoming_orders." + key, std::move(value));
-  return config::NewProvider(std::move(section), "")->Sub("incoming_orders");
 }
 
 TEST(PatternTest, EachPatternLastsAsLongAsItsTonesAndRepeats) {
@@ -80,7 +74,7 @@ TEST(PatternTest, EveryToneStartsAtPhaseZeroAndFadesOverSixMilliseconds) {
 }
 
 TEST(SoundSettingsTest, ChannelsTakeTheirOwnFileElseTheCommonOne) {
-  const SoundSettings s = SoundSettings::FromConfig(*Config({{"sound_file_path", "/all.wav"},
+  const SoundSettings s = SoundSettings::FromConfig(*testing::Section({{"sound_file_path", "/all.wav"},
                                                              {"sound_chat", "/chat.mp3"},
                                                              {"sound_custom_channel", "/custom.wav"}}));
   EXPECT_EQ(s.customSoundPath("chat"), "/chat.mp3");
@@ -89,14 +83,15 @@ TEST(SoundSettingsTest, ChannelsTakeTheirOwnFileElseTheCommonOne) {
   EXPECT_EQ(s.customSoundPath("marketplace"), "/all.wav") << "its own key is empty";
   EXPECT_EQ(s.customSoundPath("sms"), "/all.wav");
   EXPECT_EQ(s.customSoundPath(""), "/all.wav");
-  EXPECT_EQ(SoundSettings::FromConfig(*Config({})).customSoundPath("chat"), "");
+  EXPECT_EQ(SoundSettings::FromConfig(*testing::Section({})).customSoundPath("chat"), "");
 
   const struct {
     double configured;
     double volume;
   } volumes[] = {{0, 0.9}, {-1, 0.9}, {1.5, 1}, {0.5, 0.5}, {1, 1}};
   for (const auto& v : volumes) {
-    EXPECT_EQ(SoundSettings::FromConfig(*Config({{"sound_volume", v.configured}})).Volume, v.volume) << v.configured;
+    EXPECT_EQ(SoundSettings::FromConfig(*testing::Section({{"sound_volume", v.configured}})).Volume, v.volume)
+        << v.configured;
   }
 }
 
@@ -160,7 +155,7 @@ class SoundPlayerTest : public ::testing::Test {
   soundPlayer& Player(config::Store values) {
     auto output = std::make_unique<RecordingOutput>();
     out_ = output.get();
-    player_ = std::make_unique<soundPlayer>(Config(std::move(values)), log_.Logger(), std::move(output),
+    player_ = std::make_unique<soundPlayer>(testing::Section(std::move(values)), log_.Logger(), std::move(output),
                                             std::make_unique<InlineTask>());
     return *player_;
   }
@@ -276,7 +271,7 @@ class SDLSoundTest : public ::testing::Test {
   template <typename F>
   std::vector<audio::Frame> Recorded(config::Store values, std::chrono::milliseconds run, F play) {
     {
-      soundPlayer player(Config(std::move(values)), logging::Discard());
+      soundPlayer player(testing::Section(std::move(values)), logging::Discard());
       play(player);
       std::this_thread::sleep_for(run);
       player.close();
