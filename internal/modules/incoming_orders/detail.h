@@ -87,6 +87,6 @@ struct IncomingOrderDetail {
   friend bool operator==(const IncomingOrderDetail&, const IncomingOrderDetail&) = default;
 };
 
-Result<IncomingOrderDetail> ParseDetail(std::string_view json);
+[[nodiscard]] Result<IncomingOrderDetail> ParseDetail(std::string_view json);
 
 }  // namespace qb::incoming_orders

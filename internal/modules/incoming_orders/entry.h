@@ -116,9 +116,9 @@ struct ListResponse {
 
 // Reads the entry's members of an object (a detail carries them at its top
 // level too). A strict field of the wrong type fails the read.
-Status ReadEntryFields(const jsonx::Value& value, IncomingOrderEntry& entry);
-Result<IncomingOrderEntry> ParseEntry(std::string_view json);
-Result<ListResponse> ParseListResponse(std::string_view json);
+[[nodiscard]] Status ReadEntryFields(const jsonx::Value& value, IncomingOrderEntry& entry);
+[[nodiscard]] Result<IncomingOrderEntry> ParseEntry(std::string_view json);
+[[nodiscard]] Result<ListResponse> ParseListResponse(std::string_view json);
 
 // The entry's members, in their key order, into an open object.
 void WriteEntryFields(jsonx::Writer& w, const IncomingOrderEntry& entry);

@@ -57,6 +57,14 @@ TEST(FlexTest, QuantitiesReadFromNumbersAndTextsAndStayUnsetOtherwise) {
   }
   FlexQty negative(decimal::Decimal(-27, -1));
   EXPECT_EQ(negative.Int(), -2) << "truncated toward zero";
+
+  // Written as a bare number, or null when unset.
+  jsonx::Writer w;
+  w.BeginArray();
+  FlexQty(decimal::Decimal(250, -2)).Write(w);
+  FlexQty().Write(w);
+  w.EndArray();
+  EXPECT_EQ(w.Take(), "[2.5,null]");
 }
 
 TEST(EntryTest, StrictFieldsOfTheWrongTypeFailTheReply) {

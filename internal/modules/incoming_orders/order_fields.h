@@ -48,6 +48,6 @@ Field Optional(std::string_view key, std::optional<T>& out,
 }
 
 // "cannot read <kind> as an object" unless the value is an object or null.
-Status RequireObject(const jsonx::Value& value);
+[[nodiscard]] Status RequireObject(const jsonx::Value& value);
 
 }  // namespace qb::incoming_orders::fields

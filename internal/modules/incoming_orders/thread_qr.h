@@ -21,6 +21,6 @@ struct GrayImage16 {
 // correction M, dark modules on white, size × size pixels in whole modules.
 // Fails with "encode thread qr: <cause>", or "scale thread qr: <cause>" when
 // the size is below the code's module count.
-Result<GrayImage16> GenerateThreadQR(std::string_view link, int size);
+[[nodiscard]] Result<GrayImage16> GenerateThreadQR(std::string_view link, int size);
 
 }  // namespace qb::incoming_orders

@@ -28,6 +28,6 @@ struct TimelineEvent {
 };
 
 // The reply is a JSON array of events.
-Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json);
+[[nodiscard]] Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json);
 
 }  // namespace qb::incoming_orders
