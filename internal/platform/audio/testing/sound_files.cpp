@@ -70,3 +70,8 @@ double ZeroCrossingFrequency(const std::vector<Frame>& frames, std::size_t from,
 }
 
 }  // namespace qb::audio::testing
+
+// SDL keeps its error text in a thread-local buffer that only SDL_Quit frees;
+// the output never calls SDL_Quit (a window may still use SDL), so the leak
+// checker of the sanitizer build would report the main thread's buffer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so"; }
