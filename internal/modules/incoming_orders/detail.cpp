@@ -9,54 +9,62 @@
 namespace qb::incoming_orders {
 namespace {
 
-Status ReadLineItem(const jsonx::Value& value, LineItem& line) {
-  if (value.GetKind() != jsonx::Kind::kObject) {
-    return Fail("cannot read " + std::string(jsonx::KindName(value.GetKind())) + " as a line item");
-  }
+Status ReadLineItem(const jsonx::Value& value, const std::string& path, LineItem& line) {
+  if (value.GetKind() != jsonx::Kind::kObject) return Fail(Wrap(jsonx::KindError(value, "a line item"), path));
+  jsonx::ObjectReader r(value, path);
   FlexQty qty;
   FlexQty quantity;
   FlexQty modified;
-  Status read = fields::ReadFields(value, "a line item",
-                                   {fields::Text("name", line.Name), fields::Qty("qty", qty),
-                                    fields::Qty("quantity", quantity), fields::Qty("modified_quantity", modified),
-                                    fields::Flex("price", line.Price), fields::Flex("line_total", line.LineTotal),
-                                    fields::Bool("is_removed", line.IsRemoved)});
-  if (!read) return read;
+  r.Text("name", line.Name);
+  fields::Qty(r, "qty", qty);
+  fields::Qty(r, "quantity", quantity);
+  fields::Qty(r, "modified_quantity", modified);
+  fields::Flex(r, "price", line.Price);
+  fields::Flex(r, "line_total", line.LineTotal);
+  r.Bool("is_removed", line.IsRemoved);
   line.Qty = modified.IsSet() ? modified : qty.IsSet() ? qty : quantity;
-  return Ok();
+  return r.Outcome();
 }
 
-Status ReadEvent(const jsonx::Value& value, FulfillmentEvent& event) {
-  return fields::ReadFields(value, "a fulfillment event",
-                            {fields::Text("status", event.Status), fields::Text("created_at", event.CreatedAt),
-                             fields::Object("data_detail", event.DataDetail),
-                             fields::Object("action_by", event.ActionBy)});
+Status ReadEvent(const jsonx::Value& value, const std::string& path, FulfillmentEvent& event) {
+  jsonx::ObjectReader r(value, path);
+  r.Text("status", event.Status);
+  r.Text("created_at", event.CreatedAt);
+  fields::Object(r, "data_detail", event.DataDetail);
+  fields::Object(r, "action_by", event.ActionBy);
+  return r.Outcome();
 }
 
-Status ReadFulfillment(const jsonx::Value& value, Fulfillment& f) {
-  return fields::ReadFields(value, "a fulfillment",
-                            {fields::Optional<FulfillmentEvent>("status", f.Status, ReadEvent),
-                             fields::List<FulfillmentEvent>("history", f.History, ReadEvent),
-                             fields::Flex("channel", f.Channel), fields::Flex("cost", f.Cost),
-                             fields::OptionalText("date", f.Date), fields::OptionalText("time", f.Time)});
+Status ReadFulfillment(const jsonx::Value& value, const std::string& path, Fulfillment& f) {
+  jsonx::ObjectReader r(value, path);
+  r.Optional("status", f.Status, ReadEvent);
+  r.List("history", f.History, ReadEvent);
+  fields::Flex(r, "channel", f.Channel);
+  fields::Flex(r, "cost", f.Cost);
+  r.Optional("date", f.Date, jsonx::ReadText);
+  r.Optional("time", f.Time, jsonx::ReadText);
+  return r.Outcome();
 }
 
-Status ReadStore(const jsonx::Value& value, EntryStore& store) {
-  return fields::ReadFields(value, "a store", {fields::Flex("id", store.ID), fields::Text("name", store.Name)});
+Status ReadStore(const jsonx::Value& value, const std::string& path, EntryStore& store) {
+  jsonx::ObjectReader r(value, path);
+  fields::Flex(r, "id", store.ID);
+  r.Text("name", store.Name);
+  return r.Outcome();
 }
 
 // Lenient: a bare string is both value and label; anything else that does
 // not read as {value, label} leaves the option as it was.
-Status ReadActionOption(const jsonx::Value& value, FulfillmentActionOption& option) {
+Status ReadActionOption(const jsonx::Value& value, const std::string& path, FulfillmentActionOption& option) {
   if (value.GetKind() == jsonx::Kind::kString) {
     option.Value = option.Label = std::string(*value.AsText());
     return Ok();
   }
-  if (value.GetKind() != jsonx::Kind::kObject) return Ok();
   FulfillmentActionOption read = option;
-  if (!fields::ReadFields(value, "an action", {fields::Text("value", read.Value), fields::Text("label", read.Label)})) {
-    return Ok();
-  }
+  jsonx::ObjectReader r(value, path);
+  r.Text("value", read.Value);
+  r.Text("label", read.Label);
+  if (!r.Outcome()) return Ok();
   if (read.Label.empty()) read.Label = read.Value;
   option = std::move(read);
   return Ok();
@@ -89,19 +97,18 @@ Result<IncomingOrderDetail> ParseDetail(std::string_view json) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return Fail(doc.error());
   IncomingOrderDetail d;
-  if (Status read = ReadEntryFields(doc->Root(), d.Entry); !read) return Fail(read.error());
-  Status read = fields::ReadFields(
-      doc->Root(), "an incoming order",
-      {fields::List<LineItem>("items", d.Items, ReadLineItem),
-       fields::List<LineItem>("item_summary", d.ItemSummary, ReadLineItem),
-       fields::Object("channel_detail", d.ChannelDetail), fields::Object("metadata", d.Metadata),
-       fields::Optional<EntryStore>("store", d.Store, ReadStore),
-       fields::Optional<Fulfillment>("fulfillment", d.Fulfillment, ReadFulfillment),
-       fields::Flex("acted_on_by", d.ActedOnBy),
-       fields::List<FulfillmentActionOption>("available_fulfillment_actions", d.AvailableFulfillmentActions,
-                                             ReadActionOption),
-       fields::Text("updated_at", d.UpdatedAt)});
-  if (!read) return Fail(read.error());
+  jsonx::ObjectReader r(doc->Root());
+  ReadEntryFields(r, d.Entry);
+  r.List("items", d.Items, ReadLineItem);
+  r.List("item_summary", d.ItemSummary, ReadLineItem);
+  fields::Object(r, "channel_detail", d.ChannelDetail);
+  fields::Object(r, "metadata", d.Metadata);
+  r.Optional("store", d.Store, ReadStore);
+  r.Optional("fulfillment", d.Fulfillment, ReadFulfillment);
+  fields::Flex(r, "acted_on_by", d.ActedOnBy);
+  r.List("available_fulfillment_actions", d.AvailableFulfillmentActions, ReadActionOption);
+  r.Text("updated_at", d.UpdatedAt);
+  if (Status read = r.Outcome(); !read) return Fail(read.error());
   return d;
 }
 

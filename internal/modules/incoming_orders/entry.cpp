@@ -11,33 +11,36 @@ using namespace std::chrono_literals;
 
 constexpr auto kAcknowledgementWindow = 12h;
 
-Status ReadScheduledLink(const jsonx::Value& value, ScheduledLink& link) {
-  return fields::ReadFields(value, "a scheduled link",
-                            {fields::Text("occurrence_id", link.OccurrenceID),
-                             fields::Text("service_kind", link.ServiceKind),
-                             fields::Int("version", link.Version),
-                             fields::Text("execution_status", link.ExecutionStatus),
-                             fields::OptionalText("received_at", link.ReceivedAt)});
+Status ReadScheduledLink(const jsonx::Value& value, const std::string& path, ScheduledLink& link) {
+  jsonx::ObjectReader r(value, path);
+  r.Text("occurrence_id", link.OccurrenceID);
+  r.Text("service_kind", link.ServiceKind);
+  r.Int("version", link.Version);
+  r.Text("execution_status", link.ExecutionStatus);
+  r.Optional("received_at", link.ReceivedAt, jsonx::ReadText);
+  return r.Outcome();
 }
 
-Status ReadCapabilities(const jsonx::Value& value, IncomingOrderCapabilities& c) {
-  return fields::ReadFields(
-      value, "capabilities",
-      {fields::Bool("can_resolve_stock_conflict", c.CanResolveStockConflict),
-       fields::Bool("is_unresolved", c.IsUnresolved), fields::Bool("can_accept", c.CanAccept),
-       fields::Bool("can_reject", c.CanReject), fields::Bool("can_modify", c.CanModify),
-       fields::Bool("can_acknowledge", c.CanAcknowledge),
-       fields::Bool("can_progress_fulfillment", c.CanProgressFulfillment)});
+Status ReadCapabilities(const jsonx::Value& value, const std::string& path, IncomingOrderCapabilities& c) {
+  jsonx::ObjectReader r(value, path);
+  r.Bool("can_resolve_stock_conflict", c.CanResolveStockConflict);
+  r.Bool("is_unresolved", c.IsUnresolved);
+  r.Bool("can_accept", c.CanAccept);
+  r.Bool("can_reject", c.CanReject);
+  r.Bool("can_modify", c.CanModify);
+  r.Bool("can_acknowledge", c.CanAcknowledge);
+  r.Bool("can_progress_fulfillment", c.CanProgressFulfillment);
+  return r.Outcome();
 }
 
-// Lenient as a whole: a reference that is no object keeps what it had.
-Status ReadThreadRef(const jsonx::Value& value, ThreadRef& ref) {
-  if (value.GetKind() != jsonx::Kind::kObject) return Ok();
+// Lenient as a whole: a reference that does not read keeps what it had.
+Status ReadThreadRef(const jsonx::Value& value, const std::string& path, ThreadRef& ref) {
+  jsonx::ObjectReader r(value, path);
   FlexString channel(ref.ChannelID);
   FlexQty unread;
-  Status read = fields::ReadFields(value, "a thread reference",
-                                   {fields::Flex("channel_id", channel), fields::Qty("unread_count", unread)});
-  if (!read) return Ok();
+  fields::Flex(r, "channel_id", channel);
+  fields::Qty(r, "unread_count", unread);
+  if (!r.Outcome()) return Ok();
   ref.ChannelID = channel.String();
   ref.UnreadCount = unread.Int();
   return Ok();
@@ -89,32 +92,42 @@ std::string IncomingOrderEntry::UnreadBadgeLabel() const {
   return std::to_string(Thread->UnreadCount);
 }
 
-Status ReadEntryFields(const jsonx::Value& value, IncomingOrderEntry& e) {
-  return fields::ReadFields(
-      value, "an incoming order",
-      {fields::Optional<ScheduledLink>("scheduled_commerce", e.ScheduledCommerce, ReadScheduledLink),
-       fields::Text("id", e.ID), fields::Text("reference", e.Reference), fields::Text("channel", e.Channel),
-       fields::Text("status", e.Status), fields::Text("customer_name", e.CustomerName),
-       fields::Flex("customer_phone", e.CustomerPhone), fields::Int("item_count", e.ItemCount),
-       fields::Flex("total", e.Total), fields::Text("currency", e.Currency),
-       fields::Text("time_since_placed", e.TimeSincePlaced),
-       fields::Bool("requires_acceptance", e.RequiresAcceptance),
-       {"capabilities",
-        [&e](const jsonx::Value& v) -> Status {
-          Status s = ReadCapabilities(v, e.Capabilities);
-          return s ? s : FailWrap(s.error(), "capabilities");
-        }},
-       fields::Flex("fulfillment_method", e.FulfillmentMethod), fields::Flex("order_status", e.OrderStatus),
-       fields::Int("sibling_store_count", e.SiblingStoreCount), fields::OptionalText("expires_at", e.ExpiresAt),
-       fields::OptionalText("acknowledged_at", e.AcknowledgedAt), fields::Text("created_at", e.CreatedAt),
-       fields::Optional<ThreadRef>("thread_ref", e.Thread, ReadThreadRef)});
+void ReadEntryFields(jsonx::ObjectReader& r, IncomingOrderEntry& e) {
+  r.Optional("scheduled_commerce", e.ScheduledCommerce, ReadScheduledLink);
+  r.Text("id", e.ID);
+  r.Text("reference", e.Reference);
+  r.Text("channel", e.Channel);
+  r.Text("status", e.Status);
+  r.Text("customer_name", e.CustomerName);
+  fields::Flex(r, "customer_phone", e.CustomerPhone);
+  r.Int("item_count", e.ItemCount);
+  fields::Flex(r, "total", e.Total);
+  r.Text("currency", e.Currency);
+  r.Text("time_since_placed", e.TimeSincePlaced);
+  r.Bool("requires_acceptance", e.RequiresAcceptance);
+  if (const jsonx::Value* capabilities = r.Member("capabilities")) {
+    r.Adopt(ReadCapabilities(*capabilities, r.Path("capabilities"), e.Capabilities));
+  }
+  fields::Flex(r, "fulfillment_method", e.FulfillmentMethod);
+  fields::Flex(r, "order_status", e.OrderStatus);
+  r.Int("sibling_store_count", e.SiblingStoreCount);
+  r.Optional("expires_at", e.ExpiresAt, jsonx::ReadText);
+  r.Optional("acknowledged_at", e.AcknowledgedAt, jsonx::ReadText);
+  r.Text("created_at", e.CreatedAt);
+  r.Optional("thread_ref", e.Thread, ReadThreadRef);
+}
+
+Status ReadEntry(const jsonx::Value& value, const std::string& path, IncomingOrderEntry& entry) {
+  jsonx::ObjectReader r(value, path);
+  ReadEntryFields(r, entry);
+  return r.Outcome();
 }
 
 Result<IncomingOrderEntry> ParseEntry(std::string_view json) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return Fail(doc.error());
   IncomingOrderEntry entry;
-  if (Status read = ReadEntryFields(doc->Root(), entry); !read) return Fail(read.error());
+  if (Status read = ReadEntry(doc->Root(), "", entry); !read) return Fail(read.error());
   return entry;
 }
 
@@ -122,11 +135,10 @@ Result<ListResponse> ParseListResponse(std::string_view json) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return Fail(doc.error());
   ListResponse list;
-  const std::function<Status(const jsonx::Value&, IncomingOrderEntry&)> readEntry = ReadEntryFields;
-  Status read = fields::ReadFields(doc->Root(), "a list of incoming orders",
-                                   {fields::Int("count", list.Count),
-                                    fields::List<IncomingOrderEntry>("results", list.Results, readEntry)});
-  if (!read) return Fail(read.error());
+  jsonx::ObjectReader r(doc->Root());
+  r.Int("count", list.Count);
+  r.List("results", list.Results, ReadEntry);
+  if (Status read = r.Outcome(); !read) return Fail(read.error());
   return list;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/incoming_orders/flex.h"
@@ -116,7 +117,8 @@ struct ListResponse {
 
 // Reads the entry's members of an object (a detail carries them at its top
 // level too). A strict field of the wrong type fails the read.
-[[nodiscard]] Status ReadEntryFields(const jsonx::Value& value, IncomingOrderEntry& entry);
+void ReadEntryFields(jsonx::ObjectReader& r, IncomingOrderEntry& entry);
+[[nodiscard]] Status ReadEntry(const jsonx::Value& value, const std::string& path, IncomingOrderEntry& entry);
 [[nodiscard]] Result<IncomingOrderEntry> ParseEntry(std::string_view json);
 [[nodiscard]] Result<ListResponse> ParseListResponse(std::string_view json);
 

@@ -15,12 +15,13 @@ constexpr std::pair<std::string_view, std::string_view> kEventLabels[] = {
     {"acknowledged", "Acknowledged"}, {"modification_proposed", "Change proposed"},
 };
 
-Status ReadEvent(const jsonx::Value& value, TimelineEvent& event) {
-  return fields::ReadFields(value, "a timeline event",
-                            {fields::Text("event_type", event.EventType),
-                             fields::Object("event_data", event.EventData),
-                             fields::Text("created_at", event.CreatedAt),
-                             fields::Object("created_by", event.CreatedBy)});
+Status ReadEvent(const jsonx::Value& value, const std::string& path, TimelineEvent& event) {
+  jsonx::ObjectReader r(value, path);
+  r.Text("event_type", event.EventType);
+  fields::Object(r, "event_data", event.EventData);
+  r.Text("created_at", event.CreatedAt);
+  fields::Object(r, "created_by", event.CreatedBy);
+  return r.Outcome();
 }
 
 }  // namespace
@@ -56,9 +57,14 @@ bool TimelineEvent::IsTerminal() const {
 Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return Fail(doc.error());
-  std::vector<TimelineEvent> events;
-  Status read = fields::List<TimelineEvent>("timeline", events, ReadEvent).read(doc->Root());
-  if (!read) return Fail(read.error());
+  const jsonx::Value& root = doc->Root();
+  if (root.GetKind() != jsonx::Kind::kArray) return Fail(jsonx::KindError(root, "an array"));
+  std::vector<TimelineEvent> events(root.Items().size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (Status read = ReadEvent(root.Items()[i], "[" + std::to_string(i) + "]", events[i]); !read) {
+      return Fail(read.error());
+    }
+  }
   return events;
 }
 
