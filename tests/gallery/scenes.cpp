@@ -10,6 +10,7 @@
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
+#include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
 namespace {
@@ -137,6 +138,7 @@ constexpr Scene kScenes[] = {
     {"tones", {420, 330}, TonesScene},
     {"icons", {720, 160}, IconsScene},
     {"type", {820, 780}, TypeScene},
+    {"buttons", {1010, 950}, ButtonsScene},
 };
 
 }  // namespace
