@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
 
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/icons.h"
 #include "internal/ui/components/ink.h"
 #include "internal/ui/components/links.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/testing/headless.h"
+#include "internal/ui/components/testing/kit_frame.h"
 
 namespace qb::components {
 namespace {
@@ -19,43 +17,7 @@ using toolkit::Constraints;
 using toolkit::DrawnItem;
 using toolkit::Rect;
 using Kind = DrawnItem::Kind;
-
-// Frames of one widget placed loosely at `kAt` in a 400 x 300 dp window.
-class KitFrame {
- public:
-  static constexpr Point kAt{10, 10};
-
-  explicit KitFrame(float density) : driver_(toolkit::testing::Headless::New({.sizeDp = {400, 300}, .density = density})) {
-    driver_->theme().palette.bg = kLightPalette.Background;
-  }
-
-  Dimensions Draw(const std::function<Dimensions(Context&)>& widget, std::optional<Point> max = {},
-                  bool disabled = false) {
-    Dimensions d{};
-    auto drawn = driver_->Frame([&](Context& ctx) {
-      Context c = disabled ? ctx.Disabled() : ctx;
-      toolkit::Place(c, Constraints::Loose(max.value_or(ctx.constraints.max)), kAt,
-                     [&](Context& wc) { return d = widget(wc); });
-    });
-    EXPECT_TRUE(drawn);
-    return d;
-  }
-  const std::vector<DrawnItem>& Items() const { return driver_->Record().items; }
-  std::vector<DrawnItem> Of(Kind kind) const {
-    std::vector<DrawnItem> out;
-    std::copy_if(Items().begin(), Items().end(), std::back_inserter(out), [&](const DrawnItem& i) { return i.kind == kind; });
-    return out;
-  }
-  toolkit::testing::Headless& Driver() { return *driver_; }
-  const Theme& theme() { return driver_->theme(); }
-  int Dp(float dp) const { return toolkit::Metric{density(), density()}.Dp(dp); }
-  float density() const { return static_cast<float>(driver_->SizePx().x) / 400; }
-  // The pointer over the middle of the widget's rectangle.
-  void HoverAt(Point size) { driver_->Move({kAt.x + size.x / 2, kAt.y + size.y / 2}); }
-
- private:
-  std::unique_ptr<toolkit::testing::Headless> driver_;
-};
+using testing::KitFrame;
 
 constexpr float kDensities[] = {1, 1.5f, 2};
 
@@ -67,7 +29,7 @@ TEST(ButtonGeometryTest, SizesInsetsAndTheMinimumTargetAtEachDensity) {
     const int target = f.Dp(44);
 
     // A small label is raised to 44 dp; the width follows label and inset.
-    Dimensions small = f.Draw([&](Context& c) { return SmallButton(c, f.theme(), click, "Save"); });
+    Dimensions small = f.Frame([&](Context& c) { return SmallButton(c, f.theme(), click, "Save"); });
     const DrawnItem text = f.Of(Kind::kText).at(0);
     EXPECT_EQ(small.size.y, target);
     EXPECT_EQ(small.size.x, text.rect.Width() + 2 * f.Dp(14));
@@ -78,14 +40,14 @@ TEST(ButtonGeometryTest, SizesInsetsAndTheMinimumTargetAtEachDensity) {
     EXPECT_EQ(fill.radius, static_cast<float>(f.Dp(6)));
     EXPECT_EQ(fill.color, BrandPrimary);
 
-    Dimensions primary = f.Draw([&](Context& c) { return PrimaryButton(c, f.theme(), click, "Pay"); });
+    Dimensions primary = f.Frame([&](Context& c) { return PrimaryButton(c, f.theme(), click, "Pay"); });
     EXPECT_EQ(primary.size.y, std::max(target, f.Of(Kind::kText).at(0).rect.Height() + 2 * f.Dp(14)));
     EXPECT_EQ(f.Of(Kind::kText).at(0).font.px, f.Dp(15));
 
     // A 20 dp icon becomes a 44 x 44 dp target, even in a smaller offer.
     auto icon = [&](Context& c) { return LayoutIcon(c, Icons().check, 20, BrandPrimary); };
     for (Point max : {Point{f.Dp(400), f.Dp(300)}, Point{f.Dp(30), f.Dp(30)}}) {
-      Dimensions d = f.Draw(
+      Dimensions d = f.Frame(
           [&](Context& c) { return PointerClickable(c, click, [&](Context& ic) { return toolkit::Center(ic, icon); }); },
           max);
       EXPECT_EQ(d.size, (Point{target, target}));
@@ -93,15 +55,15 @@ TEST(ButtonGeometryTest, SizesInsetsAndTheMinimumTargetAtEachDensity) {
       EXPECT_EQ(f.Driver().Record().cursorAreas.at(0), Rect::FromSize(KitFrame::kAt, d.size));
       EXPECT_EQ(f.Of(Kind::kIcon).at(0).rect.Size(), (Point{f.Dp(20), f.Dp(20)}));
     }
-    EXPECT_EQ(f.Draw([&](Context& c) { return LayoutIcon(c, nullptr, 20, BrandPrimary); }).size, (Point{}));
+    EXPECT_EQ(f.Frame([&](Context& c) { return LayoutIcon(c, nullptr, 20, BrandPrimary); }).size, (Point{}));
     EXPECT_TRUE(f.Items().empty());
 
     // compactActionLabel takes the whole height when less than 44 dp is offered.
     auto box = [](Context&) { return Dimensions{{10, 10}}; };
-    EXPECT_EQ(f.Draw([&](Context& c) { return compactActionLabel(c, box); }, Point{f.Dp(300), f.Dp(30)}).size,
+    EXPECT_EQ(f.Frame([&](Context& c) { return compactActionLabel(c, box); }, Point{f.Dp(300), f.Dp(30)}).size,
               (Point{10 + 2 * f.Dp(14), f.Dp(30)}));
 
-    Dimensions dismiss = f.Draw([&](Context& c) { return DismissButton(c, f.theme(), click, "Remove item", false); });
+    Dimensions dismiss = f.Frame([&](Context& c) { return DismissButton(c, f.theme(), click, "Remove item", false); });
     EXPECT_EQ(dismiss.size, (Point{target, target}));
     EXPECT_EQ(f.Of(Kind::kRoundedFill).at(0).rect.Width(), f.Dp(36));
     EXPECT_EQ(f.Driver().Record().areas.at(0).description, "Remove item");
@@ -109,7 +71,7 @@ TEST(ButtonGeometryTest, SizesInsetsAndTheMinimumTargetAtEachDensity) {
     EXPECT_EQ(f.Driver().Record().areas.at(0).role, toolkit::Role::kButton);
 
     // The link's underline runs along the bottom of the text, the text at the top.
-    Dimensions link = f.Draw([&](Context& c) { return LinkButtonWithArrow(c, f.theme(), click, "Setup guide"); });
+    Dimensions link = f.Frame([&](Context& c) { return LinkButtonWithArrow(c, f.theme(), click, "Setup guide"); });
     const DrawnItem linkText = f.Of(Kind::kText).at(0);
     EXPECT_EQ(linkText.text, "Setup guide \u2192");
     EXPECT_EQ(linkText.rect.y0 - KitFrame::kAt.y, 0);
@@ -141,7 +103,7 @@ TEST(ButtonColourTest, FocusFrameIsSquareInsideTheBoundsOverTheHoverFill) {
     SCOPED_TRACE(density);
     KitFrame f(density);
     Clickable click;
-    auto draw = [&] { return f.Draw([&](Context& c) { return PrimaryButton(c, f.theme(), click, "Pay"); }); };
+    auto draw = [&] { return f.Frame([&](Context& c) { return PrimaryButton(c, f.theme(), click, "Pay"); }); };
     draw();
     f.Driver().Key(toolkit::Key::kTab);
     Dimensions d = draw();
@@ -161,7 +123,7 @@ TEST(ButtonColourTest, FocusFrameIsSquareInsideTheBoundsOverTheHoverFill) {
   }
   KitFrame f(1);
   for (Point empty : {Point{0, 10}, Point{10, 0}}) {
-    f.Draw([&](Context& c) {
+    f.Frame([&](Context& c) {
       paintFocusOutline(c, empty);
       return Dimensions{};
     });
@@ -173,7 +135,7 @@ TEST(ButtonColourTest, RingStylesAreTrueRingsAndTheOutlineLightsOnHover) {
   KitFrame f(1.5f);
   Clickable click;
   const Color given = StatusSuccess;
-  auto outline = [&] { return f.Draw([&](Context& c) { return SmallOutlineButton(c, f.theme(), click, "Edit", given); }); };
+  auto outline = [&] { return f.Frame([&](Context& c) { return SmallOutlineButton(c, f.theme(), click, "Edit", given); }); };
   Dimensions d = outline();
   ASSERT_EQ(f.Of(Kind::kRing).size(), 1u);
   DrawnItem ring = f.Of(Kind::kRing)[0];
@@ -194,7 +156,7 @@ TEST(ButtonColourTest, RingStylesAreTrueRingsAndTheOutlineLightsOnHover) {
   EXPECT_EQ(f.Of(Kind::kText).at(0).color, given);
   EXPECT_EQ(f.Of(Kind::kFill).at(0).color, kVeil) << "the clickable's veil";
 
-  d = f.Draw([&](Context& c) { return SecondaryButton(c, f.theme(), click, "Back"); }, {}, true);
+  d = f.Frame([&](Context& c) { return SecondaryButton(c, f.theme(), click, "Back"); }, {}, true);
   EXPECT_EQ(f.Of(Kind::kRing).at(0).color, Rgba(0x8B5CF6, 77)) << "drawn unchanged when disabled";
   EXPECT_GE(d.size.x, f.Dp(44));
 }
@@ -203,7 +165,7 @@ TEST(ButtonInteractionTest, DismissTurnsRedOnlyWhenAsked) {
   for (bool danger : {false, true}) {
     KitFrame f(1);
     Clickable click;
-    auto draw = [&] { return f.Draw([&](Context& c) { return DismissButton(c, f.theme(), click, "Close tab", danger); }); };
+    auto draw = [&] { return f.Frame([&](Context& c) { return DismissButton(c, f.theme(), click, "Close tab", danger); }); };
     Dimensions d = draw();
     EXPECT_EQ(f.Of(Kind::kRoundedFill).at(0).color, MulAlpha(kLightPalette.TextSecondary, 12));
     f.HoverAt(d.size);
@@ -219,7 +181,7 @@ TEST(ButtonInteractionTest, ADisabledContextDrawsButTakesNoInput) {
   Clickable click;
   int clicks = 0;
   auto draw = [&](bool disabled) {
-    return f.Draw(
+    return f.Frame(
         [&](Context& c) {
           clicks += click.Clicks(c);
           return PrimaryButton(c, f.theme(), click, "Pay");
@@ -246,7 +208,7 @@ TEST(ButtonInteractionTest, APressDropsTheContentAndItsRippleFadesThenStopsAskin
     toolkit::Fill(c, {0, 0, 50, 50}, OnAccent);
     return Dimensions{{50, 50}};
   };
-  auto draw = [&] { return f.Draw([&](Context& c) { return PointerClickable(c, click, content); }); };
+  auto draw = [&] { return f.Frame([&](Context& c) { return PointerClickable(c, click, content); }); };
   draw();
   f.Driver().Press({KitFrame::kAt.x + 5, KitFrame::kAt.y + 5});
   draw();
