@@ -9,6 +9,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "tests/gallery/scenes.h"
+#include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
 namespace {
@@ -50,6 +51,49 @@ TEST_P(GalleryTest, SwatchesShowThePaletteColours) {
   EXPECT_TRUE(toolkit::testing::HasInk(*shot, {rects[0].x0, rects[0].y1, rects[0].x1, rects[0].y1 + metric.Dp(24)},
                                        p.Background))
       << "the caption is drawn";
+}
+
+// The empty card, the dot and the badge's pill, painted from the palette and
+// the widgets' geometry; texts are left free.
+TEST_P(GalleryTest, CardsBadgesAndDotsShowTheirShapes) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  toolkit::Theme theme = ThemeFor(dark, fonts);
+  const components::Palette& p = components::P(theme);
+  auto px = [&](toolkit::Point dp) { return toolkit::Point{m.Dp(static_cast<float>(dp.x)), m.Dp(static_cast<float>(dp.y))}; };
+
+  const Scene* cards = FindScene("cards");
+  auto shot = toolkit::CaptureOffscreen(cards->sizeDp, density, fonts, [&](toolkit::Context& ctx) { cards->draw(ctx, theme); });
+  ASSERT_TRUE(shot) << shot.error().Message();
+  auto want = toolkit::testing::ExpectedImage::New(shot->Width(), shot->Height(), p.Background);
+  ASSERT_TRUE(want);
+  const toolkit::Rect card = toolkit::Rect::FromSize(px(kEmptyCardAt), {m.Dp(48), m.Dp(48)});
+  const float r = static_cast<float>(m.Dp(14));
+  want->PaintRoundedRect(card.Offset({0, m.Dp(3)}), r, p.ShadowColor);
+  want->PaintRoundedRect(card, r, p.Border);
+  want->PaintRoundedRect({card.x0 + 1, card.y0 + 1, card.x1 - 1, card.y1 - 1}, r - 1, p.SurfaceElevated);
+  // Only the empty card is painted; the rest of the scene is free.
+  want->Free({card.x1 + m.Dp(8), 0, shot->Width(), shot->Height()});
+  want->Free({0, card.y1 + m.Dp(8), shot->Width(), shot->Height()});
+  EXPECT_EQ(want->Compare(*shot), "");
+
+  const Scene* badges = FindScene("badges");
+  shot = toolkit::CaptureOffscreen(badges->sizeDp, density, fonts, [&](toolkit::Context& ctx) { badges->draw(ctx, theme); });
+  ASSERT_TRUE(shot) << shot.error().Message();
+  want = toolkit::testing::ExpectedImage::New(shot->Width(), shot->Height(), p.Background);
+  ASSERT_TRUE(want);
+  const toolkit::Rect dot = toolkit::Rect::FromSize(px(kDotAt), {m.Dp(12), m.Dp(12)});
+  want->PaintRoundedRect(dot, static_cast<float>(m.Dp(12) / 2), components::StatusDanger);
+  want->Free({dot.x1 + m.Dp(4), 0, shot->Width(), shot->Height()});
+  want->Free({0, dot.y1 + m.Dp(8), shot->Width(), shot->Height()});
+  EXPECT_EQ(want->Compare(*shot), "");
+  // The badge's pill, inside its left inset and beside its text.
+  const toolkit::Point pill = px(kBadgeAt) + toolkit::Point{m.Dp(5), m.Dp(10)};
+  const auto at = shot->At(pill.x, pill.y);
+  EXPECT_NEAR(at.r, components::StatusSuccess.r, 3);
+  EXPECT_NEAR(at.g, components::StatusSuccess.g, 3);
+  EXPECT_NEAR(at.b, components::StatusSuccess.b, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPalettes, GalleryTest, ::testing::Values(false, true),

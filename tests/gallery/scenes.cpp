@@ -139,6 +139,10 @@ constexpr Scene kScenes[] = {
     {"icons", {720, 160}, IconsScene},
     {"type", {820, 780}, TypeScene},
     {"buttons", {1010, 950}, ButtonsScene},
+    {"cards", {480, 340}, CardsScene},
+    {"badges", {420, 190}, BadgesScene},
+    {"loading", {480, 260}, LoadingScene},
+    {"tooltip", {440, 140}, TooltipScene},
 };
 
 }  // namespace

@@ -10,4 +10,21 @@ namespace qb::gallery {
 // pressed and disabled.
 void ButtonsScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
+// Cards, a section header, a statistic card and the selection mark; an
+// empty card at kEmptyCardAt (dp) for screenshot tests.
+inline constexpr toolkit::Point kEmptyCardAt{24, 24};
+void CardsScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+// Badges and dots; a 12 dp StatusDanger dot at kDotAt and a StatusSuccess
+// badge at kBadgeAt (dp) for screenshot tests.
+inline constexpr toolkit::Point kDotAt{24, 24};
+inline constexpr toolkit::Point kBadgeAt{60, 20};
+void BadgesScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+// Spinners, a loading row and a skeleton list at one wall-clock instant.
+void LoadingScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+// A clipped sidebar whose control shows its tooltip over the screen beside it.
+void TooltipScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
 }  // namespace qb::gallery
