@@ -143,6 +143,9 @@ constexpr Scene kScenes[] = {
     {"badges", {420, 190}, BadgesScene},
     {"loading", {480, 260}, LoadingScene},
     {"tooltip", {440, 140}, TooltipScene},
+    {"notices", {480, 510}, NoticesScene},
+    {"error", {560, 320}, ErrorScene},
+    {"dialog", {480, 320}, DialogScene},
 };
 
 }  // namespace

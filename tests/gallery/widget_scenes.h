@@ -24,6 +24,20 @@ void BadgesScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 // Spinners, a loading row and a skeleton list at one wall-clock instant.
 void LoadingScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
+// Tone boxes in the four tones, banners and an empty state; the info tone
+// box, 300 dp wide and 40 dp high, at kToneBoxAt and a plain warning banner
+// at kBannerAt (dp) for screenshot tests.
+inline constexpr toolkit::Point kToneBoxAt{24, 24};
+inline constexpr toolkit::Point kBannerAt{24, 84};
+void NoticesScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+// An error state with its two actions.
+void ErrorScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+// A dialog at progress kDialogProgress over a page of buttons.
+inline constexpr float kDialogProgress = 1;
+void DialogScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
 // A clipped sidebar whose control shows its tooltip over the screen beside it.
 void TooltipScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
