@@ -1,9 +1,12 @@
 #include <array>
 
+#include "internal/ui/components/action_bar.h"
 #include "internal/ui/components/buttons.h"
+#include "internal/ui/components/cards.h"
 #include "internal/ui/components/dialog.h"
 #include "internal/ui/components/error_state.h"
 #include "internal/ui/components/notices.h"
+#include "internal/ui/components/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
@@ -98,6 +101,41 @@ void DialogScene(Context& ctx, const Theme& theme) {
                  });
                })});
     });
+  });
+}
+
+void PageScene(Context& ctx, const Theme& theme) {
+  Background(ctx, theme);
+  Clickable refresh, clear, park, pay, narrowPay, narrowPark;
+  toolkit::Place(ctx, Constraints::Exact({ctx.constraints.max.x - ctx.Dp(48), ctx.constraints.max.y - ctx.Dp(48)}),
+                 {ctx.Dp(24), ctx.Dp(24)}, [&](Context& c) {
+    auto action = [&](Context& ac) { return SmallButton(ac, theme, refresh, "Refresh"); };
+    return PageScaffold(c, theme,
+                        {.Kicker = "DEVICE OVERVIEW", .Title = "Dashboard", .Subtitle = "Version 4.2 · up 3 h 12 min",
+                         .Action = action},
+                        [&](Context& cc) {
+                          return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+                              cc, {toolkit::Rigid([&](Context& x) {
+                                     return Card(x, theme, [&](Context& bc) {
+                                       return ActionBar(bc, theme,
+                                                        {.Label = "ORDER TOTAL", .Total = "€ 42.50", .TertiaryBtn = &clear,
+                                                         .TertiaryLabel = "Clear (F1)", .SecondaryBtn = &park,
+                                                         .SecondaryLabel = "Park (F4)", .PrimaryBtn = &pay,
+                                                         .PrimaryLabel = "Choose payment (F2)"});
+                                     });
+                                   }),
+                                   toolkit::Rigid([&](Context& x) {
+                                     return toolkit::Inset{.top = 16}.Layout(x, [&](Context& nc) {
+                                       nc.constraints = toolkit::Constraints::Loose({nc.Dp(360), nc.constraints.max.y});
+                                       return Card(nc, theme, [&](Context& bc) {
+                                         return ActionBar(bc, theme,
+                                                          {.Label = "ORDER TOTAL", .Total = "€ 42.50",
+                                                           .SecondaryBtn = &narrowPark, .SecondaryLabel = "Park (F4)",
+                                                           .PrimaryBtn = &narrowPay, .PrimaryLabel = "Choose payment (F2)"});
+                                       });
+                                     });
+                                   })});
+                        });
   });
 }
 

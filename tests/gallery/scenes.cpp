@@ -146,6 +146,7 @@ constexpr Scene kScenes[] = {
     {"notices", {480, 510}, NoticesScene},
     {"error", {560, 320}, ErrorScene},
     {"dialog", {480, 320}, DialogScene},
+    {"page", {760, 560}, PageScene},
 };
 
 }  // namespace

@@ -38,6 +38,9 @@ void ErrorScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 inline constexpr float kDialogProgress = 1;
 void DialogScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
+// A page frame with a header, and the action bar in its wide and narrow form.
+void PageScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
 // A clipped sidebar whose control shows its tooltip over the screen beside it.
 void TooltipScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
