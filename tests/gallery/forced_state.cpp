@@ -1,8 +1,10 @@
 #include "tests/gallery/forced_state.h"
 
+#include <chrono>
+
 namespace qb::gallery {
 
-ForcedState::ForcedState(const toolkit::Context& ctx, const toolkit::Clickable& click, toolkit::Rect window,
+ForcedState::ForcedState(const toolkit::Context& ctx, toolkit::Clickable& click, toolkit::Rect window,
                          State state)
     : ctx_(ctx) {
   router_.EndFrame({{.rect = window, .owner = &click, .focusable = true}});
@@ -12,6 +14,11 @@ ForcedState::ForcedState(const toolkit::Context& ctx, const toolkit::Clickable& 
   if (state == State::kFocused) router_.Focus(&click);
   router_.BeginFrame();
   ctx_.source = toolkit::Source(&router_);
+  if (state == State::kPressed) {
+    toolkit::Context earlier = ctx_;
+    earlier.now -= std::chrono::seconds(1);
+    click.Clicks(earlier);  // takes the press now, dated a second back
+  }
   if (state == State::kDisabled) ctx_.source = ctx_.source.Disabled();
 }
 

@@ -147,6 +147,7 @@ constexpr Scene kScenes[] = {
     {"error", {560, 320}, ErrorScene},
     {"dialog", {480, 320}, DialogScene},
     {"page", {760, 560}, PageScene},
+    {"widgets", {1280, 800}, WidgetsPage},
 };
 
 }  // namespace

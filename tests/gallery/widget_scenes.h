@@ -41,6 +41,10 @@ void DialogScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 // A page frame with a header, and the action bar in its wide and narrow form.
 void PageScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
+// One page with every widget of the kit's frame, buttons, notices, badges,
+// loading indicators, a tooltip and an open dialog on top.
+void WidgetsPage(toolkit::Context& ctx, const toolkit::Theme& theme);
+
 // A clipped sidebar whose control shows its tooltip over the screen beside it.
 void TooltipScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
