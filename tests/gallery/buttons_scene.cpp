@@ -9,6 +9,7 @@
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "tests/gallery/forced_state.h"
+#include "tests/gallery/scene_layout.h"
 #include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
@@ -37,7 +38,7 @@ constexpr float kLeft = 150;
 }  // namespace
 
 void ButtonsScene(Context& ctx, const Theme& theme) {
-  toolkit::Fill(ctx, Rect::FromSize({}, ctx.constraints.max), P(theme).Background);
+  FillBackground(ctx, theme);
   const Row rows[] = {
       {"Primary", [](Context& c, const Theme& t, Clickable& k) { return PrimaryButton(c, t, k, "Pay now"); }},
       {"Danger", [](Context& c, const Theme& t, Clickable& k) { return DangerButton(c, t, k, "Void"); }},

@@ -8,6 +8,7 @@
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
+#include "tests/gallery/scene_layout.h"
 #include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
@@ -22,17 +23,6 @@ using namespace qb::components;
 using toolkit::Constraints;
 using toolkit::Rect;
 
-void Background(Context& ctx, const Theme& theme) {
-  toolkit::Fill(ctx, Rect::FromSize({}, ctx.constraints.max), P(theme).Background);
-}
-
-// Lays `w` out at `atDp` with up to `maxDp` of room.
-template <typename W>
-Dimensions At(Context& ctx, Point atDp, Point maxDp, W&& w) {
-  return toolkit::Place(ctx, Constraints::Loose({ctx.Dp(static_cast<float>(maxDp.x)), ctx.Dp(static_cast<float>(maxDp.y))}),
-                        {ctx.Dp(static_cast<float>(atDp.x)), ctx.Dp(static_cast<float>(atDp.y))}, w);
-}
-
 Dimensions Body(Context& ctx, const Theme& theme, std::string_view text) {
   return toolkit::LayoutLabel(ctx, theme, {.sizeSp = 14, .color = P(theme).TextPrimary}, text);
 }
@@ -40,7 +30,7 @@ Dimensions Body(Context& ctx, const Theme& theme, std::string_view text) {
 }  // namespace
 
 void CardsScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   At(ctx, kEmptyCardAt, {100, 100}, [&](Context& c) { return Card(c, theme, [](Context&) { return Dimensions{}; }); });
   At(ctx, {100, 24}, {340, 300}, [&](Context& c) {
     return Card(c, theme, [&](Context& cc) {
@@ -66,7 +56,7 @@ void CardsScene(Context& ctx, const Theme& theme) {
 }
 
 void BadgesScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   At(ctx, kDotAt, {40, 40}, [&](Context& c) { return StatusDot(c, 12, StatusDanger); });
   At(ctx, kBadgeAt, {200, 40}, [&](Context& c) { return StatusBadge(c, theme, "Ready", StatusSuccess); });
   At(ctx, {160, 20}, {200, 40}, [&](Context& c) { return StatusBadge(c, theme, "Delivery", AccentIndigo); });
@@ -86,7 +76,7 @@ void BadgesScene(Context& ctx, const Theme& theme) {
 }
 
 void LoadingScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   int x = 24;
   for (float size : {16.0f, 24.0f, 40.0f}) {
     At(ctx, {x, 24}, {60, 60}, [&](Context& c) { return Spinner(c, theme, size, BrandPrimary); });
@@ -97,7 +87,7 @@ void LoadingScene(Context& ctx, const Theme& theme) {
 }
 
 void TooltipScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   const Rect sidebar = Rect::FromSize({}, {ctx.Dp(72), ctx.constraints.max.y});
   toolkit::PushClip(ctx, sidebar);
   toolkit::Fill(ctx, sidebar, P(theme).SidebarBg);

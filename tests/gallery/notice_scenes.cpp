@@ -11,6 +11,7 @@
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
+#include "tests/gallery/scene_layout.h"
 #include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
@@ -26,20 +27,10 @@ using toolkit::Clickable;
 using toolkit::Constraints;
 using toolkit::Rect;
 
-void Background(Context& ctx, const Theme& theme) {
-  toolkit::Fill(ctx, Rect::FromSize({}, ctx.constraints.max), P(theme).Background);
-}
-
-template <typename W>
-Dimensions At(Context& ctx, Point atDp, Point maxDp, W&& w) {
-  return toolkit::Place(ctx, Constraints::Loose({ctx.Dp(static_cast<float>(maxDp.x)), ctx.Dp(static_cast<float>(maxDp.y))}),
-                        {ctx.Dp(static_cast<float>(atDp.x)), ctx.Dp(static_cast<float>(atDp.y))}, w);
-}
-
 }  // namespace
 
 void NoticesScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   At(ctx, kToneBoxAt, {300, 40}, [&](Context& c) {
     return ToneSurface(c, theme, ToneInfo, [&](Context& cc) { return Dimensions{{0, cc.Dp(16)}}; });
   });
@@ -70,7 +61,7 @@ void NoticesScene(Context& ctx, const Theme& theme) {
 }
 
 void ErrorScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   Clickable retry, back;
   const std::array<ErrorAction, 2> actions = {{{&retry, "Try Again", true}, {&back, "← Back to Orders", false}}};
   toolkit::Place(ctx, Constraints::Exact(ctx.constraints.max), {}, [&](Context& c) {
@@ -79,7 +70,7 @@ void ErrorScene(Context& ctx, const Theme& theme) {
 }
 
 void DialogScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   Clickable pay, cancel, confirm;
   At(ctx, {24, 24}, {200, 60}, [&](Context& c) { return PrimaryButton(c, theme, pay, "Pay"); });
   At(ctx, {24, 90}, {300, 200}, [&](Context& c) {
@@ -105,7 +96,7 @@ void DialogScene(Context& ctx, const Theme& theme) {
 }
 
 void PageScene(Context& ctx, const Theme& theme) {
-  Background(ctx, theme);
+  FillBackground(ctx, theme);
   Clickable refresh, clear, park, pay, narrowPay, narrowPark;
   toolkit::Place(ctx, Constraints::Exact({ctx.constraints.max.x - ctx.Dp(48), ctx.constraints.max.y - ctx.Dp(48)}),
                  {ctx.Dp(24), ctx.Dp(24)}, [&](Context& c) {

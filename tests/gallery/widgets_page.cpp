@@ -14,6 +14,7 @@
 #include "internal/ui/components/tooltip.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
+#include "tests/gallery/scene_layout.h"
 #include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
@@ -38,7 +39,7 @@ struct Clicks {
 }  // namespace
 
 void WidgetsPage(Context& ctx, const Theme& theme) {
-  toolkit::Fill(ctx, Rect::FromSize({}, ctx.constraints.max), P(theme).Background);
+  FillBackground(ctx, theme);
   Clicks k;
   auto gap = [](float dp, auto widget) {
     return [dp, widget](Context& c) { return toolkit::Inset{.right = dp, .bottom = dp}.Layout(c, widget); };
