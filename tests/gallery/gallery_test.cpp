@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/tones.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "tests/gallery/scenes.h"
+#include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
 namespace {
@@ -50,6 +52,98 @@ TEST_P(GalleryTest, SwatchesShowThePaletteColours) {
   EXPECT_TRUE(toolkit::testing::HasInk(*shot, {rects[0].x0, rects[0].y1, rects[0].x1, rects[0].y1 + metric.Dp(24)},
                                        p.Background))
       << "the caption is drawn";
+}
+
+// The empty card, the dot and the badge's pill, painted from the palette and
+// the widgets' geometry; texts are left free.
+TEST_P(GalleryTest, CardsBadgesAndDotsShowTheirShapes) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  toolkit::Theme theme = ThemeFor(dark, fonts);
+  const components::Palette& p = components::P(theme);
+  auto px = [&](toolkit::Point dp) { return toolkit::Point{m.Dp(static_cast<float>(dp.x)), m.Dp(static_cast<float>(dp.y))}; };
+
+  const Scene* cards = FindScene("cards");
+  auto shot = toolkit::CaptureOffscreen(cards->sizeDp, density, fonts, [&](toolkit::Context& ctx) { cards->draw(ctx, theme); });
+  ASSERT_TRUE(shot) << shot.error().Message();
+  auto want = toolkit::testing::ExpectedImage::New(shot->Width(), shot->Height(), p.Background);
+  ASSERT_TRUE(want);
+  const toolkit::Rect card = toolkit::Rect::FromSize(px(kEmptyCardAt), {m.Dp(48), m.Dp(48)});
+  const float r = static_cast<float>(m.Dp(14));
+  want->PaintRoundedRect(card.Offset({0, m.Dp(3)}), r, p.ShadowColor);
+  want->PaintRoundedRect(card, r, p.Border);
+  want->PaintRoundedRect({card.x0 + 1, card.y0 + 1, card.x1 - 1, card.y1 - 1}, r - 1, p.SurfaceElevated);
+  // Only the empty card is painted; the rest of the scene is free.
+  want->Free({card.x1 + m.Dp(8), 0, shot->Width(), shot->Height()});
+  want->Free({0, card.y1 + m.Dp(8), shot->Width(), shot->Height()});
+  EXPECT_EQ(want->Compare(*shot), "");
+
+  const Scene* badges = FindScene("badges");
+  shot = toolkit::CaptureOffscreen(badges->sizeDp, density, fonts, [&](toolkit::Context& ctx) { badges->draw(ctx, theme); });
+  ASSERT_TRUE(shot) << shot.error().Message();
+  want = toolkit::testing::ExpectedImage::New(shot->Width(), shot->Height(), p.Background);
+  ASSERT_TRUE(want);
+  const toolkit::Rect dot = toolkit::Rect::FromSize(px(kDotAt), {m.Dp(12), m.Dp(12)});
+  want->PaintRoundedRect(dot, static_cast<float>(m.Dp(12) / 2), components::StatusDanger);
+  want->Free({dot.x1 + m.Dp(4), 0, shot->Width(), shot->Height()});
+  want->Free({0, dot.y1 + m.Dp(8), shot->Width(), shot->Height()});
+  EXPECT_EQ(want->Compare(*shot), "");
+  // The badge's pill, inside its left inset and beside its text.
+  const toolkit::Point pill = px(kBadgeAt) + toolkit::Point{m.Dp(5), m.Dp(10)};
+  const auto at = shot->At(pill.x, pill.y);
+  EXPECT_NEAR(at.r, components::StatusSuccess.r, 3);
+  EXPECT_NEAR(at.g, components::StatusSuccess.g, 3);
+  EXPECT_NEAR(at.b, components::StatusSuccess.b, 3);
+}
+
+// The info tone box whole, the top band of the warning banner and the scrim
+// of the dialog scene where no card lies.
+TEST_P(GalleryTest, ToneBoxBannerAndScrim) {
+  const bool dark = GetParam();
+  for (float density : {1.0f, 2.0f}) {
+    SCOPED_TRACE(density);
+    const toolkit::Metric m{density, density};
+    toolkit::Theme theme = ThemeFor(dark, fonts);
+    const components::Palette& p = components::P(theme);
+    auto px = [&](toolkit::Point dp) { return toolkit::Point{m.Dp(static_cast<float>(dp.x)), m.Dp(static_cast<float>(dp.y))}; };
+
+    const Scene* notices = FindScene("notices");
+    auto shot = toolkit::CaptureOffscreen(notices->sizeDp, density, fonts, [&](toolkit::Context& ctx) { notices->draw(ctx, theme); });
+    ASSERT_TRUE(shot) << shot.error().Message();
+    auto want = toolkit::testing::ExpectedImage::New(shot->Width(), shot->Height(), p.Background);
+    ASSERT_TRUE(want);
+    const components::ToneColors info = components::semanticFor(theme, components::ToneInfo);
+    const toolkit::Rect box = toolkit::Rect::FromSize(px(kToneBoxAt), {m.Dp(300), m.Dp(40)});
+    const float r = static_cast<float>(m.Dp(14));
+    want->PaintRoundedRect(box, r, info.Border);
+    want->PaintRoundedRect({box.x0 + 1, box.y0 + 1, box.x1 - 1, box.y1 - 1}, r - 1, info.Surface);
+    const components::ToneColors warning = components::semanticFor(theme, components::ToneWarning);
+    const toolkit::Point banner = px(kBannerAt);
+    const toolkit::Rect outline{banner.x + m.Dp(20), banner.y, banner.x + m.Dp(280), banner.y + 1};
+    const toolkit::Rect band{outline.x0, banner.y + 1, outline.x1, banner.y + m.Dp(8)};
+    want->PaintRect(outline, warning.Border);
+    want->PaintRect(band, warning.Border);
+    want->PaintRect(band, warning.Surface);
+    want->Free({box.x1 + 2, 0, shot->Width(), shot->Height()});
+    want->Free({0, box.y1 + m.Dp(3), shot->Width(), banner.y - 1});
+    want->Free({0, banner.y - 1, outline.x0, shot->Height()});
+    want->Free({outline.x1, banner.y - 1, shot->Width(), shot->Height()});
+    want->Free({0, band.y1, shot->Width(), shot->Height()});
+    EXPECT_EQ(want->Compare(*shot), "");
+
+    const Scene* dialog = FindScene("dialog");
+    shot = toolkit::CaptureOffscreen(dialog->sizeDp, density, fonts, [&](toolkit::Context& ctx) { dialog->draw(ctx, theme); });
+    ASSERT_TRUE(shot) << shot.error().Message();
+    want = toolkit::testing::ExpectedImage::New(shot->Width(), shot->Height(), p.Background);
+    ASSERT_TRUE(want);
+    want->PaintRect({0, 0, shot->Width(), shot->Height()},
+                    toolkit::Rgba(0x0B0A13, static_cast<std::uint8_t>(168 * kDialogProgress)));
+    // The page's button and text, and the card in the middle.
+    want->Free({0, 0, m.Dp(340), m.Dp(120)});
+    want->Free({m.Dp(70), 0, shot->Width(), shot->Height() - m.Dp(40)});
+    EXPECT_EQ(want->Compare(*shot), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPalettes, GalleryTest, ::testing::Values(false, true),

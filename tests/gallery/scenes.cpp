@@ -10,6 +10,7 @@
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
+#include "tests/gallery/widget_scenes.h"
 
 namespace qb::gallery {
 namespace {
@@ -137,6 +138,16 @@ constexpr Scene kScenes[] = {
     {"tones", {420, 330}, TonesScene},
     {"icons", {720, 160}, IconsScene},
     {"type", {820, 780}, TypeScene},
+    {"buttons", {1010, 950}, ButtonsScene},
+    {"cards", {480, 340}, CardsScene},
+    {"badges", {420, 190}, BadgesScene},
+    {"loading", {480, 260}, LoadingScene},
+    {"tooltip", {440, 140}, TooltipScene},
+    {"notices", {480, 510}, NoticesScene},
+    {"error", {560, 320}, ErrorScene},
+    {"dialog", {480, 320}, DialogScene},
+    {"page", {760, 560}, PageScene},
+    {"widgets", {1280, 800}, WidgetsPage},
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ void Clickable::Update(const Context& ctx) {
       case InputEvent::Kind::kPress:
         pressed_ = true;
         if (history_.size() == kHistory) history_.erase(history_.begin());
-        history_.push_back({.position = e.position, .start = ctx.now});
+        history_.push_back({.position = e.position, .local = e.local, .start = ctx.now});
         break;
       case InputEvent::Kind::kRelease:
       case InputEvent::Kind::kCancel:

@@ -14,6 +14,7 @@ namespace qb::toolkit {
 // One pointer press on a clickable, kept for ink ripples.
 struct Press {
   Point position{};  // window pixels
+  Point local{};     // within the clickable's area
   clock::SteadyTime start{};
   clock::SteadyTime end{};  // zero while held
   bool cancelled = false;

@@ -20,9 +20,9 @@ void Router::QueueText(std::string text) {
   queue_.push_back({.kind = Queued::Kind::kText, .text = std::move(text)});
 }
 
-Tag Router::TopmostAt(Point p) const {
+const InputArea* Router::TopmostAt(Point p) const {
   for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
-    if (it->rect.Contains(p)) return it->owner;
+    if (it->rect.Contains(p)) return &*it;
   }
   return nullptr;
 }
@@ -85,8 +85,12 @@ void Router::BeginFrame() {
         pointer_ = q.position;
         pointerInside_ = true;
         if (grabbed_ != nullptr) Deliver(grabbed_, {.kind = InputEvent::Kind::kCancel});
-        grabbed_ = TopmostAt(q.position);
-        Deliver(grabbed_, {.kind = InputEvent::Kind::kPress, .position = q.position, .inside = true});
+        const InputArea* hit = TopmostAt(q.position);
+        grabbed_ = hit != nullptr ? hit->owner : nullptr;
+        Deliver(grabbed_, {.kind = InputEvent::Kind::kPress,
+                           .position = q.position,
+                           .local = hit != nullptr ? q.position - Point{hit->rect.x0, hit->rect.y0} : Point{},
+                           .inside = true});
         break;
       }
       case Queued::Kind::kRelease:
@@ -106,7 +110,8 @@ void Router::BeginFrame() {
         break;
     }
   }
-  hovered_ = pointerInside_ ? TopmostAt(pointer_) : nullptr;
+  const InputArea* top = pointerInside_ ? TopmostAt(pointer_) : nullptr;
+  hovered_ = top != nullptr ? top->owner : nullptr;
 }
 
 void Router::EndFrame(std::vector<InputArea> areas) {

@@ -50,6 +50,7 @@ struct InputEvent {
   };
   Kind kind{};
   Point position{};
+  Point local{};  // presses: the position within the area that took it
   bool inside = false;
   KeyEvent key{};
   std::string text{};
@@ -101,7 +102,7 @@ class Router {
     std::string text{};
   };
 
-  Tag TopmostAt(Point p) const;
+  const InputArea* TopmostAt(Point p) const;
   bool OwnerContains(Tag owner, Point p) const;
   void MoveFocus(bool backwards);
   void RouteKey(const KeyEvent& key);

@@ -1,0 +1,49 @@
+#include "internal/ui/components/dialog.h"
+
+#include <algorithm>
+
+#include "internal/ui/components/layers.h"
+#include "internal/ui/components/palette.h"
+#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/paint.h"
+
+namespace qb::components {
+namespace {
+
+using toolkit::Context;
+using toolkit::Dimensions;
+using toolkit::Point;
+using toolkit::Rect;
+
+constexpr toolkit::Color kScrim = toolkit::Rgb(0x0B0A13);
+// Owns the pointer input over the scrim; nothing reads it, so it is dropped.
+constexpr char kShield = 0;
+
+}  // namespace
+
+Dimensions DialogTransition(Context& ctx, const Theme& theme, float widthDp, float progress, toolkit::Widget content) {
+  progress = std::clamp(progress, 0.0f, 1.0f);
+  const Rect area = Rect::FromSize({}, ctx.constraints.max);
+  toolkit::Color scrim = kScrim;
+  scrim.a = static_cast<std::uint8_t>(168 * progress);
+  toolkit::Fill(ctx, area, scrim);
+  toolkit::AddInputArea(ctx, &kShield, area);
+
+  const int width = std::max(std::min(ctx.Dp(widthDp), ctx.constraints.max.x - ctx.Dp(32)), 0);
+  if (width == 0) return {ctx.constraints.Constrain({})};
+  const int drop = static_cast<int>(static_cast<float>(ctx.Dp(10)) * (1 - progress));
+  ctx.ops->PushOffset({0, drop});
+  Dimensions d = toolkit::Center(ctx, [&](Context& c) {
+    c.constraints = {{width, 0}, {width, ctx.constraints.max.y}};
+    auto under = [&](Context& uc, Point size) {
+      const float r = static_cast<float>(uc.Dp(16));
+      toolkit::FillRounded(uc, Rect::FromSize({}, size), r, P(theme).Border);
+      toolkit::FillRounded(uc, {1, 1, size.x - 1, size.y - 1}, std::max(r - 1, 0.0f), P(theme).SurfaceElevated);
+    };
+    return LayoutOver(c, under, [&](Context& lc) { return toolkit::Inset::Uniform(24).Layout(lc, content); });
+  });
+  ctx.ops->PopOffset();
+  return d;
+}
+
+}  // namespace qb::components

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/context.h"
+
+namespace qb::gallery {
+
+enum class State { kNormal, kHovered, kFocused, kPressed, kDisabled };
+
+// Input of its own for one clickable of a scene, so that a single frame
+// shows it hovered, focused, pressed or disabled: the area is announced to a
+// private router as if the last frame had drawn it at `window` (window
+// pixels), and the pointer or the focus is put on it. A forced press
+// began long enough ago that its ripple has faded, so the scene rests.
+class ForcedState {
+ public:
+  ForcedState(const toolkit::Context& ctx, toolkit::Clickable& click, toolkit::Rect window, State state);
+  ForcedState(const ForcedState&) = delete;
+  ForcedState& operator=(const ForcedState&) = delete;
+
+  // The frame's context with the forced input.
+  toolkit::Context& Context() { return ctx_; }
+
+ private:
+  toolkit::Router router_;
+  toolkit::Context ctx_;
+};
+
+}  // namespace qb::gallery
