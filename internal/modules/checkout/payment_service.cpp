@@ -65,31 +65,22 @@ void PaymentService::persist(const Context& ctx, const std::string& store_id,
 
 std::vector<PaymentMethod> PaymentService::load(const Context& ctx, const std::string& store_id) {
   if (!db_) return {};
-  auto rows = db_->Query(ctx,
-                         "SELECT method_id, name, type_id, type_code, type_name, is_active "
-                         "FROM payment_methods_cache WHERE store_id = ?",
-                         store_id);
-  if (!rows) {
-    logger_.Warn("load cached payment methods failed", {{"error", rows.error()}});
-    return {};
-  }
-  std::vector<PaymentMethod> methods;
-  while (rows->Next()) {
-    PaymentMethod method;
-    bool active = false;
-    if (auto read = rows->Scan(method.ID, method.Name, method.Type.ID, method.Type.Code, method.Type.Name, active);
-        !read) {
-      logger_.Warn("scan cached payment method failed", {{"error", read.error()}});
-      return {};
-    }
-    method.IsActive = method.Type.IsActive = active;
-    methods.push_back(std::move(method));
-  }
-  if (auto failed = rows->Err(); !failed) {
-    logger_.Warn("load cached payment methods failed", {{"error", failed.error()}});
-    return {};
-  }
-  return methods;
+  return LoadStoreRows<PaymentMethod>(
+      ctx, *db_,
+      "SELECT method_id, name, type_id, type_code, type_name, is_active FROM payment_methods_cache "
+      "WHERE store_id = ?",
+      store_id,
+      [](const store::Rows& rows, PaymentMethod& method) -> Status {
+        bool active = false;
+        if (auto read = rows.Scan(method.ID, method.Name, method.Type.ID, method.Type.Code, method.Type.Name, active);
+            !read) {
+          return read;
+        }
+        method.IsActive = method.Type.IsActive = active;
+        return Ok();
+      },
+      {.query_failed = "load cached payment methods failed", .scan_failed = "scan cached payment method failed"},
+      logger_);
 }
 
 }  // namespace qb::checkout

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,10 @@
 #include "internal/store/value.h"
 
 namespace qb::checkout {
+
+// Marks a fetch whose reply could not be read when that failure is to be
+// returned as it is rather than answered from the cache table.
+extern const Error ErrReplyUnreadable;
 
 // A list that belongs to one store. Its lock is held only to read or replace
 // it, never across a request or a statement.
@@ -70,6 +75,40 @@ template <typename Item>
   });
 }
 
+// The texts of reading one cache table back.
+struct CacheReadTexts {
+  std::string_view query_failed;  // the query or the walk through its rows failed
+  std::string_view scan_failed;   // a row could not be read
+};
+
+// The store's rows of a cache table, each read by `scan` (rows, item); any
+// failure is logged and gives nothing, not even the rows read before it.
+template <typename Item>
+std::vector<Item> LoadStoreRows(const Context& ctx, store::Store& db, std::string_view select_sql,
+                                const std::string& store_id,
+                                const std::function<Status(const store::Rows&, Item&)>& scan,
+                                const CacheReadTexts& texts, const logging::Logger& logger) {
+  auto rows = db.Query(ctx, select_sql, store_id);
+  if (!rows) {
+    logger.Warn(texts.query_failed, {{"error", rows.error()}});
+    return {};
+  }
+  std::vector<Item> items;
+  while (rows->Next()) {
+    Item item{};
+    if (auto read = scan(*rows, item); !read) {
+      logger.Warn(texts.scan_failed, {{"error", read.error()}});
+      return {};
+    }
+    items.push_back(std::move(item));
+  }
+  if (auto failed = rows->Err(); !failed) {
+    logger.Warn(texts.query_failed, {{"error", failed.error()}});
+    return {};
+  }
+  return items;
+}
+
 // The texts of one kind of reference data.
 struct CachedFetchTexts {
   std::string_view fallback_warning;  // logged when the cached rows stand in
@@ -85,7 +124,8 @@ struct CachedFetchSteps {
 };
 
 // Answers from memory for the store; else fetches, keeps and mirrors; else
-// falls back to the cache table's rows for the store.
+// falls back to the cache table's rows for the store. A failure marked with
+// ErrReplyUnreadable is returned unchanged and leaves memory and table alone.
 template <typename Item>
 [[nodiscard]] Result<std::vector<Item>> FetchThroughCache(const Context& ctx, StoreList<Item>& list,
                                                           const std::string& store_id,
@@ -99,6 +139,7 @@ template <typename Item>
     steps.persist(ctx, *fetched);
     return std::move(*fetched);
   }
+  if (Is(fetched.error(), ErrReplyUnreadable)) return Fail(fetched.error());
   std::vector<Item> cached = steps.load(ctx);
   if (cached.empty()) return FailWrap(fetched.error(), texts.failure_context);
   logger.Warn(texts.fallback_warning, {{"error", fetched.error()}, {"count", cached.size()}});
