@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/modules/checkout/json_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/urlx/escape.h"
@@ -22,21 +23,10 @@ Status ReadChannel(const jsonx::Value& value, const std::string& path, Fulfillme
   return r.Outcome();
 }
 
-Result<std::vector<FulfillmentChannel>> ReadList(const jsonx::Value& list) {
-  if (list.GetKind() != jsonx::Kind::kArray) return Fail(jsonx::KindError(list, "an array"));
-  std::vector<FulfillmentChannel> channels(list.Items().size());
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    if (auto read = ReadChannel(list.Items()[i], "[" + std::to_string(i) + "]", channels[i]); !read) {
-      return Fail(read.error());
-    }
-  }
-  return channels;
-}
-
 }  // namespace
 
 Result<std::vector<FulfillmentChannel>> FulfillmentChannelsFromJSON(const jsonx::Value& reply) {
-  auto bare = ReadList(reply);
+  auto bare = ReadJSONList<FulfillmentChannel>(reply, ReadChannel);
   if (bare) return bare;
   if (reply.GetKind() == jsonx::Kind::kObject) {
     std::vector<FulfillmentChannel> results;

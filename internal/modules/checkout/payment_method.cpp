@@ -3,6 +3,7 @@
 #include <string>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/modules/checkout/json_list.h"
 #include "internal/jsonx/value.h"
 
 namespace qb::checkout {
@@ -31,14 +32,7 @@ Status ReadMethod(const jsonx::Value& value, const std::string& path, PaymentMet
 }  // namespace
 
 Result<std::vector<PaymentMethod>> PaymentMethodsFromJSON(const jsonx::Value& reply) {
-  if (reply.GetKind() != jsonx::Kind::kArray) return Fail(jsonx::KindError(reply, "an array"));
-  std::vector<PaymentMethod> methods(reply.Items().size());
-  for (std::size_t i = 0; i < methods.size(); ++i) {
-    if (auto read = ReadMethod(reply.Items()[i], "[" + std::to_string(i) + "]", methods[i]); !read) {
-      return Fail(read.error());
-    }
-  }
-  return methods;
+  return ReadJSONList<PaymentMethod>(reply, ReadMethod);
 }
 
 }  // namespace qb::checkout
