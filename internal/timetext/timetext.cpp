@@ -117,10 +117,18 @@ std::string FormatRFC3339Nano(Time time) {
   return out;
 }
 
-std::string FormatRFC3339Millis(Time time) {
+namespace {
+
+std::string FormatMillis(Time time, char separator) {
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time - floor<seconds>(time)).count();
-  return fmt::format("{}.{:03}Z", FormatWhole(time, 'T'), millis);
+  return fmt::format("{}.{:03}", FormatWhole(time, separator), millis);
 }
+
+}  // namespace
+
+std::string FormatSQLiteMillis(Time time) { return FormatMillis(time, ' '); }
+
+std::string FormatRFC3339Millis(Time time) { return FormatMillis(time, 'T') + "Z"; }
 
 Result<Time> ParseRFC3339(std::string_view text) { return Parse(text, kRFC3339); }
 

@@ -16,6 +16,10 @@ using Time = std::chrono::system_clock::time_point;
 // "2006-01-02 15:04:05" in UTC; the fraction of the second is dropped.
 std::string FormatSQLite(Time time);
 
+// "2006-01-02 15:04:05.000" in UTC: always three digits of the fraction
+// (cut, not rounded), so that such texts sort in time order.
+std::string FormatSQLiteMillis(Time time);
+
 // Reads "2006-01-02 15:04:05" as UTC. Also takes the other forms SQLite's date
 // functions write or read: "T" instead of the space, a fraction of the second
 // (".123"), and a trailing "Z" or "+07:00"/"-07:00".

@@ -41,6 +41,8 @@ TEST(FormatTest, MillisKeepsThreeDigitsAndCutsTheRest) {
   EXPECT_EQ(FormatRFC3339Millis(kInstant + 4ms), "2024-03-10T07:00:00.004Z");
   EXPECT_EQ(FormatRFC3339Millis(kInstant + 250999us), "2024-03-10T07:00:00.250Z");
   EXPECT_EQ(FormatRFC3339Millis(Time{} - 250ms), "1969-12-31T23:59:59.750Z");
+  EXPECT_EQ(FormatSQLiteMillis(kInstant + 123999us), "2024-03-10 07:00:00.123");
+  EXPECT_EQ(ParseSQLite(FormatSQLiteMillis(kInstant + 123ms)).value(), kInstant + 123ms);
 }
 
 TEST(ParseTest, ReadsEveryAcceptedForm) {
