@@ -1,6 +1,6 @@
 #pragma once
 
-// An event bus for the print pipeline's tests: it keeps every published event
+// An event bus for tests: it keeps every published event
 // for the test to read and wait on, and runs subscribers on the publishing
 // thread, so that a test sees the same order every time.
 
@@ -20,15 +20,15 @@
 
 #include "internal/events/bus.h"
 
-namespace qb::print::testing {
+namespace qb::events::testing {
 
-class RecordingBus : public events::Bus {
+class RecordingBus : public Bus {
  public:
-  using Events = std::vector<events::Event>;
+  using Events = std::vector<Event>;
 
   // Keeps the event, then hands it to the topic's subscribers.
-  Status Publish(const Context& ctx, events::Event event) override {
-    std::vector<events::Handler> handlers;
+  Status Publish(const Context& ctx, Event event) override {
+    std::vector<Handler> handlers;
     {
       std::lock_guard lock(mu_);
       handlers = HandlersOf(event.Type);
@@ -41,7 +41,7 @@ class RecordingBus : public events::Bus {
   }
   Status Start() override { return Ok(); }
   void Stop() override {}
-  events::UnsubscribeFunc Subscribe(std::string topic, events::Handler handler) override {
+  UnsubscribeFunc Subscribe(std::string topic, Handler handler) override {
     std::lock_guard lock(mu_);
     const int id = next_id_++;
     subs_[id] = {std::move(topic), std::move(handler)};
@@ -54,12 +54,12 @@ class RecordingBus : public events::Bus {
   // Hands an event from elsewhere to the topic's subscribers without keeping
   // it; each of them must take it without error.
   void Deliver(const std::string& topic, std::any payload) {
-    std::vector<events::Handler> handlers;
+    std::vector<Handler> handlers;
     {
       std::lock_guard lock(mu_);
       handlers = HandlersOf(topic);
     }
-    const events::Event event{topic, std::move(payload)};
+    const Event event{topic, std::move(payload)};
     for (const auto& handler : handlers) {
       auto taken = handler(Context::Background(), event);
       EXPECT_TRUE(taken) << topic << ": " << taken.error().Message();
@@ -101,7 +101,7 @@ class RecordingBus : public events::Bus {
                                std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const bool arrived = WaitUntil(
         [&](const Events& events) {
-          return static_cast<std::size_t>(std::ranges::count(events, topic, &events::Event::Type)) >= count;
+          return static_cast<std::size_t>(std::ranges::count(events, topic, &Event::Type)) >= count;
         },
         limit);
     ExpectArrived(arrived, limit, std::to_string(count) + " x " + topic);
@@ -109,8 +109,8 @@ class RecordingBus : public events::Bus {
   }
 
  private:
-  std::vector<events::Handler> HandlersOf(const std::string& topic) const {
-    std::vector<events::Handler> handlers;
+  std::vector<Handler> HandlersOf(const std::string& topic) const {
+    std::vector<Handler> handlers;
     for (const auto& [id, sub] : subs_) {
       if (sub.first == topic) handlers.push_back(sub.second);
     }
@@ -136,8 +136,8 @@ class RecordingBus : public events::Bus {
   mutable std::mutex mu_;
   std::condition_variable changed_;
   Events events_;
-  std::map<int, std::pair<std::string, events::Handler>> subs_;
+  std::map<int, std::pair<std::string, Handler>> subs_;
   int next_id_ = 0;
 };
 
-}  // namespace qb::print::testing
+}  // namespace qb::events::testing

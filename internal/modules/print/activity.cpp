@@ -52,22 +52,25 @@ Result<std::chrono::system_clock::time_point> ParseTime(std::string_view column,
   return *time;
 }
 
-std::string_view SpoolerTable(std::string_view queue) {
-  return queue == ledger::kQueueReceipt ? "receipt_jobs" : "print_jobs";
-}
-
 }  // namespace activity_detail
 
 using activity_detail::ParseTime;
 
 Activity::Activity(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture,
-                   clock::Clock& clock)
+                   clock::Clock& clock, SpoolerQueues spoolers)
     : db_(db),
       driver_(std::move(driver)),
       tracked_(AsTracked(driver_.get())),
       holdable_(AsHoldable(driver_.get())),
       capture_(std::move(capture)),
-      clock_(clock) {}
+      clock_(clock),
+      spoolers_(spoolers) {}
+
+SpoolerRows* Activity::spoolerOf(std::string_view queue) const {
+  if (queue == ledger::kQueueReceipt) return &spoolers_.Receipts;
+  if (queue == ledger::kQueueLabel) return &spoolers_.Labels;
+  return nullptr;
+}
 
 Activity::~Activity() { Stop(); }
 
@@ -216,10 +219,10 @@ Result<Activity::Job> Activity::readJob(const Context& ctx, std::string_view job
   std::string created_at;
   std::optional<std::string> reviewed_until;
   if (auto read = db_.QueryRow(ctx,
-                               "SELECT queue, status, kind, os_ref, printer_id, printer_address, created_at, "
+                               "SELECT queue, status, reason, kind, os_ref, printer_id, printer_address, created_at, "
                                "reviewed_until, revision FROM print_activity WHERE job_id = ?",
                                job_id)
-                      .Scan(job.queue, job.status, job.kind, job.os_ref, job.printer_id, job.printer_address,
+                      .Scan(job.queue, job.status, job.reason, job.kind, job.os_ref, job.printer_id, job.printer_address,
                             created_at, reviewed_until, job.revision);
       !read) {
     return Fail(read.error());

@@ -19,6 +19,7 @@
 #include "internal/modules/print/print_activity.h"
 #include "internal/modules/print/printer.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
+#include "internal/modules/print/spooler_rows.h"
 #include "internal/store/store.h"
 
 namespace qb::print {
@@ -45,6 +46,20 @@ struct CancelWaitingOutcome {
   Status Err;
 };
 
+// The spooler tables whose rows the ledger's controls change, by queue.
+struct SpoolerQueues {
+  SpoolerRows& Receipts;
+  SpoolerRows& Labels;
+};
+
+// What a spooler does at start-up with a job it left rendering or printing.
+enum class Resume {
+  kRequeue,  // never handed over: it may be queued again
+  kPrinted,  // the operating system took it: it is recorded as printed
+  kSettled,  // the ledger settled it, and its spooler row took the same status
+  kLeave,    // no ledger row, or it cannot be read: left for the next start
+};
+
 // The print activity ledger: one row per piece of print work this till has
 // taken on, from waiting in a spooler to confirmed by the operating system's
 // queue, and whether the backend has heard of its latest state. Every print
@@ -54,14 +69,15 @@ struct CancelWaitingOutcome {
 //
 // One mutex serialises the gate, the submissions, the staff controls and the
 // monitor's hold step, so jobs are handed to the operating system one at a
-// time. Readers, Paused, Recoverable and the monitor's queries take no lock;
+// time. Readers, Paused, Recover and the monitor's queries take no lock;
 // the monitor guards its writes by the row's revision instead.
 class Activity {
  public:
-  // The store, the one printer driver (not null) and the till's attribution
+  // The store, the one printer driver (not null), the till's attribution
   // capture (which may be empty: attributions then carry no store, device or
-  // staff).
-  Activity(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture, clock::Clock& clock);
+  // staff) and the repositories of both spoolers' jobs, which must outlive it.
+  Activity(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture, clock::Clock& clock,
+           SpoolerQueues spoolers);
   // Waits for the monitor task (Stop): end the context given to Start first.
   ~Activity();
   Activity(const Activity&) = delete;
@@ -117,8 +133,10 @@ class Activity {
                        std::string_view printer_id, std::string_view address, PrintOpts opts,
                        const OutputFunc& output);
   // At start-up, for a spooler job left rendering or printing: whether it may
-  // be queued again. A job that was printing becomes "unconfirmed".
-  bool Recoverable(const Context& ctx, std::string_view job_id);
+  // be queued again. One that had not been handed over yet may; one caught
+  // during the hand-over becomes "unconfirmed", in the ledger and in its
+  // spooler's table alike.
+  Resume Recover(const Context& ctx, std::string_view job_id);
   // The ledger's status of a job; none when it has no row (or it cannot be read).
   std::optional<std::string> StatusOf(const Context& ctx, std::string_view job_id);
   // Cancels a job only while it still waits on this till.
@@ -155,6 +173,14 @@ class Activity {
 
   Status submit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view address,
                 PrintOpts opts, const OutputFunc& output);
+  // The jobs of a spooler queue still waiting on this till (no job reference),
+  // of one printer (by its local or backend ID) or of all when empty.
+  Result<std::vector<std::string>> waitingHere(store::Querier& db, const Context& ctx, std::string_view queue,
+                                               std::string_view printer_id);
+  // The spooler table of a queue's jobs; null for other queues.
+  SpoolerRows* spoolerOf(std::string_view queue) const;
+  // A spooler job back to retrying, due once a printer not ready may be again.
+  Status retain(const Context& ctx, SpoolerRows& spooler, std::string_view job_id);
   Status changeLocal(const Context& ctx, std::string_view job_id, std::string_view queue, std::string_view status,
                      std::string_view reason);
   Status audit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view action);
@@ -168,6 +194,7 @@ class Activity {
   HoldablePrinterDriver* holdable_;  // driver_'s holding face, or null
   CaptureFunc capture_;
   clock::Clock& clock_;
+  SpoolerQueues spoolers_;
   std::mutex mu_;  // the queue controls
 
   std::mutex monitor_mu_;  // guards monitor_

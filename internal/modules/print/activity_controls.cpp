@@ -11,7 +11,6 @@ namespace qb::print {
 
 using activity_detail::kDriverCallLimit;
 using activity_detail::kReviewWindow;
-using activity_detail::SpoolerTable;
 using activity_detail::WithLimit;
 
 Status Activity::changeLocal(const Context& ctx, std::string_view job_id, std::string_view queue,
@@ -26,13 +25,35 @@ Status Activity::changeLocal(const Context& ctx, std::string_view job_id, std::s
     if (!changed) return Fail(changed.error());
     return Ok();
   }
-  if (queue != ledger::kQueueReceipt && queue != ledger::kQueueLabel) return Fail("unknown print queue");
+  SpoolerRows* spooler = spoolerOf(queue);
+  if (!spooler) return Fail("unknown print queue");
   // The ledger row follows through its trigger.
-  auto changed = db_.Exec(
-      ctx, fmt::format("UPDATE {} SET status = ?, last_error = ?, updated_at = ? WHERE id = ?", SpoolerTable(queue)),
-      status, reason, now(), job_id);
+  auto changed = spooler->MarkOutcome(db_, ctx, job_id, status, reason, clock_.Now());
   if (!changed) return Fail(changed.error());
   return Ok();
+}
+
+Result<std::vector<std::string>> Activity::waitingHere(store::Querier& db, const Context& ctx,
+                                                       std::string_view queue, std::string_view printer_id) {
+  std::string sql = "SELECT job_id FROM print_activity WHERE queue = ? AND os_ref = '' AND status IN (?, ?, ?, ?, ?)";
+  std::vector<store::Value> args{queue,           ledger::kQueued,   ledger::kRendering,
+                                 ledger::kPrinting, ledger::kRetrying, ledger::kHeld};
+  if (!printer_id.empty()) {
+    sql += " AND (printer_id = ? OR printer_id IN (SELECT server_id FROM printers WHERE id = ? "
+           "AND server_id IS NOT NULL AND server_id <> ''))";
+    args.emplace_back(printer_id);
+    args.emplace_back(printer_id);
+  }
+  auto rows = db.Query(ctx, sql, args);
+  if (!rows) return Fail(rows.error());
+  std::vector<std::string> ids;
+  while (rows->Next()) {
+    std::string id;
+    if (auto read = rows->Scan(id); !read) return Fail(read.error());
+    ids.push_back(std::move(id));
+  }
+  if (auto failed = rows->Err(); !failed) return Fail(failed.error());
+  return ids;
 }
 
 Status Activity::audit(const Context& ctx, std::string_view job_id, std::string_view printer_id,
@@ -81,19 +102,16 @@ Status Activity::Release(const Context& ctx, std::string_view job_id) {
   if (!paused) return Fail(paused.error());
   if (*paused) return Fail("resume this printer before releasing a job");
 
-  const std::string until = timetext::FormatSQLite(clock_.Now() + kReviewWindow);
+  const auto current = clock_.Now();
+  const std::string until = timetext::FormatSQLite(current + kReviewWindow);
   if (job->os_ref.empty()) {
     // Held here: the spooler's retry loop prints it, and the review window
     // lets an old station ticket through the gate.
     auto reviewed = db_.Exec(ctx, "UPDATE print_activity SET reviewed_until = ? WHERE job_id = ?", until, job_id);
     if (!reviewed) return Fail(reviewed.error());
-    const std::string stamp = now();
-    auto released = db_.Exec(ctx,
-                             fmt::format("UPDATE {} SET status = 'retrying', next_retry_at = ?, last_error = NULL, "
-                                         "updated_at = ? WHERE id = ?",
-                                         SpoolerTable(job->queue)),
-                             stamp, stamp, job_id);
-    if (!released) return Fail(released.error());
+    SpoolerRows* spooler = spoolerOf(job->queue);
+    if (!spooler) return Fail("unknown print queue");
+    if (auto released = spooler->MarkRetained(db_, ctx, job_id, "", current, current); !released) return released;
     return audit(ctx, job_id, job->printer_id, "release");
   }
 
@@ -156,27 +174,19 @@ CancelWaitingOutcome Activity::CancelWaiting(const Context& ctx, std::string_vie
                                              std::string_view queue) {
   std::lock_guard lock(mu_);
   std::int64_t count = 0;
-  const std::string stamp = now();
+  const auto current = clock_.Now();
   Status cancelled = db_.Tx(ctx, [&](store::Transaction& tx) -> Status {
     count = 0;
     for (const std::string_view spooler_queue : {ledger::kQueueLabel, ledger::kQueueReceipt}) {
       if (spooler_queue == ledger::kQueueReceipt && queue == ledger::kQueueLabel) continue;
-      std::string sql = fmt::format(
-          "UPDATE {} SET status = 'cancelled', last_error = ?, updated_at = ? WHERE id IN ("
-          "SELECT job_id FROM print_activity WHERE queue = ? AND os_ref = '' "
-          "AND status IN ('queued', 'rendering', 'printing', 'retrying', 'held')",
-          SpoolerTable(spooler_queue));
-      std::vector<store::Value> args{ledger::kReasonWaitingCancelled, stamp, spooler_queue};
-      if (!printer_id.empty()) {
-        sql += " AND (printer_id = ? OR printer_id IN (SELECT server_id FROM printers WHERE id = ? "
-               "AND server_id IS NOT NULL AND server_id <> ''))";
-        args.emplace_back(printer_id);
-        args.emplace_back(printer_id);
+      auto waiting = waitingHere(tx, ctx, spooler_queue, printer_id);
+      if (!waiting) return Fail(waiting.error());
+      for (const std::string& job_id : *waiting) {
+        auto changed = spoolerOf(spooler_queue)->MarkOutcome(tx, ctx, job_id, ledger::kCancelled,
+                                                             ledger::kReasonWaitingCancelled, current);
+        if (!changed) return Fail(changed.error());
+        if (*changed) ++count;
       }
-      sql += ")";
-      auto changed = tx.Exec(ctx, sql, args);
-      if (!changed) return Fail(changed.error());
-      count += changed->rows_affected;
     }
     return Ok();
   });
@@ -193,10 +203,7 @@ Status Activity::RetryWaiting(const Context& ctx, std::string_view job_id) {
     return Fail("one-shot output cannot be retried automatically");
   }
   // Only the retry time moves, so the ledger's revision stays as it is.
-  auto due = db_.Exec(
-      ctx, fmt::format("UPDATE {} SET next_retry_at = ? WHERE id = ? AND status = 'retrying'", SpoolerTable(job->queue)),
-      now(), job_id);
-  if (!due) return Fail(due.error());
+  if (auto due = spoolerOf(job->queue)->MakeDue(db_, ctx, job_id, clock_.Now()); !due) return due;
   return audit(ctx, job_id, job->printer_id, "retry_now");
 }
 

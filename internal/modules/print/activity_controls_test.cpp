@@ -153,6 +153,10 @@ TEST_F(ControlsTest, SubmitDecidesTheNextStateFromThePrinterAndTheDriver) {
       {"uncertain", "printing", "p1", {.Online = true}, false, Fail(Error("lp failed: timed out")),
        "Submission outcome is uncertain; review before reprinting: lp failed: timed out", "unconfirmed",
        "Submission outcome is uncertain; review before reprinting", "unconfirmed", true},
+      // No job was made: it waits here as for a printer that is not ready.
+      {"queue refuses", "printing", "p1", {.Online = true}, false, Fail(Wrap(ErrNotAccepting, "lp failed")),
+       "Printer unavailable; retained in Brenk: lp failed: printer queue is not accepting jobs", "retrying",
+       "Printer unavailable; retained in Brenk", "retrying", true},
   };
   // srv-2 is p2's backend ID: the pause, kept under the local ID, still applies.
   Exec("UPDATE printers SET server_id = 'srv-2' WHERE id = 'p2'");
@@ -188,12 +192,12 @@ TEST_F(ControlsTest, SubmitDecidesTheNextStateFromThePrinterAndTheDriver) {
   }
   EXPECT_THAT(Column("SELECT id || ' ' || next_retry_at FROM receipt_jobs WHERE status = 'retrying' ORDER BY id"),
               ElementsAre("job3 " + Text(clock_.Now() + 30s), "job4 " + Text(clock_.Now() + 30s),
-                          "job5 " + Text(clock_.Now() + 30s)));
+                          "job5 " + Text(clock_.Now() + 30s), "job8 " + Text(clock_.Now() + 30s)));
 }
 
 TEST_F(ControlsTest, ADriverThatCannotFollowJobsPrintsWithoutAReference) {
   auto basic = std::make_shared<FakeBasicDriver>();
-  Activity ledger(*db_, basic, [] { return TillAttribution(); }, clock_);
+  LedgerUnderTest ledger(*db_, basic, [] { return TillAttribution(); }, clock_);
   Job("r1", "printing");
   ASSERT_TRUE(ledger.Submit(ctx_, "r1", "p1", "Front_Queue", kImage, PrintOpts{}));
   ASSERT_EQ(basic->Prints().size(), 1u);
@@ -269,28 +273,41 @@ TEST_F(ControlsTest, OneShotOutputFailsAtOnceAndRepeatsLinkToAnAcceptedPrint) {
   EXPECT_THAT(paused, ElementsAre("failed Printer queue paused"));
 }
 
-TEST_F(ControlsTest, RecoverableRequeuesOnlyJobsThatCannotHaveReachedThePrinter) {
+TEST_F(ControlsTest, RecoverRequeuesOnlyJobsNotYetHandedOverAndSettlesTheSpoolerRow) {
+  // The spooler row was left "printing" by a crash; the ledger row tells how
+  // far the job got.
   struct Case {
-    const char* status;
-    bool recoverable;
-    const char* status_after;
-  } cases[] = {{"queued", true, "queued"},          {"rendering", true, "rendering"},
-               {"retrying", true, "retrying"},      {"printing", false, "unconfirmed"},
-               {"submitted", false, "submitted"},   {"held", false, "held"}};
+    const char* ledger;
+    const char* reason;
+    Resume resume;
+    const char* ledger_after;
+    const char* spooler_after;
+    const char* reason_after;
+  } cases[] = {
+      {"queued", "", Resume::kRequeue, "queued", "printing", ""},
+      {"rendering", "", Resume::kRequeue, "rendering", "printing", ""},
+      {"printing", "", Resume::kRequeue, "printing", "printing", ""},
+      {"retrying", "x", Resume::kRequeue, "retrying", "printing", "x"},
+      {"submitting", "", Resume::kSettled, "unconfirmed", "unconfirmed",
+       "Interrupted printing; review before reprinting"},
+      {"submitted", "", Resume::kPrinted, "submitted", "printing", ""},
+      {"completed", "", Resume::kPrinted, "completed", "printing", ""},
+      {"held", "Printer queue paused", Resume::kSettled, "held", "held", "Printer queue paused"},
+      {"cancelled", "Cancelled by staff", Resume::kSettled, "cancelled", "cancelled", "Cancelled by staff"},
+  };
   int n = 0;
   for (const auto& c : cases) {
     const std::string id = fmt::format("job{}", n++);
-    Job(id, c.status);
-    const std::int64_t revision = Ledger(id).revision;
-    EXPECT_EQ(activity_->Recoverable(ctx_, id), c.recoverable) << c.status;
+    AddReceiptJob(id, "p1", clock_.Now());
+    Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id = ?", id);
+    SetLedger(id, "status = ?, reason = ?", c.ledger, c.reason);
+    EXPECT_EQ(activity_->Recover(ctx_, id), c.resume) << c.ledger;
     const LedgerRow row = Ledger(id);
-    EXPECT_EQ(row.status, c.status_after) << c.status;
-    if (std::string(c.status) == "printing") {
-      EXPECT_EQ(row.reason, "Interrupted printing; review before reprinting");
-      EXPECT_EQ(row.revision, revision + 1);
-    }
+    EXPECT_EQ(row.status, c.ledger_after) << c.ledger;
+    EXPECT_EQ(row.reason, c.reason_after) << c.ledger;
+    EXPECT_EQ(SpoolerStatus(id), c.spooler_after) << c.ledger;
   }
-  EXPECT_FALSE(activity_->Recoverable(ctx_, "missing"));
+  EXPECT_EQ(activity_->Recover(ctx_, "missing"), Resume::kLeave);
 }
 
 TEST_F(ControlsTest, PauseIsKeptUnderTheLocalIDAndReleaseWaitsForResume) {
@@ -335,7 +352,7 @@ TEST_F(ControlsTest, ReleasingAJobHeldInTheOSQueueResumesItThere) {
   EXPECT_THAT(driver_->Controls(), ElementsAre("resume ref-1", "resume ref-1"));
   EXPECT_THAT(Audits(), ElementsAre("release_os r1 p1"));
 
-  Activity basic(*db_, std::make_shared<FakeBasicDriver>(), nullptr, clock_);
+  LedgerUnderTest basic(*db_, std::make_shared<FakeBasicDriver>(), nullptr, clock_);
   SetLedger("r1", "status = 'held'");
   EXPECT_EQ(Message(basic.Release(ctx_, "r1")), "resume this job in the OS print queue");
 }
@@ -384,7 +401,7 @@ TEST_F(ControlsTest, CancelEndsAJobHereOrInTheOSQueue) {
   EXPECT_EQ(Audits().size(), static_cast<std::size_t>(audits));
   EXPECT_EQ(Audits()[0], "cancel job0 p1");
 
-  Activity basic(*db_, std::make_shared<FakeBasicDriver>(), nullptr, clock_);
+  LedgerUnderTest basic(*db_, std::make_shared<FakeBasicDriver>(), nullptr, clock_);
   Job("untracked", "submitted");
   SetLedger("untracked", "os_ref = 'ref-x'");
   EXPECT_EQ(Message(basic.Cancel(ctx_, "untracked")),

@@ -18,6 +18,7 @@ namespace qb::print {
 struct Activity::Job {
   std::string queue;
   std::string status;
+  std::string reason;
   std::string kind;
   std::string os_ref;
   std::string printer_id;
@@ -49,10 +50,6 @@ auto WithLimit(const Context& ctx, std::chrono::steady_clock::duration limit, Ca
 
 // A ledger time column (datetime('now') text), or the failure naming it.
 Result<std::chrono::system_clock::time_point> ParseTime(std::string_view column, std::string_view text);
-
-// The spooler table that owns a queue's jobs: receipt_jobs for "receipt",
-// print_jobs otherwise.
-std::string_view SpoolerTable(std::string_view queue);
 
 }  // namespace activity_detail
 }  // namespace qb::print

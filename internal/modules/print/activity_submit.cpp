@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using activity_detail::kDriverCallLimit;
-using activity_detail::SpoolerTable;
 using activity_detail::WithLimit;
 
 // The longest a hand-over to the operating system may take.
@@ -36,6 +35,11 @@ Result<std::string> NewExternalJobID() {
 }
 
 bool DeclinedKind(const Error& error) { return Is(error, ErrPDFUnsupported) || Is(error, ErrRawUnsupported); }
+
+// The hand-over reached the operating system's queue.
+bool HandedOver(std::string_view status) {
+  return status == ledger::kSubmitted || status == ledger::kProcessing || status == ledger::kCompleted;
+}
 
 }  // namespace
 
@@ -135,7 +139,8 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
 
   auto state = WithLimit(ctx, kDriverCallLimit, [&](const Context& c) { return driver_->Status(c, address); });
   if (!state || !state->Online || state->PaperOut) {
-    if (job->queue == ledger::kQueueExternal) {
+    SpoolerRows* spooler = spoolerOf(job->queue);
+    if (!spooler) {
       auto failed = db_.Exec(ctx,
                              "UPDATE print_activity SET status = 'failed', reason = ?, completion_source = '', "
                              "updated_at = ?, revision = revision + 1 WHERE job_id = ?",
@@ -143,13 +148,7 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
       if (!failed) return Fail(failed.error());
       return Fail("printer unavailable; no output submitted");
     }
-    auto retained = db_.Exec(ctx,
-                             fmt::format("UPDATE {} SET status = 'retrying', next_retry_at = ?, last_error = ?, "
-                                         "updated_at = ? WHERE id = ?",
-                                         SpoolerTable(job->queue)),
-                             timetext::FormatSQLite(clock_.Now() + kNotReadyRetryDelay), ledger::kReasonRetained,
-                             now(), job_id);
-    if (!retained) return Fail(retained.error());
+    if (auto retained = retain(ctx, *spooler, job_id); !retained) return retained;
     return Fail("printer unavailable; job retained in Brenk");
   }
 
@@ -163,6 +162,14 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   opts.DocumentName = fmt::format("Quarn-{}", job_id);
   auto ref = WithLimit(ctx, kHandOverLimit, [&](const Context& c) { return output(c, opts); });
 
+  if (!ref && Is(ref.error(), ErrNotAccepting)) {
+    // The queue refused it, so no job exists: it waits here like a job of a
+    // printer that is not ready, instead of being left for staff.
+    if (SpoolerRows* spooler = spoolerOf(job->queue)) {
+      if (auto retained = retain(ctx, *spooler, job_id); !retained) return retained;
+      return Fail(Wrap(ref.error(), ledger::kReasonRetained));
+    }
+  }
   std::string_view status = ledger::kSubmitted;
   std::string_view reason;
   if (!ref) {
@@ -181,18 +188,27 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   return Fail(Wrap(ref.error(), reason));
 }
 
-bool Activity::Recoverable(const Context& ctx, std::string_view job_id) {
-  std::string status;
-  if (!db_.QueryRow(ctx, "SELECT status FROM print_activity WHERE job_id = ?", job_id).Scan(status)) return false;
-  if (status == ledger::kQueued || status == ledger::kRendering || status == ledger::kRetrying) return true;
-  if (status == ledger::kPrinting) {
-    // The job may already have reached the printer: staff decide.
-    (void)db_.Exec(ctx,
-                   "UPDATE print_activity SET status = 'unconfirmed', reason = ?, completion_source = '', "
-                   "updated_at = ?, revision = revision + 1 WHERE job_id = ? AND status = 'printing'",
-                   ledger::kReasonInterrupted, now(), job_id);
+Status Activity::retain(const Context& ctx, SpoolerRows& spooler, std::string_view job_id) {
+  const auto current = clock_.Now();
+  return spooler.MarkRetained(db_, ctx, job_id, ledger::kReasonRetained, current + kNotReadyRetryDelay, current);
+}
+
+Resume Activity::Recover(const Context& ctx, std::string_view job_id) {
+  auto job = readJob(ctx, job_id);
+  if (!job) return Resume::kLeave;
+  // The row is marked "submitting" before the hand-over, so a job still
+  // waiting here has never reached the operating system.
+  if (ledger::IsPrintable(job->status)) return Resume::kRequeue;
+  if (HandedOver(job->status)) return Resume::kPrinted;
+  if (!spoolerOf(job->queue)) return Resume::kLeave;
+  if (job->status == ledger::kSubmitting) {
+    // Caught during the hand-over: the paper may be out already, staff decide.
+    if (!changeLocal(ctx, job_id, job->queue, ledger::kUnconfirmed, ledger::kReasonInterrupted)) return Resume::kLeave;
+    return Resume::kSettled;
   }
-  return false;
+  // Held, or an outcome the spooler's row has not caught up with.
+  if (!changeLocal(ctx, job_id, job->queue, job->status, job->reason)) return Resume::kLeave;
+  return Resume::kSettled;
 }
 
 }  // namespace qb::print

@@ -54,7 +54,7 @@ TEST_F(ActivityTest, CaptureTakesTheTillAndForCloudJobsTheBackendsStaff) {
   EXPECT_EQ(cloud.ReprintOf, "job-0");
   EXPECT_EQ(activity_->Capture("cloud", "job-9", requested).ReprintOf, "job-9");
 
-  Activity anonymous(*db_, driver_, nullptr, clock_);
+  LedgerUnderTest anonymous(*db_, driver_, nullptr, clock_);
   const Attribution none = anonymous.Capture("local", "", Attribution{});
   EXPECT_EQ(ToJSON(none), R"({"store_id":"","device_id":"","staff_id":"","staff_name":"","source":"local"})");
 }

@@ -15,6 +15,8 @@
 
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/printer_driver.h"
+#include "internal/modules/print/label_job_repo.h"
+#include "internal/modules/print/receipt_job_repo.h"
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print::testing {
@@ -125,12 +127,29 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
   }
 };
 
+// Both spoolers' repositories, built before the ledger that writes through them.
+struct SpoolerRepos {
+  explicit SpoolerRepos(store::Store& db) : receipt_rows(db), label_rows(db) {}
+  ReceiptJobRepo receipt_rows;
+  JobRepo label_rows;
+};
+
+// The ledger as the program builds it, over both spoolers' tables. Held as
+// itself, never deleted through an Activity pointer.
+class LedgerUnderTest : private SpoolerRepos, public Activity {
+ public:
+  LedgerUnderTest(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture, clock::Clock& clock)
+      : SpoolerRepos(db),
+        Activity(db, std::move(driver), std::move(capture), clock,
+                 SpoolerQueues{.Receipts = receipt_rows, .Labels = label_rows}) {}
+};
+
 // The ledger over that database with a tracking, holding fake driver.
 class ActivityTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    activity_ = std::make_unique<Activity>(*db_, driver_, [] { return TillAttribution(); }, clock_);
+    activity_ = std::make_unique<LedgerUnderTest>(*db_, driver_, [] { return TillAttribution(); }, clock_);
   }
   void TearDown() override { activity_.reset(); }
 
@@ -146,7 +165,7 @@ class ActivityTest : public DatabaseTest {
   }
 
   std::shared_ptr<FakeDriver> driver_ = std::make_shared<FakeDriver>();
-  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<LedgerUnderTest> activity_;
 };
 
 }  // namespace qb::print::testing

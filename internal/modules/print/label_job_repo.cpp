@@ -8,12 +8,15 @@
 #include "internal/ids/ulid.h"
 #include "internal/modules/print/job_time.h"
 #include "internal/modules/print/label_job_json.h"
+#include "internal/modules/print/spooler_table.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"
 #include "internal/utf8/quote.h"
 
 namespace qb::print {
 namespace {
+
+constexpr detail::SpoolerTable kTable{.Name = "print_jobs", .Retrying = kJobRetrying};
 
 constexpr std::string_view kColumns =
     "id, idempotency_key, printer_id, status, payload, label_spec, copies, rendered_image, attempts, max_retries, "
@@ -135,6 +138,15 @@ Status JobRepo::IncrementAttempts(const Context& ctx, std::string_view id, std::
   return Ok();
 }
 
+Result<bool> JobRepo::Requeue(const Context& ctx, std::string_view id, std::string_view from) {
+  auto done = db_.Exec(ctx,
+                       "UPDATE print_jobs SET status = ?, last_error = NULL, updated_at = datetime('now') "
+                       "WHERE id = ? AND status = ?",
+                       kJobPending, id, from);
+  if (!done) return FailWrap(done.error(), "requeue job");
+  return done->rows_affected > 0;
+}
+
 Status JobRepo::CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png) {
   auto cached =
       db_.Exec(ctx, "UPDATE print_jobs SET rendered_image = ?, updated_at = datetime('now') WHERE id = ?", png, id);
@@ -148,11 +160,10 @@ Result<std::vector<PrintJob>> JobRepo::ListByStatus(const Context& ctx, const st
   return queryJobs(ctx, fmt::format("WHERE status IN ({}) ORDER BY created_at ASC", Placeholders(args.size())), args);
 }
 
-Result<std::vector<PrintJob>> JobRepo::ListRetryReady(const Context& ctx) {
+Result<std::vector<PrintJob>> JobRepo::ListRetryReady(const Context& ctx, Time now) {
+  const std::array<store::Value, 3> args{kJobPending, kJobRetrying, timetext::FormatSQLite(now)};
   return queryJobs(ctx,
-                   "WHERE status = 'pending' OR (status = 'retrying' AND next_retry_at <= datetime('now')) "
-                   "ORDER BY created_at ASC LIMIT 100",
-                   {});
+                   "WHERE status = ? OR (status = ? AND next_retry_at <= ?) ORDER BY created_at ASC LIMIT 100", args);
 }
 
 Result<std::vector<PrintJob>> JobRepo::ListRetryingForPrinter(const Context& ctx, std::string_view printer_id) {
@@ -247,6 +258,20 @@ Result<std::int64_t> JobRepo::CancelActive(const Context& ctx, std::string_view 
                             NullIfEmpty(reason));
   if (!cancelled) return FailWrap(cancelled.error(), "cancel active jobs");
   return cancelled->rows_affected;
+}
+
+Result<bool> JobRepo::MarkOutcome(store::Querier& db, const Context& ctx, std::string_view id,
+                                  std::string_view status, std::string_view reason, Time now) {
+  return kTable.MarkOutcome(db, ctx, id, status, reason, now);
+}
+
+Status JobRepo::MarkRetained(store::Querier& db, const Context& ctx, std::string_view id, std::string_view reason,
+                             Time due, Time now) {
+  return kTable.MarkRetained(db, ctx, id, reason, due, now);
+}
+
+Status JobRepo::MakeDue(store::Querier& db, const Context& ctx, std::string_view id, Time now) {
+  return kTable.MakeDue(db, ctx, id, now);
 }
 
 }  // namespace qb::print

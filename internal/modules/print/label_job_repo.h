@@ -12,6 +12,7 @@
 #include "internal/base/error.h"
 #include "internal/modules/print/label_job.h"
 #include "internal/modules/print/job_errors.h"
+#include "internal/modules/print/spooler_rows.h"
 #include "internal/store/store.h"
 
 namespace qb::print {
@@ -21,9 +22,8 @@ namespace qb::print {
 // The guards that matter under concurrency live in the statements: a key is
 // stored once, a ledger-owned status is never overwritten, and voids apply
 // only to printed rows. Failures are returned, never logged.
-class JobRepo {
+class JobRepo : public SpoolerRows {
  public:
-  using Time = std::chrono::system_clock::time_point;
 
   explicit JobRepo(store::Store& db) : db_(db) {}
 
@@ -38,12 +38,15 @@ class JobRepo {
   Status UpdateStatus(const Context& ctx, std::string_view id, std::string_view status, std::string_view error);
   // One more attempt; no `next_retry` stores the zero time.
   Status IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry);
+  // Puts the job back to "pending" only while it is still in `from`; false
+  // when something else moved it meanwhile.
+  Result<bool> Requeue(const Context& ctx, std::string_view id, std::string_view from);
   Status CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png);
 
   // Oldest first; no status: nothing, without a query.
   Result<std::vector<PrintJob>> ListByStatus(const Context& ctx, const std::vector<std::string_view>& statuses);
-  // Pending jobs and retrying jobs that are due, oldest first, at most 100.
-  Result<std::vector<PrintJob>> ListRetryReady(const Context& ctx);
+  // Pending jobs and retrying jobs due by `now`, oldest first, at most 100.
+  Result<std::vector<PrintJob>> ListRetryReady(const Context& ctx, Time now);
   Result<std::vector<PrintJob>> ListRetryingForPrinter(const Context& ctx, std::string_view printer_id);
   // Newest first, at most `limit` (0 or less: 50), of the given statuses (any when none).
   Result<std::vector<PrintJob>> ListRecent(const Context& ctx, int limit, const std::vector<std::string_view>& statuses);
@@ -63,11 +66,18 @@ class JobRepo {
   Result<std::int64_t> ValidLabelCount(const Context& ctx, std::string_view batch_id);
 
   // The first job recorded for a key stays.
-  Status RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id);
+  Status RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id) override;
   Result<bool> HasPrintedKey(const Context& ctx, std::string_view key);
   // Fails every pending, rendering, printing and retrying job with `reason`;
   // the number of jobs failed.
   Result<std::int64_t> CancelActive(const Context& ctx, std::string_view reason);
+
+  // The ledger's changes (SpoolerRows).
+  Result<bool> MarkOutcome(store::Querier& db, const Context& ctx, std::string_view id, std::string_view status,
+                           std::string_view reason, Time now) override;
+  Status MarkRetained(store::Querier& db, const Context& ctx, std::string_view id, std::string_view reason, Time due,
+                      Time now) override;
+  Status MakeDue(store::Querier& db, const Context& ctx, std::string_view id, Time now) override;
 
  private:
   Result<std::vector<PrintJob>> queryJobs(const Context& ctx, std::string_view where_and_order,

@@ -151,7 +151,8 @@ TEST_F(JobRepoTest, ListsSelectAndOrderJobs) {
   Exec("UPDATE print_jobs SET next_retry_at = ? WHERE id = 'a'", Text(now - 1min));
   Exec("UPDATE print_jobs SET next_retry_at = ? WHERE id = 'c'", Text(now + 1h));
 
-  EXPECT_EQ(Keys(repo_->ListRetryReady(ctx_)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Keys(repo_->ListRetryReady(ctx_, now)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Keys(repo_->ListRetryReady(ctx_, now + 2h)), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(Keys(repo_->ListRetryingForPrinter(ctx_, "p1")), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(Keys(repo_->ListByStatus(ctx_, {"held", "pending"})), (std::vector<std::string>{"b", "e"}));
   EXPECT_EQ(Keys(repo_->ListByStatus(ctx_, {})), std::vector<std::string>{});

@@ -1,22 +1,14 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
 #include "internal/events/bus.h"
-#include "internal/events/handler_gate.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/printer_driver.h"
@@ -26,8 +18,13 @@
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/spooler_config.h"
+#include "internal/modules/print/topics.h"
 
 namespace qb::print {
+namespace detail {
+template <typename Kind>
+class SpoolEngine;
+}  // namespace detail
 
 // A request to print one label, all its copies in one job.
 struct SubmitRequest {
@@ -44,16 +41,6 @@ struct SubmitRequest {
   std::string PrintDate{};
 };
 
-// The payload of every "print.job." topic.
-struct PrintJobEvent {
-  std::string JobID{};
-  std::string IdempotencyKey{};
-  std::string PrinterID{};
-  JobStatus Status{};  // the status announced
-  int Attempts = 0;
-  std::string Error{};  // empty when there is none
-};
-
 // The queue that turns label requests into printed labels. Each request is
 // one persisted job; workers render it once, hand it to the print activity
 // ledger (or, without one, to the driver), record its key once printed, and
@@ -62,8 +49,7 @@ struct PrintJobEvent {
 // jobs are resumed at start.
 //
 // Tasks: `Workers` workers, one retry loop on the clock, and the bus
-// handler of "printer.status.changed". The mutex guards only the set of
-// queued job IDs, which keeps two workers off the same job.
+// handler of "printer.status.changed" (the spooling engine's).
 class Spooler {
  public:
   // The renderer may be null: jobs without an image then fail. The
@@ -77,7 +63,7 @@ class Spooler {
   Spooler& operator=(const Spooler&) = delete;
 
   // Attaches the ledger, before Start; it must outlive the spooler.
-  void SetActivity(Activity* activity) { activity_ = activity; }
+  void SetActivity(Activity* activity);
 
   // Starts the workers, the status subscription and the retry loop, then
   // resumes unfinished jobs. Never fails. Once.
@@ -97,42 +83,14 @@ class Spooler {
   Status PartialVoidJob(const Context& ctx, std::string_view id, int voided_copies, std::string_view reason);
 
  private:
-  void worker();
-  void retryLoop();
-  void processJob(const PrintJob& queued);
-  void handlePrintError(PrintJob& job, const Error& error, bool permanent);
-  void updateStatus(PrintJob& job, std::string_view status);
-  void publishEvent(const PrintJob& job, std::string_view status, std::string_view error = {});
-  void publishVoided(const Context& ctx, std::string_view id);
-  void enqueue(const PrintJob& job);
-  void resumeJobs();
-  Status onPrinterStatusChanged(const events::Event& event);
-  std::chrono::steady_clock::duration calculateBackoff(int attempts) const;
+  struct Kind;  // what labels add to the spooling engine
 
-  Activity* activity_ = nullptr;
+  void publishVoided(const Context& ctx, std::string_view id);
+
   JobRepo& jobs_;
   PrinterRepo& printers_;
-  std::shared_ptr<PrinterDriver> driver_;
-  std::shared_ptr<const Renderer> renderer_;
-  events::Bus& bus_;
-  logging::Logger logger_;
-  SpoolerConfig cfg_;
-  clock::Clock& clock_;
-
-  // The job queue, bounded at 4 × Workers; offering never waits.
-  std::mutex queue_mu_;
-  std::condition_variable queue_cv_;
-  std::deque<PrintJob> queue_;
-
-  std::mutex mu_;
-  std::set<std::string> queued_;  // queued or being processed
-
-  Context ctx_ = Context::Background();
-  CancelFunc cancel_;
-  Context::Registration wake_on_done_;
-  std::vector<std::jthread> tasks_;
-  events::UnsubscribeFunc unsubscribe_;
-  events::HandlerGate gate_;  // no status handler runs on after Stop
+  std::unique_ptr<Kind> kind_;
+  std::unique_ptr<detail::SpoolEngine<Kind>> engine_;
 };
 
 }  // namespace qb::print

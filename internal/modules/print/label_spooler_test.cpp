@@ -14,7 +14,7 @@
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/activity_test_support.h"
 #include "internal/modules/print/receipt_test_support.h"
-#include "internal/modules/print/recording_bus.h"
+#include "internal/events/testing/recording_bus.h"
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print {
@@ -88,7 +88,7 @@ class SpoolerTest : public testing::DatabaseTest {
   bool WaitFor(const std::string& job_id, const std::string& topic, std::size_t count = 1,
                std::chrono::milliseconds timeout = 10s) {
     return bus_.WaitUntil(
-        [&](const testing::RecordingBus::Events& events) {
+        [&](const events::testing::RecordingBus::Events& events) {
           return static_cast<std::size_t>(std::ranges::count_if(events, [&](const events::Event& event) {
                    const auto* e = event.As<PrintJobEvent>();
                    return e != nullptr && e->JobID == job_id && event.Type == topic;
@@ -110,7 +110,7 @@ class SpoolerTest : public testing::DatabaseTest {
   std::unique_ptr<JobRepo> jobs_;
   std::unique_ptr<PrinterRepo> printers_;
   std::shared_ptr<testing::FakeBasicDriver> driver_ = std::make_shared<testing::FakeBasicDriver>();
-  testing::RecordingBus bus_;
+  events::testing::RecordingBus bus_;
   testsupport::CapturedLog log_;
   std::unique_ptr<Spooler> spooler_;
 };
@@ -258,7 +258,7 @@ TEST_F(SpoolerTest, TheLedgerGatesAndSubmitsEveryJob) {
     attribution.DeviceID = "D1";
     return attribution;
   };
-  Activity ledger(*db_, driver_, capture, clock_);
+  testing::LedgerUnderTest ledger(*db_, driver_, capture, clock_);
   auto& spooler = Make();
   spooler.SetActivity(&ledger);
   ASSERT_TRUE(ledger.Pause(ctx_, "p1", true));

@@ -8,6 +8,7 @@
 #include "internal/ids/ulid.h"
 #include "internal/modules/print/job_time.h"
 #include "internal/modules/print/receipt/receipt_json.h"
+#include "internal/modules/print/spooler_table.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"
 #include "internal/utf8/quote.h"
@@ -20,6 +21,7 @@ constexpr std::string_view kColumns =
     "id, idempotency_key, printer_id, station_id, status, payload, rendered_image, attempts, max_retries, "
     "next_retry_at, last_error, synced_at, sync_attempts, source, created_at, updated_at";
 
+constexpr detail::SpoolerTable kTable{.Name = "receipt_jobs", .Retrying = kReceiptRetrying};
 constexpr int kListLimit = 100;
 constexpr int kMaxSyncAttempts = 10;
 
@@ -195,11 +197,9 @@ Result<std::vector<ReceiptJob>> ReceiptJobRepo::ListByStatus(const Context& ctx,
   return jobs;
 }
 
-Result<std::vector<ReceiptJob>> ReceiptJobRepo::ListRetryReady(const Context& ctx) {
-  const std::array<store::Value, 1> args{kListLimit};
-  auto jobs = Select(ctx,
-                     "WHERE status = 'queued' OR (status = 'retrying' AND next_retry_at <= datetime('now')) "
-                     "ORDER BY created_at, rowid LIMIT ?",
+Result<std::vector<ReceiptJob>> ReceiptJobRepo::ListRetryReady(const Context& ctx, Time now) {
+  const std::array<store::Value, 4> args{kReceiptQueued, kReceiptRetrying, timetext::FormatSQLite(now), kListLimit};
+  auto jobs = Select(ctx, "WHERE status = ? OR (status = ? AND next_retry_at <= ?) ORDER BY created_at, rowid LIMIT ?",
                      args);
   if (!jobs) return FailWrap(jobs.error(), "list retry-ready receipt jobs");
   return jobs;
@@ -294,6 +294,20 @@ Result<std::optional<ReceiptPayload>> ReceiptJobRepo::ReceiptOriginal(const Cont
   auto document = ParseReceiptPayload(payload);
   if (!document) return FailWrap(document.error(), "read original receipt");
   return std::optional<ReceiptPayload>(std::move(*document));
+}
+
+Result<bool> ReceiptJobRepo::MarkOutcome(store::Querier& db, const Context& ctx, std::string_view id,
+                                         std::string_view status, std::string_view reason, Time now) {
+  return kTable.MarkOutcome(db, ctx, id, status, reason, now);
+}
+
+Status ReceiptJobRepo::MarkRetained(store::Querier& db, const Context& ctx, std::string_view id,
+                                    std::string_view reason, Time due, Time now) {
+  return kTable.MarkRetained(db, ctx, id, reason, due, now);
+}
+
+Status ReceiptJobRepo::MakeDue(store::Querier& db, const Context& ctx, std::string_view id, Time now) {
+  return kTable.MakeDue(db, ctx, id, now);
 }
 
 }  // namespace qb::print

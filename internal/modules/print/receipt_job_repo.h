@@ -12,6 +12,7 @@
 #include "internal/base/error.h"
 #include "internal/modules/print/job_errors.h"
 #include "internal/modules/print/receipt_job.h"
+#include "internal/modules/print/spooler_rows.h"
 #include "internal/store/store.h"
 
 namespace qb::print {
@@ -20,9 +21,8 @@ namespace qb::print {
 // every customer receipt. Holds nothing but the store; any task may call it.
 // Failures are returned, never logged. Times are written as UTC
 // "2006-01-02 15:04:05" text.
-class ReceiptJobRepo {
+class ReceiptJobRepo : public SpoolerRows {
  public:
-  using Time = std::chrono::system_clock::time_point;
 
   explicit ReceiptJobRepo(store::Store& db) : db_(db) {}
 
@@ -53,8 +53,8 @@ class ReceiptJobRepo {
 
   // Oldest first; no statuses gives no jobs.
   Result<std::vector<ReceiptJob>> ListByStatus(const Context& ctx, const std::vector<std::string>& statuses);
-  // Every queued job and the retrying ones that are due, oldest first, at most 100.
-  Result<std::vector<ReceiptJob>> ListRetryReady(const Context& ctx);
+  // Every queued job and the retrying ones due by `now`, oldest first, at most 100.
+  Result<std::vector<ReceiptJob>> ListRetryReady(const Context& ctx, Time now);
   Result<std::vector<ReceiptJob>> ListRetryingForPrinter(const Context& ctx, std::string_view printer_id);
   // The most recently printed job, or none.
   Result<std::optional<ReceiptJob>> LastPrinted(const Context& ctx);
@@ -66,8 +66,15 @@ class ReceiptJobRepo {
   Status MarkSynced(const Context& ctx, std::string_view id);
 
   // Keeps the first job ID recorded for a key.
-  Status RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id);
+  Status RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id) override;
   Result<bool> HasPrintedKey(const Context& ctx, std::string_view key);
+
+  // The ledger's changes (SpoolerRows).
+  Result<bool> MarkOutcome(store::Querier& db, const Context& ctx, std::string_view id, std::string_view status,
+                           std::string_view reason, Time now) override;
+  Status MarkRetained(store::Querier& db, const Context& ctx, std::string_view id, std::string_view reason, Time due,
+                      Time now) override;
+  Status MakeDue(store::Querier& db, const Context& ctx, std::string_view id, Time now) override;
 
   // Keeps the first-issued copy of a customer receipt: only a first print
   // (no reprint, cancel, VOID or station ticket) with store and sale IDs is

@@ -135,7 +135,8 @@ TEST_F(ReceiptJobRepoTest, RetryListsAttemptsAndLastPrinted) {
   for (const auto* job : {&due, &later}) ASSERT_TRUE(repo_->UpdateStatus(ctx_, job->ID, "retrying", "x"));
   ASSERT_TRUE(repo_->UpdateStatus(ctx_, never.ID, "printed", ""));
 
-  auto ready = repo_->ListRetryReady(ctx_);
+  EXPECT_EQ(repo_->ListRetryReady(ctx_, testing::WholeSecondsNow() + 2h)->size(), 3u);
+  auto ready = repo_->ListRetryReady(ctx_, testing::WholeSecondsNow());
   ASSERT_TRUE(ready) << ready.error().Message();
   ASSERT_EQ(ready->size(), 2u);
   EXPECT_EQ((*ready)[0].ID, queued.ID);

@@ -1,22 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
 #include "internal/events/bus.h"
-#include "internal/events/handler_gate.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/printer_driver.h"
@@ -26,8 +19,13 @@
 #include "internal/modules/print/receipt_job_repo.h"
 #include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/spooler_config.h"
+#include "internal/modules/print/topics.h"
 
 namespace qb::print {
+namespace detail {
+template <typename Kind>
+class SpoolEngine;
+}  // namespace detail
 
 // No printer of this till prints receipts.
 extern const Error ErrNoReceiptPrinter;  // "no receipt printer is set up on this till"
@@ -35,6 +33,9 @@ extern const Error ErrNoReceiptPrinter;  // "no receipt printer is set up on thi
 // The receipt profile every printer starts from: 80 mm paper, 72 mm
 // printable, 300 dpi, 3 mm margins, logos at most 15 mm high.
 ReceiptConfig DefaultReceiptConfig();
+// That profile with the configured printable width ("print.printable_width_mm"
+// when above 0).
+ReceiptConfig ReceiptDefaultsFromConfig(const config::Provider& cfg);
 
 // One request to print a receipt-printer document.
 struct ReceiptSubmitRequest {
@@ -46,23 +47,6 @@ struct ReceiptSubmitRequest {
   ReceiptPayload Payload;
   int Copies = 1;      // below 1 means 1
   std::string Source;  // empty means "cloud"
-};
-
-// The payload of every "receipt.job." topic, published by value.
-struct ReceiptJobEvent {
-  std::string JobID;
-  std::string IdempotencyKey;
-  std::string PrinterID;
-  std::string StationID;
-  ReceiptJobStatus Status;
-  int Attempts = 0;
-  std::string Error;
-  std::string Source;
-  std::string StationName;
-  std::string OrderNumber;  // the order number, else the order ID, untrimmed
-  bool IsStationTicket = false;
-  bool IsCancelTicket = false;
-  std::chrono::system_clock::time_point CreatedAt;
 };
 
 // The one queue of every receipt-printer document of the till. Each copy of a
@@ -88,7 +72,7 @@ class ReceiptSpooler {
   void SetActivity(Activity* activity);
   // The attached ledger, or null; other one-shot prints of the till go
   // through it too.
-  Activity* Ledger() const { return activity_; }
+  Activity* Ledger() const;
   // The profile a printer without a stored one prints receipts with.
   const ReceiptConfig& ReceiptDefaults() const { return receiptCfg_; }
 
@@ -123,45 +107,13 @@ class ReceiptSpooler {
   Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id);
 
  private:
-  void worker();
-  void processJob(ReceiptJob job);
-  Result<std::string> resolveReceiptPrinter(const Context& ctx, std::string_view station_id);
-  void handlePrintError(ReceiptJob& job, const Error& error, bool permanent);
-  std::chrono::milliseconds calculateBackoff(int attempts) const;
-  void retryLoop();
-  void processRetries();
-  Status onPrinterStatusChanged(const events::Event& event);
-  void resumeJobs();
-  void enqueue(const ReceiptJob& job);
-  void updateStatus(const Context& ctx, ReceiptJob& job, std::string_view status);
-  void publishEvent(const Context& ctx, const ReceiptJob& job, std::string_view status, std::string_view error);
-  void publishDeferred(const ReceiptJob& job, const std::optional<Error>& error, bool gated);
-  // Failures the spooler goes on after are still worth a record.
-  void logFailure(std::string_view message, const ReceiptJob& job, const Error& error) const;
+  struct Kind;  // what receipts add to the spooling engine
 
-  Activity* activity_ = nullptr;
   ReceiptJobRepo& jobRepo_;
   PrinterRepo& printerRepo_;
-  std::shared_ptr<PrinterDriver> driver_;
-  std::shared_ptr<const Renderer> renderer_;
-  events::Bus& bus_;
-  logging::Logger logger_;
-  SpoolerConfig cfg_;
   ReceiptConfig receiptCfg_;
-  clock::Clock& clock_;
-
-  std::mutex queueMu_;  // guards jobCh_, queued_ and stopping_
-  std::condition_variable jobReady_;
-  std::deque<ReceiptJob> jobCh_;  // at most 4 × Workers
-  std::set<std::string> queued_;  // in the queue or being processed
-  bool stopping_ = false;
-
-  Context ctx_ = Context::Background();
-  CancelFunc cancel_;
-  Context::Registration wake_;  // wakes the workers when ctx_ ends
-  std::vector<std::jthread> wg_;
-  events::UnsubscribeFunc unsubscribe_;
-  events::HandlerGate gate_;  // no status handler runs on after Stop
+  std::unique_ptr<Kind> kind_;
+  std::unique_ptr<detail::SpoolEngine<Kind>> engine_;
 };
 
 }  // namespace qb::print

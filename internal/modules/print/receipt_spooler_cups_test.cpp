@@ -9,6 +9,7 @@
 
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/activity_test_support.h"
 #include "internal/modules/print/drivers/cups_test_support.h"
 #include "internal/modules/print/receipt_spooler.h"
 #include "internal/modules/print/test_support.h"
@@ -38,7 +39,7 @@ class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
     renderer_ = *renderer;
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
-    activity_ = std::make_unique<Activity>(*db_, driver_, [] { return Attribution{}; }, clock_);
+    activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, renderer_, *bus_, logging::Discard(),
                                                 SpoolerConfig{}, DefaultReceiptConfig(), clock_);
     spooler_->SetActivity(activity_.get());
@@ -55,7 +56,7 @@ class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
   std::shared_ptr<events::InMemoryBus> bus_ = events::NewInMemoryBus(2, 100, logging::Discard());
   std::unique_ptr<ReceiptJobRepo> jobs_;
   std::unique_ptr<PrinterRepo> printers_;
-  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<testing::LedgerUnderTest> activity_;
   std::unique_ptr<ReceiptSpooler> spooler_;
 };
 

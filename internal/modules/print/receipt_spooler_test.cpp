@@ -6,7 +6,7 @@
 
 #include "internal/modules/print/activity_test_support.h"
 #include "internal/modules/print/receipt_test_support.h"
-#include "internal/modules/print/recording_bus.h"
+#include "internal/events/testing/recording_bus.h"
 #include "internal/modules/print/test_support.h"
 
 namespace qb::print {
@@ -56,7 +56,7 @@ class ReceiptSpoolerTest : public testing::DatabaseTest {
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, SharedRenderer(), bus_,
                                                 log_.Logger(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);
     if (with_ledger) {
-      activity_ = std::make_unique<Activity>(*db_, driver_, [] { return Attribution{}; }, clock_);
+      activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
       spooler_->SetActivity(activity_.get());
     }
   }
@@ -79,11 +79,11 @@ class ReceiptSpoolerTest : public testing::DatabaseTest {
   }
 
   std::shared_ptr<ClockedDriver> driver_ = std::make_shared<ClockedDriver>(clock_);
-  testing::RecordingBus bus_;
+  events::testing::RecordingBus bus_;
   testsupport::CapturedLog log_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
   std::unique_ptr<PrinterRepo> printers_;
-  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<testing::LedgerUnderTest> activity_;
   std::unique_ptr<ReceiptSpooler> spooler_;
 };
 
@@ -238,10 +238,11 @@ TEST_F(ReceiptSpoolerTest, PausedPrinterHoldsTheJob) {
   EXPECT_TRUE(driver_->Prints().empty());
 }
 
-TEST_F(ReceiptSpoolerTest, StartResumesRecoverableJobsAndLeavesInterruptedPrints) {
+TEST_F(ReceiptSpoolerTest, StartResumesJobsNotHandedOverAndSettlesThoseCaughtInTheHandOver) {
   AddPrinter("P1", "Front");
-  ReceiptJob rendering, printing;
-  for (auto [job, key] : std::initializer_list<std::pair<ReceiptJob*, const char*>>{{&rendering, "R"}, {&printing, "P"}}) {
+  ReceiptJob rendering, printing, handing_over;
+  for (auto [job, key] : std::initializer_list<std::pair<ReceiptJob*, const char*>>{
+           {&rendering, "R"}, {&printing, "P"}, {&handing_over, "H"}}) {
     job->IdempotencyKey = key;
     job->PrinterID = "P1";
     job->Payload = Receipt();
@@ -249,19 +250,23 @@ TEST_F(ReceiptSpoolerTest, StartResumesRecoverableJobsAndLeavesInterruptedPrints
     ASSERT_TRUE(jobs_->Save(ctx_, *job));
   }
   Exec("UPDATE receipt_jobs SET status = 'rendering' WHERE id = ?", rendering.ID);
-  Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id = ?", printing.ID);
+  Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id IN (?, ?)", printing.ID, handing_over.ID);
+  Exec("UPDATE print_activity SET status = 'submitting' WHERE job_id = ?", handing_over.ID);
 
   Make(true);
   ASSERT_TRUE(spooler_->Start(ctx_));
-  auto printed = bus_.WaitFor<ReceiptJobEvent>("receipt.job.printed", 1);
-  ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0].JobID, rendering.ID);
+  auto printed = bus_.WaitFor<ReceiptJobEvent>("receipt.job.printed", 2);
   spooler_->Stop();
+  ASSERT_EQ(printed.size(), 2u);
   EXPECT_EQ(log_.WithMessage("resuming receipt jobs from database").size(), 1u);
-  EXPECT_EQ(driver_->Prints().size(), 1u);
-  // Its paper may be out already: staff decide.
-  EXPECT_EQ(Job(printing.ID).Status, "printing");
-  EXPECT_EQ(Ledger(printing.ID).status, "unconfirmed");
+  // A row still "printing" in the ledger never reached the scheduler.
+  EXPECT_EQ(driver_->Prints().size(), 2u);
+  EXPECT_EQ(Job(rendering.ID).Status, "printed");
+  EXPECT_EQ(Job(printing.ID).Status, "printed");
+  // Its paper may be out already: staff decide, and the spooler's row says so too.
+  EXPECT_EQ(Job(handing_over.ID).Status, "unconfirmed");
+  EXPECT_EQ(Ledger(handing_over.ID).status, "unconfirmed");
+  EXPECT_EQ(Ledger(handing_over.ID).reason, "Interrupted printing; review before reprinting");
 }
 
 }  // namespace

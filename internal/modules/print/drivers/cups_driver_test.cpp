@@ -203,6 +203,17 @@ TEST_F(CUPSDriverTest, FailedSubmissionsReportTheToolAndItsOutput) {
   }
 }
 
+TEST_F(CUPSDriverTest, AQueueThatRefusesJobsSaysSoBySentinel) {
+  fakes_.Answer("lp", "", 1, "lp: Destination \"A\" is not accepting jobs.\n");
+  auto refused = driver_.PrintTracked(ctx_, "A", PNGOf(2, 2), {.DocumentName = "Quarn-1"});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error(), ErrNotAccepting)) << refused.error().Message();
+  fakes_.Answer("lp", "", 1, "lp: Unable to connect to server\n");
+  auto failed = driver_.PrintTracked(ctx_, "A", PNGOf(2, 2), {.DocumentName = "Quarn-1"});
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(Is(failed.error(), ErrNotAccepting));
+}
+
 TEST_F(CUPSDriverTest, RawAndPDFPrintsInTheInheritedLocale) {
   Bytes zpl = {'^', 'X', 'A', '^', 'X', 'Z'};
   ASSERT_TRUE(driver_.PrintRaw(ctx_, "Zebra", zpl, {.DocumentName = "Quarn-2", .Copies = 4, .LabelWidth = 50}));
@@ -328,7 +339,7 @@ TEST_F(CUPSDriverTest, JobStatusAsksTheSchedulerOfTheTools) {
   EXPECT_EQ(fakes_.ArgsOf("ipptool")[3], "ipp://localhost/jobs/42");
 }
 
-TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmed) {
+TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmedAndAFailedQueryIsAnError) {
   std::string ref = encodeCUPSRef("A-42", "Quarn-7");
   struct Case {
     const char* name;
@@ -338,7 +349,6 @@ TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmed) {
   const Case cases[] = {
       {"other job name", Listing("Quarn-8", "completed"), 0},
       {"no state", Listing("Quarn-7", "unknown-state"), 0},
-      {"query failed", Listing("Quarn-7", "completed"), 1},
   };
   for (const auto& c : cases) {
     fakes_.Answer("ipptool", c.out, c.exit_code);
@@ -346,6 +356,11 @@ TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmed) {
     ASSERT_TRUE(state) << c.name;
     EXPECT_EQ(*state, "unconfirmed") << c.name;
   }
+  // No answer says nothing of the job, which keeps its last known state.
+  fakes_.Answer("ipptool", "", 1);
+  auto failed = driver_.JobStatus(ctx_, "A", ref);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().Message().starts_with("job status query: ")) << failed.error().Message();
   auto state = driver_.JobStatus(ctx_, "A", encodeCUPSRef("B-42", "Quarn-7"));
   ASSERT_FALSE(state);
   EXPECT_EQ(state.error().Message(), "invalid print job reference");

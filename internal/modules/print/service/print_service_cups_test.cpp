@@ -13,7 +13,8 @@
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/cups_test_support.h"
 #include "internal/modules/print/receipt_job_repo.h"
-#include "internal/modules/print/recording_bus.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/print/activity_test_support.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/modules/print/test_support.h"
 
@@ -31,7 +32,7 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
     service_ = std::make_unique<PrintService>(driver_, *printers_, bus_, logging::Discard(), 0ms, clock_);
     ASSERT_TRUE(service_->Renderer());
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
-    activity_ = std::make_unique<Activity>(*db_, driver_, [] { return Attribution{}; }, clock_);
+    activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, service_->Renderer(), bus_,
                                                 logging::Discard(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);
     spooler_->SetActivity(activity_.get());
@@ -40,11 +41,11 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
 
   testing::CUPSScheduler cups_;
   std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
-  testing::RecordingBus bus_;
+  events::testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::unique_ptr<PrintService> service_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
-  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<testing::LedgerUnderTest> activity_;
   std::unique_ptr<ReceiptSpooler> spooler_;
 };
 

@@ -7,7 +7,8 @@
 
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/receipt_job_repo.h"
-#include "internal/modules/print/recording_bus.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/print/activity_test_support.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/test_support.h"
 
@@ -100,7 +101,7 @@ class PrintServiceTest : public testing::DatabaseTest {
   }
   // A receipt spooler with a ledger, whose default profile prints 58 mm wide.
   void AttachSpoolerWithLedger() {
-    activity_ = std::make_unique<Activity>(*db_, driver_, [] { return Attribution{}; }, clock_);
+    activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
     ReceiptConfig defaults = DefaultReceiptConfig();
     defaults.PrintableWidthMM = 58;
@@ -121,10 +122,10 @@ class PrintServiceTest : public testing::DatabaseTest {
   }
 
   std::shared_ptr<testsupport::RecordingHandler> log_ = std::make_shared<testsupport::RecordingHandler>();
-  testing::RecordingBus bus_;
+  events::testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::shared_ptr<RecordingDriver> driver_;
-  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<testing::LedgerUnderTest> activity_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
   std::unique_ptr<ReceiptSpooler> spooler_;
   std::unique_ptr<PrintService> service_;
