@@ -160,7 +160,11 @@ TEST_F(ReceiptSpoolerTest, PassingDriverFailuresBackOffUntilTheLastAttempt) {
     EXPECT_EQ(Column("SELECT next_retry_at FROM receipt_jobs WHERE id = '" + id + "'"),
               std::vector<std::string>{Text(printed_at + std::chrono::seconds(delays[attempt - 1]))})
         << "attempt " << attempt;
-    Exec("UPDATE receipt_jobs SET next_retry_at = '2000-01-01 00:00:00' WHERE id = ?", id);
+    // Not offered again a tick before its time; only the clock moves.
+    if (const auto early = std::chrono::seconds(delays[attempt - 1]) - 5s; early > 0s) {
+      clock_.Advance(early);
+      EXPECT_EQ(driver_->Prints().size(), attempt) << "attempt " << attempt;
+    }
   }
   while (bus_.WaitFor<ReceiptJobEvent>("receipt.job.failed", 1, 20ms).empty()) clock_.Advance(5s);
   EXPECT_EQ(bus_.Of<ReceiptJobEvent>("receipt.job.failed")[0].Attempts, 20);
