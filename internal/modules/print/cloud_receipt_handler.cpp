@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "internal/events/gated_subscribe.h"
+#include "internal/modules/connect/topics.h"
 #include "internal/modules/print/cloud_job_receipt.h"
 #include "internal/modules/print/cloud_status.h"
 #include "internal/modules/print/receipt_spooler.h"
@@ -66,26 +68,28 @@ void CloudReceiptHandler::SetStoreNameFunc(StoreNameFunc store_name) {
 
 void CloudReceiptHandler::Start() {
   gate_.Open();
-  const auto handle = [this](auto react) -> events::Handler {
-    return gate_.Guard([react](const Context& ctx, const events::Event& event) -> Status {
-      react(ctx, event);
+  const auto outcome = [this](const events::Topic<ReceiptJobEvent>& topic, std::string_view status) {
+    return events::SubscribeGated(bus_, gate_, topic, [this, status](const Context&, const ReceiptJobEvent& job) {
+      onLocalOutcome(status, job);
       return Ok();
     });
   };
-  const auto outcome = [this, &handle](std::string_view status) {
-    return handle([this, status](const Context&, const events::Event& event) { onLocalOutcome(status, event); });
-  };
   std::vector<events::UnsubscribeFunc> subs;
-  subs.push_back(bus_.Subscribe("connect.job.received", handle([this](const Context& ctx, const events::Event& e) {
+  // Jobs come as the record, or as the backend's JSON text of one.
+  subs.push_back(bus_.Subscribe(connect::kJobReceived.Key(),
+                                gate_.Guard([this](const Context& ctx, const events::Event& e) {
                                   onCloudJob(ctx, e);
+                                  return Ok();
                                 })));
-  subs.push_back(bus_.Subscribe("connect.job.cancel", handle([this](const Context& ctx, const events::Event& e) {
-                                  onCloudCancel(ctx, e);
-                                })));
-  subs.push_back(bus_.Subscribe("receipt.job.printed", outcome(kCloudPrinted)));
-  subs.push_back(bus_.Subscribe("receipt.job.skipped", outcome(kCloudPrinted)));
-  subs.push_back(bus_.Subscribe("receipt.job.failed", outcome(kCloudFailed)));
-  subs.push_back(bus_.Subscribe("receipt.job.retrying", outcome(kCloudRetrying)));
+  subs.push_back(events::SubscribeGated(bus_, gate_, connect::kJobCancel,
+                                        [this](const Context& ctx, const std::string& job_id) {
+                                          if (!job_id.empty()) HandleCancel(ctx, job_id);
+                                          return Ok();
+                                        }));
+  subs.push_back(outcome(kReceiptJobPrinted, kCloudPrinted));
+  subs.push_back(outcome(kReceiptJobSkipped, kCloudPrinted));
+  subs.push_back(outcome(kReceiptJobFailed, kCloudFailed));
+  subs.push_back(outcome(kReceiptJobRetrying, kCloudRetrying));
   {
     std::lock_guard lock(mu_);
     for (events::UnsubscribeFunc& unsubscribe : subs) unsubscribe_.push_back(std::move(unsubscribe));
@@ -119,11 +123,6 @@ void CloudReceiptHandler::onCloudJob(const Context& ctx, const events::Event& ev
     return;
   }
   HandleJob(ctx, *job);
-}
-
-void CloudReceiptHandler::onCloudCancel(const Context& ctx, const events::Event& event) {
-  const std::string* job_id = event.As<std::string>();
-  if (job_id && !job_id->empty()) HandleCancel(ctx, *job_id);
 }
 
 void CloudReceiptHandler::HandleJob(const Context& ctx, const CloudJob& job) {
@@ -255,9 +254,8 @@ std::string CloudReceiptHandler::resolvePrinter(const Context& ctx, const CloudJ
   return "";
 }
 
-void CloudReceiptHandler::onLocalOutcome(std::string_view status, const events::Event& event) {
-  const ReceiptJobEvent* outcome = event.As<ReceiptJobEvent>();
-  if (!outcome) return;
+void CloudReceiptHandler::onLocalOutcome(std::string_view status, const ReceiptJobEvent& job) {
+  const ReceiptJobEvent* outcome = &job;
   std::string job_id;
   {
     std::lock_guard lock(mu_);

@@ -17,6 +17,7 @@
 #include "internal/logging/logger.h"
 #include "internal/modules/print/cloud_job.h"
 #include "internal/modules/print/test_printer.h"
+#include "internal/modules/print/topics.h"
 
 // Executes on this till the print jobs the backend pushes to it and tells the
 // backend how each ended. Deliveries repeat (reconnects, replays of pending
@@ -96,8 +97,7 @@ class CloudReceiptHandler {
   };
 
   void onCloudJob(const Context& ctx, const events::Event& event);
-  void onCloudCancel(const Context& ctx, const events::Event& event);
-  void onLocalOutcome(std::string_view status, const events::Event& event);
+  void onLocalOutcome(std::string_view status, const ReceiptJobEvent& job);
   void handleTestPrint(const Context& ctx, const CloudJob& job);
   void finishTestPrint(const std::string& job_id, std::string_view status, std::string_view error_text);
   bool reportExisting(const Context& ctx, const std::string& key, const std::shared_ptr<CloudWatch>& watch);

@@ -115,8 +115,7 @@ void StationBoard::update(const std::function<bool(const Entry&)>& match,
 void StationBoard::publish(const std::string& batchKey) const {
   if (!bus_) return;
   // A full bus drops the notice; the next change announces the batch again.
-  (void)bus_->Publish(Context::Background(),
-                      events::Event{"print.station_board.changed", batchKey});
+  (void)events::Publish(*bus_, Context::Background(), kStationBoardChanged, batchKey);
 }
 
 }  // namespace qb::print

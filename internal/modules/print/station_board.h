@@ -13,6 +13,7 @@
 #include "internal/events/bus.h"
 #include "internal/modules/print/cloud_job.h"
 #include "internal/modules/print/failover_item.h"
+#include "internal/modules/print/topics.h"
 
 // Per sale, what has become of each station's ticket: printed here, relayed
 // to the till hosting the station, confirmed, rerouted to this till. Filled by
@@ -102,8 +103,8 @@ class StationBoard : public std::enable_shared_from_this<StationBoard> {
               const std::function<bool(Entry&)>& apply);
   void publish(const std::string& batchKey) const;
 
-  void onLocal(const std::string& state, const events::Event& event);
-  void onCloudUpdate(const events::Event& event);
+  void onLocal(const std::string& state, const ReceiptJobEvent& job);
+  void onCloudUpdate(const CloudJob& job);
 
   std::shared_ptr<events::Bus> bus_;
   Clock now_;

@@ -2,6 +2,7 @@
 // failover changes.
 #include <string>
 
+#include "internal/modules/connect/topics.h"
 #include "internal/modules/print/receipt_spooler.h"
 #include "internal/modules/print/station_board.h"
 #include "internal/modules/print/station_board_rules.h"
@@ -36,36 +37,32 @@ void StationBoard::Start() {
   const std::weak_ptr<StationBoard> self = weak_from_this();
   // Handlers hold the board weakly: one still queued on the bus when the
   // board goes does nothing.
-  const auto handler = [self](auto react) -> events::Handler {
-    return [self, react](const Context&, const events::Event& event) -> Status {
-      if (std::shared_ptr<StationBoard> board = self.lock()) react(*board, event);
+  const auto handler = [self](auto react) {
+    return [self, react](const Context&, const auto& payload) -> Status {
+      if (std::shared_ptr<StationBoard> board = self.lock()) react(*board, payload);
       return Ok();
     };
   };
   const auto local = [&handler](std::string state) {
-    return handler([state = std::move(state)](StationBoard& b, const events::Event& e) {
-      b.onLocal(state, e);
-    });
+    return handler([state = std::move(state)](StationBoard& b, const ReceiptJobEvent& job) { b.onLocal(state, job); });
   };
+  events::Bus& bus = *bus_;
   std::vector<events::UnsubscribeFunc> unsubs;
-  unsubs.push_back(bus_->Subscribe("receipt.job.printed", local("printed")));
-  unsubs.push_back(bus_->Subscribe("receipt.job.skipped", local("printed")));
-  unsubs.push_back(bus_->Subscribe("receipt.job.failed", local("failed")));
-  unsubs.push_back(bus_->Subscribe("receipt.job.retrying", local("retrying")));
-  unsubs.push_back(bus_->Subscribe(
-      "connect.job.update",
-      handler([](StationBoard& b, const events::Event& e) { b.onCloudUpdate(e); })));
-  unsubs.push_back(bus_->Subscribe(
-      "print.failover.changed", handler([](StationBoard& b, const events::Event& e) {
-        if (const FailoverItem* item = e.As<FailoverItem>()) b.ApplyFailover(*item);
-      })));
+  unsubs.push_back(events::Subscribe(bus, kReceiptJobPrinted, local("printed")));
+  unsubs.push_back(events::Subscribe(bus, kReceiptJobSkipped, local("printed")));
+  unsubs.push_back(events::Subscribe(bus, kReceiptJobFailed, local("failed")));
+  unsubs.push_back(events::Subscribe(bus, kReceiptJobRetrying, local("retrying")));
+  unsubs.push_back(events::Subscribe(
+      bus, connect::kJobUpdate, handler([](StationBoard& b, const CloudJob& job) { b.onCloudUpdate(job); })));
+  unsubs.push_back(events::Subscribe(
+      bus, kFailoverChanged, handler([](StationBoard& b, const FailoverItem& item) { b.ApplyFailover(item); })));
   std::lock_guard lock(subsMu_);
   for (events::UnsubscribeFunc& unsubscribe : unsubs) unsubs_.push_back(std::move(unsubscribe));
 }
 
-void StationBoard::onLocal(const std::string& state, const events::Event& event) {
-  const ReceiptJobEvent* outcome = event.As<ReceiptJobEvent>();
-  if (!outcome || outcome->IdempotencyKey.empty()) return;
+void StationBoard::onLocal(const std::string& state, const ReceiptJobEvent& job) {
+  const ReceiptJobEvent* outcome = &job;
+  if (outcome->IdempotencyKey.empty()) return;
   const std::string detail = state == "printed" ? std::string() : outcome->Error;
   update(
       [&](const Entry& e) { return !e.row.Remote && e.row.LocalKey == outcome->IdempotencyKey; },
@@ -79,9 +76,9 @@ void StationBoard::onLocal(const std::string& state, const events::Event& event)
       });
 }
 
-void StationBoard::onCloudUpdate(const events::Event& event) {
-  const CloudJob* job = event.As<CloudJob>();
-  if (!job || job->ID.empty()) return;
+void StationBoard::onCloudUpdate(const CloudJob& cloud) {
+  const CloudJob* job = &cloud;
+  if (job->ID.empty()) return;
   {
     std::lock_guard lock(mu_);
     const auto now = now_();

@@ -1,6 +1,6 @@
 #pragma once
 
-// The topics the receipt and label spoolers publish, with their payloads.
+// The topics the print pipeline publishes, with their payloads.
 
 #include <chrono>
 #include <string>
@@ -8,6 +8,8 @@
 #include "internal/events/topic.h"
 
 namespace qb::print {
+
+struct FailoverItem;
 
 // The payload of every "receipt.job." topic, published by value.
 struct ReceiptJobEvent {
@@ -55,5 +57,10 @@ inline constexpr events::Topic<PrintJobEvent> kPrintJobSkipped{"print.job.skippe
 inline constexpr events::Topic<PrintJobEvent> kPrintJobFailed{"print.job.failed"};
 inline constexpr events::Topic<PrintJobEvent> kPrintJobVoided{"print.job.voided"};
 inline constexpr events::Topic<PrintJobEvent> kPrintJobUnknown{"print.job.unknown"};
+
+// A station ticket taken over by this till changed.
+inline constexpr events::Topic<FailoverItem> kFailoverChanged{"print.failover.changed"};
+// A sale's station tickets changed; the payload is the batch key.
+inline constexpr events::Topic<std::string> kStationBoardChanged{"print.station_board.changed"};
 
 }  // namespace qb::print

@@ -2,7 +2,9 @@
 // of the copies printed here.
 #include <utility>
 
+#include "internal/modules/connect/topics.h"
 #include "internal/modules/print/cloud_job_receipt.h"
+#include "internal/modules/print/topics.h"
 #include "internal/modules/print/failover/failover_manager.h"
 
 namespace qb::print::failover {
@@ -13,27 +15,30 @@ void FailoverManager::Start() {
   const std::weak_ptr<FailoverManager> self = weak_from_this();
   // Handlers hold the manager weakly: one still queued on the bus when the
   // manager goes does nothing.
-  const auto handler = [self](auto react) -> events::Handler {
-    return [self, react](const Context&, const events::Event& event) -> Status {
-      if (std::shared_ptr<FailoverManager> manager = self.lock()) react(*manager, event);
+  const auto handler = [self](auto react) {
+    return [self, react](const Context&, const auto& payload) -> Status {
+      if (std::shared_ptr<FailoverManager> manager = self.lock()) react(*manager, payload);
       return Ok();
     };
   };
-  const auto outcome = [&handler](std::string_view state) {
-    return handler([state](FailoverManager& m, const events::Event& e) {
-      if (const auto* job = e.As<ReceiptJobEvent>()) m.onCopyOutcome(state, *job);
-    });
+  events::Bus& bus = *bus_;
+  const auto outcome = [&](const events::Topic<ReceiptJobEvent>& topic, std::string_view state) {
+    return events::Subscribe(bus, topic, handler([state](FailoverManager& m, const ReceiptJobEvent& job) {
+                               m.onCopyOutcome(state, job);
+                             }));
   };
   std::vector<events::UnsubscribeFunc> unsubs;
-  unsubs.push_back(bus_->Subscribe("connect.job.failover", handler([](FailoverManager& m, const events::Event& e) {
-                                     if (const auto* order = e.As<CloudFailover>()) m.onCloudFailover(*order);
-                                   })));
-  unsubs.push_back(bus_->Subscribe("receipt.job.printed", outcome("printed")));
-  unsubs.push_back(bus_->Subscribe("receipt.job.skipped", outcome("printed")));
-  unsubs.push_back(bus_->Subscribe("receipt.job.failed", outcome("failed")));
-  unsubs.push_back(bus_->Subscribe("receipt.job.retrying", handler([](FailoverManager& m, const events::Event& e) {
-                                     if (const auto* job = e.As<ReceiptJobEvent>()) m.onCopyRetrying(*job);
-                                   })));
+  unsubs.push_back(events::Subscribe(bus, connect::kJobFailover,
+                                     handler([](FailoverManager& m, const CloudFailover& order) {
+                                       m.onCloudFailover(order);
+                                     })));
+  unsubs.push_back(outcome(kReceiptJobPrinted, "printed"));
+  unsubs.push_back(outcome(kReceiptJobSkipped, "printed"));
+  unsubs.push_back(outcome(kReceiptJobFailed, "failed"));
+  unsubs.push_back(events::Subscribe(bus, kReceiptJobRetrying,
+                                     handler([](FailoverManager& m, const ReceiptJobEvent& job) {
+                                       m.onCopyRetrying(job);
+                                     })));
   std::lock_guard lock(subsMu_);
   for (events::UnsubscribeFunc& unsubscribe : unsubs) unsubs_.push_back(std::move(unsubscribe));
 }

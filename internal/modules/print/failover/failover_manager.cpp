@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "internal/base/context.h"
+#include "internal/modules/print/topics.h"
 
 namespace qb::print::failover {
 
@@ -197,7 +198,7 @@ void FailoverManager::rememberLocked(const FailoverItem& item, std::string_view 
 void FailoverManager::publish(const FailoverItem& item) const {
   if (!bus_) return;
   // A full bus drops the notice; readers catch up from Items().
-  (void)bus_->Publish(Context::Background(), events::Event{"print.failover.changed", item});
+  (void)events::Publish(*bus_, Context::Background(), kFailoverChanged, item);
 }
 
 void FailoverManager::report(const std::string& jobID, std::string_view action, const std::string& error) const {

@@ -26,10 +26,6 @@
 
 namespace qb::print::service {
 
-// The topic of every status poll's result, one event per printer with a
-// PrinterStatusEvent.
-inline constexpr std::string_view kTopicPrinterStatusChanged = "printer.status.changed";
-
 // The front object of the print pipeline that the window builds once: it
 // polls every configured printer's state on a background task, stores it
 // and announces it on the bus; it prints test pages (a sample receipt on

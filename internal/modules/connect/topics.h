@@ -1,0 +1,27 @@
+#pragma once
+
+// What the cloud link announces of the backend's print jobs; the print
+// pipeline subscribes. A light header: the payload records are the print
+// pipeline's own.
+
+#include <string>
+
+#include "internal/events/topic.h"
+
+namespace qb::print {
+struct CloudJob;
+struct CloudFailover;
+}  // namespace qb::print
+
+namespace qb::connect {
+
+// A print job pushed by the backend (the raw JSON of one is taken too).
+inline constexpr events::Topic<print::CloudJob> kJobReceived{"connect.job.received"};
+// The backend cancelled the print job with this ID.
+inline constexpr events::Topic<std::string> kJobCancel{"connect.job.cancel"};
+// The backend's word on a job of another till (station tickets).
+inline constexpr events::Topic<print::CloudJob> kJobUpdate{"connect.job.update"};
+// The backend asks this till to take over another till's station tickets.
+inline constexpr events::Topic<print::CloudFailover> kJobFailover{"connect.job.failover"};
+
+}  // namespace qb::connect
