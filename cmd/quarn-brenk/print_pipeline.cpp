@@ -13,9 +13,9 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
       printers_(*deps_.Store),
       label_jobs_(*deps_.Store),
-      driver_(print::NewCUPSDriver(deps_.Logger)),
+      driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
       service_(driver_, printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
-      receipt_jobs_(*deps_.Store) {
+      receipt_jobs_(*deps_.Store, clock_) {
   std::shared_ptr<const print::Renderer> renderer = service_.Renderer();
   const auto spooler_cfg = print::SpoolerConfig::FromConfig(*deps_.Config, deps_.Logger);
   label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, printers_, driver_, renderer, *deps_.EventBus,

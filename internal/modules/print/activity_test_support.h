@@ -129,7 +129,7 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
 
 // Both spoolers' repositories, built before the ledger that writes through them.
 struct SpoolerRepos {
-  explicit SpoolerRepos(store::Store& db) : receipt_rows(db), label_rows(db) {}
+  SpoolerRepos(store::Store& db, clock::Clock& clock) : receipt_rows(db, clock), label_rows(db) {}
   ReceiptJobRepo receipt_rows;
   JobRepo label_rows;
 };
@@ -139,7 +139,7 @@ struct SpoolerRepos {
 class LedgerUnderTest : private SpoolerRepos, public Activity {
  public:
   LedgerUnderTest(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture, clock::Clock& clock)
-      : SpoolerRepos(db),
+      : SpoolerRepos(db, clock),
         Activity(db, std::move(driver), std::move(capture), clock,
                  SpoolerQueues{.Receipts = receipt_rows, .Labels = label_rows}) {}
 };

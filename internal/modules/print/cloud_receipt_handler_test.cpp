@@ -89,7 +89,7 @@ class CloudReceiptHandlerTest : public testing::DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     AddPrinter("P1", "Front");
-    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, testing::SharedRenderer(), *bus_,
                                                 log_.Logger(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);

@@ -181,11 +181,10 @@ Result<std::vector<PrintJob>> JobRepo::ListRecent(const Context& ctx, int limit,
   return queryJobs(ctx, where + "ORDER BY created_at DESC LIMIT ?", args);
 }
 
-std::int64_t JobRepo::CountToday(const Context& ctx) {
+std::int64_t JobRepo::CountToday(const Context& ctx, Time now) {
   std::int64_t count = 0;
-  auto read = db_.QueryRow(ctx,
-                           "SELECT COUNT(*) FROM print_jobs WHERE status = 'printed' "
-                           "AND date(created_at) = date('now')")
+  auto read = db_.QueryRow(ctx, "SELECT COUNT(*) FROM print_jobs WHERE status = ? AND date(created_at) = date(?)",
+                           kJobPrinted, timetext::FormatSQLite(now))
                   .Scan(count);
   return read ? count : 0;
 }

@@ -50,8 +50,8 @@ class JobRepo : public SpoolerRows {
   Result<std::vector<PrintJob>> ListRetryingForPrinter(const Context& ctx, std::string_view printer_id);
   // Newest first, at most `limit` (0 or less: 50), of the given statuses (any when none).
   Result<std::vector<PrintJob>> ListRecent(const Context& ctx, int limit, const std::vector<std::string_view>& statuses);
-  // Printed jobs created on the current UTC date; 0 when the query fails.
-  std::int64_t CountToday(const Context& ctx);
+  // Printed jobs created on the UTC date of `now`; 0 when the query fails.
+  std::int64_t CountToday(const Context& ctx, Time now);
   // Newest first.
   Result<std::vector<PrintJob>> ListByBatch(const Context& ctx, std::string_view batch_id);
   Result<std::vector<PrintJob>> ListByItem(const Context& ctx, std::string_view item_type,

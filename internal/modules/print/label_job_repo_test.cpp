@@ -170,7 +170,9 @@ TEST_F(JobRepoTest, CountTodayCountsPrintedJobsOfTheUTCDate) {
        "('j1', 'k1', 'p1', 'printed', '{}', '{}', ?), ('j2', 'k2', 'p1', 'printed', '{}', '{}', ?), "
        "('j3', 'k3', 'p1', 'failed', '{}', '{}', ?)",
        Text(today), Text(today - 1s), Text(now));
-  EXPECT_EQ(repo_->CountToday(ctx_), 1);
+  EXPECT_EQ(repo_->CountToday(ctx_, now), 1);
+  EXPECT_EQ(repo_->CountToday(ctx_, today - 1s), 1) << "the day before";
+  EXPECT_EQ(repo_->CountToday(ctx_, today + 24h), 0);
 }
 
 TEST_F(JobRepoTest, VoidingAndValidLabelCount) {

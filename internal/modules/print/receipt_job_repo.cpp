@@ -29,8 +29,6 @@ constexpr int kMaxSyncAttempts = 10;
 constexpr std::string_view kFinalStatusesSQL =
     "('printed', 'failed', 'skipped', 'synced', 'cancelled', 'unconfirmed')";
 
-std::string Now() { return timetext::FormatSQLite(std::chrono::system_clock::now()); }
-
 template <typename Row>
 Result<ReceiptJob> ScanJob(const Row& row) {
   ReceiptJob job;
@@ -90,7 +88,7 @@ bool IsFinalReceiptStatus(std::string_view status) {
 
 Status ReceiptJobRepo::Save(const Context& ctx, ReceiptJob& job) {
   if (job.ID.empty()) job.ID = ids::NewULID();
-  const std::string stamp = Now();
+  const std::string stamp = now();
   auto inserted = db_.Exec(ctx,
                            "INSERT INTO receipt_jobs (id, idempotency_key, printer_id, station_id, status, payload, "
                            "max_retries, source, created_at, updated_at) VALUES (?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?)",
@@ -108,6 +106,8 @@ Status ReceiptJobRepo::Save(const Context& ctx, ReceiptJob& job) {
   }
   return Ok();
 }
+
+std::string ReceiptJobRepo::now() const { return timetext::FormatSQLite(clock_.Now()); }
 
 Result<ReceiptJob> ReceiptJobRepo::Get(const Context& ctx, std::string_view id) {
   return GetOne(db_, ctx, "WHERE id = ?", Error(fmt::format("receipt job {} not found", utf8::Quote(id))),
@@ -135,14 +135,14 @@ Status ReceiptJobRepo::UpdateStatus(const Context& ctx, std::string_view id, std
                "UPDATE receipt_jobs SET status = ?, last_error = ?, updated_at = ?, "
                "rendered_image = CASE WHEN ? THEN NULL ELSE rendered_image END "
                "WHERE id = ? AND status NOT IN ('held', 'cancelled', 'unconfirmed')",
-               status, error_text.empty() ? store::Value() : store::Value(error_text), Now(),
+               status, error_text.empty() ? store::Value() : store::Value(error_text), now(),
                IsFinalReceiptStatus(status), id),
       "update receipt job status");
 }
 
 Result<bool> ReceiptJobRepo::Requeue(const Context& ctx, std::string_view id, std::string_view from) {
   auto done = db_.Exec(ctx, "UPDATE receipt_jobs SET status = ?, last_error = NULL, updated_at = ? WHERE id = ? AND status = ?",
-                       kReceiptQueued, Now(), id, from);
+                       kReceiptQueued, now(), id, from);
   if (!done) return FailWrap(done.error(), "requeue receipt job");
   return done->rows_affected > 0;
 }
@@ -152,12 +152,12 @@ Status ReceiptJobRepo::IncrementAttempts(const Context& ctx, std::string_view id
   return Changed(db_.Exec(ctx,
                           "UPDATE receipt_jobs SET attempts = attempts + 1, next_retry_at = ?, updated_at = ? "
                           "WHERE id = ?",
-                          next, Now(), id),
+                          next, now(), id),
                  "increment receipt job attempts");
 }
 
 Status ReceiptJobRepo::CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png) {
-  return Changed(db_.Exec(ctx, "UPDATE receipt_jobs SET rendered_image = ?, updated_at = ? WHERE id = ?", png, Now(), id),
+  return Changed(db_.Exec(ctx, "UPDATE receipt_jobs SET rendered_image = ?, updated_at = ? WHERE id = ?", png, now(), id),
                  "cache receipt image");
 }
 
@@ -239,12 +239,12 @@ Status ReceiptJobRepo::IncrementSyncAttempts(const Context& ctx, std::string_vie
   return Changed(db_.Exec(ctx,
                           "UPDATE receipt_jobs SET sync_attempts = sync_attempts + 1, last_error = ?, updated_at = ? "
                           "WHERE id = ?",
-                          error_text.empty() ? store::Value() : store::Value(error_text), Now(), id),
+                          error_text.empty() ? store::Value() : store::Value(error_text), now(), id),
                  "increment receipt job sync attempts");
 }
 
 Status ReceiptJobRepo::MarkSynced(const Context& ctx, std::string_view id) {
-  const std::string stamp = Now();
+  const std::string stamp = now();
   return Changed(db_.Exec(ctx,
                           "UPDATE receipt_jobs SET synced_at = ?, status = 'synced', rendered_image = NULL, "
                           "updated_at = ? WHERE id = ?",
@@ -256,7 +256,7 @@ Status ReceiptJobRepo::RecordPrintedKey(const Context& ctx, std::string_view key
   return Changed(db_.Exec(ctx,
                           "INSERT INTO receipt_printed_keys (idempotency_key, job_id, printed_at) VALUES (?, ?, ?) "
                           "ON CONFLICT(idempotency_key) DO NOTHING",
-                          key, job_id, Now()),
+                          key, job_id, now()),
                  "record receipt printed key");
 }
 

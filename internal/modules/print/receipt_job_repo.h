@@ -10,6 +10,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/clock/clock.h"
 #include "internal/modules/print/job_errors.h"
 #include "internal/modules/print/receipt_job.h"
 #include "internal/modules/print/spooler_rows.h"
@@ -24,7 +25,8 @@ namespace qb::print {
 class ReceiptJobRepo : public SpoolerRows {
  public:
 
-  explicit ReceiptJobRepo(store::Store& db) : db_(db) {}
+  // The clock stamps what the repository writes; both must outlive it.
+  ReceiptJobRepo(store::Store& db, clock::Clock& clock) : db_(db), clock_(clock) {}
 
   // Inserts the job as "queued" (whatever job.Status says), with source
   // "cloud" when job.Source is empty. An empty job.ID is filled with a new
@@ -88,7 +90,10 @@ class ReceiptJobRepo : public SpoolerRows {
   Result<std::vector<ReceiptJob>> Select(const Context& ctx, std::string_view where_and_order,
                                          std::span<const store::Value> args);
 
+  std::string now() const;
+
   store::Store& db_;
+  clock::Clock& clock_;
 };
 
 }  // namespace qb::print

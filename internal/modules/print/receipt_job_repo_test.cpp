@@ -13,7 +13,7 @@ class ReceiptJobRepoTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    repo_ = std::make_unique<ReceiptJobRepo>(*db_);
+    repo_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
   }
 
   ReceiptJob Saved(const std::string& key, const std::string& printer_id = "P1") {

@@ -37,7 +37,7 @@ class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
     auto renderer = NewRenderer();
     ASSERT_TRUE(renderer) << renderer.error().Message();
     renderer_ = *renderer;
-    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
     activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, renderer_, *bus_, logging::Discard(),
@@ -51,7 +51,7 @@ class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
   }
 
   testing::CUPSScheduler cups_;
-  std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
+  std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard(), clock_);
   std::shared_ptr<const Renderer> renderer_;
   std::shared_ptr<events::InMemoryBus> bus_ = events::NewInMemoryBus(2, 100, logging::Discard());
   std::unique_ptr<ReceiptJobRepo> jobs_;

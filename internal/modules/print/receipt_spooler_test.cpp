@@ -43,7 +43,7 @@ class ReceiptSpoolerTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
   }
   void TearDown() override {

@@ -40,7 +40,7 @@ class SpoolEngineTest : public testing::DatabaseTest, public ::testing::WithPara
   void SetUp() override {
     DatabaseTest::SetUp();
     AddPrinter("p1", "Front", "both");
-    receipts_ = std::make_unique<ReceiptJobRepo>(*db_);
+    receipts_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     labels_ = std::make_unique<JobRepo>(*db_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
   }

@@ -44,8 +44,8 @@ std::string JobFromLpOutput(std::string_view output) {
 
 }  // namespace
 
-CUPSDriver::CUPSDriver(logging::Logger logger, CUPSTools tools)
-    : logger_(std::move(logger)), tools_(std::move(tools)) {}
+CUPSDriver::CUPSDriver(logging::Logger logger, clock::Clock& clock, CUPSTools tools)
+    : logger_(std::move(logger)), clock_(clock), tools_(std::move(tools)) {}
 
 std::string CUPSDriver::ID() const { return std::string(kOSDriverID); }
 
@@ -120,7 +120,7 @@ Result<PrinterStatus> CUPSDriver::Status(const Context& ctx, std::string_view ad
   } else {
     status = parseLpstatStatus(ran.output, address);
   }
-  status.LastSeen = std::chrono::system_clock::now();
+  status.LastSeen = clock_.Now();
   return status;
 }
 
@@ -174,10 +174,12 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   return controlJob(ctx, address, ref, "cancel");
 }
 
-std::shared_ptr<CUPSDriver> NewCUPSDriver(logging::Logger logger) {
-  return std::make_shared<CUPSDriver>(std::move(logger));
+std::shared_ptr<CUPSDriver> NewCUPSDriver(logging::Logger logger, clock::Clock& clock) {
+  return std::make_shared<CUPSDriver>(std::move(logger), clock);
 }
 
-std::shared_ptr<PrinterDriver> NewDefaultDriver(logging::Logger logger) { return NewCUPSDriver(std::move(logger)); }
+std::shared_ptr<PrinterDriver> NewDefaultDriver(logging::Logger logger, clock::Clock& clock) {
+  return NewCUPSDriver(std::move(logger), clock);
+}
 
 }  // namespace qb::print

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "internal/clock/fake_clock.h"
 #include "internal/modules/print/drivers/cups_job_query.h"
 #include "internal/modules/print/drivers/cups_ref.h"
 #include "internal/modules/print/render/png.h"
@@ -102,7 +103,7 @@ class FakeTools {
 
 class CUPSDriverTest : public ::testing::Test {
  protected:
-  CUPSDriverTest() : driver_(log_.Logger(), fakes_.Tools()) {
+  CUPSDriverTest() : driver_(log_.Logger(), clock_, fakes_.Tools()) {
     env_.Set("TMPDIR", tmp_.path().string());
     env_.Set("LC_ALL", "de_DE.UTF-8");
     env_.Set("CUPS_SERVER", "127.0.0.1:8631");
@@ -138,6 +139,7 @@ class CUPSDriverTest : public ::testing::Test {
   testsupport::TempDir tmp_;
   testsupport::CapturedLog log_;
   FakeTools fakes_;
+  clock::FakeClock clock_{std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000))};
   CUPSDriver driver_;
   Context ctx_ = Context::Background();
 };
@@ -149,7 +151,7 @@ TEST_F(CUPSDriverTest, IsEveryKindOfDriver) {
   EXPECT_EQ(driver->ID(), "os_driver");
   EXPECT_EQ(AsTracked(driver), static_cast<TrackedPrinterDriver*>(&driver_));
   EXPECT_EQ(AsHoldable(driver), static_cast<HoldablePrinterDriver*>(&driver_));
-  auto made = NewDefaultDriver(logging::Discard());
+  auto made = NewDefaultDriver(logging::Discard(), clock_);
   EXPECT_NE(AsTracked(made.get()), nullptr);
   EXPECT_NE(AsHoldable(made.get()), nullptr);
 }
@@ -280,7 +282,7 @@ TEST_F(CUPSDriverTest, DiscoverOnASchedulerWithoutQueuesFindsNone) {
 }
 
 TEST_F(CUPSDriverTest, DiscoverWithoutCUPSSaysWhatToInstall) {
-  CUPSDriver missing(logging::Discard(), {.lpstat = (tmp_.path() / "no-lpstat").string()});
+  CUPSDriver missing(logging::Discard(), clock_, {.lpstat = (tmp_.path() / "no-lpstat").string()});
   auto printers = missing.Discover(ctx_);
   ASSERT_FALSE(printers);
   EXPECT_TRUE(printers.error().Message().starts_with("CUPS not found — install cups-client: "))
@@ -289,12 +291,11 @@ TEST_F(CUPSDriverTest, DiscoverWithoutCUPSSaysWhatToInstall) {
 
 TEST_F(CUPSDriverTest, StatusNeverFails) {
   fakes_.Answer("lpstat", "printer Kitchen disabled since Tue 12 Mar 2024 -\n\tpaper jam\n");
-  auto before = std::chrono::system_clock::now();
   auto status = driver_.Status(ctx_, "Kitchen");
   ASSERT_TRUE(status);
   EXPECT_FALSE(status->Online);
   EXPECT_EQ(status->Error, "paper jam");
-  EXPECT_GE(status->LastSeen, before);
+  EXPECT_EQ(status->LastSeen, clock_.Now()) << "stamped by the driver's clock";
   EXPECT_EQ(fakes_.ArgsOf("lpstat"), (Args{"-p", "Kitchen"}));
   EXPECT_EQ(fakes_.EnvOf("lpstat", "LC_ALL"), Args{"C"});
 
@@ -303,7 +304,7 @@ TEST_F(CUPSDriverTest, StatusNeverFails) {
   ASSERT_TRUE(status);
   EXPECT_FALSE(status->Online);
   EXPECT_EQ(status->Error, "lpstat failed: exit status 1");
-  EXPECT_GE(status->LastSeen, before);
+  EXPECT_EQ(status->LastSeen, clock_.Now());
 }
 
 // The ipptool listing for a job with this name and state.

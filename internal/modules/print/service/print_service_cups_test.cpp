@@ -31,7 +31,7 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
     printers_ = std::make_unique<PrinterRepo>(*db_);
     service_ = std::make_unique<PrintService>(driver_, *printers_, bus_, logging::Discard(), 0ms, clock_);
     ASSERT_TRUE(service_->Renderer());
-    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, service_->Renderer(), bus_,
                                                 logging::Discard(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);
@@ -40,7 +40,7 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
   }
 
   testing::CUPSScheduler cups_;
-  std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
+  std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard(), clock_);
   events::testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::unique_ptr<PrintService> service_;

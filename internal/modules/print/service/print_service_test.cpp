@@ -102,7 +102,7 @@ class PrintServiceTest : public testing::DatabaseTest {
   // A receipt spooler with a ledger, whose default profile prints 58 mm wide.
   void AttachSpoolerWithLedger() {
     activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
-    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     ReceiptConfig defaults = DefaultReceiptConfig();
     defaults.PrintableWidthMM = 58;
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, service_->Renderer(), bus_,
