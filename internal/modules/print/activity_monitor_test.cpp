@@ -5,7 +5,7 @@
 
 #include <future>
 
-#include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/testing/ledger.h"
 
 namespace qb::print::testing {
 namespace {

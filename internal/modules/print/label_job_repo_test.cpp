@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print {
 namespace {

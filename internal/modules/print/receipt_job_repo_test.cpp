@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print {
 namespace {

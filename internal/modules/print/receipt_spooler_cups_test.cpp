@@ -9,10 +9,10 @@
 
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/print/drivers/cups_driver.h"
-#include "internal/modules/print/activity_test_support.h"
-#include "internal/modules/print/drivers/cups_test_support.h"
+#include "internal/modules/print/testing/ledger.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/modules/print/receipt_spooler.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print {
 namespace {

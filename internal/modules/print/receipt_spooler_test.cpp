@@ -4,10 +4,10 @@
 
 #include <mutex>
 
-#include "internal/modules/print/activity_test_support.h"
-#include "internal/modules/print/receipt_test_support.h"
+#include "internal/modules/print/testing/ledger.h"
+#include "internal/modules/print/testing/receipts.h"
 #include "internal/events/testing/recording_bus.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print {
 namespace {

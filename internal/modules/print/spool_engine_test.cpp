@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "internal/events/testing/recording_bus.h"
-#include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/label_spooler.h"
 #include "internal/modules/print/receipt_spooler.h"
-#include "internal/modules/print/receipt_test_support.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/receipts.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print {
 namespace {

@@ -13,7 +13,7 @@
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/cups_job_query.h"
 #include "internal/modules/print/drivers/cups_ref.h"
-#include "internal/modules/print/drivers/cups_test_support.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/modules/print/render/png.h"
 #include "internal/process/runner.h"
 #include "internal/testsupport/testsupport.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "internal/events/in_memory_bus.h"
-#include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/modules/print/receipt_spooler.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print::failover {
 namespace {

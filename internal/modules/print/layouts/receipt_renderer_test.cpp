@@ -8,7 +8,7 @@
 
 #include "internal/modules/print/layouts/receipt_page.h"
 #include "internal/modules/print/layouts/receipt_sections.h"
-#include "internal/modules/print/layouts/section_test_support.h"
+#include "internal/modules/print/layouts/testing/sections.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/length.h"
 #include "internal/modules/print/render/png.h"

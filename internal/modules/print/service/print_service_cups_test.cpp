@@ -11,12 +11,12 @@
 
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/drivers/cups_driver.h"
-#include "internal/modules/print/drivers/cups_test_support.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/modules/print/receipt_job_repo.h"
 #include "internal/events/testing/recording_bus.h"
-#include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/service/print_service.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print::service {
 namespace {

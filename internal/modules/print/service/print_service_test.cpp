@@ -8,9 +8,9 @@
 #include "internal/modules/print/activity.h"
 #include "internal/modules/print/receipt_job_repo.h"
 #include "internal/events/testing/recording_bus.h"
-#include "internal/modules/print/activity_test_support.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/render/image_decode.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print::service {
 namespace {

@@ -17,7 +17,7 @@
 #include "internal/modules/print/drivers/printer_driver.h"
 #include "internal/modules/print/label_job_repo.h"
 #include "internal/modules/print/receipt_job_repo.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print::testing {
 
