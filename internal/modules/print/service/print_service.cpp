@@ -7,7 +7,7 @@
 #include "internal/clock/ticker.h"
 #include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
-#include "internal/modules/print/receipt_render_options.h"
+#include "internal/modules/print/jobs/receipt_render_options.h"
 #include "internal/modules/print/testprint/test_page.h"
 #include "internal/modules/print/testprint/test_receipt.h"
 #include "internal/modules/telemetry/safe_go.h"

@@ -20,7 +20,7 @@
 #include "internal/modules/print/printer.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
-#include "internal/modules/print/receipt_spooler.h"
+#include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/test_printer.h"
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "internal/modules/print/activity.h"
+#include "internal/modules/print/ledger/activity.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/testing/cups_scheduler.h"
-#include "internal/modules/print/receipt_job_repo.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/service/print_service.h"

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <set>
 
-#include "internal/modules/print/activity.h"
-#include "internal/modules/print/receipt_job_repo.h"
+#include "internal/modules/print/ledger/activity.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/render/image_decode.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/print/activity.h"
+#include "internal/modules/print/ledger/activity.h"
 #include "internal/modules/print/drivers/printer_driver.h"
-#include "internal/modules/print/label_job_repo.h"
-#include "internal/modules/print/receipt_job_repo.h"
+#include "internal/modules/print/jobs/label_job_repo.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/testing/database.h"
 
 namespace qb::print::testing {
