@@ -1,6 +1,6 @@
 // A 30-line customer receipt on a 72 mm roll at 203 dpi, rendered to PNG,
-// beside the PNG encoding of a blank page of the same size: their ratio is
-// what the layout itself costs over the encoder.
+// beside the bare grey encoding of the same page and the RGBA encoding the
+// renderer used before (stb_image_write), all in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/modules/print/layouts/receipt_renderer.h"
+#include "bench/rgba_png_before.h"
 #include "internal/modules/print/render/png.h"
 
 namespace {
@@ -73,16 +74,29 @@ void BM_RenderReceiptPNG(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderReceiptPNG)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeBlankPagePNG(benchmark::State& state) {
-  const Image size = *RenderReceiptImage(renderer(), receipt(), options());
-  const Image blank = *Image::New(size.Width(), size.Height(), kWhite);
+void BM_EncodeGreyPage(benchmark::State& state) {
+  const Image page = *RenderReceiptImage(renderer(), receipt(), options());
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    auto png = encodePNG(blank);
+    auto png = encodePNG(page);
+    bytes = png->size();
     benchmark::DoNotOptimize(png);
   }
-  state.counters["height"] = blank.Height();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodeBlankPagePNG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeGreyPage)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeRGBAPageBefore(benchmark::State& state) {
+  const Image page = *RenderReceiptImage(renderer(), receipt(), options());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto out = EncodeRGBABefore(page);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeRGBAPageBefore)->Unit(benchmark::kMillisecond);
 
 // The console report, and the ratio of the two benchmarks' times after it.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -96,10 +110,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto render = times_.find("BM_RenderReceiptPNG");
-    const auto blank = times_.find("BM_EncodeBlankPagePNG");
-    if (render != times_.end() && blank != times_.end() && blank->second > 0) {
-      std::printf("render to PNG / blank PNG encode: %.2f\n", render->second / blank->second);
+    const double render = times_["BM_RenderReceiptPNG"];
+    const double grey = times_["BM_EncodeGreyPage"];
+    const double before = times_["BM_EncodeRGBAPageBefore"];
+    if (render > 0 && grey > 0 && before > 0) {
+      std::printf("grey encode / render to PNG: %.2f\n", grey / render);
+      std::printf("RGBA encode of before / grey encode: %.2f\n", before / grey);
+      // Before, rendering to PNG cost the layout plus the RGBA encode.
+      std::printf("render to PNG before / now: %.2f\n", (render - grey + before) / render);
     }
   }
 
