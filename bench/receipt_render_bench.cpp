@@ -3,13 +3,12 @@
 // renderer used before (stb_image_write), all in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "internal/modules/print/layouts/receipt_renderer.h"
+#include "bench/ratio_reporter.h"
 #include "bench/rgba_png_before.h"
+#include "internal/modules/print/layouts/receipt_renderer.h"
 #include "internal/modules/print/render/png.h"
 
 namespace {
@@ -98,40 +97,11 @@ void BM_EncodeRGBAPageBefore(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeRGBAPageBefore)->Unit(benchmark::kMillisecond);
 
-// The console report, and the ratio of the two benchmarks' times after it.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const double render = times_["BM_RenderReceiptPNG"];
-    const double grey = times_["BM_EncodeGreyPage"];
-    const double before = times_["BM_EncodeRGBAPageBefore"];
-    if (render > 0 && grey > 0 && before > 0) {
-      std::printf("grey encode / render to PNG: %.2f\n", grey / render);
-      std::printf("RGBA encode of before / grey encode: %.2f\n", before / grey);
-      // Before, rendering to PNG cost the layout plus the RGBA encode.
-      std::printf("render to PNG before / now: %.2f\n", (render - grey + before) / render);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return qb::bench::RunWithRatio(
+      argc, argv,
+      qb::bench::RatioReporter({{"BM_EncodeGreyPage", "BM_RenderReceiptPNG", "grey encode / render to PNG"},
+                                {"BM_EncodeRGBAPageBefore", "BM_EncodeGreyPage", "RGBA encode of before / grey encode"}}));
 }

@@ -49,3 +49,18 @@ find_file(QB_FONT_NOTO_SANS_REGULAR NotoSans-Regular.ttf
 if(QB_BUILD_TESTS)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
+
+# The GUI: Dear ImGui 1.86 (a static archive with the SDL2 and OpenGL3
+# backends and the FreeType builder), SDL2, and OpenGL through Mesa.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The kit's faces from their packages (fonts-jetbrains-mono, fonts-noto-core).
+find_path(QB_FONT_JETBRAINS_MONO_DIR JetBrainsMono-Regular.ttf
+  PATHS /usr/share/fonts/truetype/jetbrains-mono NO_DEFAULT_PATH REQUIRED)
+find_path(QB_FONT_NOTO_DIR NotoSansSymbols2-Regular.ttf
+  PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)
+# The archive needs FreeType, stb, SDL2 and GL after it on the link line; the
+# plain flags keep them there even when another target pulled them in first.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+set_property(TARGET PkgConfig::IMGUI APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+  -lstb -lfreetype PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
