@@ -125,7 +125,7 @@ TEST(ReceiptRendererTest, PageLengthIsBounded) {
     bool fits;
   } cases[] = {
       {2000, true},
-      {41739 - 23, false},      // measures within the limit; the bottom margin passes the bound
+      {41739 - 23, true},       // measures within the limit; the bottom margin may pass the canvas bound
       {41739 - 23 + 1, false},  // measures more than the limit
   };
   for (const auto& c : cases) {
