@@ -6,13 +6,9 @@
 
 #include <cerrno>
 #include <string_view>
-#include <system_error>
 
-#include <fmt/format.h>
-
-#include "internal/platform/appid/appid.h"
-#include "internal/platform/fs_util.h"
 #include "internal/platform/executable.h"
+#include "internal/platform/fs_util.h"
 
 namespace qb::platform {
 namespace {

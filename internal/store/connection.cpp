@@ -7,6 +7,7 @@
 namespace qb::store::detail {
 
 Connection::~Connection() {
+  statements_.Clear();
   if (handle_) sqlite3_close_v2(handle_);
 }
 
@@ -55,6 +56,7 @@ Result<sqlite3*> Lease::Handle() const {
 Status Lease::Close() {
   sqlite3*& handle = connection_->handle_;
   if (!handle) return Ok();
+  connection_->statements_.Clear();
   if (int rc = sqlite3_close(handle); rc != SQLITE_OK) return Fail(SqliteError(handle, rc));
   handle = nullptr;
   return Ok();

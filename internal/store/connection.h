@@ -12,6 +12,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/store/statement_cache.h"
 
 namespace qb::store::detail {
 
@@ -35,6 +36,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Release();
 
   sqlite3* handle_;  // only a lease holder touches it; null once closed
+  StatementCache statements_;  // likewise; emptied before the handle closes
   std::mutex mu_;
   std::condition_variable cv_;
   bool held_ = false;
@@ -53,6 +55,8 @@ class Lease {
   Result<sqlite3*> Handle() const;
   // Closes the handle for good.
   Status Close();
+  // The connection's kept statements.
+  StatementCache& Statements() const { return connection_->statements_; }
 
  private:
   std::shared_ptr<Connection> connection_;

@@ -34,7 +34,7 @@ Result<ExecResult> Database::DoExec(const Context& ctx, std::string_view sql, st
   if (!lease) return Fail(lease.error());
   auto handle = (*lease)->Handle();
   if (!handle) return Fail(handle.error());
-  return detail::ExecText(*handle, ctx, sql, args);
+  return detail::ExecText(*handle, ctx, sql, args, &(*lease)->Statements());
 }
 
 Result<Rows> Database::DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) {
@@ -42,7 +42,7 @@ Result<Rows> Database::DoQuery(const Context& ctx, std::string_view sql, std::sp
   if (!lease) return Fail(lease.error());
   auto handle = (*lease)->Handle();
   if (!handle) return Fail(handle.error());
-  auto statement = detail::Statement::PrepareSingle(*handle, sql, args);
+  auto statement = detail::Statement::PrepareSingle(*handle, sql, args, &(*lease)->Statements());
   if (!statement) return Fail(statement.error());
   return Rows(std::move(*lease), std::move(*statement), ctx);
 }

@@ -306,6 +306,21 @@ TEST_F(SchemaTest, TheHotPathQueriesUseAnIndex) {
   for (const Case& c : cases) EXPECT_THAT(Plan(c.sql), ContainsRegex(c.plan)) << c.sql;
 }
 
+TEST_F(SchemaTest, TheOnlineOrderListCacheHasItsColumnsAndServesItsOrderedLoad) {
+  ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Discard()));
+  EXPECT_THAT(Columns("incoming_order_cache"),
+              ElementsAreArray({"store_id TEXT NOT NULL", "status_filter TEXT NOT NULL", "entry_id TEXT NOT NULL",
+                                "position INTEGER NOT NULL", "payload TEXT NOT NULL", "total_count INTEGER NOT NULL",
+                                "synced_at TEXT NOT NULL", "PRIMARY KEY (store_id, status_filter, entry_id)"}));
+  EXPECT_THAT(Indexes("incoming_order_cache"),
+              ElementsAreArray({"idx_incoming_order_cache_view (store_id, status_filter, position)"}));
+  const std::string plan = Plan(
+      "SELECT payload, total_count, synced_at FROM incoming_order_cache "
+      "WHERE store_id = 's' AND status_filter = 'needs_action' ORDER BY position");
+  EXPECT_THAT(plan, ContainsRegex("SEARCH incoming_order_cache USING INDEX idx_incoming_order_cache_view"));
+  EXPECT_THAT(plan, ::testing::Not(ContainsRegex("TEMP B-TREE"))) << "the index gives the order";
+}
+
 // The files a till that runs only the print pipeline has already applied.
 constexpr const char* kPrintPipelineFiles[] = {
     "001_base.sql",           "002_printers.sql",          "003_print_jobs.sql",

@@ -73,15 +73,34 @@ Result<std::unique_ptr<Statement>> Statement::Prepare(sqlite3* db, std::string_v
   return std::make_unique<Statement>(db, stmt);
 }
 
+Statement::~Statement() {
+  if (cache_) {
+    cache_->Give(std::move(text_), stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+}
+
 Result<std::unique_ptr<Statement>> Statement::PrepareSingle(sqlite3* db, std::string_view sql,
-                                                            std::span<const Value> args) {
-  auto statement = Prepare(db, sql);
-  if (!statement) return statement;
-  if (!*statement) return Fail("sql: no statement in the text");
-  auto next = Prepare(db, sql);
-  if (!next) return Fail(next.error());
-  if (*next) return Fail("sql: text holds more than one statement");
-  if (auto bound = (*statement)->Bind(args); !bound) return Fail(bound.error());
+                                                            std::span<const Value> args, StatementCache* cache) {
+  std::unique_ptr<Statement> statement;
+  if (sqlite3_stmt* kept = cache ? cache->Take(sql) : nullptr) {
+    statement = std::make_unique<Statement>(db, kept);
+  } else {
+    std::string_view rest = sql;
+    auto prepared = Prepare(db, rest);
+    if (!prepared) return prepared;
+    if (!*prepared) return Fail("sql: no statement in the text");
+    auto next = Prepare(db, rest);
+    if (!next) return Fail(next.error());
+    if (*next) return Fail("sql: text holds more than one statement");
+    statement = std::move(*prepared);
+  }
+  if (cache) {
+    statement->cache_ = cache;
+    statement->text_ = std::string(sql);
+  }
+  if (auto bound = statement->Bind(args); !bound) return Fail(bound.error());
   return statement;
 }
 
@@ -147,7 +166,8 @@ const std::shared_ptr<const std::vector<std::string>>& Statement::ColumnNames() 
   return names_;
 }
 
-Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args) {
+Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args,
+                            StatementCache* cache) {
   auto run = [&](Statement& statement) -> Status {
     for (;;) {
       auto row = statement.Step(ctx);
@@ -159,7 +179,7 @@ Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sq
     return ExecResult{.rows_affected = sqlite3_changes64(db), .last_insert_id = sqlite3_last_insert_rowid(db)};
   };
   if (!args.empty()) {
-    auto statement = Statement::PrepareSingle(db, sql, args);
+    auto statement = Statement::PrepareSingle(db, sql, args, cache);
     if (!statement) return Fail(statement.error());
     if (auto ran = run(**statement); !ran) return Fail(ran.error());
     return done();

@@ -14,6 +14,7 @@
 #include "internal/base/error.h"
 #include "internal/store/fields.h"
 #include "internal/store/querier.h"
+#include "internal/store/statement_cache.h"
 #include "internal/store/value.h"
 
 namespace qb::store::detail {
@@ -24,12 +25,15 @@ class Statement {
   // only blanks and comments remain.
   static Result<std::unique_ptr<Statement>> Prepare(sqlite3* db, std::string_view& sql);
   // The one statement of `sql` with `args` bound to its placeholders; text
-  // holding a second statement is refused before anything runs.
+  // holding a second statement is refused before anything runs. With a
+  // cache, the statement is taken from it when kept there and goes back to
+  // it when done.
   static Result<std::unique_ptr<Statement>> PrepareSingle(sqlite3* db, std::string_view sql,
-                                                          std::span<const Value> args);
+                                                          std::span<const Value> args,
+                                                          StatementCache* cache = nullptr);
 
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -45,10 +49,14 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  StatementCache* cache_ = nullptr;  // where it goes back to, with its text
+  std::string text_;
   mutable std::shared_ptr<const std::vector<std::string>> names_;
 };
 
 // Runs every statement of `sql`, or the single statement `args` are bound to.
-Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args);
+// A single statement with arguments goes through `cache` when one is given.
+Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args,
+                            StatementCache* cache = nullptr);
 
 }  // namespace qb::store::detail

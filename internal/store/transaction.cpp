@@ -34,14 +34,14 @@ Result<ExecResult> Transaction::DoExec(const Context& ctx, std::string_view sql,
   if (!lease_) return Fail(ErrTxDone);
   auto handle = lease_->Handle();
   if (!handle) return Fail(handle.error());
-  return detail::ExecText(*handle, ctx, sql, args);
+  return detail::ExecText(*handle, ctx, sql, args, &lease_->Statements());
 }
 
 Result<Rows> Transaction::DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) {
   if (!lease_) return Fail(ErrTxDone);
   auto handle = lease_->Handle();
   if (!handle) return Fail(handle.error());
-  auto statement = detail::Statement::PrepareSingle(*handle, sql, args);
+  auto statement = detail::Statement::PrepareSingle(*handle, sql, args, &lease_->Statements());
   if (!statement) return Fail(statement.error());
   return Rows(lease_, std::move(*statement), ctx);
 }

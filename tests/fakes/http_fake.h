@@ -98,7 +98,9 @@ class HttpFake {
   // The frames the peer sent on that socket, in order (text or binary data).
   std::vector<std::string> Frames(std::size_t socket) const;
   bool WaitForFrames(std::size_t socket, std::size_t count, std::chrono::milliseconds timeout) const;
-  // Sends a text frame; nothing happens when the socket has closed.
+  // Sends a text frame; nothing happens when the socket has closed or is not
+  // open yet (WaitForSockets first: a peer's handshake may end before the
+  // server has counted the socket).
   void Push(std::size_t socket, std::string text);
   // Closes the socket with that code and reason.
   void Close(std::size_t socket, std::uint16_t code, std::string reason);

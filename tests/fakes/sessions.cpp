@@ -40,7 +40,8 @@ RecordedRequest ToRecorded(const HttpRequest& request, std::uint64_t connection)
   return recorded;
 }
 
-HttpResponse ToResponse(const Reply& reply, unsigned version, bool keep_alive) {
+HttpResponse ToResponse(const Reply& reply, const HttpRequest& request, bool keep_alive) {
+  const unsigned version = request.version();
   HttpResponse response;
   response.version(version);
   response.result(static_cast<unsigned>(reply.status));
@@ -58,6 +59,8 @@ HttpResponse ToResponse(const Reply& reply, unsigned version, bool keep_alive) {
   const bool bodiless = reply.status / 100 == 1 || reply.status == 204 || reply.status == 304;
   if (!bodiless) response.body() = reply.body;
   response.prepare_payload();
+  // A reply to HEAD announces the body's length but carries none.
+  if (request.method() == http::verb::head) response.body().clear();
   return response;
 }
 
@@ -185,7 +188,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession<Stream
   }
 
   void Respond(const Reply& reply, bool keep_alive) {
-    response_ = ToResponse(reply, request_.version(), keep_alive);
+    response_ = ToResponse(reply, request_, keep_alive);
     keep_alive = response_.keep_alive();
     http::async_write(stream_, response_,
                       [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {

@@ -165,7 +165,6 @@ Status APIClient::doRouted(const Context& ctx, std::string_view method, std::str
   }
   attrs.emplace_back("error_kind", kind);
   attrs.emplace_back("error_type", reply != nullptr ? "APIError" : "Error");
-  attrs.emplace_back("error", error);
   logger_.With(std::move(attrs)).Warn("scan request failed");
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,35 @@ class Value;
 }
 
 namespace qb::connect {
+
+struct BrenkDeviceInfo;
+struct HeartbeatRequest;
+struct HeartbeatResponse;
+struct RelayPrintJobRequest;
+struct RelayPrintJobResponse;
+struct PendingJob;
+struct SyncReceiptJobRequest;
+struct LabelFields;
+struct RegisterPrinterRequest;
+struct RegisterPrinterResponse;
+struct PrinterStatus;
+struct Product;
+struct ApiAsset;
+struct ApiBatch;
+struct Collection;
+struct MaterialPage;
+struct CreateDraftBatchRequest;
+template <typename Item>
+struct CataloguePage;
+using ProductPage = CataloguePage<Product>;
+using AssetPage = CataloguePage<ApiAsset>;
+using BatchPage = CataloguePage<ApiBatch>;
+using CollectionPage = CataloguePage<Collection>;
+struct OperatingHours;
+struct DutySnapshot;
+struct DutyTaskPage;
+struct ShippingLabelListItem;
+struct ShippingLabelOut;
 
 // "staff session changed; refresh duties": the staff request's scope or
 // guard no longer holds, or its context ended; nothing (more) was sent.
@@ -139,6 +169,61 @@ class APIClient {
   [[nodiscard]] Status RefreshAccessToken(const Context& ctx);
   [[nodiscard]] Result<TokenRefresh> RefreshToken(const Context& ctx, const std::string& device_id,
                                                   const std::string& refresh_token);
+
+  // Typed calls of the backend (device form unless noted); records in
+  // endpoint_records.h, catalogue_records.h, duties.h and shipping_labels.h.
+  [[nodiscard]] Result<HeartbeatResponse> PostHeartbeat(const Context& ctx, const HeartbeatRequest& request);
+  [[nodiscard]] Result<BrenkDeviceInfo> GetDevice(const Context& ctx);
+  [[nodiscard]] Result<BrenkDeviceInfo> RenameDevice(const Context& ctx, std::string_view name);
+  // A "remote" route always comes with its job.
+  [[nodiscard]] Result<RelayPrintJobResponse> RelayPrintJob(const Context& ctx, const RelayPrintJobRequest& request);
+  [[nodiscard]] Result<std::vector<PendingJob>> GetPendingJobs(const Context& ctx);
+  [[nodiscard]] Result<RegisterPrinterResponse> RegisterPrinter(const Context& ctx,
+                                                                const RegisterPrinterRequest& request);
+  // The number of statuses the backend updated; -1 when it does not say.
+  [[nodiscard]] Result<std::int64_t> PostPrinterStatuses(const Context& ctx, const std::vector<PrinterStatus>& statuses);
+  [[nodiscard]] Result<std::vector<std::string>> ListPrinterIDs(const Context& ctx);
+  [[nodiscard]] Status SyncReceiptJobDirect(const Context& ctx, const SyncReceiptJobRequest& request);
+  // Catalogue pages; a query, when given, takes the place of since.
+  [[nodiscard]] Result<ProductPage> GetProducts(const Context& ctx, std::string_view since, std::int64_t page,
+                                                std::string_view query = {});
+  [[nodiscard]] Result<MaterialPage> GetMaterialSnapshot(const Context& ctx, std::string_view since,
+                                                         std::int64_t after_id, std::string_view until,
+                                                         std::int64_t page);
+  [[nodiscard]] Result<AssetPage> GetAssets(const Context& ctx, std::string_view since, std::int64_t page,
+                                            std::string_view query = {});
+  [[nodiscard]] Result<BatchPage> GetBatches(const Context& ctx, std::string_view since, std::int64_t page);
+  [[nodiscard]] Result<CollectionPage> GetCollections(const Context& ctx, std::string_view since, std::int64_t page);
+  [[nodiscard]] Result<ApiBatch> CreateDraftBatch(const Context& ctx, const CreateDraftBatchRequest& request);
+  [[nodiscard]] Status UpdateLabelFields(const Context& ctx, std::string_view product_public_id,
+                                         const LabelFields& fields);
+  [[nodiscard]] Status UpdateMaterialLabelFields(const Context& ctx, std::int64_t material_id,
+                                                 const LabelFields& fields);
+  [[nodiscard]] Status UpdateAssetLabelFields(const Context& ctx, std::string_view asset_public_id,
+                                              const LabelFields& fields);
+  // The device form, then the staff form after a 401 or 403 refusal.
+  [[nodiscard]] Result<OperatingHours> GetOperatingHours(const Context& ctx, std::string_view store_id);
+  [[nodiscard]] Result<std::int64_t> GetIncomingOrderCount(const Context& ctx, std::string_view store_id);
+
+  // The duty roster, in the staff form: the caller scopes the context to
+  // its staff session (DutyRequestContext).
+  [[nodiscard]] Result<DutySnapshot> GetDuties(const Context& ctx, std::string_view store_id);
+  [[nodiscard]] Result<DutySnapshot> DutyUnavailable(const Context& ctx, std::string_view store_id,
+                                                     std::string_view duty_id, std::string_view reason);
+  [[nodiscard]] Result<DutySnapshot> HandoverDuty(const Context& ctx, std::string_view store_id,
+                                                  std::string_view duty_id, std::string_view notes,
+                                                  const std::vector<std::string>& task_ids);
+  // Only the duty's tasks in progress; "count" and "next" as received.
+  [[nodiscard]] Result<DutyTaskPage> GetDutyTasksPage(const Context& ctx, std::string_view store_id,
+                                                      std::string_view duty_id, std::int64_t page);
+
+  [[nodiscard]] Result<std::vector<ShippingLabelListItem>> GetShippingLabels(const Context& ctx,
+                                                                             std::string_view since);
+  [[nodiscard]] Result<ShippingLabelOut> GetShippingLabel(const Context& ctx, std::string_view shipment_public_id);
+  // Downloads a label file from the web address the backend gave, without
+  // credentials: http or https only (redirects too, at most 5), 20 MiB at
+  // most.
+  [[nodiscard]] Result<std::string> FetchLabelFile(const Context& ctx, std::string_view url);
 
   [[nodiscard]] Result<PairResponse> Pair(const Context& ctx, const PairRequest& request);
   // Keeps the credentials of a successful pairing (the token lasts an hour

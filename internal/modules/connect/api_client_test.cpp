@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "internal/config/file_provider.h"
 #include "internal/jsonx/value.h"
 #include "internal/modules/connect/api_error.h"
 #include "internal/modules/connect/testing/client_fixture.h"
@@ -67,6 +68,11 @@ TEST_F(ClientTest, EachFormCarriesExactlyItsHeaders) {
 }
 
 TEST_F(ClientTest, BaseURLSettingAndWebSocketBase) {
+  auto configured = config::NewProvider({{"connect.base_url", "https://api.example.com/"}}, "");
+  EXPECT_EQ(APISettings::FromConfig(*configured->Sub("connect")).base_url, "https://api.example.com");
+  auto unset = config::NewProvider({{"connect.base_url", ""}}, "");
+  EXPECT_EQ(APISettings::FromConfig(*unset->Sub("connect")).base_url, kDefaultBaseURL);
+
   EXPECT_EQ(NewClient("http://127.0.0.1:9/")->BaseURL(), "http://127.0.0.1:9");
   EXPECT_EQ(NewClient("http://127.0.0.1:9")->WebSocketBase(), "ws://127.0.0.1:9");
   EXPECT_EQ(NewClient("https://api.example.com")->WebSocketBase(), "wss://api.example.com");
@@ -102,6 +108,23 @@ TEST_F(ClientTest, RepliesBelow400DecodeAndErrorsAreAPIErrors) {
   EXPECT_EQ(reply->Method, "GET");
   EXPECT_EQ(reply->URL, server_->BaseUrl() + "/v1/api/brenk/item/?q=a%20b");
   EXPECT_EQ(missing.error().Message(), "no such item");
+}
+
+TEST_F(ClientTest, AppPaymentRequestsAreTraced) {
+  SignIn();
+  server_->Script("POST", "/v1/api/pos-pay/sessions/", {Json(409, R"({"code":"ALREADY_PAID","message":"paid"})")});
+  EXPECT_FALSE(client_->Post(ctx_, "/v1/api/pos-pay/sessions/?token=secret", std::string("{}")));
+  for (const char* message : {"scan request started", "scan HTTP sending", "scan HTTP response"}) {
+    ASSERT_EQ(log_.WithMessage(message).size(), 1u) << message;
+    EXPECT_THAT(log_.WithMessage(message)[0], HasSubstr(R"("route":"/v1/api/pos-pay/sessions/")"));
+  }
+  auto failed = log_.WithMessage("scan request failed");
+  ASSERT_EQ(failed.size(), 1u);
+  for (const char* attr : {R"("http_status":409)", R"("error_code":"ALREADY_PAID")", R"("error_kind":"http_error")",
+                           R"("error_type":"APIError")", R"("duration_ms":)"}) {
+    EXPECT_THAT(failed[0], HasSubstr(attr));
+  }
+  for (const auto& line : log_.Lines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("secret")));
 }
 
 TEST_F(ClientTest, TransportFailuresAndOverlongBodies) {

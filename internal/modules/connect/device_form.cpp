@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "internal/jsonx/value.h"
+#include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/modules/connect/api_error.h"
@@ -21,19 +21,11 @@ std::string DeviceAuthorization(const std::string& token) {
 }
 
 Status ReadTokenRefresh(const jsonx::Value& reply, TokenRefresh& out) {
-  for (auto [key, field] : {std::pair{"access_token", &out.AccessToken}, std::pair{"refresh_token", &out.RefreshToken}}) {
-    if (const jsonx::Value* value = reply.Find(key); value != nullptr && !value->IsNull()) {
-      auto text = value->AsText();
-      if (!text) return FailWrap(text.error(), key);
-      *field = std::string(*text);
-    }
-  }
-  if (const jsonx::Value* value = reply.Find("expires_in"); value != nullptr && !value->IsNull()) {
-    auto seconds = value->AsInt64();
-    if (!seconds) return FailWrap(seconds.error(), "expires_in");
-    out.ExpiresIn = *seconds;
-  }
-  return Ok();
+  jsonx::ObjectReader reader(reply);
+  reader.Text("access_token", out.AccessToken);
+  reader.Text("refresh_token", out.RefreshToken);
+  reader.Int("expires_in", out.ExpiresIn);
+  return reader.Outcome();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "internal/base/build_platform.h"
 #include "internal/base/text.h"
-#include "internal/jsonx/value.h"
+#include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/modules/connect/api_error.h"
@@ -38,29 +38,18 @@ std::string EncodePairRequest(const PairRequest& request) {
   return body.Take();
 }
 
-// A text member into `out`; absent or null leaves it empty.
-Status ReadText(const jsonx::Value& object, std::string_view key, std::string& out) {
-  const jsonx::Value* value = object.Find(key);
-  if (value == nullptr || value->IsNull()) return Ok();
-  auto text = value->AsText();
-  if (!text) return FailWrap(text.error(), key);
-  out = std::string(*text);
-  return Ok();
-}
-
 Status ReadPairResponse(const jsonx::Value& reply, PairResponse& out) {
-  if (auto read = ReadText(reply, "access_token", out.AccessToken); !read) return read;
-  if (auto read = ReadText(reply, "refresh_token", out.RefreshToken); !read) return read;
-  const jsonx::Value* device = reply.Find("device");
-  if (device == nullptr || device->IsNull()) return Ok();
-  if (auto read = ReadText(*device, "id", out.Device.ID); !read) return read;
-  if (auto read = ReadText(*device, "name", out.Device.Name); !read) return read;
-  if (const jsonx::Value* store = device->Find("store"); store != nullptr && !store->IsNull()) {
-    auto number = store->AsInt64();
-    if (!number) return FailWrap(number.error(), "store");
-    out.Device.Store = *number;
+  jsonx::ObjectReader reader(reply);
+  reader.Text("access_token", out.AccessToken);
+  reader.Text("refresh_token", out.RefreshToken);
+  if (const jsonx::Value* device = reader.Member("device")) {
+    jsonx::ObjectReader fields(*device, reader.Path("device"));
+    fields.Text("id", out.Device.ID);
+    fields.Int("store", out.Device.Store);
+    fields.Text("name", out.Device.Name);
+    reader.Adopt(fields.Outcome());
   }
-  return Ok();
+  return reader.Outcome();
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the cloud link announces of the backend's print jobs; the print
-// pipeline subscribes. A light header: the payload records are the print
-// pipeline's own.
+// What the cloud link announces. A light header: the print jobs' payload
+// records are the print pipeline's own, which subscribes to them.
 
 #include <string>
 
@@ -14,6 +13,9 @@ struct CloudFailover;
 }  // namespace qb::print
 
 namespace qb::connect {
+
+// The till's new name, after every change the cloud link adopts.
+inline constexpr events::Topic<std::string> kDeviceNameChanged{"connect.device.name_changed"};
 
 // A print job pushed by the backend (the raw JSON of one is taken too).
 inline constexpr events::Topic<print::CloudJob> kJobReceived{"connect.job.received"};

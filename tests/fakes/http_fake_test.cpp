@@ -1,0 +1,118 @@
+#include "tests/fakes/http_fake.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "internal/testsupport/testsupport.h"
+#include "tests/fakes/test_pki.h"
+
+namespace qb::fakes {
+namespace {
+
+using namespace std::chrono_literals;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+// A WebSocket client of the test's own, on the plain or the TLS stream.
+template <class Stream>
+void Handshake(websocket::stream<Stream>& ws, int port, const std::string& path) {
+  ws.set_option(websocket::stream_base::decorator(
+      [](websocket::request_type& request) { request.set("Authorization", "FartiZuihsy device-token"); }));
+  ws.handshake("127.0.0.1:" + std::to_string(port), path);
+}
+
+TEST(HttpFakeSocketTest, AcceptsRecordsPushesAndCloses) {
+  auto server = HttpFake::Start();
+  server->OnWebSocket("/ws/brenk/");
+  asio::io_context ioc;
+  websocket::stream<tcp::socket> ws(ioc);
+  ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
+  Handshake(ws, server->Port(), "/ws/brenk/?device=1");
+
+  ASSERT_TRUE(server->WaitForSockets(1, 5s));
+  EXPECT_EQ(server->Handshake(0).path, "/ws/brenk/");
+  EXPECT_EQ(server->Handshake(0).query, "device=1");
+  EXPECT_EQ(server->Handshake(0).Header("Authorization"), "FartiZuihsy device-token");
+  EXPECT_EQ(server->Requests().size(), 1u) << "the handshake is in the request log too";
+
+  ws.write(asio::buffer(std::string(R"({"type":"hello"})")));
+  ws.write(asio::buffer(std::string("second")));
+  ASSERT_TRUE(server->WaitForFrames(0, 2, 5s));
+  EXPECT_EQ(server->Frames(0), (std::vector<std::string>{R"({"type":"hello"})", "second"}));
+
+  server->Push(0, R"({"type":"job.new"})");
+  beast::flat_buffer buffer;
+  ws.read(buffer);
+  EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"type":"job.new"})");
+
+  server->Close(0, 4001, "revoked");
+  beast::error_code ec;
+  ws.read(buffer, ec);
+  EXPECT_EQ(ec, websocket::error::closed);
+  EXPECT_EQ(ws.reason().code, 4001);
+  EXPECT_EQ(std::string(ws.reason().reason.c_str()), "revoked");
+  EXPECT_TRUE(server->WaitForClosed(0, 5s));
+}
+
+TEST(HttpFakeSocketTest, RefusesUpgradesAsScripted) {
+  auto server = HttpFake::Start();
+  server->OnWebSocket("/ws/brenk/", [](const RecordedRequest& request) -> std::optional<Reply> {
+    if (request.Header("Authorization") == "FartiZuihsy device-token") return Reply{.status = 401, .body = "no"};
+    return std::nullopt;
+  });
+  for (const char* path : {"/ws/brenk/", "/elsewhere"}) {
+    asio::io_context ioc;
+    tcp::socket socket(ioc);
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
+    beast::http::request<beast::http::empty_body> upgrade{beast::http::verb::get, path, 11};
+    upgrade.set("Host", "127.0.0.1");
+    upgrade.set("Connection", "Upgrade");
+    upgrade.set("Upgrade", "websocket");
+    upgrade.set("Sec-WebSocket-Version", "13");
+    upgrade.set("Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ==");
+    upgrade.set("Authorization", "FartiZuihsy device-token");
+    beast::http::write(socket, upgrade);
+    beast::flat_buffer buffer;
+    beast::http::response<beast::http::string_body> response;
+    beast::http::read(socket, buffer, response);
+    EXPECT_EQ(response.result_int(), std::string(path) == "/elsewhere" ? 404u : 401u) << path;
+  }
+  EXPECT_EQ(server->Sockets(), 0u);
+}
+
+TEST(HttpFakeSocketTest, SecureSocketsShareThePortWithHttps) {
+  testsupport::TempDir dir;
+  auto pki = MakeTestPki(dir.path().string());
+  ASSERT_TRUE(pki) << pki.error().Message();
+  auto server = HttpFake::Start(TlsFiles{pki->cert_file, pki->key_file});
+  server->OnWebSocket("/ws/");
+  EXPECT_EQ(server->BaseUrl().rfind("https://", 0), 0u);
+
+  asio::io_context ioc;
+  asio::ssl::context tls(asio::ssl::context::tls_client);
+  tls.load_verify_file(pki->ca_file);
+  tls.set_verify_mode(asio::ssl::verify_peer);
+  websocket::stream<beast::ssl_stream<tcp::socket>> ws(ioc, tls);
+  beast::get_lowest_layer(ws).connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->Port())});
+  ws.next_layer().handshake(asio::ssl::stream_base::client);
+  Handshake(ws, server->Port(), "/ws/");
+  ASSERT_TRUE(server->WaitForSockets(1, 5s));
+  server->Push(0, "over tls");
+  beast::flat_buffer buffer;
+  ws.read(buffer);
+  EXPECT_EQ(beast::buffers_to_string(buffer.data()), "over tls");
+}
+
+}  // namespace
+}  // namespace qb::fakes
