@@ -1,18 +1,25 @@
-// One product label of 60 × 40 mm at 203 dpi with every part, drawn and
-// encoded as the label spooler does for each job, beside the cost of encoding
-// an empty canvas of that size.
+// One product label of 60 × 40 mm at 203 dpi with every part (a red logo
+// among them), drawn and encoded as the label spooler does for each job,
+// beside the bare encoding of the same bitmap and the RGBA encoding the
+// renderer used before, all in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/rgba_png_before.h"
 #include "internal/modules/print/labels/label_render.h"
+#include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/png.h"
 
 namespace {
 
 using namespace qb::print;
 
-void BM_RenderLabel(benchmark::State& state, const char* layout) {
-  const std::shared_ptr<Renderer> renderer = *NewRenderer();
-  const LabelPayload payload{
+const Renderer& renderer() {
+  static const std::shared_ptr<Renderer> shared = *NewRenderer();
+  return *shared;
+}
+
+LabelPayload payload() {
+  return LabelPayload{
       .ProductName = "Oat Flat White",
       .Price = "₦2,500.00",
       .Description = "Double shot, oat milk",
@@ -22,22 +29,51 @@ void BM_RenderLabel(benchmark::State& state, const char* layout) {
       .BatchNumber = "B-0042",
       .PrintDate = "2024-05-01",
   };
-  const LabelSpec spec{.WidthMM = 60, .HeightMM = 40, .DPI = 203, .Layout = layout};
+}
+
+LabelSpec spec(const char* layout) { return LabelSpec{.WidthMM = 60, .HeightMM = 40, .DPI = 203, .Layout = layout}; }
+
+void BM_RenderLabel(benchmark::State& state, const char* layout) {
+  const LabelPayload label = payload();
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    auto png = RenderLabel(*renderer, payload, spec);
+    auto png = RenderLabel(renderer(), label, spec(layout));
     if (!png) state.SkipWithError(png.error().Message().c_str());
+    bytes = png ? png->size() : 0;
     benchmark::DoNotOptimize(png);
   }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-// The floor under every label: encoding a canvas of the same size that holds
-// nothing but white.
-void BM_EncodeBlankCanvas(benchmark::State& state) {
-  const Image canvas = *Image::New(479, 319, Colour{255, 255, 255, 255});
-  for (auto _ : state) benchmark::DoNotOptimize(encodePNG(canvas));
+
+// The bitmap of the column label, as the renderer drew it.
+Image columnLabel() { return *decodeImage(*RenderLabel(renderer(), payload(), spec("column"))); }
+
+void BM_EncodeLabel(benchmark::State& state) {
+  const Image label = columnLabel();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = encodePNG(label);
+    bytes = png->size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodeBlankCanvas)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeLabelRGBABefore(benchmark::State& state) {
+  const Image label = columnLabel();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = EncodeRGBABefore(label);
+    bytes = png.size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK_CAPTURE(BM_RenderLabel, column, "column")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderLabel, sidebyside, "sidebyside")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLabel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLabelRGBABefore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

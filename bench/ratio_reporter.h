@@ -6,15 +6,24 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qb::bench {
 
-// The console report, and after it the ratio of two benchmarks' real times
+// One ratio of two benchmarks' real times.
+struct Ratio {
+  std::string numerator;
+  std::string denominator;
+  std::string label;
+};
+
+// The console report, and after it the ratios of benchmarks' real times
 // from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter(std::string numerator, std::string denominator, std::string label)
-      : numerator_(std::move(numerator)), denominator_(std::move(denominator)), label_(std::move(label)) {}
+      : ratios_{{std::move(numerator), std::move(denominator), std::move(label)}} {}
+  explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -25,21 +34,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto top = times_.find(numerator_);
-    const auto bottom = times_.find(denominator_);
-    if (top != times_.end() && bottom != times_.end() && bottom->second > 0) {
-      std::printf("%s: %.2f\n", label_.c_str(), top->second / bottom->second);
+    for (const Ratio& ratio : ratios_) {
+      const auto top = times_.find(ratio.numerator);
+      const auto bottom = times_.find(ratio.denominator);
+      if (top != times_.end() && bottom != times_.end() && bottom->second > 0) {
+        std::printf("%s: %.2f\n", ratio.label.c_str(), top->second / bottom->second);
+      }
     }
   }
 
  private:
-  std::string numerator_;
-  std::string denominator_;
-  std::string label_;
+  std::vector<Ratio> ratios_;
   std::map<std::string, double> times_;
 };
 
-// main() of a benchmark whose report ends with one ratio.
+// main() of a benchmark whose report ends with its ratios.
 inline int RunWithRatio(int argc, char** argv, RatioReporter reporter) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

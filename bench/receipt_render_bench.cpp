@@ -1,12 +1,13 @@
 // A 30-line customer receipt on a 72 mm roll at 203 dpi, rendered to PNG,
-// beside the PNG encoding of a blank page of the same size: their ratio is
-// what the layout itself costs over the encoder.
+// beside the bare grey encoding of the same page and the RGBA encoding the
+// renderer used before (stb_image_write), all in the same run.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/rgba_png_before.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
 #include "internal/modules/print/render/png.h"
 
@@ -72,20 +73,35 @@ void BM_RenderReceiptPNG(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderReceiptPNG)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeBlankPagePNG(benchmark::State& state) {
-  const Image size = *RenderReceiptImage(renderer(), receipt(), options());
-  const Image blank = *Image::New(size.Width(), size.Height(), kWhite);
+void BM_EncodeGreyPage(benchmark::State& state) {
+  const Image page = *RenderReceiptImage(renderer(), receipt(), options());
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    auto png = encodePNG(blank);
+    auto png = encodePNG(page);
+    bytes = png->size();
     benchmark::DoNotOptimize(png);
   }
-  state.counters["height"] = blank.Height();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodeBlankPagePNG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeGreyPage)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeRGBAPageBefore(benchmark::State& state) {
+  const Image page = *RenderReceiptImage(renderer(), receipt(), options());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto out = EncodeRGBABefore(page);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeRGBAPageBefore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return qb::bench::RunWithRatio(
-      argc, argv, {"BM_RenderReceiptPNG", "BM_EncodeBlankPagePNG", "render to PNG / blank PNG encode"});
+      argc, argv,
+      qb::bench::RatioReporter({{"BM_EncodeGreyPage", "BM_RenderReceiptPNG", "grey encode / render to PNG"},
+                                {"BM_EncodeRGBAPageBefore", "BM_EncodeGreyPage", "RGBA encode of before / grey encode"}}));
 }

@@ -27,6 +27,8 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 # Checks a PNG's compressed data before it is decoded.
 find_package(ZLIB REQUIRED)
+# Encodes rendered receipts and labels (grey, RGB or RGBA as the pixels need).
+find_package(PNG REQUIRED)
 # zint ships neither a pkg-config file nor a CMake package.
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
 find_library(ZINT_LIBRARY zint REQUIRED)

@@ -6,6 +6,9 @@
 #                                     the CUPS_SERVER value that reaches it
 #   tools/cups-sandbox.sh env DIR     print shell "export" lines for it
 #   tools/cups-sandbox.sh stop DIR    stop it and remove DIR
+#   tools/cups-sandbox.sh pause DIR   stop the scheduler, keeping DIR (its jobs,
+#                                     logs and address)
+#   tools/cups-sandbox.sh resume DIR  start it again on the same address
 #
 # DIR may also be given as QB_CUPS_SANDBOX. The scheduler listens on a free
 # loopback port and on DIR/cups.sock, needs no authentication (every
@@ -22,7 +25,7 @@ set -euo pipefail
 export PATH="$PATH:/usr/sbin:/sbin"
 
 usage() {
-  echo "usage: $0 start|env|stop [DIR]" >&2
+  echo "usage: $0 start|env|stop|pause|resume [DIR]" >&2
   exit 2
 }
 
@@ -137,24 +140,18 @@ start() {
   # The scheduler's helpers (run as lp under root) must reach the spool below.
   chmod 0711 "$dir"
   mkdir -p "$dir/etc/ppd" "$dir/state" "$dir/cache" "$dir/spool/tmp" "$dir/log"
-  local port server pid cupsd
-  cupsd=$(command -v cupsd)
+  local port server pid
   # AppArmor confines the installed scheduler to the system's own folders;
   # a copy of the program is not bound to that profile.
   if [[ "$(cat /sys/module/apparmor/parameters/enabled 2>/dev/null)" == Y ]]; then
-    cp "$cupsd" "$dir/cupsd"
-    cupsd="$dir/cupsd"
+    cp "$(command -v cupsd)" "$dir/cupsd"
   fi
   for _ in 1 2 3 4 5; do
     port=$(free_port)
     server="127.0.0.1:$port"
     write_config "$port"
-    # In the foreground of its own session, so that its process ID is known
-    # and it outlives this script without holding the caller's output open.
-    setsid "$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
-      </dev/null >>"$dir/log/cupsd.out" 2>&1 &
-    pid=$!
-    echo "$pid" >"$dir/cupsd.pid"
+    run_daemon
+    pid=$(cat "$dir/cupsd.pid")
     if wait_ready "$server" "$pid"; then
       if add_queue "$server" qb-raw && add_queue "$server" qb-spare &&
         CUPS_SERVER=$server lpadmin -d qb-raw; then
@@ -170,6 +167,18 @@ start() {
   echo "cups-sandbox: the scheduler did not start; its log:" >&2
   cat "$dir/log/error_log" >&2 2>/dev/null || true
   exit 1
+}
+
+# Runs the scheduler of the configuration in DIR; its process ID is kept.
+run_daemon() {
+  local cupsd
+  cupsd=$(command -v cupsd)
+  [[ -x "$dir/cupsd" ]] && cupsd="$dir/cupsd"
+  # In the foreground of its own session, so that its process ID is known
+  # and it outlives this script without holding the caller's output open.
+  setsid "$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+    </dev/null >>"$dir/log/cupsd.out" 2>&1 &
+  echo "$!" >"$dir/cupsd.pid"
 }
 
 stop_daemon() {
@@ -194,6 +203,14 @@ case "$action" in
   env)
     [[ -s "$server_file" ]] || { echo "cups-sandbox: no scheduler in $dir" >&2; exit 1; }
     printf 'export CUPS_SERVER=%q\nexport QB_CUPS_SANDBOX=%q\n' "$(cat "$server_file")" "$dir"
+    ;;
+  pause) stop_daemon ;;
+  resume)
+    [[ -s "$server_file" ]] || { echo "cups-sandbox: no scheduler in $dir" >&2; exit 1; }
+    [[ -s "$dir/cupsd.pid" ]] && { echo "cups-sandbox: the scheduler in $dir runs" >&2; exit 1; }
+    run_daemon
+    wait_ready "$(cat "$server_file")" "$(cat "$dir/cupsd.pid")" ||
+      { echo "cups-sandbox: the scheduler did not start again" >&2; exit 1; }
     ;;
   stop)
     [[ -d "$dir" ]] || exit 0

@@ -1,29 +1,7 @@
 #include "cmd/quarn-brenk/print_pipeline.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-
 namespace qb::cli {
 namespace {
-
-int Saturated(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<int>::max()));
-}
-
-// Both spoolers run with the same settings; zero or less keeps the default.
-print::SpoolerConfig SpoolerConfigFrom(const config::Provider& cfg) {
-  print::SpoolerConfig spooler;
-  if (auto workers = cfg.GetInt("print.spooler_workers"); workers > 0) spooler.Workers = Saturated(workers);
-  if (auto retries = cfg.GetInt("print.max_retries"); retries >= 1) spooler.MaxRetries = Saturated(retries);
-  return spooler;
-}
-
-print::ReceiptConfig ReceiptProfileFrom(const config::Provider& cfg) {
-  print::ReceiptConfig profile = print::DefaultReceiptConfig();
-  if (double width = cfg.GetFloat("print.printable_width_mm"); width > 0) profile.PrintableWidthMM = width;
-  return profile;
-}
 
 // Until staff sign-in and the paired credentials exist on this till, prints
 // carry no store, device or staff.
@@ -35,17 +13,18 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
       printers_(*deps_.Store),
       label_jobs_(*deps_.Store),
-      driver_(print::NewCUPSDriver(deps_.Logger)),
+      driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
       service_(driver_, printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
-      receipt_jobs_(*deps_.Store) {
+      receipt_jobs_(*deps_.Store, clock_) {
   std::shared_ptr<const print::Renderer> renderer = service_.Renderer();
-  print::SpoolerConfig spooler_cfg = SpoolerConfigFrom(*deps_.Config);
+  const auto spooler_cfg = print::SpoolerConfig::FromConfig(*deps_.Config, deps_.Logger);
   label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, printers_, driver_, renderer, *deps_.EventBus,
                                                     deps_.Logger, spooler_cfg, clock_);
   receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, printers_, driver_, renderer,
                                                              *deps_.EventBus, deps_.Logger, spooler_cfg,
-                                                             ReceiptProfileFrom(*deps_.Config), clock_);
-  activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_, CaptureAttribution, clock_);
+                                                             print::ReceiptDefaultsFromConfig(*deps_.Config), clock_);
+  activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_, CaptureAttribution, clock_,
+                                                print::SpoolerQueues{.Receipts = receipt_jobs_, .Labels = label_jobs_});
   label_spooler_->SetActivity(activity_.get());
   receipt_spooler_->SetActivity(activity_.get());
   service_.SetReceiptSpooler(receipt_spooler_.get());

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "internal/clock/backoff.h"
 #include "internal/clock/real_clock.h"
 #include "internal/httpx/client.h"
 #include "internal/timetext/timetext.h"
@@ -14,10 +15,7 @@ namespace qb::analytics {
 namespace {
 
 // 2 s after the first failure, doubling, at most kMaxBackoff.
-clock::Duration BackoffAfter(int failures) {
-  if (failures >= 9) return QuarnSink::kMaxBackoff;
-  return std::min<clock::Duration>(std::chrono::seconds(std::int64_t{1} << failures), QuarnSink::kMaxBackoff);
-}
+constexpr clock::Backoff kFlushBackoff{.Base = std::chrono::seconds(2), .Cap = QuarnSink::kMaxBackoff};
 
 // Client errors that say the batch itself is refused. 408 and 429 only ask
 // to come back later, and 401, 403 and 404 speak of the write key or the
@@ -258,7 +256,7 @@ bool QuarnSink::FlushBatchUnguarded(const Context& ctx) {
   {
     std::lock_guard lock(mu_);
     attempt = ++fail_count_;
-    backoff = BackoffAfter(attempt);
+    backoff = kFlushBackoff.After(attempt);
     next_attempt_ = clock_->SteadyNow() + backoff;
     dropped = CountRejectionLocked(head, last, status);
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "internal/modules/connect/diagnostics.h"
-#include "internal/modules/print/cloud_job.h"
+#include "internal/modules/print/cloud/cloud_job.h"
 
 // The wire records of the device-form calls of APIClient (the operations
 // themselves are declared with the client).

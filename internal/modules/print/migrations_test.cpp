@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/embed/file_tree.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 #include "internal/store/embedded_migrations.h"
 
 namespace qb::print::testing {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print::testing {
 namespace {

@@ -44,8 +44,8 @@ std::string JobFromLpOutput(std::string_view output) {
 
 }  // namespace
 
-CUPSDriver::CUPSDriver(logging::Logger logger, CUPSTools tools)
-    : logger_(std::move(logger)), tools_(std::move(tools)) {}
+CUPSDriver::CUPSDriver(logging::Logger logger, clock::Clock& clock, CUPSTools tools)
+    : logger_(std::move(logger)), clock_(clock), tools_(std::move(tools)) {}
 
 std::string CUPSDriver::ID() const { return std::string(kOSDriverID); }
 
@@ -68,7 +68,13 @@ Result<std::string> CUPSDriver::PrintTracked(const Context& ctx, std::string_vie
   if (!file) return Fail(file.error());
   auto ran = runTool(ctx, tools_.lp, imagePrintLPArgs(address, opts, data, file->Path()), ToolLocale::kC,
                      ToolOutput::kCombined);
-  if (ran.error) return Fail(CommandFailure("lp failed", ran));
+  if (ran.error) {
+    // A rejecting queue makes no job, so sending the document again later is safe.
+    if (ran.output.find("not accepting jobs") != std::string::npos) {
+      return Fail(Wrap(ErrNotAccepting, CommandFailure("lp failed", ran).Message()));
+    }
+    return Fail(CommandFailure("lp failed", ran));
+  }
   std::string job = JobFromLpOutput(ran.output);
   if (job.empty()) return std::string();
   return encodeCUPSRef(job, opts.DocumentName);
@@ -114,7 +120,7 @@ Result<PrinterStatus> CUPSDriver::Status(const Context& ctx, std::string_view ad
   } else {
     status = parseLpstatStatus(ran.output, address);
   }
-  status.LastSeen = std::chrono::system_clock::now();
+  status.LastSeen = clock_.Now();
   return status;
 }
 
@@ -123,8 +129,14 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   auto job = decodeCUPSRef(address, ref);
   if (!job) return Fail(job.error());
   auto state = cupsIPPJobStatus(ctx, tools_.ipptool, cupsJobURI(job->number), job->document);
-  if (!state) return std::string("unconfirmed");
-  return state;
+  if (state) return state;
+  // The scheduler answered, but not with a state of our job.
+  if (Is(state.error(), ErrJobNotOurs) || Is(state.error(), ErrJobStateUnavailable)) {
+    return std::string("unconfirmed");
+  }
+  // A query that got no answer says nothing of the job: the caller decides
+  // how long its last known state holds.
+  return FailWrap(state.error(), "job status query");
 }
 
 ::qb::Status CUPSDriver::controlJob(const Context& ctx, std::string_view address, std::string_view ref,
@@ -162,10 +174,12 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   return controlJob(ctx, address, ref, "cancel");
 }
 
-std::shared_ptr<CUPSDriver> NewCUPSDriver(logging::Logger logger) {
-  return std::make_shared<CUPSDriver>(std::move(logger));
+std::shared_ptr<CUPSDriver> NewCUPSDriver(logging::Logger logger, clock::Clock& clock) {
+  return std::make_shared<CUPSDriver>(std::move(logger), clock);
 }
 
-std::shared_ptr<PrinterDriver> NewDefaultDriver(logging::Logger logger) { return NewCUPSDriver(std::move(logger)); }
+std::shared_ptr<PrinterDriver> NewDefaultDriver(logging::Logger logger, clock::Clock& clock) {
+  return NewCUPSDriver(std::move(logger), clock);
+}
 
 }  // namespace qb::print

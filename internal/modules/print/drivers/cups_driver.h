@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/print/drivers/printer_driver.h"
 
@@ -23,7 +24,8 @@ struct CUPSTools {
 // name they were submitted with.
 class CUPSDriver final : public PrinterDriver, public TrackedPrinterDriver, public HoldablePrinterDriver {
  public:
-  explicit CUPSDriver(logging::Logger logger, CUPSTools tools = {});
+  // The clock stamps each status it reads and must outlive the driver.
+  CUPSDriver(logging::Logger logger, clock::Clock& clock, CUPSTools tools = {});
 
   // The logger the shell passed in; the driver itself writes nothing.
   const logging::Logger& Logger() const { return logger_; }
@@ -52,11 +54,12 @@ class CUPSDriver final : public PrinterDriver, public TrackedPrinterDriver, publ
                           std::string_view action);
 
   logging::Logger logger_;
+  clock::Clock& clock_;
   CUPSTools tools_;
 };
 
-std::shared_ptr<CUPSDriver> NewCUPSDriver(logging::Logger logger);
+std::shared_ptr<CUPSDriver> NewCUPSDriver(logging::Logger logger, clock::Clock& clock);
 // The driver of this platform: the CUPS driver.
-std::shared_ptr<PrinterDriver> NewDefaultDriver(logging::Logger logger);
+std::shared_ptr<PrinterDriver> NewDefaultDriver(logging::Logger logger, clock::Clock& clock);
 
 }  // namespace qb::print

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "internal/clock/fake_clock.h"
 #include "internal/modules/print/drivers/cups_job_query.h"
 #include "internal/modules/print/drivers/cups_ref.h"
 #include "internal/modules/print/render/png.h"
@@ -102,7 +103,7 @@ class FakeTools {
 
 class CUPSDriverTest : public ::testing::Test {
  protected:
-  CUPSDriverTest() : driver_(log_.Logger(), fakes_.Tools()) {
+  CUPSDriverTest() : driver_(log_.Logger(), clock_, fakes_.Tools()) {
     env_.Set("TMPDIR", tmp_.path().string());
     env_.Set("LC_ALL", "de_DE.UTF-8");
     env_.Set("CUPS_SERVER", "127.0.0.1:8631");
@@ -138,6 +139,7 @@ class CUPSDriverTest : public ::testing::Test {
   testsupport::TempDir tmp_;
   testsupport::CapturedLog log_;
   FakeTools fakes_;
+  clock::FakeClock clock_{std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000))};
   CUPSDriver driver_;
   Context ctx_ = Context::Background();
 };
@@ -149,7 +151,7 @@ TEST_F(CUPSDriverTest, IsEveryKindOfDriver) {
   EXPECT_EQ(driver->ID(), "os_driver");
   EXPECT_EQ(AsTracked(driver), static_cast<TrackedPrinterDriver*>(&driver_));
   EXPECT_EQ(AsHoldable(driver), static_cast<HoldablePrinterDriver*>(&driver_));
-  auto made = NewDefaultDriver(logging::Discard());
+  auto made = NewDefaultDriver(logging::Discard(), clock_);
   EXPECT_NE(AsTracked(made.get()), nullptr);
   EXPECT_NE(AsHoldable(made.get()), nullptr);
 }
@@ -201,6 +203,17 @@ TEST_F(CUPSDriverTest, FailedSubmissionsReportTheToolAndItsOutput) {
     EXPECT_EQ(done.error().Message(), c.want) << c.name;
     EXPECT_TRUE(fs::is_empty(tmp_.path())) << c.name;
   }
+}
+
+TEST_F(CUPSDriverTest, AQueueThatRefusesJobsSaysSoBySentinel) {
+  fakes_.Answer("lp", "", 1, "lp: Destination \"A\" is not accepting jobs.\n");
+  auto refused = driver_.PrintTracked(ctx_, "A", PNGOf(2, 2), {.DocumentName = "Quarn-1"});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error(), ErrNotAccepting)) << refused.error().Message();
+  fakes_.Answer("lp", "", 1, "lp: Unable to connect to server\n");
+  auto failed = driver_.PrintTracked(ctx_, "A", PNGOf(2, 2), {.DocumentName = "Quarn-1"});
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(Is(failed.error(), ErrNotAccepting));
 }
 
 TEST_F(CUPSDriverTest, RawAndPDFPrintsInTheInheritedLocale) {
@@ -269,7 +282,7 @@ TEST_F(CUPSDriverTest, DiscoverOnASchedulerWithoutQueuesFindsNone) {
 }
 
 TEST_F(CUPSDriverTest, DiscoverWithoutCUPSSaysWhatToInstall) {
-  CUPSDriver missing(logging::Discard(), {.lpstat = (tmp_.path() / "no-lpstat").string()});
+  CUPSDriver missing(logging::Discard(), clock_, {.lpstat = (tmp_.path() / "no-lpstat").string()});
   auto printers = missing.Discover(ctx_);
   ASSERT_FALSE(printers);
   EXPECT_TRUE(printers.error().Message().starts_with("CUPS not found — install cups-client: "))
@@ -278,12 +291,11 @@ TEST_F(CUPSDriverTest, DiscoverWithoutCUPSSaysWhatToInstall) {
 
 TEST_F(CUPSDriverTest, StatusNeverFails) {
   fakes_.Answer("lpstat", "printer Kitchen disabled since Tue 12 Mar 2024 -\n\tpaper jam\n");
-  auto before = std::chrono::system_clock::now();
   auto status = driver_.Status(ctx_, "Kitchen");
   ASSERT_TRUE(status);
   EXPECT_FALSE(status->Online);
   EXPECT_EQ(status->Error, "paper jam");
-  EXPECT_GE(status->LastSeen, before);
+  EXPECT_EQ(status->LastSeen, clock_.Now()) << "stamped by the driver's clock";
   EXPECT_EQ(fakes_.ArgsOf("lpstat"), (Args{"-p", "Kitchen"}));
   EXPECT_EQ(fakes_.EnvOf("lpstat", "LC_ALL"), Args{"C"});
 
@@ -292,7 +304,7 @@ TEST_F(CUPSDriverTest, StatusNeverFails) {
   ASSERT_TRUE(status);
   EXPECT_FALSE(status->Online);
   EXPECT_EQ(status->Error, "lpstat failed: exit status 1");
-  EXPECT_GE(status->LastSeen, before);
+  EXPECT_EQ(status->LastSeen, clock_.Now());
 }
 
 // The ipptool listing for a job with this name and state.
@@ -328,7 +340,7 @@ TEST_F(CUPSDriverTest, JobStatusAsksTheSchedulerOfTheTools) {
   EXPECT_EQ(fakes_.ArgsOf("ipptool")[3], "ipp://localhost/jobs/42");
 }
 
-TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmed) {
+TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmedAndAFailedQueryIsAnError) {
   std::string ref = encodeCUPSRef("A-42", "Quarn-7");
   struct Case {
     const char* name;
@@ -338,7 +350,6 @@ TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmed) {
   const Case cases[] = {
       {"other job name", Listing("Quarn-8", "completed"), 0},
       {"no state", Listing("Quarn-7", "unknown-state"), 0},
-      {"query failed", Listing("Quarn-7", "completed"), 1},
   };
   for (const auto& c : cases) {
     fakes_.Answer("ipptool", c.out, c.exit_code);
@@ -346,6 +357,11 @@ TEST_F(CUPSDriverTest, UnprovenJobsAreUnconfirmed) {
     ASSERT_TRUE(state) << c.name;
     EXPECT_EQ(*state, "unconfirmed") << c.name;
   }
+  // No answer says nothing of the job, which keeps its last known state.
+  fakes_.Answer("ipptool", "", 1);
+  auto failed = driver_.JobStatus(ctx_, "A", ref);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().Message().starts_with("job status query: ")) << failed.error().Message();
   auto state = driver_.JobStatus(ctx_, "A", encodeCUPSRef("B-42", "Quarn-7"));
   ASSERT_FALSE(state);
   EXPECT_EQ(state.error().Message(), "invalid print job reference");

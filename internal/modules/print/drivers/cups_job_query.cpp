@@ -37,6 +37,8 @@ Result<ToolRun> RunJobRequest(const Context& ctx, const std::string& ipptool, st
 
 }  // namespace
 
+const Error ErrJobNotOurs = Error::Sentinel("print job ownership could not be verified");
+
 std::string ippJobStatusRequest() {
   return "{\n"
          "OPERATION Get-Job-Attributes\n"
@@ -90,8 +92,13 @@ Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ippt
                                      std::string_view document) {
   auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-status-", ippJobStatusRequest());
   if (!ran) return Fail(ran.error());
-  if (ran->error) return Fail(*ran->error);
-  if (!cupsJobNameMatches(ran->output, document)) return Fail("print job ownership could not be verified");
+  if (ran->error) {
+    // An answer that the job does not exist (any more) is an answer.
+    const auto status = parseIPPStatusCode(ran->output);
+    if (status && status->starts_with("client-error-not-found")) return Fail(ErrJobNotOurs);
+    return Fail(*ran->error);
+  }
+  if (!cupsJobNameMatches(ran->output, document)) return Fail(ErrJobNotOurs);
   return parseIPPJobState(ran->output);
 }
 

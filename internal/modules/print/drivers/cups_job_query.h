@@ -30,9 +30,13 @@ std::string ippJobURI(std::string_view authority, std::int64_t number);
 // The URI of job `number` at the scheduler of the tools (CUPS_SERVER now).
 std::string cupsJobURI(std::int64_t number);
 
+// The scheduler shows the job number under another name, or knows no job of
+// that number: the job asked about is not (or no longer) there.
+extern const Error ErrJobNotOurs;  // "print job ownership could not be verified"
+
 // The driver's state word for the job at `job_uri`, after proving that the
-// scheduler shows it under `document`: "print job ownership could not be
-// verified", "job state unavailable", or ipptool's own failure.
+// scheduler shows it under `document`: ErrJobNotOurs, "job state
+// unavailable", or ipptool's own failure.
 Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
                                      std::string_view document);
 

@@ -149,6 +149,8 @@ PrinterStatus parseLpstatStatus(std::string_view output, std::string_view addres
   return status;
 }
 
+const Error ErrJobStateUnavailable = Error::Sentinel("job state unavailable");
+
 std::optional<std::string> parseIPPStatusCode(std::string_view output) {
   for (const auto& [key, value] : KeyValues(output)) {
     if (key == "status-code") return std::string(value);
@@ -170,7 +172,7 @@ Result<std::string> parseIPPJobState(std::string_view output) {
       if (value == state.ipp) return std::string(state.reported);
     }
   }
-  return Fail("job state unavailable");
+  return Fail(ErrJobStateUnavailable);
 }
 
 bool isNotFound(const Error& error) {

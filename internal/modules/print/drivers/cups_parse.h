@@ -41,8 +41,11 @@ PrinterStatus parseLpstatStatus(std::string_view output, std::string_view addres
 std::optional<std::string> parseIPPStatusCode(std::string_view output);
 // Whether ipptool's listing shows the job under exactly this name.
 bool cupsJobNameMatches(std::string_view output, std::string_view document);
+// The scheduler answered without a job-state this driver knows.
+extern const Error ErrJobStateUnavailable;  // "job state unavailable"
+
 // The driver's state word for the first recognised job-state in ipptool's
-// listing; "job state unavailable" without one.
+// listing; ErrJobStateUnavailable without one.
 Result<std::string> parseIPPJobState(std::string_view output);
 
 // The error of a command that could not start because the tool is missing.

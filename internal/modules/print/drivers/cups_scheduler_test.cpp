@@ -9,10 +9,11 @@
 #include <atomic>
 #include <thread>
 
+#include "internal/clock/real_clock.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/cups_job_query.h"
 #include "internal/modules/print/drivers/cups_ref.h"
-#include "internal/modules/print/drivers/cups_test_support.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/modules/print/render/png.h"
 #include "internal/process/runner.h"
 #include "internal/testsupport/testsupport.h"
@@ -118,7 +119,8 @@ class CUPSSchedulerTest : public ::testing::Test {
   testing::CUPSScheduler cups_;
   std::string queue_;
   std::vector<std::string> queues_;
-  CUPSDriver driver_{logging::Discard()};
+  clock::RealClock clock_;
+  CUPSDriver driver_{logging::Discard(), clock_};
   Context ctx_ = Context::Background();
   Bytes png_ = *encodePNG(*Image::New(16, 64, kWhite));
 };

@@ -51,6 +51,8 @@ struct PrinterStatusEvent {
 // A driver declines a document kind with one of these (callers test with Is).
 extern const Error ErrPDFUnsupported;  // "direct PDF printing is not supported by this driver"
 extern const Error ErrRawUnsupported;  // "raw pass-through printing is not supported by this driver"
+// The queue refused the document, so no job was made; it may be sent again.
+extern const Error ErrNotAccepting;  // "printer queue is not accepting jobs"
 
 // Every driver. The context bounds the external work of each call. An
 // address is the operating system's queue name of the printer.
@@ -80,7 +82,8 @@ class TrackedPrinterDriver {
 
   virtual ::qb::Status CancelJob(const Context& ctx, std::string_view address, std::string_view ref) = 0;
   // "submitted", "processing", "completed", "cancelled", "failed", or
-  // "unconfirmed" when the scheduler cannot confirm anything.
+  // "unconfirmed" when the scheduler answers with no usable state; a query
+  // that gets no answer is an error.
   virtual Result<std::string> JobStatus(const Context& ctx, std::string_view address, std::string_view ref) = 0;
   // Prints a PNG image and returns its job reference, or "" when the
   // scheduler's answer named no job.

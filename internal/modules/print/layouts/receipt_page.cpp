@@ -30,9 +30,10 @@ Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptP
 
   const int height =
       static_cast<int>(std::max<std::int64_t>(px(kMinPageMM, page.dpi), y + page.margin));
-  // The bottom margin can take a page at the limit past the canvas bound of
-  // the renderer; it is the same page that is too long.
-  Result<Image> image = Image::New(page.width, height, kWhite);
+  // The page holds the measured limit plus its bottom margin, which may take
+  // it past the renderer's usual canvas bound.
+  const std::int64_t bound = kMaxPagePixels + static_cast<std::int64_t>(page.margin) * page.width;
+  Result<Image> image = Image::New(page.width, height, kWhite, std::max(bound, kMaxCanvasPixels));
   if (!image) return Fail(std::string(kTooLong));
 
   const Canvas area(*image, {page.margin, 0, page.margin + content, height});

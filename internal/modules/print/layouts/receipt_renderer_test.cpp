@@ -8,7 +8,7 @@
 
 #include "internal/modules/print/layouts/receipt_page.h"
 #include "internal/modules/print/layouts/receipt_sections.h"
-#include "internal/modules/print/layouts/section_test_support.h"
+#include "internal/modules/print/layouts/testing/sections.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/length.h"
 #include "internal/modules/print/render/png.h"
@@ -125,7 +125,7 @@ TEST(ReceiptRendererTest, PageLengthIsBounded) {
     bool fits;
   } cases[] = {
       {2000, true},
-      {41739 - 23, false},      // measures within the limit; the bottom margin passes the bound
+      {41739 - 23, true},       // measures within the limit; the bottom margin may pass the canvas bound
       {41739 - 23 + 1, false},  // measures more than the limit
   };
   for (const auto& c : cases) {

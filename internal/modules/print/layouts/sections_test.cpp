@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "internal/modules/print/layouts/receipt_sections.h"
-#include "internal/modules/print/layouts/section_test_support.h"
+#include "internal/modules/print/layouts/testing/sections.h"
 #include "internal/modules/print/layouts/text_blocks.h"
 #include "internal/modules/print/render/length.h"
 #include "internal/modules/print/render/png.h"

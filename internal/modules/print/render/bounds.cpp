@@ -4,14 +4,13 @@
 
 namespace qb::print {
 
-Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height) {
+Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height, std::int64_t limit) {
   if (width < 0 || height < 0) {
     return Fail(fmt::format("invalid {} size {}x{}", what, width, height));
   }
   // Compared by division so that huge sides cannot overflow the product.
-  if (width > 0 && height > kMaxCanvasPixels / width) {
-    return Fail(fmt::format("{} of {}x{} pixels exceeds the limit of {} pixels", what, width,
-                            height, kMaxCanvasPixels));
+  if (width > 0 && height > limit / width) {
+    return Fail(fmt::format("{} of {}x{} pixels exceeds the limit of {} pixels", what, width, height, limit));
   }
   return Ok();
 }

@@ -16,9 +16,10 @@ inline constexpr std::int64_t kMaxCanvasPixels = 24'000'000;
 inline constexpr int kMinDpi = 72;
 inline constexpr int kMaxDpi = 1200;
 
-// Refuses a width or height below 0 and more than kMaxCanvasPixels pixels;
-// `what` names the refused thing in the error ("canvas", "image").
-Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height);
+// Refuses a width or height below 0 and more than `limit` pixels; `what`
+// names the refused thing in the error ("canvas", "image").
+Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height,
+                       std::int64_t limit = kMaxCanvasPixels);
 
 // Refuses a resolution outside kMinDpi to kMaxDpi.
 Status checkResolution(int dpi);

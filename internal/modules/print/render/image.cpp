@@ -13,8 +13,8 @@ Rect Rect::Intersect(const Rect& other) const {
   return r;
 }
 
-Result<Image> Image::New(int width, int height, Colour fill) {
-  if (Status bound = checkPixelCount("canvas", width, height); !bound) {
+Result<Image> Image::New(int width, int height, Colour fill, std::int64_t max_pixels) {
+  if (Status bound = checkPixelCount("canvas", width, height, max_pixels); !bound) {
     return std::unexpected(bound.error());
   }
   return Image(width, height, fill);

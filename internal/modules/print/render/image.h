@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/modules/print/render/bounds.h"
 
 namespace qb::print {
 
@@ -45,8 +46,11 @@ struct Rect {
 class Image {
  public:
   // A width × height image filled with `fill`; refused before allocating when
-  // a side is negative or the image would exceed kMaxCanvasPixels.
-  static Result<Image> New(int width, int height, Colour fill = kTransparent);
+  // a side is negative or the image would exceed `max_pixels` (a caller with
+  // a bound of its own, such as a receipt page with its bottom margin, may
+  // pass a larger one).
+  static Result<Image> New(int width, int height, Colour fill = kTransparent,
+                           std::int64_t max_pixels = kMaxCanvasPixels);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -322,6 +322,30 @@ TEST(ImageTest, FitWithinBounds) {
   EXPECT_GE(fitted.At(21, 5).r, 250);
 }
 
+TEST(ImageTest, EncodePNGKeepsEveryPixelInTheSmallestColourType) {
+  Image grey = *Image::New(7, 4, kWhite);
+  grey.Set(1, 1, {0, 0, 0, 255});
+  grey.Set(5, 3, {128, 128, 128, 255});
+  Image coloured = grey;
+  coloured.Set(2, 2, {200, 100, 50, 255});
+  // PNG byte 25 is the colour type: 0 grey, 2 RGB, 6 RGBA.
+  const struct {
+    const char* name;
+    Image image;
+    int colour_type;
+  } cases[] = {{"grey", grey, 0}, {"coloured", coloured, 2}, {"transparent", samplePicture(), 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes png = *encodePNG(c.image);
+    ASSERT_GT(png.size(), 25u);
+    EXPECT_EQ(png[25], c.colour_type);
+    const Image decoded = *decodeImage(png);
+    ASSERT_EQ(decoded.Width(), c.image.Width());
+    ASSERT_EQ(decoded.Height(), c.image.Height());
+    EXPECT_TRUE(std::ranges::equal(decoded.Pixels(), c.image.Pixels())) << "the printed pixels stay the same";
+  }
+}
+
 TEST(ImageTest, EncodePNGRefusesEmptyImage) {
   Result<Bytes> png = encodePNG(*Image::New(0, 7));
   ASSERT_FALSE(png);

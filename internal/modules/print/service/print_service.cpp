@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "internal/clock/ticker.h"
+#include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
-#include "internal/modules/print/receipt_render_options.h"
+#include "internal/modules/print/jobs/receipt_render_options.h"
 #include "internal/modules/print/testprint/test_page.h"
 #include "internal/modules/print/testprint/test_receipt.h"
 #include "internal/modules/telemetry/safe_go.h"
@@ -116,8 +117,7 @@ void PrintService::pollOnce(const Context& ctx) {
     }
     // Announced changed or not: the spoolers resume a printer's jobs on any
     // online report. A full bus drops it; the next poll announces again.
-    (void)bus_.Publish(ctx, events::Event{std::string(kTopicPrinterStatusChanged),
-                                          PrinterStatusEvent{.PrinterID = printer.ID, .Status = status}});
+    (void)events::Publish(bus_, ctx, kPrinterStatusChanged, PrinterStatusEvent{.PrinterID = printer.ID, .Status = status});
   }
 }
 

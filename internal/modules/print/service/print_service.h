@@ -20,15 +20,11 @@
 #include "internal/modules/print/printer.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
-#include "internal/modules/print/receipt_spooler.h"
+#include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/test_printer.h"
 
 namespace qb::print::service {
-
-// The topic of every status poll's result, one event per printer with a
-// PrinterStatusEvent.
-inline constexpr std::string_view kTopicPrinterStatusChanged = "printer.status.changed";
 
 // The front object of the print pipeline that the window builds once: it
 // polls every configured printer's state on a background task, stores it

@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <thread>
 
-#include "internal/modules/print/activity.h"
+#include "internal/modules/print/ledger/activity.h"
 #include "internal/modules/print/drivers/cups_driver.h"
-#include "internal/modules/print/drivers/cups_test_support.h"
-#include "internal/modules/print/receipt_job_repo.h"
-#include "internal/modules/print/recording_bus.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/service/print_service.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print::service {
 namespace {
@@ -30,8 +31,8 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
     printers_ = std::make_unique<PrinterRepo>(*db_);
     service_ = std::make_unique<PrintService>(driver_, *printers_, bus_, logging::Discard(), 0ms, clock_);
     ASSERT_TRUE(service_->Renderer());
-    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
-    activity_ = std::make_unique<Activity>(*db_, driver_, [] { return Attribution{}; }, clock_);
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
+    activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, service_->Renderer(), bus_,
                                                 logging::Discard(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);
     spooler_->SetActivity(activity_.get());
@@ -39,12 +40,12 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
   }
 
   testing::CUPSScheduler cups_;
-  std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard());
-  testing::RecordingBus bus_;
+  std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard(), clock_);
+  events::testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::unique_ptr<PrintService> service_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
-  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<testing::LedgerUnderTest> activity_;
   std::unique_ptr<ReceiptSpooler> spooler_;
 };
 

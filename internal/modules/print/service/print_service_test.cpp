@@ -5,11 +5,12 @@
 #include <mutex>
 #include <set>
 
-#include "internal/modules/print/activity.h"
-#include "internal/modules/print/receipt_job_repo.h"
-#include "internal/modules/print/recording_bus.h"
+#include "internal/modules/print/ledger/activity.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/render/image_decode.h"
-#include "internal/modules/print/test_support.h"
+#include "internal/modules/print/testing/database.h"
 
 namespace qb::print::service {
 namespace {
@@ -100,8 +101,8 @@ class PrintServiceTest : public testing::DatabaseTest {
   }
   // A receipt spooler with a ledger, whose default profile prints 58 mm wide.
   void AttachSpoolerWithLedger() {
-    activity_ = std::make_unique<Activity>(*db_, driver_, [] { return Attribution{}; }, clock_);
-    jobs_ = std::make_unique<ReceiptJobRepo>(*db_);
+    activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     ReceiptConfig defaults = DefaultReceiptConfig();
     defaults.PrintableWidthMM = 58;
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, service_->Renderer(), bus_,
@@ -121,10 +122,10 @@ class PrintServiceTest : public testing::DatabaseTest {
   }
 
   std::shared_ptr<testsupport::RecordingHandler> log_ = std::make_shared<testsupport::RecordingHandler>();
-  testing::RecordingBus bus_;
+  events::testing::RecordingBus bus_;
   std::unique_ptr<PrinterRepo> printers_;
   std::shared_ptr<RecordingDriver> driver_;
-  std::unique_ptr<Activity> activity_;
+  std::unique_ptr<testing::LedgerUnderTest> activity_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
   std::unique_ptr<ReceiptSpooler> spooler_;
   std::unique_ptr<PrintService> service_;

@@ -1,0 +1,146 @@
+#include "internal/modules/print/jobs/label_job_json.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "internal/modules/print/receipt/receipt_json.h"
+
+namespace qb::print {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                                      static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(written));
+  return out;
+}
+
+// Standard base64 with padding; empty when the text is not that.
+std::vector<std::uint8_t> FromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return {};
+  std::vector<std::uint8_t> out(text.size() / 4 * 3);
+  const int written = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                      static_cast<int>(text.size()));
+  if (written < 0) return {};
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  std::size_t size = static_cast<std::size_t>(written);
+  if (text.ends_with("==")) {
+    size -= 2;
+  } else if (text.ends_with("=")) {
+    size -= 1;
+  }
+  out.resize(size);
+  return out;
+}
+
+void ReadText(const json& value, std::string& out) {
+  if (value.is_string()) out = value.get<std::string>();
+}
+
+std::optional<json> ParseObject(std::string_view text) {
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  return doc;
+}
+
+}  // namespace
+
+Result<std::string> EncodeLabelPayload(const LabelPayload& payload) {
+  try {
+    ordered_json doc;
+    doc["_print"] = ordered_json::parse(ToJSON(payload.Attribution));
+    doc["ProductName"] = payload.ProductName;
+    doc["Price"] = payload.Price;
+    doc["Description"] = payload.Description;
+    doc["LogoImage"] = payload.LogoImage.empty() ? ordered_json(nullptr) : ordered_json(Base64(payload.LogoImage));
+    doc["BarcodeType"] = payload.BarcodeType;
+    doc["BarcodeData"] = payload.BarcodeData;
+    doc["BatchNumber"] = payload.BatchNumber;
+    doc["PrintDate"] = payload.PrintDate;
+    return doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+Result<std::string> EncodeLabelSpec(const LabelSpec& spec) {
+  try {
+    ordered_json doc;
+    doc["WidthMM"] = spec.WidthMM;
+    doc["HeightMM"] = spec.HeightMM;
+    doc["DPI"] = spec.DPI;
+    doc["Layout"] = spec.Layout;
+    return doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+LabelPayload DecodeLabelPayload(std::string_view text) {
+  LabelPayload payload;
+  auto doc = ParseObject(text);
+  if (!doc) return payload;
+  for (const auto& [key, value] : doc->items()) {
+    const std::string name = Lower(key);
+    if (name == "_print") {
+      if (value.is_object()) {
+        if (auto attribution = ParseAttribution(value.dump(-1, ' ', false, json::error_handler_t::replace))) {
+          payload.Attribution = std::move(*attribution);
+        }
+      }
+    } else if (name == "productname") {
+      ReadText(value, payload.ProductName);
+    } else if (name == "price") {
+      ReadText(value, payload.Price);
+    } else if (name == "description") {
+      ReadText(value, payload.Description);
+    } else if (name == "logoimage") {
+      if (value.is_string()) payload.LogoImage = FromBase64(value.get<std::string>());
+    } else if (name == "barcodetype") {
+      ReadText(value, payload.BarcodeType);
+    } else if (name == "barcodedata") {
+      ReadText(value, payload.BarcodeData);
+    } else if (name == "batchnumber") {
+      ReadText(value, payload.BatchNumber);
+    } else if (name == "printdate") {
+      ReadText(value, payload.PrintDate);
+    }
+  }
+  return payload;
+}
+
+LabelSpec DecodeLabelSpec(std::string_view text) {
+  LabelSpec spec;
+  auto doc = ParseObject(text);
+  if (!doc) return spec;
+  for (const auto& [key, value] : doc->items()) {
+    const std::string name = Lower(key);
+    if (name == "widthmm" && value.is_number()) {
+      spec.WidthMM = value.get<double>();
+    } else if (name == "heightmm" && value.is_number()) {
+      spec.HeightMM = value.get<double>();
+    } else if (name == "dpi" && value.is_number_integer()) {
+      const auto dpi = value.get<std::int64_t>();
+      if (std::in_range<int>(dpi)) spec.DPI = static_cast<int>(dpi);
+    } else if (name == "layout") {
+      ReadText(value, spec.Layout);
+    }
+  }
+  return spec;
+}
+
+}  // namespace qb::print

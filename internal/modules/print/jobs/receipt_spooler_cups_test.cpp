@@ -1,0 +1,111 @@
+// One receipt from submission to the paper through a real CUPS scheduler: the
+// one CUPS_SERVER names (tools/test.sh starts a private one with
+// tools/cups-sandbox.sh, whose raw queue "qb-raw" discards what it prints).
+// Without a reachable scheduler this test fails; QB_SKIP_CUPS=1 skips it.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "internal/events/in_memory_bus.h"
+#include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/testing/ledger.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
+#include "internal/modules/print/jobs/receipt_spooler.h"
+#include "internal/modules/print/testing/database.h"
+
+namespace qb::print {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Calls `done` until it holds or `limit` has passed in real time.
+template <typename Pred>
+bool Eventually(Pred done, std::chrono::seconds limit) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(50ms)) {
+    if (done()) return true;
+  }
+  return done();
+}
+
+class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    if (!cups_.Use()) return;
+    DatabaseTest::SetUp();
+    auto renderer = NewRenderer();
+    ASSERT_TRUE(renderer) << renderer.error().Message();
+    renderer_ = *renderer;
+    jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
+    printers_ = std::make_unique<PrinterRepo>(*db_);
+    activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
+    spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, renderer_, *bus_, logging::Discard(),
+                                                SpoolerConfig{}, DefaultReceiptConfig(), clock_);
+    spooler_->SetActivity(activity_.get());
+    ASSERT_TRUE(bus_->Start());
+  }
+  void TearDown() override {
+    if (spooler_) spooler_->Stop();
+    if (bus_) bus_->Stop();
+  }
+
+  testing::CUPSScheduler cups_;
+  std::shared_ptr<CUPSDriver> driver_ = NewCUPSDriver(logging::Discard(), clock_);
+  std::shared_ptr<const Renderer> renderer_;
+  std::shared_ptr<events::InMemoryBus> bus_ = events::NewInMemoryBus(2, 100, logging::Discard());
+  std::unique_ptr<ReceiptJobRepo> jobs_;
+  std::unique_ptr<PrinterRepo> printers_;
+  std::unique_ptr<testing::LedgerUnderTest> activity_;
+  std::unique_ptr<ReceiptSpooler> spooler_;
+};
+
+TEST_F(ReceiptSpoolerCUPSTest, AReceiptIsSubmittedToTheQueueAndFollowedToCompletion) {
+  Exec("INSERT INTO printers (id, name, address, printer_type) VALUES ('P1', 'Front', 'qb-raw', 'receipt')");
+  ASSERT_TRUE(spooler_->Start(ctx_));
+
+  ReceiptSubmitRequest request;
+  request.IdempotencyKey = "SALE1-receipt";
+  request.PrinterID = "P1";
+  request.Payload.StoreID = "S1";
+  request.Payload.SaleID = "SALE1";
+  request.Payload.OrderID = "A1";
+  request.Payload.Currency = "USD";
+  request.Payload.Locale = "en-US";
+  request.Payload.StoreName = "Corner Shop";
+  ReceiptLineItem tea;
+  tea.Name = "Tea";
+  tea.Quantity = "1";
+  tea.UnitPrice = tea.Total = "2.50";
+  request.Payload.LineItems.push_back(tea);
+  request.Payload.Total = "2.50";
+  auto ids = spooler_->Submit(ctx_, request);
+  ASSERT_TRUE(ids) << ids.error().Message();
+  ASSERT_EQ(ids->size(), 1u);
+  const std::string id = ids->front();
+
+  // The scheduler accepted it: the spooler records the printed key, and the
+  // ledger holds the scheduler's job reference.
+  ASSERT_TRUE(Eventually([&] { return jobs_->HasPrintedKey(ctx_, "SALE1-receipt").value_or(false); }, 20s))
+      << "the ledger row is " << Ledger(id).status << " (" << Ledger(id).reason << ")";
+  EXPECT_EQ(spooler_->GetJob(ctx_, id).value_or(ReceiptJob{}).Status, "printed");
+  auto accepted = Ledger(id);
+  EXPECT_EQ(accepted.status, "submitted") << accepted.reason;
+  EXPECT_FALSE(accepted.os_ref.empty());
+  EXPECT_EQ(accepted.printer_id, "P1");
+
+  // The monitor follows the job until the scheduler reports it done.
+  EXPECT_TRUE(Eventually(
+      [&] {
+        auto pass = activity_->Monitor(ctx_);
+        EXPECT_TRUE(pass) << pass.error().Message();
+        return Ledger(id).status == "completed";
+      },
+      20s))
+      << "the ledger row stayed " << Ledger(id).status;
+  EXPECT_EQ(Ledger(id).completion_source, "os");
+  EXPECT_EQ(spooler_->JobState(ctx_, id), "completed");
+}
+
+}  // namespace
+}  // namespace qb::print

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Receipts and labels spooling through a scheduler of this test's own while
+# the program is killed at many moments, the scheduler is stopped and started
+# again, and a queue refuses jobs for a while. Counted from the scheduler's
+# page log, no job prints twice, and every job prints once unless it was
+# caught during the hand-over (it then ends "unconfirmed", at most once on
+# paper). Needs the CUPS scheduler and tools, and is skipped without them.
+set -uo pipefail
+bin=${1:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
+sandbox_tool=${2:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
+if ! command -v cupsd >/dev/null && [[ ! -x /usr/sbin/cupsd ]]; then
+  echo "skipped: no CUPS scheduler installed"
+  exit 77
+fi
+export PATH="$PATH:/usr/sbin:/sbin"
+wait_tries=1200
+source "$(dirname "$0")/harness.sh"
+db="$data/brenk.db"
+kills=${QB_SPOOL_KILLS:-12}
+
+# A scheduler of this test alone: it is stopped on purpose below.
+cups="$home/cups"
+"$sandbox_tool" start "$cups" >/dev/null || { echo "FAIL: no scheduler"; exit 1; }
+trap '"$sandbox_tool" stop "$cups"; kill $(jobs -p) 2>/dev/null; rm -rf "$home"' EXIT
+eval "$("$sandbox_tool" env "$cups")"
+page_log="$cups/log/page_log"
+
+query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
+query_is() { test "$(query "$1")" = "$2"; }
+
+write_config
+"$bin" -headless 2>"$home/headless.log" &
+check "headless run starts" wait_until logged "$home/headless.log" '"msg":"all modules started"'
+"$bin" -stop-running >/dev/null
+wait
+
+query "INSERT INTO printers (id, name, address, printer_type, is_default) VALUES
+  ('p-receipt', 'Front counter', 'qb-raw', 'receipt', 1),
+  ('p-label', 'Shelf labels', 'qb-spare', 'label', 0);"
+
+receipt='{"store_name":"Kill Test","order_date":"2026-12-15T10:00:00Z","currency_symbol":"$","line_items":[{"name":"Tea","quantity":"1","unit_price":"2.00","total":"2.00"}],"total":"2.00"}'
+round_jobs() {  # round_jobs <round>: ten receipts and five labels waiting
+  local sql="" n
+  for n in $(seq 10); do
+    sql+="INSERT INTO receipt_jobs (id, idempotency_key, printer_id, payload, source)
+      VALUES ('r-$1-$n', 'sale-$1-$n', 'p-receipt', '$receipt', 'local');"
+  done
+  for n in $(seq 5); do
+    sql+="INSERT INTO print_jobs (id, idempotency_key, printer_id, payload, label_spec)
+      VALUES ('l-$1-$n', 'shelf-$1-$n', 'p-label', '{\"ProductName\":\"Tea $n\",\"Price\":\"2.00\"}',
+      '{\"WidthMM\":60,\"HeightMM\":40,\"DPI\":203,\"Layout\":\"column\"}');"
+  done
+  query "$sql"
+}
+
+run=0
+start_program() {
+  run=$((run + 1))
+  "$bin" 2>"$home/run-$run.log" &
+  program=$!
+  wait_until logged "$home/run-$run.log" '"msg":"receipt spooler started"'
+}
+stop_program() {
+  "$bin" -stop-running >/dev/null
+  wait "$program"
+}
+
+# Killed at a different moment of each round's spooling.
+for round in $(seq "$kills"); do
+  round_jobs "$round"
+  start_program
+  sleep "0.$((RANDOM % 9 + 1))"
+  kill -9 "$program"
+  wait "$program" 2>/dev/null
+done
+
+# The scheduler stops while work is waiting, and comes back.
+start_program
+"$sandbox_tool" pause "$cups"
+round_jobs stop
+check "work waits while the scheduler is away" wait_until logged "$home/run-$run.log" 'job retained in Brenk'
+# Long enough for a pass of the job monitor (every 15 s) to find the scheduler away.
+sleep 18
+"$sandbox_tool" resume "$cups"
+
+# The receipt queue refuses jobs for a while, then accepts them again.
+cupsreject qb-raw
+round_jobs reject
+check "a refusing queue keeps the job here" wait_until logged "$home/run-$run.log" 'not accepting jobs'
+sleep 3
+cupsaccept qb-raw
+
+unfinished="SELECT COUNT(*) FROM (SELECT status FROM receipt_jobs UNION ALL SELECT status FROM print_jobs)
+  WHERE status IN ('queued', 'pending', 'rendering', 'printing', 'retrying')"
+check "every job ends" wait_until query_is "$unfinished" 0
+check "the scheduler has printed what it took" wait_until bash -c "test -z \"\$(lpstat -o)\""
+# The monitor follows every accepted job to its end, the scheduler's outage
+# notwithstanding.
+check "the monitor settles every accepted job" wait_until query_is \
+  "SELECT COUNT(*) FROM print_activity WHERE status IN ('submitted', 'processing', 'submitting')" 0
+stop_program
+
+# Prints per job from the page log ("... localhost Quarn-<job> media sides").
+declare -A prints=()
+while read -r name; do
+  prints[${name#Quarn-}]=$((${prints[${name#Quarn-}]:-0} + 1))
+done < <(awk '$6 == "total" { print $10 }' "$page_log")
+
+twice=0 lost=0 unconfirmed=0 printed=0
+while IFS='|' read -r id status ledger; do
+  count=${prints[$id]:-0}
+  if ((count > 1)); then
+    echo "printed $count times: $id ($status, ledger $ledger)" >&2
+    twice=$((twice + 1))
+  elif [[ "$status" == unconfirmed && "$ledger" == unconfirmed && "$id" != ?-stop-* && "$id" != ?-reject-* ]]; then
+    # Only work in the hand-over when the program was killed.
+    unconfirmed=$((unconfirmed + 1))
+  elif [[ "$status" == printed && "$ledger" == completed && "$count" == 1 ]]; then
+    printed=$((printed + 1))
+  else
+    echo "lost: $id printed $count times, $status, ledger $ledger" >&2
+    lost=$((lost + 1))
+  fi
+done < <(query "SELECT j.id, j.status, a.status FROM
+  (SELECT id, status FROM receipt_jobs UNION ALL SELECT id, status FROM print_jobs) j
+  JOIN print_activity a ON a.job_id = j.id ORDER BY j.id")
+
+total=$(((kills + 2) * 15))
+echo "$total jobs, $kills kills: $printed printed once, $unconfirmed unconfirmed (caught in the hand-over)"
+check "every job is accounted for" test $((printed + unconfirmed + twice + lost)) -eq "$total"
+check "no job prints twice" test "$twice" -eq 0
+check "no job is lost" test "$lost" -eq 0
+check "the program stopped with the scheduler away" logged "$home/run-$run.log" '"msg":"receipt spooler stopped"'
+finish
