@@ -40,7 +40,8 @@ struct WindowModules {
   std::shared_ptr<connect::Module> Connect;
 };
 
-// The seven modules, registered in their fixed order.
+// The seven modules, registered in their fixed order; each takes the modules
+// it declares from the core at Init.
 WindowModules RegisterModules(core::App& app, bool headless, const std::vector<std::string>& args,
                               Handover& handover) {
   std::string device_id = app.DeviceID();
@@ -48,13 +49,8 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   auto analytics_module = analytics::NewModule(build::kVersion, device_id);
   auto connect_module = connect::NewModule();
   auto auth_module = auth::NewModule(auth::NewAuthState());
-  auth_module->SetAnalyticsModule(analytics_module);
-  auth_module->SetConnectModule(connect_module);
   auto checkout_module = checkout::New();
-  checkout_module->SetAuthModule(auth_module);
-  checkout_module->SetConnectModule(connect_module);
   auto incoming_module = incoming_orders::NewModule();
-  incoming_module->SetConnectModule(connect_module);
   auto updater_module = updater::NewModule({});
   updater_module->SetHeadless(headless);
   updater_module->SetRelaunch({.args = args,

@@ -101,14 +101,19 @@ Status App::Prepare(const Context& ctx) {
   deps.EventBus = bus_;
   deps.DeviceID = DeviceID();
   deps.AppVersion = app_version_;
+  auto initialised = std::make_shared<ModuleIndex>();
+  deps.Initialised = initialised;
   for (const auto& module : sorted_) {
     std::string id = module->ID();
     logger_.Info("initializing module", {{"id", id}, {"name", module->Name()}});
     deps.Logger = logger_.With("module", id);
     deps.Config = config_->Sub(id);
-    if (auto initialised = module->Init(ctx, deps); !initialised) {
-      return FailWrap(initialised.error(), fmt::format("init module \"{}\"", id));
+    deps.ModuleID = id;
+    deps.Declared = module->Dependencies();
+    if (auto ready = module->Init(ctx, deps); !ready) {
+      return FailWrap(ready.error(), fmt::format("init module \"{}\"", id));
     }
+    initialised->emplace(id, module);
   }
   return Ok();
 }

@@ -7,6 +7,7 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/core/idle_module.h"
 #include "internal/core/test_module.h"
 #include "internal/events/bus.h"
 #include "internal/platform/autostart.h"
@@ -30,6 +31,17 @@ class CountingAutoStart : public platform::AutoStartManager {
     return Ok();
   }
   Result<bool> IsEnabled() override { return enables > 0; }
+};
+
+// Takes "analytics" as an idle module at Init.
+class IdleWiring : public IdleModule {
+ public:
+  explicit IdleWiring(std::vector<std::string> declared) : IdleModule("auth", "Kiosk Auth", std::move(declared)) {}
+  Status Init(const Context&, const ModuleDeps& deps) override {
+    auto analytics = deps.Require<IdleModule>("analytics");
+    if (!analytics) return Fail(analytics.error());
+    return Ok();
+  }
 };
 
 class AppTest : public ::testing::Test {
@@ -123,6 +135,35 @@ TEST_F(AppTest, PrepareFailuresAreWrapped) {
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Message(), "init module \"telemetry\": bad dsn");
   failing_init->Shutdown();
+}
+
+TEST_F(AppTest, AModuleGetsOnlyTheModulesItDeclares) {
+  auto app = NewTestApp();
+  auto connect = std::make_shared<StubModule>("connect", std::vector<std::string>{});
+  auto auth = std::make_shared<StubModule>("auth", std::vector<std::string>{"connect"});
+  auth->require = {"connect"};
+  app->RegisterModule(auth);
+  app->RegisterModule(connect);
+  ASSERT_TRUE(app->Prepare(Context::Background()));
+  EXPECT_THAT(auth->required, ElementsAre(connect));
+  app->Shutdown();
+
+  struct Case {
+    std::vector<std::string> declared;
+    std::string error;
+  } cases[] = {
+      {{}, "init module \"auth\": module \"auth\" requires module \"analytics\" without declaring it"},
+      {{"analytics"}, "init module \"auth\": module \"auth\" requires module \"analytics\", which is of another type"},
+  };
+  for (const auto& c : cases) {
+    auto refusing = NewTestApp();
+    refusing->RegisterModule(std::make_shared<StubModule>("analytics", std::vector<std::string>{}));
+    refusing->RegisterModule(std::make_shared<IdleWiring>(c.declared));
+    auto prepared = refusing->Prepare(Context::Background());
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error().Message(), c.error);
+    refusing->Shutdown();
+  }
 }
 
 TEST_F(AppTest, LaunchAtLoginIsTurnedOnOnlyAtTheFirstRun) {

@@ -27,6 +27,8 @@ class StubModule : public Module {
   std::optional<std::string> fail_init;
   std::optional<std::string> fail_start;
   std::optional<std::string> fail_stop;
+  std::vector<std::string> require;  // Init takes these through ModuleDeps::Require
+  std::vector<std::shared_ptr<Module>> required;
   ModuleDeps received;
   std::optional<Context::Clock::duration> stop_deadline_left;
 
@@ -37,6 +39,11 @@ class StubModule : public Module {
   Status Init(const Context&, const ModuleDeps& deps) override {
     journal_->Add("init:" + id_);
     received = deps;
+    for (const std::string& id : require) {
+      auto module = deps.Require<Module>(id);
+      if (!module) return Fail(module.error());
+      required.push_back(*module);
+    }
     if (fail_init) return Fail(*fail_init);
     return Ok();
   }
