@@ -55,23 +55,17 @@ void applyEnvironment(Store& store) {
   }
 }
 
-Status setDeviceIDByRewrite(const std::string& path, const std::string& id) {
-  auto text = ReadFile(path);
-  if (!text) return Fail(text.error());
-  return writeConfigText(path, setTOMLValue(*text, "app", "device_id", id));
-}
-
-// Writes the ID into the file's empty device_id line. A file edited by hand
-// may lack that exact line; the key is then set by a rewrite, so that the
-// next start does not make a new ID.
+// Sets the ID in the file wherever and however it writes the key; a file
+// edited by hand may lack the key, which is then added to its [app] table, so
+// that the next start does not make a new ID.
 void persistDeviceID(const std::string& path, const std::string& id, const logging::Logger& logger) {
-  auto written = writeDeviceID(path, id);
-  Status persisted = Ok();
-  if (!written) {
-    persisted = Fail(written.error());
-  } else if (!*written) {
-    logger.Warn("config file has no empty device_id line, setting device_id by rewrite", {{"path", path}});
-    persisted = setDeviceIDByRewrite(path, id);
+  auto text = ReadFile(path);
+  Status persisted = text ? Ok() : Status(Fail(text.error()));
+  if (text) {
+    if (!findTOMLValue(*text, "app", "device_id")) {
+      logger.Warn("config file has no empty device_id line, setting device_id by rewrite", {{"path", path}});
+    }
+    persisted = writeConfigText(path, setTOMLValue(*text, "app", "device_id", id));
   }
   if (!persisted) {
     logger.Warn("device id not written to config file", {{"path", path}, {"error", persisted.error()}});

@@ -134,6 +134,48 @@ TEST_F(LoadTest, HandWrittenFileWithoutTheEmptyIDLineKeepsItsGeneratedID) {
   EXPECT_EQ(Logged().size(), 1u);
 }
 
+TEST_F(LoadTest, AFileNestedTooDeeplyIsRecoveredLikeAnyCorruptFile) {
+  std::filesystem::create_directories(DataDir());
+  std::string deep = std::string("[app]\ndevice_id = \"") + kOldID + "\"\n[x]\n";
+  for (int level = 0; level < 20000; ++level) deep += "a.";
+  deep += "a = 1\n";
+  WriteFile(DefaultPath(), deep);
+
+  auto provider = MustLoad();
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->GetString("app.device_id"), kOldID);
+  EXPECT_EQ(ReadFile(DefaultPath().string() + ".bak"), deep);
+  ASSERT_FALSE(Logged().empty());
+  EXPECT_EQ(Logged()[0].message, "config file is corrupt, regenerating from defaults");
+}
+
+TEST_F(LoadTest, HandEditedFormsKeepTheirDeviceID) {
+  std::filesystem::path path = home() / "till.toml";
+  env_.Set("QUARN_BRENK_CONFIG_FILE", path.string());
+  struct Form {
+    const char* text;
+    bool decoy;  // holds `device_id = ""` in a comment or a string
+  } forms[] = {
+      {"[ app ]\ndevice_id = \"\"\n", false},
+      {"[app]\n\"device_id\" = \"\"\n", false},
+      {"[app]\ndevice_id=\"\"\n", false},
+      {"app.device_id = ''\n", false},
+      {"# device_id = \"\"\n[app]\nlog_level = \"info\"\n", true},
+      {"[app]\nnote = \"\"\"\ndevice_id = \"\"\n\"\"\"\n", true},
+  };
+  for (const auto& form : forms) {
+    WriteFile(path, form.text);
+    auto first = MustLoad();
+    ASSERT_NE(first, nullptr);
+    std::string id = first->GetString("app.device_id");
+    auto second = MustLoad();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetString("app.device_id"), id) << form.text;
+    std::string written = ReadFile(path);
+    EXPECT_EQ(written.find("device_id = \"\"") != std::string::npos, form.decoy) << written;
+  }
+}
+
 TEST_F(LoadTest, FileOverDefaultsAndEnvironmentOverFile) {
   std::filesystem::path path = home() / "till.toml";
   env_.Set("QUARN_BRENK_CONFIG_FILE", path.string());
