@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "internal/config/bounded.h"
+
 namespace qb::cli {
 namespace {
 
@@ -11,10 +13,12 @@ int Saturated(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<int>::max()));
 }
 
+constexpr int kMaxSpoolerWorkers = 16;
+
 // Both spoolers run with the same settings; zero or less keeps the default.
-print::SpoolerConfig SpoolerConfigFrom(const config::Provider& cfg) {
+print::SpoolerConfig SpoolerConfigFrom(const config::Provider& cfg, const logging::Logger& logger) {
   print::SpoolerConfig spooler;
-  if (auto workers = cfg.GetInt("print.spooler_workers"); workers > 0) spooler.Workers = Saturated(workers);
+  spooler.Workers = config::BoundedCount(cfg, "print.spooler_workers", spooler.Workers, kMaxSpoolerWorkers, logger);
   if (auto retries = cfg.GetInt("print.max_retries"); retries >= 1) spooler.MaxRetries = Saturated(retries);
   return spooler;
 }
@@ -39,7 +43,7 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
       service_(driver_, printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
       receipt_jobs_(*deps_.Store) {
   std::shared_ptr<const print::Renderer> renderer = service_.Renderer();
-  print::SpoolerConfig spooler_cfg = SpoolerConfigFrom(*deps_.Config);
+  print::SpoolerConfig spooler_cfg = SpoolerConfigFrom(*deps_.Config, deps_.Logger);
   label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, printers_, driver_, renderer, *deps_.EventBus,
                                                     deps_.Logger, spooler_cfg, clock_);
   receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, printers_, driver_, renderer,

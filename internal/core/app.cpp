@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "internal/config/bounded.h"
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
 #include "internal/events/in_memory_bus.h"
@@ -19,6 +20,10 @@ namespace {
 
 constexpr auto kModuleStopTimeout = std::chrono::seconds(10);
 constexpr std::int64_t kDefaultRetentionDays = 30;
+constexpr int kDefaultBusWorkers = 8;
+constexpr int kMaxBusWorkers = 64;
+constexpr int kDefaultBusBuffer = 100;
+constexpr int kMaxBusBuffer = 1'000'000;
 constexpr const char* kFirstRunKey = "first_run_done";
 
 logging::Writer DefaultLogWriter() {
@@ -57,10 +62,9 @@ App::App(std::shared_ptr<config::Provider> config, AppOptions options)
   logger_ = logging::Logger(logging::NewJsonHandler(std::move(writer), log_level_));
   logging::SetDefault(logger_);
 
-  auto workers = config_->GetInt("events.workers");
-  auto buffer = config_->GetInt("events.buffer_size");
-  bus_ = events::NewInMemoryBus(workers < 1 ? 8 : static_cast<int>(workers), buffer < 1 ? 100 : static_cast<int>(buffer),
-                                logger_);
+  int workers = config::BoundedCount(*config_, "events.workers", kDefaultBusWorkers, kMaxBusWorkers, logger_);
+  int buffer = config::BoundedCount(*config_, "events.buffer_size", kDefaultBusBuffer, kMaxBusBuffer, logger_);
+  bus_ = events::NewInMemoryBus(workers, buffer, logger_);
 }
 
 App::~App() = default;

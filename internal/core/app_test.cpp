@@ -216,5 +216,33 @@ TEST_F(AppTest, BusSizeFallsBackWhenConfiguredBelowOne) {
   EXPECT_THAT(dropped.error().Message(), HasSubstr("channel full"));
 }
 
+TEST_F(AppTest, BusSizesAboveTheirMaximumFallBackWithAWarning) {
+  struct Case {
+    const char* workers;
+    const char* buffer;
+    int warnings;
+  } cases[] = {
+      {"64", "1000000", 0},
+      {"30000", "1000001", 2},
+      {"8", "4294967397", 1},  // 2^32 + 101 would wrap to 101
+  };
+  for (const auto& c : cases) {
+    env_.Set("QUARN_BRENK_EVENTS_WORKERS", c.workers);
+    auto app = NewTestApp();
+    auto writable = std::dynamic_pointer_cast<config::WritableProvider>(app->Deps().Config);
+    ASSERT_TRUE(writable);
+    ASSERT_TRUE(writable->Set("events.buffer_size", std::string(c.buffer)));
+    const char* warning = "configured count above its maximum, using the default";
+    auto before = log_.WithMessage(warning).size();
+    auto sized = NewTestApp();
+    EXPECT_EQ(static_cast<int>(log_.WithMessage(warning).size() - before), c.warnings)
+        << c.workers << " " << c.buffer;
+    if (c.warnings == 0) continue;
+    auto bus = sized->Deps().EventBus;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(bus->Publish(Context::Background(), {"t", {}})) << i;
+    EXPECT_FALSE(bus->Publish(Context::Background(), {"t", {}})) << "the default capacity of 100";
+  }
+}
+
 }  // namespace
 }  // namespace qb::core
