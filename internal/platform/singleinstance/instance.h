@@ -82,8 +82,11 @@ struct StopOutcome {
 };
 
 // Asks the running instance to stop, waits up to `timeout` (3 s when not
-// positive) and ends it by force when it does not.
+// positive) and ends it by force when it does not, but only when the PID the
+// lock file names is a process of `program` (empty: this executable's name)
+// that has the lock file open. A lock file without a valid PID still lets
+// the stop through the command socket.
 StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeout,
-                         const logging::Logger& logger = logging::Default());
+                         const logging::Logger& logger = logging::Default(), std::string_view program = {});
 
 }  // namespace qb::singleinstance

@@ -39,7 +39,12 @@ Result<bool> IsAt(int fd, const std::string& path) {
 
 Result<int> OpenLocked(const std::string& path, const Gap& gap) {
   for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: a link put in its place could make the holder
+    // truncate and write into any file the user may write.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == ELOOP) {
+      return Fail(fmt::format("open lock file: {} is a symbolic link, not a lock file of this program", path));
+    }
     if (fd < 0) return Fail("open lock file: " + ErrnoText(errno));
     if (gap) gap();
     auto locked = TryLock(fd);
@@ -61,7 +66,7 @@ Result<int> OpenLocked(const std::string& path, const Gap& gap) {
 }
 
 Result<Removal> UnlinkIfUnlocked(const std::string& path, const Gap& gap) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return Fail(ErrnoText(errno));
   if (gap) gap();
   auto removal = [&]() -> Result<Removal> {
