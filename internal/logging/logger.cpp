@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "internal/logging/format.h"
+#include "internal/urlx/credentials.h"
 
 namespace qb::logging {
 
@@ -123,8 +124,12 @@ Logger Logger::With(std::vector<Attr> attrs) const {
 
 void Logger::Log(Level level, std::string_view message, std::initializer_list<Attr> attrs) const {
   if (!handler_->Enabled(level)) return;
-  Record record{std::chrono::system_clock::now(), level, std::string(message), *attrs_};
+  // No record carries a URL's credentials, whichever handler it reaches.
+  Record record{std::chrono::system_clock::now(), level, urlx::WithoutCredentials(message), *attrs_};
   record.attrs.insert(record.attrs.end(), attrs.begin(), attrs.end());
+  for (Attr& attr : record.attrs) {
+    if (auto* text = std::get_if<std::string>(&attr.value)) *text = urlx::WithoutCredentials(*text);
+  }
   handler_->Handle(record);
 }
 
