@@ -46,6 +46,8 @@ Status CreateIfMissing(const std::string& path) {
   return Fail(fmt::format("create {}: {}", path, ErrnoText(errno)));
 }
 
+constexpr std::size_t kSharedMemoryBackupsKept = 3;
+
 // One more attempt after the first access failed. Only the rebuildable
 // shared-memory index is moved as a rule; the write-ahead log holds
 // committed changes and is moved only when SQLite calls the database
@@ -55,7 +57,9 @@ Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, con
   if (failure.kind == detail::FailureKind::kEnvironment) return FailWrap(failure.error, "ping sqlite");
   logger.Warn("sqlite ping failed, attempting WAL recovery", {{"error", failure.error}, {"path", path}});
   const std::string wal = path + "-wal";
-  detail::MoveAside(path + "-shm");
+  // The index is rebuilt from the database; its old copies are only kept
+  // for a look at what went wrong, so they must not pile up.
+  if (!detail::MoveAside(path + "-shm").empty()) detail::KeepNewestBackups(path + "-shm", kSharedMemoryBackupsKept);
   std::string wal_backup;
   if (failure.kind == detail::FailureKind::kCorrupt) {
     wal_backup = detail::MoveAside(wal);
