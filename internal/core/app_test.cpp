@@ -8,7 +8,7 @@
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
 #include "internal/core/idle_module.h"
-#include "internal/core/test_module.h"
+#include "internal/core/testing/stub_module.h"
 #include "internal/events/bus.h"
 #include "internal/platform/autostart.h"
 #include "internal/store/store.h"
