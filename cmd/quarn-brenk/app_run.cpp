@@ -67,7 +67,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   return {.Connect = connect_module};
 }
 
-Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
+[[nodiscard]] Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
   auto listening = handover.Listen(
       {[] { logging::Default().Info("activation signal received (headless mode, no window to raise)"); },
        [&signals] {
@@ -162,6 +162,7 @@ Status WindowedRun::Run() {
       signals_.Release();
     } catch (...) {
       LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
+      // The process ends either way; the exit drops a lock that stays held.
       (void)handover_.ReleaseLock();
       ExitProcess(1);
     }
@@ -179,6 +180,7 @@ void WindowedRun::ArmWatchdog() {
     std::unique_lock lock(mu_);
     if (cv_.wait_for(lock, kShutdownWatchdog, [this] { return watchdog_disarmed_; })) return;
     Log().Error("shutdown timed out after 10s, force-exiting");
+    // The process ends either way; the exit drops a lock that stays held.
     (void)handover_.ReleaseLock();
     ExitProcess(1);
   });
@@ -219,7 +221,7 @@ void WindowedRun::OnClose() {
 
 }  // namespace
 
-Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance) {
+[[nodiscard]] Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance) {
   logging::Logger log = logging::Default();
   log.Info("phase: creating core app");
   auto app = core::App::New();

@@ -27,7 +27,7 @@ class WindowStandIn {
   // Starts the print tasks, then blocks until the window's shutdown has run
   // to its end (the close routine included, which normally ends the
   // process); returns at once when the window was closed before.
-  Status Run();
+  [[nodiscard]] Status Run();
   void Show();
   void Close();
 

@@ -23,7 +23,7 @@ Error OsError(std::string_view op, std::string_view path) {
   return Error(fmt::format("{} {}: {}", op, path, ErrnoText()));
 }
 
-Status WriteAll(int fd, std::string_view data, const std::string& path) {
+[[nodiscard]] Status WriteAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -46,7 +46,7 @@ void SyncDir(const std::string& dir) {
 
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
+[[nodiscard]] Result<std::string> ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(OsError("open", path));
   std::string data;
@@ -66,7 +66,7 @@ Result<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
-Status WriteFileAtomic(const std::string& path, std::string_view data) {
+[[nodiscard]] Status WriteFileAtomic(const std::string& path, std::string_view data) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   std::vector<char> temp(path.begin(), path.end());
   for (char c : std::string_view(".tmp-XXXXXX")) temp.push_back(c);
@@ -97,7 +97,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
   return Ok();
 }
 
-Status MakePrivateDirs(const std::string& dir) {
+[[nodiscard]] Status MakePrivateDirs(const std::string& dir) {
   if (dir.empty()) return Ok();  // the working directory
   std::filesystem::path partial;
   for (const auto& part : std::filesystem::path(dir)) {

@@ -9,14 +9,14 @@
 // is private to the user (0600) and folders made for it are too (0700).
 namespace qb::config {
 
-Result<std::string> ReadFile(const std::string& path);
+[[nodiscard]] Result<std::string> ReadFile(const std::string& path);
 
 // Replaces the file as one step: the data goes into a temporary file in the
 // same folder, which is synced and renamed over the target. On failure the
 // old file is untouched. The folder must exist.
-Status WriteFileAtomic(const std::string& path, std::string_view data);
+[[nodiscard]] Status WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Makes the folder and its missing parents with mode 0700.
-Status MakePrivateDirs(const std::string& dir);
+[[nodiscard]] Status MakePrivateDirs(const std::string& dir);
 
 }  // namespace qb::config

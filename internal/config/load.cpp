@@ -32,7 +32,7 @@ bool FileMissing(const std::string& path) {
   return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-Status createDefaultConfig(const std::string& path) {
+[[nodiscard]] Status createDefaultConfig(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   if (auto made = MakePrivateDirs(dir); !made) return FailWrap(made.error(), "create config dir");
   return WriteFileAtomic(path, ConfigTemplate());
@@ -74,7 +74,7 @@ void persistDeviceID(const std::string& path, const std::string& id, const loggi
 
 // A file that cannot be read or parsed is kept as "<path>.bak" and replaced
 // by the template, carrying over its device ID.
-Status recoverCorruptConfig(const std::string& path, const Error& cause, Store& store,
+[[nodiscard]] Status recoverCorruptConfig(const std::string& path, const Error& cause, Store& store,
                             const logging::Logger& logger) {
   logger.Warn("config file is corrupt, regenerating from defaults", {{"path", path}, {"error", cause}});
   std::string old_id = extractDeviceID(path);
@@ -97,7 +97,7 @@ std::string ConfigPath() {
   return (std::filesystem::path(appid::DataDir()) / (appid::Slug() + ".toml")).string();
 }
 
-Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger) {
+[[nodiscard]] Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger) {
   Store store;
   LoadDefaults(store);
 

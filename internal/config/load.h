@@ -19,6 +19,6 @@ std::string ConfigPath();
 // environment variables (QUARN_BRENK_UI_THEME sets ui.theme). A missing
 // device ID is generated and written into the file. The result is also a
 // WritableProvider.
-Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger = logging::Default());
+[[nodiscard]] Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger = logging::Default());
 
 }  // namespace qb::config

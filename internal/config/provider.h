@@ -36,10 +36,10 @@ class WritableProvider : public Provider {
   virtual std::string ConfigFilePath() const = 0;
   // Restores every key to its default, keeping the device ID, and rewrites
   // the file.
-  virtual Status ResetToDefaults() = 0;
+  [[nodiscard]] virtual Status ResetToDefaults() = 0;
   // Stores the value and rewrites the file; the value stays set in memory
   // even when the rewrite fails.
-  virtual Status Set(std::string_view key, Value value) = 0;
+  [[nodiscard]] virtual Status Set(std::string_view key, Value value) = 0;
 };
 
 }  // namespace qb::config

@@ -9,7 +9,7 @@
 namespace qb::config {
 namespace {
 
-Status writePersistedKeys(const Store& store, const std::string& path, std::string text) {
+[[nodiscard]] Status writePersistedKeys(const Store& store, const std::string& path, std::string text) {
   for (const DefaultEntry& entry : Defaults()) {
     if (!entry.persisted) continue;
     auto value = store.find(entry.key);
@@ -22,19 +22,19 @@ Status writePersistedKeys(const Store& store, const std::string& path, std::stri
 
 }  // namespace
 
-Status writeConfigText(const std::string& path, std::string_view text) {
+[[nodiscard]] Status writeConfigText(const std::string& path, std::string_view text) {
   if (auto checked = CheckTOML(text, path); !checked) return FailWrap(checked.error(), "config not written");
   return WriteFileAtomic(path, text);
 }
 
-Status writeToFile(const Store& store, const std::string& path) {
+[[nodiscard]] Status writeToFile(const Store& store, const std::string& path) {
   if (path.empty()) return Ok();
   auto text = ReadFile(path);
   if (!text) return writeFromTemplate(store, path);
   return writePersistedKeys(store, path, std::move(*text));
 }
 
-Status writeFromTemplate(const Store& store, const std::string& path) {
+[[nodiscard]] Status writeFromTemplate(const Store& store, const std::string& path) {
   return writePersistedKeys(store, path, std::string(ConfigTemplate()));
 }
 

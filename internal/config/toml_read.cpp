@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxTableDepth = 64;
 
-Result<toml::table> Parse(std::string_view text, std::string_view source) {
+[[nodiscard]] Result<toml::table> Parse(std::string_view text, std::string_view source) {
   try {
     return toml::parse(text, source);
   } catch (const toml::parse_error& e) {
@@ -36,7 +36,7 @@ Value ValueOf(const toml::node& node) {
 // Tables become dotted key prefixes. Iterative, and bounded in depth: the
 // text is outside input, and a file thousands of tables deep must fail like
 // any other corrupt file rather than exhaust the stack.
-Status Flatten(const toml::table& root, std::string_view source, Store& out) {
+[[nodiscard]] Status Flatten(const toml::table& root, std::string_view source, Store& out) {
   struct Pending {
     const toml::table* table;
     std::string prefix;
@@ -65,12 +65,12 @@ Status Flatten(const toml::table& root, std::string_view source, Store& out) {
 
 }  // namespace
 
-Status CheckTOML(std::string_view text, std::string_view source) {
+[[nodiscard]] Status CheckTOML(std::string_view text, std::string_view source) {
   if (auto parsed = Parse(text, source); !parsed) return Fail(parsed.error());
   return Ok();
 }
 
-Status MergeTOMLFile(const std::string& path, Store& store) {
+[[nodiscard]] Status MergeTOMLFile(const std::string& path, Store& store) {
   auto text = ReadFile(path);
   if (!text) return Fail(text.error());
   auto parsed = Parse(*text, path);

@@ -184,7 +184,8 @@ void App::EnableAutoStartOnFirstRun(const Context& ctx) {
     logger_.Warn("failed to enable autostart on first run", {{"error", enabled.error()}});
   }
   // Written even when enabling failed: the launch agent is tried once per
-  // database, and later starts leave the user's choice alone.
+  // database, and later starts leave the user's choice alone. Should the
+  // write fail, the next start simply tries once more.
   (void)db_->Exec(ctx, "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, datetime('now'))",
                   kFirstRunKey, "true");
 }

@@ -46,7 +46,7 @@ struct AppOptions {
 class App {
  public:
   // Loads the configuration ("load config: <cause>") and builds the core.
-  static Result<std::unique_ptr<App>> New();
+  [[nodiscard]] static Result<std::unique_ptr<App>> New();
   // The core over an already loaded configuration. Installs the core's JSON
   // logger as the process-wide default logger.
   static std::unique_ptr<App> FromConfig(std::shared_ptr<config::Provider> config, AppOptions options = {});
@@ -63,12 +63,12 @@ class App {
   // Opens, migrates and prunes the database, turns launch at login on at the
   // first run, sorts the modules, starts the bus and initialises every
   // module. Nothing is undone on failure: the caller calls Shutdown.
-  Status Prepare(const Context& ctx);
+  [[nodiscard]] Status Prepare(const Context& ctx);
   // Starts every module in order, then blocks until `ctx` ends and stops
   // them in reverse order. A failed start stops those already started.
-  Status Start(const Context& ctx);
+  [[nodiscard]] Status Start(const Context& ctx);
   // Prepare, Start and Shutdown: the headless form.
-  Status Run(const Context& ctx);
+  [[nodiscard]] Status Run(const Context& ctx);
   // Stops the bus (after draining) and closes the database.
   void Shutdown();
 

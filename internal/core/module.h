@@ -61,7 +61,7 @@ struct ModuleDeps {
   // declares `id` among its dependencies, so that the start order always
   // has the other module ready first.
   template <typename T>
-  Result<std::shared_ptr<T>> Require(std::string_view id) const {
+  [[nodiscard]] Result<std::shared_ptr<T>> Require(std::string_view id) const {
     auto found = RequireModule(id);
     if (!found) return std::unexpected(found.error());
     auto typed = std::dynamic_pointer_cast<T>(*found);
@@ -82,12 +82,12 @@ class Module {
   virtual std::vector<std::string> Dependencies() const = 0;
   virtual HealthStatus HealthCheck() = 0;
   virtual std::string ID() const = 0;
-  virtual Status Init(const Context& ctx, const ModuleDeps& deps) = 0;
+  [[nodiscard]] virtual Status Init(const Context& ctx, const ModuleDeps& deps) = 0;
   virtual std::string Name() const = 0;
   // Returns once the loops run; never blocks for the module's life.
-  virtual Status Start(const Context& ctx) = 0;
+  [[nodiscard]] virtual Status Start(const Context& ctx) = 0;
   // Stops the loops and waits for them; `ctx` carries the deadline.
-  virtual Status Stop(const Context& ctx) = 0;
+  [[nodiscard]] virtual Status Stop(const Context& ctx) = 0;
 };
 
 }  // namespace qb::core

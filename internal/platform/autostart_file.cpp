@@ -25,7 +25,7 @@ Error PathError(std::string_view op, const fs::path& path, int error) {
 }
 
 // Creates the folder and its missing parents with `mode`; folders that exist are fine.
-Status MakeDirs(const fs::path& dir, mode_t mode) {
+[[nodiscard]] Status MakeDirs(const fs::path& dir, mode_t mode) {
   struct stat info;
   if (::stat(dir.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Ok();
@@ -44,7 +44,7 @@ Status MakeDirs(const fs::path& dir, mode_t mode) {
   return Ok();
 }
 
-Status WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
+[[nodiscard]] Status WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return Fail(PathError("open", path, errno));
   std::size_t written = 0;
@@ -64,7 +64,7 @@ Status WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
 
 }  // namespace
 
-Result<fs::path> UserHomeDir() {
+[[nodiscard]] Result<fs::path> UserHomeDir() {
   std::string home = appid::HomeDir();
   if (home.empty()) return Fail("user home dir: home directory is not known");
   return fs::path(home);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // Creates `dir` and its missing parents with mode 0755 (less the umask).
-Status MakeDirs(const fs::path& dir) {
+[[nodiscard]] Status MakeDirs(const fs::path& dir) {
   if (dir.empty()) return Ok();
   std::error_code ec;
   if (fs::is_directory(dir, ec)) return Ok();
@@ -36,7 +36,7 @@ Status MakeDirs(const fs::path& dir) {
 
 // Creates an empty database file that only its owner may read and write; SQLite gives
 // its "-wal" and "-shm" files the same mode. An existing file is left alone.
-Status CreateIfMissing(const std::string& path) {
+[[nodiscard]] Status CreateIfMissing(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::close(fd);
@@ -52,7 +52,7 @@ constexpr std::size_t kSharedMemoryBackupsKept = 3;
 // shared-memory index is moved as a rule; the write-ahead log holds
 // committed changes and is moved only when SQLite calls the database
 // corrupt, and put back should that not help.
-Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, const detail::ConfigureFailure& failure,
+[[nodiscard]] Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, const detail::ConfigureFailure& failure,
                                                     const logging::Logger& logger) {
   if (failure.kind == detail::FailureKind::kEnvironment) return FailWrap(failure.error, "ping sqlite");
   logger.Warn("sqlite ping failed, attempting WAL recovery", {{"error", failure.error}, {"path", path}});
@@ -86,7 +86,7 @@ Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, con
 
 }  // namespace
 
-Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger) {
+[[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger) {
   if (auto made = MakeDirs(fs::path(path).parent_path()); !made) return FailWrap(made.error(), "create db directory");
   if (auto created = CreateIfMissing(path); !created) return FailWrap(created.error(), "open sqlite");
   auto connection = detail::OpenConnection(path);
@@ -100,7 +100,7 @@ Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logg
   return std::make_unique<SQLiteStore>(Database(std::move(*connection)), path, std::move(logger));
 }
 
-Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path) { return Open(path, logging::Default()); }
+[[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path) { return Open(path, logging::Default()); }
 
 std::string DefaultDBPath() { return (fs::path(appid::DataDir()) / "brenk.db").string(); }
 

@@ -147,7 +147,7 @@ const std::shared_ptr<const std::vector<std::string>>& Statement::ColumnNames() 
   return names_;
 }
 
-Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args) {
+[[nodiscard]] Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args) {
   auto run = [&](Statement& statement) -> Status {
     for (;;) {
       auto row = statement.Step(ctx);

@@ -22,10 +22,10 @@ class Statement {
  public:
   // Prepares the first statement of `sql` and moves `sql` past it; null when
   // only blanks and comments remain.
-  static Result<std::unique_ptr<Statement>> Prepare(sqlite3* db, std::string_view& sql);
+  [[nodiscard]] static Result<std::unique_ptr<Statement>> Prepare(sqlite3* db, std::string_view& sql);
   // The one statement of `sql` with `args` bound to its placeholders; text
   // holding a second statement is refused before anything runs.
-  static Result<std::unique_ptr<Statement>> PrepareSingle(sqlite3* db, std::string_view sql,
+  [[nodiscard]] static Result<std::unique_ptr<Statement>> PrepareSingle(sqlite3* db, std::string_view sql,
                                                           std::span<const Value> args);
 
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
@@ -34,10 +34,10 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   // Binds exactly as many arguments as the statement has placeholders.
-  Status Bind(std::span<const Value> args);
+  [[nodiscard]] Status Bind(std::span<const Value> args);
   // True when a row is ready, false when the statement has finished. A
   // context that ends interrupts the statement and is the error then.
-  Result<bool> Step(const Context& ctx);
+  [[nodiscard]] Result<bool> Step(const Context& ctx);
   // The row the last Step made ready.
   Fields Current() const;
   const std::shared_ptr<const std::vector<std::string>>& ColumnNames() const;
@@ -49,6 +49,6 @@ class Statement {
 };
 
 // Runs every statement of `sql`, or the single statement `args` are bound to.
-Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args);
+[[nodiscard]] Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args);
 
 }  // namespace qb::store::detail

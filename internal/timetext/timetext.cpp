@@ -60,7 +60,7 @@ std::unexpected<Error> ParseError(std::string_view text, std::string_view reason
   return Fail(fmt::format("parsing time {:?}: {}", text, reason));
 }
 
-Result<Time> Parse(std::string_view text, const Form& form) {
+[[nodiscard]] Result<Time> Parse(std::string_view text, const Form& form) {
   auto bad_form = [&] { return ParseError(text, fmt::format("not in the form {}", form.layout)); };
   Scanner in(text);
   auto year = in.Digits(4);
@@ -138,7 +138,7 @@ std::string FormatWhole(Time time, char separator) {
 
 std::string FormatSQLite(Time time) { return FormatWhole(time, ' '); }
 
-Result<Time> ParseSQLite(std::string_view text) { return Parse(text, kSQLite); }
+[[nodiscard]] Result<Time> ParseSQLite(std::string_view text) { return Parse(text, kSQLite); }
 
 std::string FormatRFC3339(Time time) { return FormatWhole(time, 'T') + "Z"; }
 
@@ -160,6 +160,6 @@ std::string FormatRFC3339Millis(Time time) {
   return fmt::format("{}.{:03}Z", FormatWhole(time, 'T'), millis);
 }
 
-Result<Time> ParseRFC3339(std::string_view text) { return Parse(text, kRFC3339); }
+[[nodiscard]] Result<Time> ParseRFC3339(std::string_view text) { return Parse(text, kRFC3339); }
 
 }  // namespace qb::timetext

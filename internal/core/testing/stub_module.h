@@ -36,7 +36,7 @@ class StubModule : public Module {
   HealthStatus HealthCheck() override { return {kHealthOK, ""}; }
   std::string ID() const override { return id_; }
   std::string Name() const override { return "Module " + id_; }
-  Status Init(const Context&, const ModuleDeps& deps) override {
+  [[nodiscard]] Status Init(const Context&, const ModuleDeps& deps) override {
     journal_->Add("init:" + id_);
     received = deps;
     for (const std::string& id : require) {
@@ -47,12 +47,12 @@ class StubModule : public Module {
     if (fail_init) return Fail(*fail_init);
     return Ok();
   }
-  Status Start(const Context&) override {
+  [[nodiscard]] Status Start(const Context&) override {
     journal_->Add("start:" + id_);
     if (fail_start) return Fail(*fail_start);
     return Ok();
   }
-  Status Stop(const Context& ctx) override {
+  [[nodiscard]] Status Stop(const Context& ctx) override {
     journal_->Add("stop:" + id_);
     if (auto deadline = ctx.Deadline()) stop_deadline_left = *deadline - Context::Clock::now();
     if (fail_stop) return Fail(*fail_stop);

@@ -43,11 +43,11 @@ class Module final : public core::Module {
   core::HealthStatus HealthCheck() override;
   std::string ID() const override { return "analytics"; }
   // Never fails: missing settings only turn analytics off.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
   std::string Name() const override { return "Product Analytics"; }
-  Status Start(const Context& ctx) override;
+  [[nodiscard]] Status Start(const Context& ctx) override;
   // Unsubscribes, then lets the sink send what it can while `ctx` allows.
-  Status Stop(const Context& ctx) override;
+  [[nodiscard]] Status Stop(const Context& ctx) override;
 
   // The root facade; absent when analytics is off.
   analytics::Facade Facade() const { return facade_; }

@@ -29,7 +29,7 @@ class Module final : public core::IdleModule {
   explicit Module(std::shared_ptr<AuthState> state)
       : IdleModule("auth", "Kiosk Auth", {"analytics", "connect"}), state_(std::move(state)) {}
   // Takes the analytics and cloud-link modules.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
 
  private:
   std::shared_ptr<AuthState> state_;

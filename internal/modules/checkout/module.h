@@ -18,7 +18,7 @@ class Module final : public core::IdleModule {
  public:
   Module() : IdleModule("checkout", "Checkout", {"auth", "connect"}) {}
   // Takes the sign-in and cloud-link modules.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
 
  private:
   std::shared_ptr<auth::Module> auth_;

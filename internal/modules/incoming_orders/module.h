@@ -15,7 +15,7 @@ class Module final : public core::IdleModule {
  public:
   Module() : IdleModule("incoming_orders", "Incoming Orders", {"connect"}) {}
   // Takes the cloud-link module.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
 
  private:
   std::shared_ptr<connect::Module> connect_;

@@ -78,21 +78,21 @@ class Activity {
   // Up to 200 rows: with `unsynced_only` the rows still to upload (expectations
   // included), else every row but expectations. Open rows first, then the
   // newest change.
-  Result<std::vector<PrintActivity>> List(const Context& ctx, bool unsynced_only);
+  [[nodiscard]] Result<std::vector<PrintActivity>> List(const Context& ctx, bool unsynced_only);
   // One page of 200 rows for the activity screen, expectations excluded, open
   // rows first, then the newest. A printer's local ID also finds the rows
   // stored under its backend ID.
-  Result<std::vector<PrintActivity>> Page(const Context& ctx, std::string_view printer_id, int offset);
-  Result<std::vector<Printer>> Printers(const Context& ctx);
+  [[nodiscard]] Result<std::vector<PrintActivity>> Page(const Context& ctx, std::string_view printer_id, int offset);
+  [[nodiscard]] Result<std::vector<Printer>> Printers(const Context& ctx);
   // Up to 200 rows to upload for this paired store and device, oldest change first.
-  Result<std::vector<PrintActivity>> Pending(const Context& ctx, std::string_view store_id,
+  [[nodiscard]] Result<std::vector<PrintActivity>> Pending(const Context& ctx, std::string_view store_id,
                                              std::string_view device_id);
   // The backend holds the row at `revision`; an older acknowledgement never
   // lowers what was acknowledged, and a later change stays pending.
-  Status Acknowledge(const Context& ctx, std::string_view job_id, std::int64_t revision);
+  [[nodiscard]] Status Acknowledge(const Context& ctx, std::string_view job_id, std::int64_t revision);
   // Records once per store, order and station that this till is expected to
   // print that station's ticket.
-  Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id);
+  [[nodiscard]] Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id);
 
   // ---- queue controls and submission ----
 
@@ -110,10 +110,10 @@ class Activity {
   // Prints a spooler job's rendered PNG. Ok when the operating system accepted
   // it; on failure the job has been given its next state (held, retrying,
   // failed or unconfirmed), unless it was not printable or the store failed.
-  Status Submit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view address,
+  [[nodiscard]] Status Submit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view address,
                 std::span<const std::uint8_t> image, PrintOpts opts);
   // Records and prints one-shot output (kinds "test", "shipping_label").
-  Status PrintExternal(const Context& ctx, std::string_view kind, std::string_view order_id,
+  [[nodiscard]] Status PrintExternal(const Context& ctx, std::string_view kind, std::string_view order_id,
                        std::string_view printer_id, std::string_view address, PrintOpts opts,
                        const OutputFunc& output);
   // At start-up, for a spooler job left rendering or printing: whether it may
@@ -126,39 +126,39 @@ class Activity {
 
   // Pauses or resumes a printer (a backend ID is taken as its printer's local
   // ID). Resuming does not release the jobs held meanwhile.
-  Status Pause(const Context& ctx, std::string_view printer_id, bool paused);
+  [[nodiscard]] Status Pause(const Context& ctx, std::string_view printer_id, bool paused);
   bool Paused(const Context& ctx, std::string_view printer_id);
   // Lets a held job go, with a 30-minute review window.
-  Status Release(const Context& ctx, std::string_view job_id);
+  [[nodiscard]] Status Release(const Context& ctx, std::string_view job_id);
   // Cancels a job here, or in the operating system's queue.
-  Status Cancel(const Context& ctx, std::string_view job_id);
+  [[nodiscard]] Status Cancel(const Context& ctx, std::string_view job_id);
   // Makes a waiting retry of a spooler job due now.
-  Status RetryWaiting(const Context& ctx, std::string_view job_id);
+  [[nodiscard]] Status RetryWaiting(const Context& ctx, std::string_view job_id);
   // Cancels all work waiting on this till, of one printer (or every printer
   // when empty); queue "label" limits it to label jobs.
   CancelWaitingOutcome CancelWaiting(const Context& ctx, std::string_view printer_id, std::string_view queue);
 
   // One pass of the job monitor, within 10 s.
-  Status Monitor(const Context& ctx);
+  [[nodiscard]] Status Monitor(const Context& ctx);
 
  private:
   struct Job;
 
-  Result<std::vector<PrintActivity>> readRows(const Context& ctx, std::string_view where,
+  [[nodiscard]] Result<std::vector<PrintActivity>> readRows(const Context& ctx, std::string_view where,
                                               std::span<const store::Value> args, std::string_view order,
                                               int offset);
-  Result<Job> readJob(const Context& ctx, std::string_view job_id);
+  [[nodiscard]] Result<Job> readJob(const Context& ctx, std::string_view job_id);
   std::string canonicalPrinterID(const Context& ctx, std::string_view printer_id);
-  Result<bool> pausedLocal(const Context& ctx, std::string_view local_id);
+  [[nodiscard]] Result<bool> pausedLocal(const Context& ctx, std::string_view local_id);
   bool oldStationTicket(std::chrono::system_clock::time_point created_at,
                         const std::optional<std::chrono::system_clock::time_point>& reviewed_until) const;
 
-  Status submit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view address,
+  [[nodiscard]] Status submit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view address,
                 PrintOpts opts, const OutputFunc& output);
-  Status changeLocal(const Context& ctx, std::string_view job_id, std::string_view queue, std::string_view status,
+  [[nodiscard]] Status changeLocal(const Context& ctx, std::string_view job_id, std::string_view queue, std::string_view status,
                      std::string_view reason);
-  Status audit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view action);
-  Status monitorRow(const Context& ctx, const PrintActivity& row);
+  [[nodiscard]] Status audit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view action);
+  [[nodiscard]] Status monitorRow(const Context& ctx, const PrintActivity& row);
 
   std::string now() const;
 

@@ -41,7 +41,7 @@ class StationPrinterResolver {
 class JobStatusReporter {
  public:
   virtual ~JobStatusReporter() = default;
-  virtual Status SendJobStatus(const Context& ctx, std::string_view job_id, std::string_view status,
+  [[nodiscard]] virtual Status SendJobStatus(const Context& ctx, std::string_view job_id, std::string_view status,
                                std::string_view error_text, int attempts) = 0;
 };
 

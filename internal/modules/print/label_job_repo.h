@@ -30,47 +30,47 @@ class JobRepo {
   // Inserts a new job, filling an empty ID in `job`. Status is stored as
   // "printed" when it is exactly that, else "pending"; copies below 1 as 1.
   // A key already stored gives ErrDuplicateIdempotencyKey.
-  Status Save(const Context& ctx, PrintJob& job);
+  [[nodiscard]] Status Save(const Context& ctx, PrintJob& job);
   // "print job \"<id>\" not found" when there is none.
-  Result<PrintJob> Get(const Context& ctx, std::string_view id);
+  [[nodiscard]] Result<PrintJob> Get(const Context& ctx, std::string_view id);
   // Leaves held, cancelled and unconfirmed jobs alone; an empty `error`
   // clears last_error. An unknown ID is no failure.
-  Status UpdateStatus(const Context& ctx, std::string_view id, std::string_view status, std::string_view error);
+  [[nodiscard]] Status UpdateStatus(const Context& ctx, std::string_view id, std::string_view status, std::string_view error);
   // One more attempt; no `next_retry` stores the zero time.
-  Status IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry);
-  Status CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png);
+  [[nodiscard]] Status IncrementAttempts(const Context& ctx, std::string_view id, std::optional<Time> next_retry);
+  [[nodiscard]] Status CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png);
 
   // Oldest first; no status: nothing, without a query.
-  Result<std::vector<PrintJob>> ListByStatus(const Context& ctx, const std::vector<std::string_view>& statuses);
+  [[nodiscard]] Result<std::vector<PrintJob>> ListByStatus(const Context& ctx, const std::vector<std::string_view>& statuses);
   // Pending jobs and retrying jobs that are due, oldest first, at most 100.
-  Result<std::vector<PrintJob>> ListRetryReady(const Context& ctx);
-  Result<std::vector<PrintJob>> ListRetryingForPrinter(const Context& ctx, std::string_view printer_id);
+  [[nodiscard]] Result<std::vector<PrintJob>> ListRetryReady(const Context& ctx);
+  [[nodiscard]] Result<std::vector<PrintJob>> ListRetryingForPrinter(const Context& ctx, std::string_view printer_id);
   // Newest first, at most `limit` (0 or less: 50), of the given statuses (any when none).
-  Result<std::vector<PrintJob>> ListRecent(const Context& ctx, int limit, const std::vector<std::string_view>& statuses);
+  [[nodiscard]] Result<std::vector<PrintJob>> ListRecent(const Context& ctx, int limit, const std::vector<std::string_view>& statuses);
   // Printed jobs created on the current UTC date; 0 when the query fails.
   std::int64_t CountToday(const Context& ctx);
   // Newest first.
-  Result<std::vector<PrintJob>> ListByBatch(const Context& ctx, std::string_view batch_id);
-  Result<std::vector<PrintJob>> ListByItem(const Context& ctx, std::string_view item_type,
+  [[nodiscard]] Result<std::vector<PrintJob>> ListByBatch(const Context& ctx, std::string_view batch_id);
+  [[nodiscard]] Result<std::vector<PrintJob>> ListByItem(const Context& ctx, std::string_view item_type,
                                            std::string_view item_public_id);
 
   // Voids every copy of a printed job.
-  Status VoidJob(const Context& ctx, std::string_view id, std::string_view reason);
+  [[nodiscard]] Status VoidJob(const Context& ctx, std::string_view id, std::string_view reason);
   // Records `voided_copies` (the total so far, below the job's copies) of a
   // printed job, which stays printed.
-  Status PartialVoidJob(const Context& ctx, std::string_view id, int voided_copies, std::string_view reason);
+  [[nodiscard]] Status PartialVoidJob(const Context& ctx, std::string_view id, int voided_copies, std::string_view reason);
   // Copies not voided over the batch's printed and voided jobs.
-  Result<std::int64_t> ValidLabelCount(const Context& ctx, std::string_view batch_id);
+  [[nodiscard]] Result<std::int64_t> ValidLabelCount(const Context& ctx, std::string_view batch_id);
 
   // The first job recorded for a key stays.
-  Status RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id);
-  Result<bool> HasPrintedKey(const Context& ctx, std::string_view key);
+  [[nodiscard]] Status RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id);
+  [[nodiscard]] Result<bool> HasPrintedKey(const Context& ctx, std::string_view key);
   // Fails every pending, rendering, printing and retrying job with `reason`;
   // the number of jobs failed.
-  Result<std::int64_t> CancelActive(const Context& ctx, std::string_view reason);
+  [[nodiscard]] Result<std::int64_t> CancelActive(const Context& ctx, std::string_view reason);
 
  private:
-  Result<std::vector<PrintJob>> queryJobs(const Context& ctx, std::string_view where_and_order,
+  [[nodiscard]] Result<std::vector<PrintJob>> queryJobs(const Context& ctx, std::string_view where_and_order,
                                           std::span<const store::Value> args);
 
   store::Store& db_;

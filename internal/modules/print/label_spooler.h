@@ -81,20 +81,20 @@ class Spooler {
 
   // Starts the workers, the status subscription and the retry loop, then
   // resumes unfinished jobs. Never fails. Once.
-  Status Start(const Context& ctx);
+  [[nodiscard]] Status Start(const Context& ctx);
   // Unsubscribes, cancels and waits for every task. Jobs still queued stay
   // in the database for the next start.
   void Stop();
 
   // The new job's ID; none (and no failure) when the key has printed or a
   // job with it exists already.
-  Result<std::vector<std::string>> Submit(const Context& ctx, const SubmitRequest& req);
-  Result<PrintJob> GetJob(const Context& ctx, std::string_view id);
+  [[nodiscard]] Result<std::vector<std::string>> Submit(const Context& ctx, const SubmitRequest& req);
+  [[nodiscard]] Result<PrintJob> GetJob(const Context& ctx, std::string_view id);
   // Voids a printed job and publishes "print.job.voided".
-  Status VoidJob(const Context& ctx, std::string_view id, std::string_view reason);
+  [[nodiscard]] Status VoidJob(const Context& ctx, std::string_view id, std::string_view reason);
   // Records voided copies of a printed job (which stays printed) and
   // publishes "print.job.voided".
-  Status PartialVoidJob(const Context& ctx, std::string_view id, int voided_copies, std::string_view reason);
+  [[nodiscard]] Status PartialVoidJob(const Context& ctx, std::string_view id, int voided_copies, std::string_view reason);
 
  private:
   void worker();
@@ -106,7 +106,7 @@ class Spooler {
   void publishVoided(const Context& ctx, std::string_view id);
   void enqueue(const PrintJob& job);
   void resumeJobs();
-  Status onPrinterStatusChanged(const events::Event& event);
+  [[nodiscard]] Status onPrinterStatusChanged(const events::Event& event);
   std::chrono::steady_clock::duration calculateBackoff(int attempts) const;
 
   Activity* activity_ = nullptr;

@@ -94,18 +94,18 @@ class ReceiptSpooler {
 
   // Starts the workers, the printer-status subscription and the retry tick,
   // and queues the jobs the database still holds. Never fails.
-  Status Start(const Context& ctx);
+  [[nodiscard]] Status Start(const Context& ctx);
   // Ends the tasks and waits for them; a worker finishes its job first.
   void Stop();
 
   // One job per copy; the IDs of the jobs made, in copy order. Copies already
   // printed or already submitted are skipped.
-  Result<std::vector<std::string>> Submit(const Context& ctx, const ReceiptSubmitRequest& request);
+  [[nodiscard]] Result<std::vector<std::string>> Submit(const Context& ctx, const ReceiptSubmitRequest& request);
 
-  Result<ReceiptJob> GetJob(const Context& ctx, std::string_view id);
-  Result<std::optional<ReceiptJob>> LastPrintedJob(const Context& ctx);
-  Result<ReceiptJob> JobByKey(const Context& ctx, std::string_view key);
-  Result<ReceiptJob> JobByCloudID(const Context& ctx, std::string_view cloud_job_id);
+  [[nodiscard]] Result<ReceiptJob> GetJob(const Context& ctx, std::string_view id);
+  [[nodiscard]] Result<std::optional<ReceiptJob>> LastPrintedJob(const Context& ctx);
+  [[nodiscard]] Result<ReceiptJob> JobByKey(const Context& ctx, std::string_view key);
+  [[nodiscard]] Result<ReceiptJob> JobByCloudID(const Context& ctx, std::string_view cloud_job_id);
   // The ledger's status of the job, else the job's own; empty when neither exists.
   std::string JobState(const Context& ctx, std::string_view id);
   // Cancels a job that has not gone to the printer; the resulting status.
@@ -115,22 +115,22 @@ class ReceiptSpooler {
   Attribution CaptureAttribution(std::string_view source, std::string_view reprint_of,
                                  const Attribution& attribution) const;
 
-  Status SaveReceiptOriginal(const Context& ctx, const ReceiptPayload& document);
-  Result<std::optional<ReceiptPayload>> ReceiptOriginal(const Context& ctx, std::string_view store_id,
+  [[nodiscard]] Status SaveReceiptOriginal(const Context& ctx, const ReceiptPayload& document);
+  [[nodiscard]] Result<std::optional<ReceiptPayload>> ReceiptOriginal(const Context& ctx, std::string_view store_id,
                                                         std::string_view sale_id);
   // Records that this till is expected to print that station's ticket of the
   // order; does nothing without a ledger.
-  Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id);
+  [[nodiscard]] Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id);
 
  private:
   void worker();
   void processJob(ReceiptJob job);
-  Result<std::string> resolveReceiptPrinter(const Context& ctx, std::string_view station_id);
+  [[nodiscard]] Result<std::string> resolveReceiptPrinter(const Context& ctx, std::string_view station_id);
   void handlePrintError(ReceiptJob& job, const Error& error, bool permanent);
   std::chrono::milliseconds calculateBackoff(int attempts) const;
   void retryLoop();
   void processRetries();
-  Status onPrinterStatusChanged(const events::Event& event);
+  [[nodiscard]] Status onPrinterStatusChanged(const events::Event& event);
   void resumeJobs();
   void enqueue(const ReceiptJob& job);
   void updateStatus(const Context& ctx, ReceiptJob& job, std::string_view status);

@@ -27,7 +27,7 @@ class RecordingBus : public events::Bus {
   using Events = std::vector<events::Event>;
 
   // Keeps the event, then hands it to the topic's subscribers.
-  Status Publish(const Context& ctx, events::Event event) override {
+  [[nodiscard]] Status Publish(const Context& ctx, events::Event event) override {
     std::vector<events::Handler> handlers;
     {
       std::lock_guard lock(mu_);
@@ -39,7 +39,7 @@ class RecordingBus : public events::Bus {
     for (const auto& handler : handlers) (void)handler(ctx, event);
     return Ok();
   }
-  Status Start() override { return Ok(); }
+  [[nodiscard]] Status Start() override { return Ok(); }
   void Stop() override {}
   events::UnsubscribeFunc Subscribe(std::string topic, events::Handler handler) override {
     std::lock_guard lock(mu_);

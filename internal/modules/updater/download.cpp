@@ -83,7 +83,7 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-Status MakeDirAll(const std::string& path, unsigned mode) {
+[[nodiscard]] Status MakeDirAll(const std::string& path, unsigned mode) {
   std::filesystem::path prefix;
   for (const auto& part : std::filesystem::path(path)) {
     prefix /= part;
@@ -96,7 +96,7 @@ Status MakeDirAll(const std::string& path, unsigned mode) {
   return Ok();
 }
 
-Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client, clock::Clock& clock,
+[[nodiscard]] Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client, clock::Clock& clock,
                                        std::string_view url, std::string_view sha256,
                                        const std::string& destination, const ProgressFunc& progress) {
   if (auto s = validateHTTPSURL(url); !s) return Fail(s.error());
@@ -121,7 +121,7 @@ Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client
   return destination;
 }
 
-Status downloadTo(const Context& ctx, httpx::Client& client, clock::Clock& clock, std::string_view url,
+[[nodiscard]] Status downloadTo(const Context& ctx, httpx::Client& client, clock::Clock& clock, std::string_view url,
                   const std::string& partial, std::string_view sha256, const ProgressFunc& progress) {
   auto [download_ctx, cancel] = WithTimeout(ctx, kDownloadTimeout);
   auto file = OutputFile::Create(partial);

@@ -37,6 +37,8 @@ Module::Module(ModuleOptions options)
       updatesDir_(std::move(options.updates_dir)),
       platformKey_(std::move(options.platform_key)) {}
 
+// A destructor has no one to report to; every orderly shutdown has called
+// Stop before and heard its answer.
 Module::~Module() { (void)Stop(Context::Background()); }
 
 Status Module::Init(const Context&, const core::ModuleDeps& deps) {

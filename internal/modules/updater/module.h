@@ -54,12 +54,12 @@ class Module final : public core::Module {
   std::string ID() const override { return "updater"; }
   // Reads the `updater` section; fails with "manifest_url: <cause>" when the
   // manifest URL breaks the URL rule.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
   std::string Name() const override { return "Auto-Updater"; }
-  Status Start(const Context& ctx) override;
+  [[nodiscard]] Status Start(const Context& ctx) override;
   // Cancels the check loop and any download, and waits for every task; an
   // installation in progress is waited for, not cancelled.
-  Status Stop(const Context& ctx) override;
+  [[nodiscard]] Status Stop(const Context& ctx) override;
 
   // Whether the process runs headless; set before Start.
   void SetHeadless(bool headless);
@@ -72,10 +72,10 @@ class Module final : public core::Module {
   void handleDownload(const Context& ctx);
   // Fetches this platform's artifact of `manifest`; the error's text is the
   // failure to report.
-  Result<UpdateReadyPayload> downloadLatest(const Context& ctx, const std::optional<Manifest>& manifest);
+  [[nodiscard]] Result<UpdateReadyPayload> downloadLatest(const Context& ctx, const std::optional<Manifest>& manifest);
   void handleInstall(const Context& ctx);
   // Checks and applies the artifact; the error's text follows "install failed: ".
-  Status install(const Context& ctx, const std::string& path, const std::string& sha256,
+  [[nodiscard]] Status install(const Context& ctx, const std::string& path, const std::string& sha256,
                  const selfupdate::Relaunch& relaunch);
   void onUpdateReadyHeadless(const Context& ctx);
   void reportFailure(const Context& ctx, const std::string& message);

@@ -94,7 +94,7 @@ std::string Join(const Reference& ref) {
 
 }  // namespace
 
-Status validateHTTPSURL(std::string_view url) {
+[[nodiscard]] Status validateHTTPSURL(std::string_view url) {
   static const Error kRule("update URL must be absolute HTTPS without credentials or fragment");
   std::optional<Reference> ref = Split(url);
   if (!ref || !ref->scheme || Lower(*ref->scheme) != "https") return Fail(kRule);
@@ -104,7 +104,7 @@ Status validateHTTPSURL(std::string_view url) {
   return Ok();
 }
 
-Result<std::string> resolveReference(std::string_view base_text, std::string_view reference) {
+[[nodiscard]] Result<std::string> resolveReference(std::string_view base_text, std::string_view reference) {
   std::optional<Reference> base = Split(base_text);
   std::optional<Reference> ref = Split(reference);
   if (!base || !base->scheme) return Fail(std::string("invalid base URL"));

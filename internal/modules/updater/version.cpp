@@ -32,7 +32,7 @@ std::vector<std::string_view> SplitAny(std::string_view text, std::string_view s
 }
 
 // Decimal digits only: a sign or a blank is no part of a version number.
-Result<std::int64_t> ParseDecimal(std::string_view text) {
+[[nodiscard]] Result<std::int64_t> ParseDecimal(std::string_view text) {
   std::int64_t value = 0;
   bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
   if (!digits) return Fail(fmt::format("parsing {}: invalid syntax", utf8::Quote(text)));
@@ -45,7 +45,7 @@ Result<std::int64_t> ParseDecimal(std::string_view text) {
 
 }  // namespace
 
-Result<Version> ParseVersion(std::string_view text) {
+[[nodiscard]] Result<Version> ParseVersion(std::string_view text) {
   std::string_view rest = StripLeadingV(text);
   rest = rest.substr(0, rest.find('+'));
   Version version;

@@ -93,7 +93,7 @@ bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
 }
 
 // Whether the lock is still held by `pid`, as the lock file and the lock say.
-Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& logger) {
+[[nodiscard]] Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& logger) {
   int error = 0;
   auto content = ReadFile(LockPath(dir), &error);
   if (!content) {
@@ -105,6 +105,7 @@ Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& lo
   auto acquired = TryAcquire(dir, logger);
   if (!acquired) return Fail(acquired.error());
   if (acquired->instance) {
+    // Taken only to test the lock; Release logs its own failures.
     (void)acquired->instance->Release();
     return false;
   }
@@ -114,7 +115,7 @@ Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& lo
 // Takes the lock in `dir`, creating the folder and cleaning a stale file
 // first: the locked descriptor, its file naming this process, or -1 when
 // another process holds the lock.
-Result<int> TakeLock(const std::string& dir, const logging::Logger& logger) {
+[[nodiscard]] Result<int> TakeLock(const std::string& dir, const logging::Logger& logger) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Fail("create data dir: " + ec.message());
@@ -176,7 +177,7 @@ Status Instance::Reacquire() {
   return Ok();
 }
 
-Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger) {
+[[nodiscard]] Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger) {
   auto fd = TakeLock(dir, logger);
   if (!fd) return Fail(fd.error());
   if (*fd < 0) return Acquired{nullptr, true};
@@ -266,6 +267,7 @@ StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeo
     return outcome;
   }
   if (acquired->instance) {
+    // Taken only to test the lock; Release logs its own failures.
     (void)acquired->instance->Release();
     return outcome;
   }

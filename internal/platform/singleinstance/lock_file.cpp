@@ -21,13 +21,13 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-Result<Attempt> TryLock(int fd) {
+[[nodiscard]] Result<Attempt> TryLock(int fd) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Attempt::kAcquired;
   if (errno == EWOULDBLOCK) return Attempt::kHeld;
   return Fail(ErrnoText(errno));
 }
 
-Result<bool> IsAt(int fd, const std::string& path) {
+[[nodiscard]] Result<bool> IsAt(int fd, const std::string& path) {
   struct stat opened, named;
   if (::fstat(fd, &opened) != 0) return Fail(ErrnoText(errno));
   if (::stat(path.c_str(), &named) != 0) {
@@ -37,7 +37,7 @@ Result<bool> IsAt(int fd, const std::string& path) {
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-Result<int> OpenLocked(const std::string& path, const Gap& gap) {
+[[nodiscard]] Result<int> OpenLocked(const std::string& path, const Gap& gap) {
   for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
     // Never through a link: a link put in its place could make the holder
     // truncate and write into any file the user may write.
@@ -65,7 +65,7 @@ Result<int> OpenLocked(const std::string& path, const Gap& gap) {
                           kMaxOpenAttempts));
 }
 
-Result<Removal> UnlinkIfUnlocked(const std::string& path, const Gap& gap) {
+[[nodiscard]] Result<Removal> UnlinkIfUnlocked(const std::string& path, const Gap& gap) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return Fail(ErrnoText(errno));
   if (gap) gap();

@@ -33,12 +33,12 @@ std::string cupsJobURI(std::int64_t number);
 // The driver's state word for the job at `job_uri`, after proving that the
 // scheduler shows it under `document`: "print job ownership could not be
 // verified", "job state unavailable", or ipptool's own failure.
-Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
+[[nodiscard]] Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
                                      std::string_view document);
 
 // Cancels exactly the job at `job_uri` (never a queue of a similar name).
 // A refusal gives "scheduler answered <status-code> (<message>)"; a request
 // that got no answer gives ipptool's own failure.
-Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri);
+[[nodiscard]] Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri);
 
 }  // namespace qb::print

@@ -43,7 +43,7 @@ std::optional<std::string> parseIPPStatusCode(std::string_view output);
 bool cupsJobNameMatches(std::string_view output, std::string_view document);
 // The driver's state word for the first recognised job-state in ipptool's
 // listing; "job state unavailable" without one.
-Result<std::string> parseIPPJobState(std::string_view output);
+[[nodiscard]] Result<std::string> parseIPPJobState(std::string_view output);
 
 // The error of a command that could not start because the tool is missing.
 bool isNotFound(const Error& error);

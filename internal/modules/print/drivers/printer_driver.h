@@ -59,7 +59,7 @@ class PrinterDriver {
   virtual ~PrinterDriver() = default;
 
   // The queues the operating system offers.
-  virtual Result<std::vector<PrinterInfo>> Discover(const Context& ctx) = 0;
+  [[nodiscard]] virtual Result<std::vector<PrinterInfo>> Discover(const Context& ctx) = 0;
   virtual std::string ID() const = 0;
   // Prints a PNG image.
   virtual ::qb::Status Print(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
@@ -69,7 +69,7 @@ class PrinterDriver {
   // Sends printer-language bytes (ZPL) unchanged.
   virtual ::qb::Status PrintRaw(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                                 const PrintOpts& opts) = 0;
-  virtual Result<PrinterStatus> Status(const Context& ctx, std::string_view address) = 0;
+  [[nodiscard]] virtual Result<PrinterStatus> Status(const Context& ctx, std::string_view address) = 0;
 };
 
 // A driver that can follow the jobs it submitted. A job reference is an
@@ -81,10 +81,10 @@ class TrackedPrinterDriver {
   virtual ::qb::Status CancelJob(const Context& ctx, std::string_view address, std::string_view ref) = 0;
   // "submitted", "processing", "completed", "cancelled", "failed", or
   // "unconfirmed" when the scheduler cannot confirm anything.
-  virtual Result<std::string> JobStatus(const Context& ctx, std::string_view address, std::string_view ref) = 0;
+  [[nodiscard]] virtual Result<std::string> JobStatus(const Context& ctx, std::string_view address, std::string_view ref) = 0;
   // Prints a PNG image and returns its job reference, or "" when the
   // scheduler's answer named no job.
-  virtual Result<std::string> PrintTracked(const Context& ctx, std::string_view address,
+  [[nodiscard]] virtual Result<std::string> PrintTracked(const Context& ctx, std::string_view address,
                                            std::span<const std::uint8_t> data, const PrintOpts& opts) = 0;
 };
 

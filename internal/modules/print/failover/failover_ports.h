@@ -20,12 +20,12 @@ class FailoverSubmitter {
   // Cancels the job only while it has not been handed to the printer; the
   // job's state after the attempt ("cancelled" when it was cancelled).
   virtual CancelOutcome CancelUnsubmitted(const Context& ctx, std::string_view job_id, std::string_view reason) = 0;
-  virtual Result<ReceiptJob> JobByKey(const Context& ctx, std::string_view idempotency_key) = 0;
+  [[nodiscard]] virtual Result<ReceiptJob> JobByKey(const Context& ctx, std::string_view idempotency_key) = 0;
   // The ledger's status of the job when it knows it, else the job's own.
   virtual std::string JobState(const Context& ctx, std::string_view job_id) = 0;
   // The IDs of the jobs created; none, and no error, when the key was
   // printed or queued before.
-  virtual Result<std::vector<std::string>> Submit(const Context& ctx, const ReceiptSubmitRequest& request) = 0;
+  [[nodiscard]] virtual Result<std::vector<std::string>> Submit(const Context& ctx, const ReceiptSubmitRequest& request) = 0;
 };
 
 class FailoverReporter {
@@ -33,7 +33,7 @@ class FailoverReporter {
   virtual ~FailoverReporter() = default;
   // Tells the backend how a failover of its job ended: action "printed",
   // "failed" or "dismissed".
-  virtual Status SendFailoverResult(const Context& ctx, std::string_view job_id, std::string_view action,
+  [[nodiscard]] virtual Status SendFailoverResult(const Context& ctx, std::string_view job_id, std::string_view action,
                                     std::string_view error_text) = 0;
 };
 
@@ -46,11 +46,11 @@ class SpoolerSubmitter final : public FailoverSubmitter {
   CancelOutcome CancelUnsubmitted(const Context& ctx, std::string_view job_id, std::string_view reason) override {
     return spooler_.CancelUnsubmitted(ctx, job_id, reason);
   }
-  Result<ReceiptJob> JobByKey(const Context& ctx, std::string_view idempotency_key) override {
+  [[nodiscard]] Result<ReceiptJob> JobByKey(const Context& ctx, std::string_view idempotency_key) override {
     return spooler_.JobByKey(ctx, idempotency_key);
   }
   std::string JobState(const Context& ctx, std::string_view job_id) override { return spooler_.JobState(ctx, job_id); }
-  Result<std::vector<std::string>> Submit(const Context& ctx, const ReceiptSubmitRequest& request) override {
+  [[nodiscard]] Result<std::vector<std::string>> Submit(const Context& ctx, const ReceiptSubmitRequest& request) override {
     return spooler_.Submit(ctx, request);
   }
 

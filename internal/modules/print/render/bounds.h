@@ -18,9 +18,9 @@ inline constexpr int kMaxDpi = 1200;
 
 // Refuses a width or height below 0 and more than kMaxCanvasPixels pixels;
 // `what` names the refused thing in the error ("canvas", "image").
-Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height);
+[[nodiscard]] Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height);
 
 // Refuses a resolution outside kMinDpi to kMaxDpi.
-Status checkResolution(int dpi);
+[[nodiscard]] Status checkResolution(int dpi);
 
 }  // namespace qb::print

@@ -46,7 +46,7 @@ class Image {
  public:
   // A width × height image filled with `fill`; refused before allocating when
   // a side is negative or the image would exceed kMaxCanvasPixels.
-  static Result<Image> New(int width, int height, Colour fill = kTransparent);
+  [[nodiscard]] static Result<Image> New(int width, int height, Colour fill = kTransparent);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
