@@ -33,8 +33,8 @@ std::string UrlForMessages(std::string_view url) {
 
 // libcurl's process-wide setup, done once before the first handle.
 void GlobalInit() {
-  // Nothing to do with its answer: after a failed setup no transfer can be
-  // created, and each request fails with "cannot create a transfer".
+  // The value only makes the call happen once; a transfer after a failed
+  // setup reports its own failure.
   static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)init;
 }
