@@ -97,7 +97,7 @@ std::string ConfigPath() {
   return (std::filesystem::path(appid::DataDir()) / (appid::Slug() + ".toml")).string();
 }
 
-[[nodiscard]] Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger) {
+[[nodiscard]] Result<std::shared_ptr<WritableProvider>> Load(const logging::Logger& logger) {
   Store store;
   LoadDefaults(store);
 
@@ -118,7 +118,7 @@ std::string ConfigPath() {
     store.insert_or_assign(std::string(kDeviceIDKey), id);
     persistDeviceID(path, id, logger);
   }
-  return std::shared_ptr<Provider>(NewProvider(std::move(store), std::move(path)));
+  return std::shared_ptr<WritableProvider>(NewProvider(std::move(store), std::move(path)));
 }
 
 }  // namespace qb::config

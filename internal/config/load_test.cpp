@@ -39,7 +39,7 @@ class LoadTest : public ::testing::Test {
   std::filesystem::path DataDir() const { return home() / "Library" / "Application Support" / "QuarnBrenk"; }
   std::filesystem::path DefaultPath() const { return DataDir() / "quarn-brenk.toml"; }
 
-  std::shared_ptr<Provider> MustLoad() {
+  std::shared_ptr<WritableProvider> MustLoad() {
     auto loaded = Load(logging::Logger(handler_));
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().Message());
     return loaded ? *loaded : nullptr;
@@ -81,7 +81,7 @@ TEST_F(LoadTest, FirstStartWritesTheTemplateWithANewDeviceIDThatTheNextStartRead
   EXPECT_EQ(written, Replaced(std::string(ConfigTemplate()), "device_id = \"\"", "device_id = \"" + id + "\""));
   EXPECT_EQ(ModeOf(DataDir()), 0700u);
   EXPECT_EQ(ModeOf(DefaultPath()), 0600u);
-  EXPECT_EQ(std::dynamic_pointer_cast<WritableProvider>(first)->ConfigFilePath(), DefaultPath().string());
+  EXPECT_EQ(first->ConfigFilePath(), DefaultPath().string());
 
   auto second = MustLoad();
   ASSERT_NE(second, nullptr);

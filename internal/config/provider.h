@@ -28,8 +28,8 @@ class Provider {
   virtual std::shared_ptr<Provider> Sub(std::string_view section) const = 0;
 };
 
-// The configuration with writes that go to the file as well. Obtained from
-// a provider with std::dynamic_pointer_cast.
+// The configuration with writes that go to the file as well, as Load hands
+// it out.
 class WritableProvider : public Provider {
  public:
   // The path of the configuration file.

@@ -1,7 +1,7 @@
 #include "internal/config/rewrite.h"
 
-#include "internal/config/defaults.h"
 #include "internal/config/file_io.h"
+#include "internal/config/keys.h"
 #include "internal/config/template.h"
 #include "internal/config/toml_edit.h"
 #include "internal/config/toml_read.h"
@@ -10,11 +10,11 @@ namespace qb::config {
 namespace {
 
 [[nodiscard]] Status writePersistedKeys(const Store& store, const std::string& path, std::string text) {
-  for (const DefaultEntry& entry : Defaults()) {
-    if (!entry.persisted) continue;
-    auto value = store.find(entry.key);
+  for (const KeySpec& spec : Keys()) {
+    if (!spec.persisted) continue;
+    auto value = store.find(spec.key);
     if (value == store.end()) continue;
-    auto [section, key] = splitSectionKey(entry.key);
+    auto [section, key] = splitSectionKey(spec.key);
     text = setTOMLValue(text, section, key, value->second);
   }
   return writeConfigText(path, text);
