@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "internal/config/bounded.h"
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/events/bus_settings.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/platform/autostart.h"
 #include "internal/platform/log_file.h"
@@ -20,10 +20,6 @@ namespace {
 
 constexpr auto kModuleStopTimeout = std::chrono::seconds(10);
 constexpr std::int64_t kDefaultRetentionDays = 30;
-constexpr int kDefaultBusWorkers = 8;
-constexpr int kMaxBusWorkers = 64;
-constexpr int kDefaultBusBuffer = 100;
-constexpr int kMaxBusBuffer = 1'000'000;
 constexpr const char* kFirstRunKey = "first_run_done";
 
 logging::Writer DefaultLogWriter() {
@@ -48,11 +44,11 @@ Result<std::unique_ptr<App>> App::New() {
   return FromConfig(*config);
 }
 
-std::unique_ptr<App> App::FromConfig(std::shared_ptr<config::Provider> config, AppOptions options) {
+std::unique_ptr<App> App::FromConfig(std::shared_ptr<config::WritableProvider> config, AppOptions options) {
   return std::unique_ptr<App>(new App(std::move(config), std::move(options)));
 }
 
-App::App(std::shared_ptr<config::Provider> config, AppOptions options)
+App::App(std::shared_ptr<config::WritableProvider> config, AppOptions options)
     : config_(std::move(config)),
       logger_(logging::Discard()),
       log_level_(std::make_shared<logging::LevelVar>(ParseLogLevel(config_->GetString("app.log_level")))),
@@ -62,9 +58,8 @@ App::App(std::shared_ptr<config::Provider> config, AppOptions options)
   logger_ = logging::Logger(logging::NewJsonHandler(std::move(writer), log_level_));
   logging::SetDefault(logger_);
 
-  int workers = config::BoundedCount(*config_, "events.workers", kDefaultBusWorkers, kMaxBusWorkers, logger_);
-  int buffer = config::BoundedCount(*config_, "events.buffer_size", kDefaultBusBuffer, kMaxBusBuffer, logger_);
-  bus_ = events::NewInMemoryBus(workers, buffer, logger_);
+  auto bus = events::BusSettings::FromConfig(*config_, logger_);
+  bus_ = events::NewInMemoryBus(bus.Workers, bus.BufferSize, logger_);
 }
 
 App::~App() = default;

@@ -15,6 +15,9 @@ class SQLiteStore;
 namespace qb::platform {
 class AutoStartManager;
 }
+namespace qb::config {
+class WritableProvider;
+}
 
 namespace qb::core {
 
@@ -26,7 +29,7 @@ logging::Level ParseLogLevel(std::string_view text);
 struct AppDeps {
   std::shared_ptr<store::Store> Store;  // empty until Prepare
   std::shared_ptr<events::Bus> EventBus;
-  std::shared_ptr<config::Provider> Config;
+  std::shared_ptr<config::WritableProvider> Config;
   logging::Logger Logger;
   std::shared_ptr<logging::LevelVar> LogLevel;
 };
@@ -49,7 +52,7 @@ class App {
   [[nodiscard]] static Result<std::unique_ptr<App>> New();
   // The core over an already loaded configuration. Installs the core's JSON
   // logger as the process-wide default logger.
-  static std::unique_ptr<App> FromConfig(std::shared_ptr<config::Provider> config, AppOptions options = {});
+  static std::unique_ptr<App> FromConfig(std::shared_ptr<config::WritableProvider> config, AppOptions options = {});
 
   ~App();
   App(const App&) = delete;
@@ -76,13 +79,13 @@ class App {
   Context Started() const { return started_.first; }
 
  private:
-  App(std::shared_ptr<config::Provider> config, AppOptions options);
+  App(std::shared_ptr<config::WritableProvider> config, AppOptions options);
 
   void StopModules(const std::vector<std::shared_ptr<Module>>& modules);
   void EnableAutoStartOnFirstRun(const Context& ctx);
 
   std::vector<std::shared_ptr<Module>> modules_;
-  std::shared_ptr<config::Provider> config_;
+  std::shared_ptr<config::WritableProvider> config_;
   std::shared_ptr<events::Bus> bus_;
   logging::Logger logger_;
   std::shared_ptr<logging::LevelVar> log_level_;

@@ -203,10 +203,7 @@ TEST(ParseLogLevelTest, KnowsOnlyTheFourNames) {
 TEST_F(AppTest, BusSizeFallsBackWhenConfiguredBelowOne) {
   env_.Set("QUARN_BRENK_EVENTS_WORKERS", "0");
   auto app = NewTestApp();
-  auto config = app->Deps().Config;
-  auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config);
-  ASSERT_TRUE(writable);
-  ASSERT_TRUE(writable->Set("events.buffer_size", std::int64_t{-5}));
+  ASSERT_TRUE(app->Deps().Config->Set("events.buffer_size", std::int64_t{-5}));
   auto sized = NewTestApp();
   auto bus = sized->Deps().EventBus;
   // Not started yet: events queue up to the capacity, the next one is dropped.
@@ -229,9 +226,7 @@ TEST_F(AppTest, BusSizesAboveTheirMaximumFallBackWithAWarning) {
   for (const auto& c : cases) {
     env_.Set("QUARN_BRENK_EVENTS_WORKERS", c.workers);
     auto app = NewTestApp();
-    auto writable = std::dynamic_pointer_cast<config::WritableProvider>(app->Deps().Config);
-    ASSERT_TRUE(writable);
-    ASSERT_TRUE(writable->Set("events.buffer_size", std::string(c.buffer)));
+    ASSERT_TRUE(app->Deps().Config->Set("events.buffer_size", std::string(c.buffer)));
     const char* warning = "configured count above its maximum, using the default";
     auto before = log_.WithMessage(warning).size();
     auto sized = NewTestApp();

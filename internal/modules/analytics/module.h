@@ -9,6 +9,7 @@
 #include "internal/events/bus.h"
 #include "internal/modules/analytics/envelope.h"
 #include "internal/modules/analytics/facade.h"
+#include "internal/modules/analytics/settings.h"
 #include "internal/modules/analytics/transport.h"
 
 namespace qb::analytics {
@@ -53,7 +54,8 @@ class Module final : public core::Module {
   analytics::Facade Facade() const { return facade_; }
 
  private:
-  bool Configure(const core::ModuleDeps& deps, std::string& ingest_url, std::string& write_key) const;
+  // Whether capture can run with these settings; says why not in the log.
+  bool Usable(const Settings& settings) const;
 
   logging::Logger logger_ = logging::Discard();
   std::string version_;

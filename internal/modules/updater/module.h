@@ -13,14 +13,11 @@
 #include "internal/httpx/client.h"
 #include "internal/modules/updater/manifest.h"
 #include "internal/modules/updater/payloads.h"
+#include "internal/modules/updater/settings.h"
 #include "internal/modules/updater/task_group.h"
 #include "internal/platform/selfupdate/self_updater.h"
 
 namespace qb::updater {
-
-// Where the manifest is read unless `updater.manifest_url` says otherwise.
-inline constexpr std::string_view kDefaultManifestURL = "https://updates.quarnbrenk.com/downloads/brenk/latest.json";
-inline constexpr std::chrono::seconds kDefaultCheckInterval{1800};
 
 // What the module works with; tests substitute each part.
 struct ModuleOptions {
