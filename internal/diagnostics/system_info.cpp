@@ -4,31 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/build_target.h"
 #include "internal/storetime/zone.h"
 
 namespace qb::diagnostics {
 namespace {
-
-// The platform the program was built for, in the usual short names.
-#if defined(__APPLE__)
-constexpr std::string_view kOS = "darwin";
-#elif defined(__linux__)
-constexpr std::string_view kOS = "linux";
-#else
-constexpr std::string_view kOS = "unknown";
-#endif
-
-#if defined(__x86_64__)
-constexpr std::string_view kArch = "amd64";
-#elif defined(__aarch64__)
-constexpr std::string_view kArch = "arm64";
-#elif defined(__i386__)
-constexpr std::string_view kArch = "386";
-#elif defined(__arm__)
-constexpr std::string_view kArch = "arm";
-#else
-constexpr std::string_view kArch = "unknown";
-#endif
 
 #if defined(__clang__)
 constexpr std::string_view kCompiler = __VERSION__;
@@ -58,7 +38,7 @@ std::vector<std::string> SystemInfoLines(std::string_view version, SystemTime st
   const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(now - start);
   return {
       fmt::format("Version: {}", version),
-      fmt::format("OS: {}/{}", kOS, kArch),
+      fmt::format("OS: {}/{}", platform::kOSName, platform::kArchName),
       fmt::format("Runtime: {}, C++ {}", kCompiler, __cplusplus),
       fmt::format("Uptime: {}", FormatUptime(uptime)),
       fmt::format("Timestamp: {}", storetime::Time(now, storetime::Zone::Local()).RFC3339()),

@@ -9,28 +9,13 @@
 #include "internal/modules/telemetry/sentry_handler.h"
 #include "internal/modules/telemetry/settings.h"
 #include "internal/modules/telemetry/terminate_handler.h"
+#include "internal/platform/build_target.h"
 
 namespace qb::telemetry {
 
 namespace {
 
 constexpr auto kStopFlush = std::chrono::seconds(5);
-
-#if defined(__APPLE__)
-constexpr const char* kOS = "darwin";
-#elif defined(__linux__)
-constexpr const char* kOS = "linux";
-#else
-constexpr const char* kOS = "unknown";
-#endif
-
-#if defined(__aarch64__)
-constexpr const char* kArch = "arm64";
-#elif defined(__x86_64__)
-constexpr const char* kArch = "amd64";
-#else
-constexpr const char* kArch = "unknown";
-#endif
 
 #if defined(__clang__)
 constexpr const char* kRuntime = "clang " __clang_version__;
@@ -84,8 +69,8 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
     logger_.Error("sentry init failed", {{"error", client.error()}});
     return Ok();
   }
-  (*client)->SetTag("os", kOS);
-  (*client)->SetTag("arch", kArch);
+  (*client)->SetTag("os", std::string(platform::kOSName));
+  (*client)->SetTag("arch", std::string(platform::kArchName));
   (*client)->SetTag("runtime", kRuntime);
   (*client)->SetContext("brenk", {{"device_id", device_id_}});
   InstallClient(std::move(*client));
