@@ -1,9 +1,9 @@
 #include "internal/logging/logger.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
+#include "internal/base/text.h"
 #include "internal/logging/format.h"
 #include "internal/urlx/credentials.h"
 
@@ -21,11 +21,10 @@ std::string LevelName(Level level) {
 }
 
 std::optional<Level> ParseLevel(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = AsciiLower(text);
   if (lower == "debug") return Level::kDebug;
   if (lower == "info") return Level::kInfo;
-  if (lower == "warn" || lower == "warning") return Level::kWarn;
+  if (lower == "warn") return Level::kWarn;
   if (lower == "error") return Level::kError;
   return std::nullopt;
 }

@@ -66,8 +66,15 @@ TEST(LoggerTest, AdjustableLevelFiltersAndNamesLevels) {
   EXPECT_THAT(out.lines[1], HasSubstr("\"level\":\"DEBUG\""));
   EXPECT_EQ(LevelName(Level::kError), "ERROR");
   EXPECT_EQ(LevelName(static_cast<Level>(2)), "INFO+2");
-  EXPECT_EQ(ParseLevel("WARN"), Level::kWarn);
-  EXPECT_EQ(ParseLevel("verbose"), std::nullopt);
+}
+
+TEST(LoggerTest, ParseLevelKnowsOnlyTheFourNames) {
+  struct Case {
+    const char* text;
+    std::optional<Level> level;
+  } cases[] = {{"debug", Level::kDebug}, {"WARN", Level::kWarn},  {"Error", Level::kError}, {"info", Level::kInfo},
+               {"warning", std::nullopt}, {"", std::nullopt},     {"verbose", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseLevel(c.text), c.level) << c.text;
 }
 
 TEST(LoggerTest, TextFormQuotesValuesThatNeedIt) {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/base/text.h"
 #include "internal/utf8/quote.h"
 
 namespace qb::updater {
@@ -76,8 +77,7 @@ bool IsNewer(const Version& candidate, const Version& current) {
 }
 
 bool IsDevBuild(std::string_view version) {
-  std::string text(StripLeadingV(version));
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string text = AsciiLower(StripLeadingV(version));
   if (text == "dev" || text.starts_with("0.0.0")) return true;
   std::string_view core = std::string_view(text).substr(0, text.find('+'));
   auto dash = core.find('-');
