@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 
+#include "internal/clock/real_clock.h"
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
 #include "internal/events/bus_settings.h"
@@ -29,15 +29,6 @@ logging::Writer DefaultLogWriter() {
 
 }  // namespace
 
-logging::Level ParseLogLevel(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower == "debug") return logging::Level::kDebug;
-  if (lower == "warn") return logging::Level::kWarn;
-  if (lower == "error") return logging::Level::kError;
-  return logging::Level::kInfo;
-}
-
 Result<std::unique_ptr<App>> App::New() {
   auto config = config::Load();
   if (!config) return FailWrap(config.error(), "load config");
@@ -51,9 +42,11 @@ std::unique_ptr<App> App::FromConfig(std::shared_ptr<config::WritableProvider> c
 App::App(std::shared_ptr<config::WritableProvider> config, AppOptions options)
     : config_(std::move(config)),
       logger_(logging::Discard()),
-      log_level_(std::make_shared<logging::LevelVar>(ParseLogLevel(config_->GetString("app.log_level")))),
+      log_level_(std::make_shared<logging::LevelVar>(
+          logging::ParseLevel(config_->GetString("app.log_level")).value_or(logging::Level::kInfo))),
       started_(WithCancel(Context::Background())),
-      autostart_(options.autostart ? std::move(options.autostart) : platform::NewAutoStartManager()) {
+      autostart_(options.autostart ? std::move(options.autostart) : platform::NewAutoStartManager()),
+      clock_(options.clock ? std::move(options.clock) : std::make_shared<clock::RealClock>()) {
   logging::Writer writer = options.log_writer ? std::move(options.log_writer) : DefaultLogWriter();
   logger_ = logging::Logger(logging::NewJsonHandler(std::move(writer), log_level_));
   logging::SetDefault(logger_);
@@ -83,7 +76,7 @@ Status App::Prepare(const Context& ctx) {
 
   std::int64_t retention_days = config_->GetInt("app.data_retention_days");
   if (retention_days <= 0) retention_days = kDefaultRetentionDays;
-  if (auto pruned = db_->PruneOldData(ctx, std::chrono::hours(24 * retention_days)); !pruned) {
+  if (auto pruned = db_->PruneOldData(ctx, clock_->Now(), std::chrono::hours(24 * retention_days)); !pruned) {
     logger_.Warn("data pruning failed", {{"error", pruned.error()}});
   }
 

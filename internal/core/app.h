@@ -18,12 +18,11 @@ class AutoStartManager;
 namespace qb::config {
 class WritableProvider;
 }
+namespace qb::clock {
+class Clock;
+}
 
 namespace qb::core {
-
-// "debug", "warn" and "error" in any case give their levels; anything else
-// (also "info", "" and "warning") gives info.
-logging::Level ParseLogLevel(std::string_view text);
 
 // What the window receives of the core.
 struct AppDeps {
@@ -41,6 +40,8 @@ struct AppOptions {
   logging::Writer log_writer{};
   // Turns launch at login on at the first run.
   std::shared_ptr<platform::AutoStartManager> autostart{};
+  // The time pruning counts back from.
+  std::shared_ptr<clock::Clock> clock{};
 };
 
 // The core application: configuration, logger with its adjustable level,
@@ -94,6 +95,7 @@ class App {
   std::vector<std::shared_ptr<Module>> sorted_;
   std::pair<Context, CancelFunc> started_;  // cancelled once: "all started"
   std::shared_ptr<platform::AutoStartManager> autostart_;
+  std::shared_ptr<clock::Clock> clock_;
 };
 
 }  // namespace qb::core

@@ -190,16 +190,6 @@ TEST_F(AppTest, LaunchAtLoginIsTurnedOnOnlyAtTheFirstRun) {
   again->Shutdown();
 }
 
-TEST(ParseLogLevelTest, KnowsOnlyTheFourNames) {
-  struct Case {
-    const char* text;
-    logging::Level level;
-  } cases[] = {{"debug", logging::Level::kDebug}, {"WARN", logging::Level::kWarn},
-               {"Error", logging::Level::kError}, {"warning", logging::Level::kInfo},
-               {"", logging::Level::kInfo},       {"info", logging::Level::kInfo}};
-  for (const auto& c : cases) EXPECT_EQ(ParseLogLevel(c.text), c.level) << c.text;
-}
-
 TEST_F(AppTest, BusSizeFallsBackWhenConfiguredBelowOne) {
   env_.Set("QUARN_BRENK_EVENTS_WORKERS", "0");
   auto app = NewTestApp();

@@ -25,9 +25,11 @@ class SQLiteStore final : public Store {
   Database& DB() override { return db_; }
   [[nodiscard]] Status Tx(const Context& ctx, const TxFunc& fn) override;
 
-  // Deletes rows older than the retention: events_log entries, print_jobs
-  // that ended (printed, failed, skipped) and printed_keys.
-  [[nodiscard]] Status PruneOldData(const Context& ctx, std::chrono::seconds retention);
+  // Deletes rows older than the retention before `now` (the caller's clock):
+  // events_log entries, print_jobs that ended (printed, failed, skipped) and
+  // printed_keys.
+  [[nodiscard]] Status PruneOldData(const Context& ctx, std::chrono::system_clock::time_point now,
+                                    std::chrono::seconds retention);
 
   const std::string& Path() const { return db_path_; }
 
