@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "internal/config/file_io.h"
 #include "internal/config/toml_edit.h"
+#include "internal/fsx/files.h"
 
 namespace qb::config {
 namespace {
@@ -16,7 +16,7 @@ bool IsIDCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= 
 }  // namespace
 
 std::string extractDeviceID(const std::string& path) {
-  auto text = ReadFile(path);
+  auto text = fsx::ReadFile(path);
   if (!text) return "";
   auto value = findTOMLValue(*text, "app", "device_id");
   if (!value || value->size() != kDeviceIDLength + 2) return "";

@@ -10,12 +10,12 @@
 
 #include "internal/config/defaults.h"
 #include "internal/config/device_id.h"
-#include "internal/config/file_io.h"
 #include "internal/config/file_provider.h"
 #include "internal/config/rewrite.h"
 #include "internal/config/template.h"
 #include "internal/config/toml_edit.h"
 #include "internal/config/toml_read.h"
+#include "internal/fsx/files.h"
 #include "internal/ids/ulid.h"
 #include "internal/platform/appid/appid.h"
 
@@ -34,8 +34,8 @@ bool FileMissing(const std::string& path) {
 
 [[nodiscard]] Status createDefaultConfig(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
-  if (auto made = MakePrivateDirs(dir); !made) return FailWrap(made.error(), "create config dir");
-  return WriteFileAtomic(path, ConfigTemplate());
+  if (auto made = fsx::MakeDirs(dir, kPrivateDirMode); !made) return FailWrap(made.error(), "create config dir");
+  return fsx::WriteFileAtomic(path, ConfigTemplate(), kPrivateFileMode);
 }
 
 // QUARN_BRENK_UI_THEME -> ui.theme. Keys with an underscore in their name
@@ -59,7 +59,7 @@ void applyEnvironment(Store& store) {
 // edited by hand may lack the key, which is then added to its [app] table, so
 // that the next start does not make a new ID.
 void persistDeviceID(const std::string& path, const std::string& id, const logging::Logger& logger) {
-  auto text = ReadFile(path);
+  auto text = fsx::ReadFile(path);
   Status persisted = text ? Ok() : Status(Fail(text.error()));
   if (text) {
     if (!findTOMLValue(*text, "app", "device_id")) {

@@ -1,10 +1,10 @@
 #include "internal/config/rewrite.h"
 
-#include "internal/config/file_io.h"
 #include "internal/config/keys.h"
 #include "internal/config/template.h"
 #include "internal/config/toml_edit.h"
 #include "internal/config/toml_read.h"
+#include "internal/fsx/files.h"
 
 namespace qb::config {
 namespace {
@@ -24,12 +24,12 @@ namespace {
 
 [[nodiscard]] Status writeConfigText(const std::string& path, std::string_view text) {
   if (auto checked = CheckTOML(text, path); !checked) return FailWrap(checked.error(), "config not written");
-  return WriteFileAtomic(path, text);
+  return fsx::WriteFileAtomic(path, text, kPrivateFileMode);
 }
 
 [[nodiscard]] Status writeToFile(const Store& store, const std::string& path) {
   if (path.empty()) return Ok();
-  auto text = ReadFile(path);
+  auto text = fsx::ReadFile(path);
   if (!text) return writeFromTemplate(store, path);
   return writePersistedKeys(store, path, std::move(*text));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,11 @@
 
 // Rewrites of the configuration file from the store.
 namespace qb::config {
+
+// The configuration holds service keys: its file is private to the user, and
+// so are folders made for it.
+inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr mode_t kPrivateDirMode = 0700;
 
 // Writes the text over the file only when it parses as TOML, so that a bad
 // value can never leave a file that the next start would discard.

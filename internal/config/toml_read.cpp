@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
-#include "internal/config/file_io.h"
+#include "internal/fsx/files.h"
 
 namespace qb::config {
 namespace {
@@ -71,7 +71,7 @@ Value ValueOf(const toml::node& node) {
 }
 
 [[nodiscard]] Status MergeTOMLFile(const std::string& path, Store& store) {
-  auto text = ReadFile(path);
+  auto text = fsx::ReadFile(path);
   if (!text) return Fail(text.error());
   auto parsed = Parse(*text, path);
   if (!parsed) return Fail(parsed.error());

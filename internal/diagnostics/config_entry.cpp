@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "internal/base/text.h"
-#include "internal/config/file_io.h"
 #include "internal/config/toml_scan.h"
+#include "internal/fsx/files.h"
 #include "internal/urlx/credentials.h"
 
 namespace qb::diagnostics {
@@ -90,7 +90,7 @@ std::string RedactConfig(std::string_view text) {
 }
 
 std::optional<std::string> ConfigEntry(const std::string& path) {
-  auto text = config::ReadFile(path);
+  auto text = fsx::ReadFile(path);
   if (!text) return std::nullopt;
   return RedactConfig(*text);
 }

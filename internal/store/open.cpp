@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/fsx/files.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/store/connection.h"
 #include "internal/store/sidecar_files.h"
@@ -19,20 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// Creates `dir` and its missing parents with mode 0755 (less the umask).
-[[nodiscard]] Status MakeDirs(const fs::path& dir) {
-  if (dir.empty()) return Ok();
-  std::error_code ec;
-  if (fs::is_directory(dir, ec)) return Ok();
-  if (fs::path parent = dir.parent_path(); parent != dir) {
-    if (auto made = MakeDirs(parent); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), 0755) == 0) return Ok();
-  int error = errno;
-  if (error == EEXIST && fs::is_directory(dir, ec)) return Ok();
-  return Fail(fmt::format("mkdir {}: {}", dir.string(), error == EEXIST ? "not a directory" : ErrnoText(error)));
-}
 
 // Creates an empty database file that only its owner may read and write; SQLite gives
 // its "-wal" and "-shm" files the same mode. An existing file is left alone.
@@ -87,7 +74,7 @@ constexpr std::size_t kSharedMemoryBackupsKept = 3;
 }  // namespace
 
 [[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger) {
-  if (auto made = MakeDirs(fs::path(path).parent_path()); !made) return FailWrap(made.error(), "create db directory");
+  if (auto made = fsx::MakeDirs(fs::path(path).parent_path().string(), 0755); !made) return FailWrap(made.error(), "create db directory");
   if (auto created = CreateIfMissing(path); !created) return FailWrap(created.error(), "open sqlite");
   auto connection = detail::OpenConnection(path);
   if (!connection) return FailWrap(connection.error(), "open sqlite");

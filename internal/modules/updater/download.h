@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +32,7 @@ inline constexpr std::int64_t kMaxArtifactBytes = std::int64_t{1} << 30;
 [[nodiscard]] Status downloadTo(const Context& ctx, httpx::Client& client, clock::Clock& clock, std::string_view url,
                   const std::string& partial, std::string_view sha256, const ProgressFunc& progress);
 
-// Creates the folder and its missing parents with `mode`.
-[[nodiscard]] Status MakeDirAll(const std::string& path, unsigned mode);
+// The mode of the folders made for downloads.
+inline constexpr mode_t kUpdatesDirMode = 0755;
 
 }  // namespace qb::updater

@@ -9,6 +9,7 @@
 #include "internal/clock/real_clock.h"
 #include "internal/clock/ticker.h"
 #include "internal/config/provider.h"
+#include "internal/fsx/files.h"
 #include "internal/modules/updater/digest.h"
 #include "internal/modules/updater/download.h"
 #include "internal/modules/updater/payloads.h"
@@ -228,7 +229,7 @@ Result<UpdateReadyPayload> Module::downloadLatest(const Context& ctx, const std:
   if (entry == manifest->Platforms.end()) return Fail("no artifact for platform " + platformKey_);
   const PlatformEntry& artifact = entry->second;
 
-  if (auto s = MakeDirAll(updatesDir_, 0755); !s) {
+  if (auto s = fsx::MakeDirs(updatesDir_, kUpdatesDirMode); !s) {
     logger_.Error("create updates dir failed", {{"error", s.error()}});
     return Fail("create updates dir: " + s.error().Message());
   }
