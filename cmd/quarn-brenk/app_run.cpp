@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cmd/quarn-brenk/build_info.h"
+#include "cmd/quarn-brenk/display_version.h"
 #include "cmd/quarn-brenk/handover.h"
 #include "cmd/quarn-brenk/panic_report.h"
 #include "cmd/quarn-brenk/signal_binding.h"
@@ -120,11 +121,14 @@ Status WindowedRun::Run() {
   }
   Log().Info("phase: core prepared successfully");
 
+  const auto start_time = std::chrono::system_clock::now();
   Log().Info("phase: creating UI window");
   core::AppDeps deps = app_.Deps();
   window_ = std::make_unique<WindowStandIn>(WindowConfig{
       .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config,
                 .Logger = deps.Logger, .ConnectModule = modules_.Connect},
+      .Version = DisplayVersion(build::kVersion, build::kCommit),
+      .StartTime = start_time,
       .OnClose = [this] { OnClose(); },
   });
   Log().Info("phase: UI window created");
