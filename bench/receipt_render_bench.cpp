@@ -3,11 +3,10 @@
 // what the layout itself costs over the encoder.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
 #include "internal/modules/print/render/png.h"
 
@@ -84,36 +83,9 @@ void BM_EncodeBlankPagePNG(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeBlankPagePNG)->Unit(benchmark::kMillisecond);
 
-// The console report, and the ratio of the two benchmarks' times after it.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto render = times_.find("BM_RenderReceiptPNG");
-    const auto blank = times_.find("BM_EncodeBlankPagePNG");
-    if (render != times_.end() && blank != times_.end() && blank->second > 0) {
-      std::printf("render to PNG / blank PNG encode: %.2f\n", render->second / blank->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return qb::bench::RunWithRatio(
+      argc, argv, {"BM_RenderReceiptPNG", "BM_EncodeBlankPagePNG", "render to PNG / blank PNG encode"});
 }

@@ -21,6 +21,8 @@ find_package(date REQUIRED)
 
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+# The protected form of secrets at rest.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The diagnostics archive.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
@@ -48,7 +50,30 @@ find_file(QB_FONT_INTER_BOLD Inter-Bold.otf
 find_file(QB_FONT_NOTO_SANS_REGULAR NotoSans-Regular.ttf
   PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)
 
-# Test-only: the loopback HTTP(S) peers under tests/fakes.
-if(QB_BUILD_TESTS)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
+# Staff sign-in: phone numbers with their numbering metadata (libphonenumber
+# ships neither a pkg-config file nor a CMake package; its generated headers
+# need protobuf) and region names and language tags from ICU.
+find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
+find_library(PROTOBUF_LIBRARY protobuf REQUIRED)
+add_library(PhoneNumber::PhoneNumber UNKNOWN IMPORTED)
+set_target_properties(PhoneNumber::PhoneNumber PROPERTIES
+  IMPORTED_LOCATION "${PHONENUMBER_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${PHONENUMBER_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${PROTOBUF_LIBRARY}")
+pkg_check_modules(ICU_I18N REQUIRED IMPORTED_TARGET icu-i18n)
+
+# The GUI: Dear ImGui 1.86 (a static archive with the SDL2 and OpenGL3
+# backends and the FreeType builder), SDL2, and OpenGL through Mesa.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The kit's faces from their packages (fonts-jetbrains-mono, fonts-noto-core).
+find_path(QB_FONT_JETBRAINS_MONO_DIR JetBrainsMono-Regular.ttf
+  PATHS /usr/share/fonts/truetype/jetbrains-mono NO_DEFAULT_PATH REQUIRED)
+find_path(QB_FONT_NOTO_DIR NotoSansSymbols2-Regular.ttf
+  PATHS /usr/share/fonts/truetype/noto NO_DEFAULT_PATH REQUIRED)
+# The archive needs FreeType, stb, SDL2 and GL after it on the link line; the
+# plain flags keep them there even when another target pulled them in first.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+set_property(TARGET PkgConfig::IMGUI APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+  -lstb -lfreetype PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})

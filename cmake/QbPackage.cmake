@@ -46,3 +46,23 @@ function(qb_testing package)
   target_link_libraries(${target} INTERFACE ${TST_DEPS})
   add_library(qb::${package}_testing ALIAS ${target})
 endfunction()
+
+# qb_gui_test(<name> SOURCES ... DEPS ...)
+#
+# A GoogleTest executable <name>_test registered as CTest <name> with label
+# "gui": it opens windows on SDL's offscreen driver and fails when none can be
+# made (QB_SKIP_GUI=1 skips it). Under the sanitizers leak checking is off for
+# it: SDL's EGL set-up in Mesa leaks about 7 kB per process, outside our code.
+function(qb_gui_test name)
+  cmake_parse_arguments(GUI "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT QB_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name}_test ${GUI_SOURCES})
+  target_link_libraries(${name}_test PRIVATE ${GUI_DEPS} GTest::gmock_main)
+  add_test(NAME ${name} COMMAND ${name}_test)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS gui)
+  if(QB_SANITIZE)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endfunction()

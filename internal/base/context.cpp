@@ -104,6 +104,9 @@ class ContextState {
 
   std::shared_ptr<ContextState> parent;
   Context::Registration parent_registration;
+  // Set once before the context is handed out (WithValue), then only read.
+  const void* value_key = nullptr;
+  std::shared_ptr<const void> value;
 
  private:
   std::mutex mu_;
@@ -159,6 +162,13 @@ Context::Registration Context::OnDone(std::function<void()> callback) const {
   return registration;
 }
 
+std::shared_ptr<const void> Context::Value(const void* key) const {
+  for (auto state = state_; state; state = state->parent) {
+    if (state->value_key != nullptr && state->value_key == key) return state->value;
+  }
+  return nullptr;
+}
+
 Context::Registration& Context::Registration::operator=(Registration&& other) noexcept {
   if (this != &other) {
     Reset();
@@ -206,6 +216,13 @@ std::pair<Context, CancelFunc> WithDeadline(const Context& parent, Context::Cloc
   auto [context, cancel] = WithCancel(parent);
   context.state_->StartTimer(deadline);
   return {context, cancel};
+}
+
+Context WithValue(const Context& parent, const void* key, std::shared_ptr<const void> value) {
+  auto [context, cancel] = WithCancel(parent);
+  context.state_->value_key = key;
+  context.state_->value = std::move(value);
+  return context;
 }
 
 std::pair<Context, CancelFunc> WithTimeout(const Context& parent, Context::Clock::duration timeout) {

@@ -48,10 +48,15 @@ class Context {
   class Registration;
   [[nodiscard]] Registration OnDone(std::function<void()> callback) const;
 
+  // The value stored under `key` by this context or the nearest ancestor
+  // that has one (see WithValue), or null.
+  std::shared_ptr<const void> Value(const void* key) const;
+
  private:
   explicit Context(std::shared_ptr<detail::ContextState> state) : state_(std::move(state)) {}
   friend std::pair<Context, CancelFunc> WithCancel(const Context&);
   friend std::pair<Context, CancelFunc> WithDeadline(const Context&, Clock::time_point);
+  friend Context WithValue(const Context&, const void*, std::shared_ptr<const void>);
 
   std::shared_ptr<detail::ContextState> state_;
 };
@@ -77,5 +82,9 @@ std::pair<Context, CancelFunc> WithCancel(const Context& parent);
 // A child that also ends at the deadline (the earlier of its own and the parent's).
 std::pair<Context, CancelFunc> WithDeadline(const Context& parent, Context::Clock::time_point deadline);
 std::pair<Context, CancelFunc> WithTimeout(const Context& parent, Context::Clock::duration timeout);
+// A child that carries `value` under `key` and ends with its parent. The key
+// is the address of an object private to the code that stores and reads the
+// value, so that no other code can collide with it.
+Context WithValue(const Context& parent, const void* key, std::shared_ptr<const void> value);
 
 }  // namespace qb

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace qb {
@@ -28,6 +29,20 @@ TEST(ContextTest, CancelEndsChildrenButNotParent) {
   auto [late, cancel_late] = WithCancel(child);
   EXPECT_TRUE(late.Done()) << "a child of an ended context starts ended";
   cancel_parent();
+}
+
+TEST(ContextTest, ValuesAreFoundUnderTheirKeyThroughDescendants) {
+  static const int kKey = 0, kOtherKey = 0;
+  auto [parent, cancel] = WithCancel(Context::Background());
+  Context outer = WithValue(parent, &kKey, std::make_shared<const std::string>("outer"));
+  Context inner = WithValue(WithTimeout(outer, std::chrono::hours(1)).first, &kKey, std::make_shared<const std::string>("inner"));
+  EXPECT_EQ(*std::static_pointer_cast<const std::string>(inner.Value(&kKey)), "inner");
+  EXPECT_EQ(*std::static_pointer_cast<const std::string>(outer.Value(&kKey)), "outer");
+  EXPECT_EQ(inner.Value(&kOtherKey), nullptr);
+  EXPECT_EQ(inner.Value(nullptr), nullptr);
+  EXPECT_EQ(parent.Value(&kKey), nullptr);
+  cancel();
+  EXPECT_TRUE(inner.Done()) << "a value context ends with its parent";
 }
 
 TEST(ContextTest, DeadlineEndsWithDeadlineExceededAndWakesWaiters) {

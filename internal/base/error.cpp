@@ -22,13 +22,21 @@ bool Error::Is(const Error& sentinel) const {
 Error Error::Wrapped(std::string_view context) const {
   Error wrapped(std::string(context) + ": " + message_);
   wrapped.identities_ = identities_;
+  wrapped.detail_ = detail_;
   return wrapped;
 }
 
 Error Error::Retexted(std::string message) const {
   Error retexted(std::move(message));
   retexted.identities_ = identities_;
+  retexted.detail_ = detail_;
   return retexted;
+}
+
+Error Error::WithDetail(std::shared_ptr<const ErrorDetail> detail) const {
+  Error detailed = *this;
+  detailed.detail_ = std::move(detail);
+  return detailed;
 }
 
 }  // namespace qb

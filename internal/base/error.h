@@ -2,12 +2,21 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace qb {
+
+// A typed record an error can carry through any number of wraps, for callers
+// that need more than the text (a backend reply's status and body). Derive
+// from it and read it back with Error::Detail<T>().
+class ErrorDetail {
+ public:
+  virtual ~ErrorDetail() = default;
+};
 
 // A failure as a value: its text and the identities of the sentinel errors it
 // stems from. Wrapping prefixes the step that failed and keeps the identities,
@@ -31,11 +40,20 @@ class Error {
   // forms such as "rollback failed: x (original error: <this>)").
   Error Retexted(std::string message) const;
 
+  // This error carrying `detail` as well.
+  Error WithDetail(std::shared_ptr<const ErrorDetail> detail) const;
+  // The detail this error or a wrapped cause carries, when it is a T.
+  template <typename T>
+  const T* Detail() const {
+    return dynamic_cast<const T*>(detail_.get());
+  }
+
   friend bool operator==(const Error& a, const Error& b) { return a.message_ == b.message_; }
 
  private:
   std::string message_;
   std::vector<std::uint64_t> identities_;
+  std::shared_ptr<const ErrorDetail> detail_;
 };
 
 template <typename T>

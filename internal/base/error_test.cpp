@@ -20,6 +20,22 @@ TEST(ErrorTest, WrapPrefixesAndKeepsSentinelIdentity) {
   EXPECT_TRUE(Is(retexted, ErrSample));
 }
 
+struct Reply : ErrorDetail {
+  int status = 0;
+};
+struct Other : ErrorDetail {};
+
+TEST(ErrorTest, DetailTravelsThroughWraps) {
+  auto reply = std::make_shared<Reply>();
+  reply->status = 502;
+  Error failed = Error("bad gateway").WithDetail(reply);
+  Error wrapped = Wrap(Wrap(failed, "fetch"), "sync").Retexted("sync failed");
+  ASSERT_NE(wrapped.Detail<Reply>(), nullptr);
+  EXPECT_EQ(wrapped.Detail<Reply>()->status, 502);
+  EXPECT_EQ(wrapped.Detail<Other>(), nullptr) << "another type is not found";
+  EXPECT_EQ(Error("plain").Detail<Reply>(), nullptr);
+}
+
 TEST(ErrorTest, ResultCarriesValueOrError) {
   auto half = [](int n) -> Result<int> {
     if (n % 2) return Fail("odd: " + std::to_string(n));

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "internal/platform/build_target.h"
+#include "internal/base/build_platform.h"
 #include "internal/storetime/zone.h"
 
 namespace qb::diagnostics {
@@ -38,7 +38,7 @@ std::vector<std::string> SystemInfoLines(std::string_view version, SystemTime st
   const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(now - start);
   return {
       fmt::format("Version: {}", version),
-      fmt::format("OS: {}/{}", platform::kOSName, platform::kArchName),
+      fmt::format("OS: {}/{}", kBuildOS, kBuildArch),
       fmt::format("Runtime: {}, C++ {}", kCompiler, __cplusplus),
       fmt::format("Uptime: {}", FormatUptime(uptime)),
       fmt::format("Timestamp: {}", storetime::Time(now, storetime::Zone::Local()).RFC3339()),

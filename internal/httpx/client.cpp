@@ -6,10 +6,15 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <mutex>
 
+#include "internal/urlx/parts.h"
+
 namespace qb::httpx {
+
+const Error ErrBodyTooLarge = Error::Sentinel("response body too large");
 
 namespace {
 
@@ -23,12 +28,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
-}
-
-// Query strings and fragments often carry tokens; errors end up in logs, so
-// they name the URL without them.
-std::string UrlForMessages(std::string_view url) {
-  return std::string(url.substr(0, std::min(url.find('?'), url.find('#'))));
 }
 
 // libcurl's process-wide setup, done once before the first handle.
@@ -70,7 +69,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   const Request& request = *transfer->request;
   std::string_view chunk(data, size * count);
   if (transfer->received + chunk.size() > request.max_body_bytes) {
-    transfer->abort_error = Error(fmt::format("response body exceeds {} bytes", request.max_body_bytes));
+    transfer->abort_error = ErrBodyTooLarge.Retexted(fmt::format("response body exceeds {} bytes", request.max_body_bytes));
     return CURL_WRITEFUNC_ERROR;
   }
   transfer->received += chunk.size();
@@ -121,13 +120,45 @@ struct Waker {
   }
 };
 
+// The connection cache, DNS answers and TLS sessions that every transfer of
+// one client shares, so that a request reuses the connection an earlier one
+// left open. libcurl asks for the locks around each use.
+class SharedCache {
+ public:
+  SharedCache() : share_(curl_share_init()) {
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  ~SharedCache() { curl_share_cleanup(share_); }
+  SharedCache(const SharedCache&) = delete;
+  SharedCache& operator=(const SharedCache&) = delete;
+
+  CURLSH* get() const { return share_; }
+
+ private:
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<SharedCache*>(user)->MutexFor(data).lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) { static_cast<SharedCache*>(user)->MutexFor(data).unlock(); }
+  std::mutex& MutexFor(curl_lock_data data) {
+    return mutexes_[static_cast<std::size_t>(data) % mutexes_.size()];
+  }
+
+  CURLSH* share_;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
+};
+
 class CurlClient : public Client {
  public:
   explicit CurlClient(ClientOptions options) : options_(std::move(options)) { GlobalInit(); }
 
   Result<Response> Do(const Context& ctx, const Request& request) override {
     auto failed = [&](const Error& cause) {
-      return FailWrap(cause, fmt::format("{} {}", request.method, UrlForMessages(request.url)));
+      return FailWrap(cause, fmt::format("{} {}", request.method, urlx::WithoutQuery(request.url)));
     };
     if (auto err = ctx.Err()) return failed(*err);
 
@@ -182,6 +213,7 @@ class CurlClient : public Client {
 
   void Configure(CURL* easy, const Request& request, curl_slist* headers, Transfer* transfer, char* error_text) const {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    if (cache_.get() != nullptr) curl_easy_setopt(easy, CURLOPT_SHARE, cache_.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -254,6 +286,7 @@ class CurlClient : public Client {
   }
 
   ClientOptions options_;
+  SharedCache cache_;
 };
 
 }  // namespace

@@ -19,6 +19,10 @@ namespace qb::httpx {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// A response body went beyond Request::max_body_bytes: the reply came, but
+// what it carried was not kept.
+extern const Error ErrBodyTooLarge;
+
 struct Request {
   std::string method = "GET";
   std::string url;
@@ -27,7 +31,7 @@ struct Request {
   // The whole exchange, connection included; the context may end it sooner.
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
   bool follow_redirects = true;
-  // A response body above this many bytes fails the request.
+  // A response body above this many bytes fails the request (ErrBodyTooLarge).
   std::uint64_t max_body_bytes = 64ull << 20;
   // When set, the body is handed over in chunks instead of collected; an
   // error from it aborts the transfer and is returned.
@@ -45,6 +49,7 @@ struct Response {
   std::optional<std::string> Header(std::string_view name) const;
 };
 
+// Connections are kept and reused between the requests of one client.
 class Client {
  public:
   virtual ~Client() = default;

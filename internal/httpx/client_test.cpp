@@ -146,6 +146,29 @@ TEST_F(ClientTest, BodyLimit) {
   auto over = client_->Do(Context::Background(), {.url = Url("/big"), .max_body_bytes = 999});
   ASSERT_FALSE(over);
   EXPECT_THAT(over.error().Message(), HasSubstr("response body exceeds 999 bytes"));
+  EXPECT_TRUE(Is(over.error(), ErrBodyTooLarge));
+}
+
+TEST_F(ClientTest, ReusesOneConnectionAcrossRequestsAndThreads) {
+  server_->Script("GET", "/a", {Reply{.body = "a"}});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client_->Do(Context::Background(), {.url = Url("/a")}));
+  std::jthread([&] { ASSERT_TRUE(client_->Do(Context::Background(), {.url = Url("/a")})); }).join();
+  auto seen = server_->Requests();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& request : seen) EXPECT_EQ(request.connection, seen[0].connection);
+
+  // A connection the server closed is replaced, not reported.
+  server_->Script("GET", "/closing", {Reply{.headers = {{"Connection", "close"}}}});
+  ASSERT_TRUE(client_->Do(Context::Background(), {.url = Url("/closing")}));
+  ASSERT_TRUE(client_->Do(Context::Background(), {.url = Url("/a")}));
+  EXPECT_NE(server_->Requests().back().connection, seen[0].connection);
+}
+
+TEST_F(ClientTest, ConnectionClosedWithoutReplyIsAnError) {
+  server_->Script("GET", "/gone", {Reply{.drop = true}});
+  auto response = client_->Do(Context::Background(), {.url = Url("/gone")});
+  ASSERT_FALSE(response);
+  EXPECT_THAT(response.error().Message(), HasSubstr("GET " + Url("/gone") + ": "));
 }
 
 TEST_F(ClientTest, StreamsTheBodyWithProgress) {

@@ -11,38 +11,13 @@
 #include <fmt/format.h>
 
 #include "internal/platform/appid/appid.h"
+#include "internal/platform/fs_util.h"
 #include "internal/platform/executable.h"
 
 namespace qb::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
-
-Error PathError(std::string_view op, const fs::path& path, int error) {
-  return Error(fmt::format("{} {}: {}", op, path.string(), ErrnoText(error)));
-}
-
-// Creates the folder and its missing parents with `mode`; folders that exist are fine.
-[[nodiscard]] Status MakeDirs(const fs::path& dir, mode_t mode) {
-  struct stat info;
-  if (::stat(dir.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Ok();
-    return Fail(PathError("mkdir", dir, ENOTDIR));
-  }
-  fs::path parent = dir.parent_path();
-  if (!parent.empty() && parent != dir) {
-    if (auto made = MakeDirs(parent, mode); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), mode) != 0) {
-    int error = errno;
-    // Another process may have made it in the meantime.
-    if (error == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Ok();
-    return Fail(PathError("mkdir", dir, error));
-  }
-  return Ok();
-}
 
 [[nodiscard]] Status WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -63,12 +38,6 @@ Error PathError(std::string_view op, const fs::path& path, int error) {
 }
 
 }  // namespace
-
-[[nodiscard]] Result<fs::path> UserHomeDir() {
-  std::string home = appid::HomeDir();
-  if (home.empty()) return Fail("user home dir: home directory is not known");
-  return fs::path(home);
-}
 
 Result<bool> AutoStartFile::IsEnabled() {
   auto path = FilePath();

@@ -5,6 +5,7 @@
 
 #include "internal/base/error.h"
 #include "internal/platform/autostart.h"
+#include "internal/platform/fs_util.h"
 
 namespace qb::platform {
 
@@ -24,8 +25,5 @@ class AutoStartFile : public AutoStartManager {
   // The step named when the entry's folder cannot be created.
   virtual std::string DirStep() const = 0;
 };
-
-// The user's home directory, failing as "user home dir: <cause>".
-[[nodiscard]] Result<std::filesystem::path> UserHomeDir();
 
 }  // namespace qb::platform

@@ -63,6 +63,10 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
          29);
   Insert("INSERT INTO receipt_jobs (id, idempotency_key, printer_id, status, payload, created_at) "
          "VALUES (?1, ?1, 'p1', 'printed', '{}', datetime('now', ?))", "receipt", 31);
+  // A sent offline sale stays as the record of what was sent.
+  Insert("INSERT INTO offline_orders (id, idempotency_key, local_ref, store_id, payload, status, created_at, synced_at) "
+         "VALUES (?1, ?1, 'OFFLINE-00AA', 'S1', '{}', 'synced', datetime('now', ?2), datetime('now', ?2))", "offline",
+         31);
   log_->Clear();
 
   ASSERT_TRUE(store_->PruneOldData(ctx_, std::chrono::system_clock::now(), kRetention));
@@ -72,6 +76,7 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
   EXPECT_THAT(Ids("SELECT event_type FROM events_log"), ElementsAre("new"));
   EXPECT_THAT(Ids("SELECT idempotency_key FROM printed_keys"), ElementsAre("new"));
   EXPECT_THAT(Ids("SELECT id FROM receipt_jobs"), ElementsAre("receipt"));
+  EXPECT_THAT(Ids("SELECT id FROM offline_orders"), ElementsAre("offline"));
   auto records = log_->Records();
   ASSERT_THAT(log_->Messages(), ElementsAre("pruned events_log", "pruned print_jobs", "pruned printed_keys"));
   EXPECT_EQ(testsupport::AttrOf(records[0], "deleted"), logging::Value(std::int64_t{1}));

@@ -1,5 +1,7 @@
 #include "internal/timetext/timetext.h"
 
+#include "internal/timetext/scanner.h"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -23,39 +25,6 @@ struct Form {
 constexpr Form kSQLite{true, false, "2006-01-02 15:04:05"};
 constexpr Form kRFC3339{false, true, "2006-01-02T15:04:05Z07:00"};
 
-// Walks the text from the front; every read fails once the text runs out.
-class Scanner {
- public:
-  explicit Scanner(std::string_view text) : text_(text) {}
-
-  std::optional<int> Digits(std::size_t count) {
-    if (text_.size() - pos_ < count) return std::nullopt;
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      char c = text_[pos_ + i];
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
-    pos_ += count;
-    return value;
-  }
-
-  bool Take(char c) {
-    if (pos_ < text_.size() && text_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-
-  bool AtDigit() const { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
-  bool Done() const { return pos_ == text_.size(); }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
 std::unexpected<Error> ParseError(std::string_view text, std::string_view reason) {
   return Fail(fmt::format("parsing time {:?}: {}", text, reason));
 }
@@ -78,16 +47,9 @@ std::unexpected<Error> ParseError(std::string_view text, std::string_view reason
 
   std::int64_t fraction = 0;
   if (in.Take('.')) {
-    if (!in.AtDigit()) return bad_form();
-    int kept = 0;
-    while (in.AtDigit()) {
-      int digit = *in.Digits(1);
-      if (kept < 9) {
-        fraction = fraction * 10 + digit;
-        ++kept;
-      }
-    }
-    for (; kept < 9; ++kept) fraction *= 10;
+    auto read = in.Fraction();
+    if (!read) return bad_form();
+    fraction = *read;
   }
 
   int offset_seconds = 0;

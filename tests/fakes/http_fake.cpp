@@ -1,16 +1,15 @@
 #include "tests/fakes/http_fake.h"
 
 #include <fmt/format.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <thread>
+
+#include "tests/fakes/recorder.h"
+#include "tests/fakes/sessions.h"
 
 namespace qb::fakes {
 
@@ -27,59 +26,24 @@ std::optional<std::string> RecordedRequest::Header(std::string_view name) const 
 
 class HttpFake::Impl {
  public:
-  explicit Impl(const std::optional<TlsFiles>& tls) : tls_(tls.has_value()) {
-    if (tls) {
-      server_ = std::make_unique<httplib::SSLServer>(tls->cert_file.c_str(), tls->key_file.c_str());
-    } else {
-      server_ = std::make_unique<httplib::Server>();
-    }
-    if (!server_->is_valid()) Die("cannot set up the server (certificate or key unreadable?)");
-    // One request per connection: stopping never waits on an idle keep-alive.
-    server_->set_keep_alive_max_count(1);
-    // Every route goes through Dispatch; the pattern only has to match all.
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-      Dispatch(request, response);
-    };
-    server_->Get(".*", handler);
-    server_->Post(".*", handler);
-    server_->Put(".*", handler);
-    server_->Patch(".*", handler);
-    server_->Delete(".*", handler);
-    server_->Options(".*", handler);
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) Die("cannot bind 127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() is a no-op until the accept loop runs, so wait for it.
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Impl(const std::optional<TlsFiles>& tls, std::uint16_t port) {
+    auto listener = detail::Listen(ioc_, tls, port, recorder_);
+    if (!listener) Die(listener.error().c_str());
+    listener_ = std::move(*listener);
+    thread_ = std::thread([this] { ioc_.run(); });
   }
 
   ~Impl() {
-    {
-      std::lock_guard lock(mu_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    server_->stop();
+    // Ends every pending read, write and delay; the sessions go with their
+    // handlers when the context is destroyed.
+    ioc_.stop();
     thread_.join();
   }
 
-  int Port() const { return port_; }
-  bool Tls() const { return tls_; }
-
-  void On(std::string method, std::string path, Responder responder) {
-    std::lock_guard lock(mu_);
-    routes_[{std::move(method), std::move(path)}] = std::move(responder);
-  }
-
-  std::vector<RecordedRequest> Requests() const {
-    std::lock_guard lock(mu_);
-    return requests_;
-  }
-
-  bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mu_);
-    return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
-  }
+  int Port() const { return listener_.port; }
+  bool Tls() const { return listener_.tls; }
+  detail::Recorder& Recorder() { return recorder_; }
+  const detail::Recorder& Recorder() const { return recorder_; }
 
  private:
   [[noreturn]] static void Die(const char* why) {
@@ -87,51 +51,17 @@ class HttpFake::Impl {
     std::abort();
   }
 
-  void Dispatch(const httplib::Request& request, httplib::Response& response) {
-    RecordedRequest recorded;
-    recorded.method = request.method;
-    recorded.path = request.path;
-    auto question = request.target.find('?');
-    if (question != std::string::npos) recorded.query = request.target.substr(question + 1);
-    for (const auto& [name, value] : request.headers) recorded.headers.emplace_back(name, value);
-    recorded.body = request.body;
-
-    Responder responder;
-    {
-      std::lock_guard lock(mu_);
-      requests_.push_back(recorded);
-      if (auto route = routes_.find({recorded.method, recorded.path}); route != routes_.end())
-        responder = route->second;
-    }
-    changed_.notify_all();
-
-    Reply reply = responder ? responder(recorded) : Reply{.status = 404, .body = "not found"};
-    if (reply.delay.count() > 0) {
-      std::unique_lock lock(mu_);
-      changed_.wait_for(lock, reply.delay, [&] { return stopping_; });
-    }
-    response.status = reply.status;
-    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-    response.set_content(reply.body, reply.content_type.c_str());
-  }
-
-  bool tls_;
-  std::unique_ptr<httplib::Server> server_;
-  int port_ = 0;
+  detail::Recorder recorder_;
+  detail::IoContext ioc_;
+  detail::Listener listener_;
   std::thread thread_;
-
-  mutable std::mutex mu_;
-  mutable std::condition_variable changed_;
-  bool stopping_ = false;
-  std::map<std::pair<std::string, std::string>, Responder> routes_;
-  std::vector<RecordedRequest> requests_;
 };
 
 HttpFake::HttpFake(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpFake::~HttpFake() = default;
 
-std::unique_ptr<HttpFake> HttpFake::Start(std::optional<TlsFiles> tls) {
-  return std::unique_ptr<HttpFake>(new HttpFake(std::make_unique<Impl>(tls)));
+std::unique_ptr<HttpFake> HttpFake::Start(std::optional<TlsFiles> tls, std::uint16_t port) {
+  return std::unique_ptr<HttpFake>(new HttpFake(std::make_unique<Impl>(tls, port)));
 }
 
 int HttpFake::Port() const { return impl_->Port(); }
@@ -141,7 +71,7 @@ std::string HttpFake::BaseUrl() const {
 }
 
 void HttpFake::On(std::string method, std::string path, Responder responder) {
-  impl_->On(std::move(method), std::move(path), std::move(responder));
+  impl_->Recorder().On(std::move(method), std::move(path), std::move(responder));
 }
 
 void HttpFake::Script(std::string method, std::string path, std::vector<Reply> replies) {
@@ -159,10 +89,46 @@ void HttpFake::Script(std::string method, std::string path, std::vector<Reply> r
   });
 }
 
-std::vector<RecordedRequest> HttpFake::Requests() const { return impl_->Requests(); }
+void HttpFake::OnWebSocket(std::string path, UpgradeResponder responder) {
+  impl_->Recorder().OnWebSocket(std::move(path), std::move(responder));
+}
+
+void HttpFake::SetObserver(Observer observer) { impl_->Recorder().SetObserver(std::move(observer)); }
+
+std::vector<RecordedRequest> HttpFake::Requests() const { return impl_->Recorder().Requests(); }
 
 bool HttpFake::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-  return impl_->WaitForRequests(count, timeout);
+  return impl_->Recorder().WaitFor(timeout, [&](const detail::Recorder::State& s) { return s.requests.size() >= count; });
+}
+
+std::size_t HttpFake::Sockets() const { return impl_->Recorder().SocketCount(); }
+
+bool HttpFake::WaitForSockets(std::size_t count, std::chrono::milliseconds timeout) const {
+  return impl_->Recorder().WaitFor(timeout, [&](const detail::Recorder::State& s) { return s.sockets.size() >= count; });
+}
+
+RecordedRequest HttpFake::Handshake(std::size_t socket) const { return impl_->Recorder().Socket(socket).handshake; }
+
+std::vector<std::string> HttpFake::Frames(std::size_t socket) const { return impl_->Recorder().Socket(socket).frames; }
+
+bool HttpFake::WaitForFrames(std::size_t socket, std::size_t count, std::chrono::milliseconds timeout) const {
+  return impl_->Recorder().WaitFor(timeout, [&](const detail::Recorder::State& s) {
+    return socket < s.sockets.size() && s.sockets[socket].frames.size() >= count;
+  });
+}
+
+void HttpFake::Push(std::size_t socket, std::string text) {
+  if (auto peer = impl_->Recorder().Socket(socket).peer.lock()) peer->Send(std::move(text));
+}
+
+void HttpFake::Close(std::size_t socket, std::uint16_t code, std::string reason) {
+  if (auto peer = impl_->Recorder().Socket(socket).peer.lock()) peer->Close(code, std::move(reason));
+}
+
+bool HttpFake::WaitForClosed(std::size_t socket, std::chrono::milliseconds timeout) const {
+  return impl_->Recorder().WaitFor(timeout, [&](const detail::Recorder::State& s) {
+    return socket < s.sockets.size() && s.sockets[socket].closed;
+  });
 }
 
 }  // namespace qb::fakes

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,8 +11,10 @@
 #include <utility>
 #include <vector>
 
-// A scripted HTTP(S) server on 127.0.0.1 with an ephemeral port that records
-// every request, for tests of code that talks to a web service.
+// A scripted HTTP(S) and WebSocket server on 127.0.0.1 with an ephemeral
+// port that records every request and frame: the fake backend, and every
+// other loopback web service the tests talk to. REST routes and WebSocket
+// upgrades share the one port, as they do on the backend.
 namespace qb::fakes {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -22,6 +25,8 @@ struct RecordedRequest {
   std::string query;  // the raw query, without "?"
   HeaderList headers;
   std::string body;
+  // Which connection carried it, counted from 1 in order of acceptance.
+  std::uint64_t connection = 0;
 
   // The first header of that name (case-insensitive), or nothing.
   std::optional<std::string> Header(std::string_view name) const;
@@ -34,20 +39,33 @@ struct Reply {
   std::string content_type = "text/plain";
   // Waited before answering; cut short when the server stops.
   std::chrono::milliseconds delay{0};
+  // Close the connection instead of answering (after the delay).
+  bool drop = false;
 };
 
 using Responder = std::function<Reply(const RecordedRequest&)>;
+// Decides on a WebSocket upgrade: nothing accepts it, a reply refuses it.
+using UpgradeResponder = std::function<std::optional<Reply>(const RecordedRequest&)>;
 
 struct TlsFiles {
   std::string cert_file;  // PEM
   std::string key_file;   // PEM
 };
 
+// Callbacks for a live log of what arrives (the standalone program writes
+// them out). They run on the server's thread and must not block.
+struct Observer {
+  std::function<void(const RecordedRequest&)> request{};
+  std::function<void(std::size_t socket)> socket_opened{};
+  std::function<void(std::size_t socket, const std::string& frame)> frame{};
+};
+
 class HttpFake {
  public:
-  // Listens on 127.0.0.1 (HTTPS when `tls` is given); aborts the test binary
-  // when it cannot, since no test can go on without it.
-  static std::unique_ptr<HttpFake> Start(std::optional<TlsFiles> tls = std::nullopt);
+  // Listens on 127.0.0.1 (HTTPS and WSS when `tls` is given) on `port`, 0
+  // for an ephemeral one; aborts the test binary when it cannot, since no
+  // test can go on without it.
+  static std::unique_ptr<HttpFake> Start(std::optional<TlsFiles> tls = std::nullopt, std::uint16_t port = 0);
   ~HttpFake();
   HttpFake(const HttpFake&) = delete;
   HttpFake& operator=(const HttpFake&) = delete;
@@ -61,11 +79,31 @@ class HttpFake {
   void On(std::string method, std::string path, Responder responder);
   // Answers with the replies in turn, repeating the last one.
   void Script(std::string method, std::string path, std::vector<Reply> replies);
+  // Takes WebSocket upgrades at `path`; an empty responder accepts every one.
+  // Upgrades elsewhere are refused with 404.
+  void OnWebSocket(std::string path, UpgradeResponder responder = {});
+  // Installed before traffic arrives.
+  void SetObserver(Observer observer);
 
-  // Every request so far, in order of arrival (recorded before any delay).
+  // Every request so far, WebSocket handshakes included, in order of arrival
+  // (recorded before any delay).
   std::vector<RecordedRequest> Requests() const;
   // Blocks until at least `count` requests have arrived; false at the timeout.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  // Accepted WebSockets, numbered from 0 in order of acceptance.
+  std::size_t Sockets() const;
+  bool WaitForSockets(std::size_t count, std::chrono::milliseconds timeout) const;
+  RecordedRequest Handshake(std::size_t socket) const;
+  // The frames the peer sent on that socket, in order (text or binary data).
+  std::vector<std::string> Frames(std::size_t socket) const;
+  bool WaitForFrames(std::size_t socket, std::size_t count, std::chrono::milliseconds timeout) const;
+  // Sends a text frame; nothing happens when the socket has closed.
+  void Push(std::size_t socket, std::string text);
+  // Closes the socket with that code and reason.
+  void Close(std::size_t socket, std::uint16_t code, std::string reason);
+  // Blocks until the socket has closed (either side); false at the timeout.
+  bool WaitForClosed(std::size_t socket, std::chrono::milliseconds timeout) const;
 
  private:
   class Impl;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "internal/core/idle_module.h"
+#include "internal/modules/auth/auth_state.h"
 
 namespace qb::connect {
 class Module;
@@ -17,11 +18,6 @@ namespace qb::auth {
 // right after the command line is parsed).
 void SetPersistAuthDisabled(bool disabled);
 bool PersistAuthDisabled();
-
-// Placeholder for the staff sign-in state: nobody signed in, no store selected.
-class AuthState {};
-
-inline std::shared_ptr<AuthState> NewAuthState() { return std::make_shared<AuthState>(); }
 
 // Placeholder for the staff sign-in module until sign-in is built.
 class Module final : public core::IdleModule {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include "internal/base/build_platform.h"
 #include "internal/config/provider.h"
 #include "internal/modules/telemetry/reporter.h"
 #include "internal/modules/telemetry/sentry_client.h"
 #include "internal/modules/telemetry/sentry_handler.h"
 #include "internal/modules/telemetry/settings.h"
 #include "internal/modules/telemetry/terminate_handler.h"
-#include "internal/platform/build_target.h"
 
 namespace qb::telemetry {
 
@@ -69,8 +69,8 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
     logger_.Error("sentry init failed", {{"error", client.error()}});
     return Ok();
   }
-  (*client)->SetTag("os", std::string(platform::kOSName));
-  (*client)->SetTag("arch", std::string(platform::kArchName));
+  (*client)->SetTag("os", std::string(kBuildOS));
+  (*client)->SetTag("arch", std::string(kBuildArch));
   (*client)->SetTag("runtime", kRuntime);
   (*client)->SetContext("brenk", {{"device_id", device_id_}});
   InstallClient(std::move(*client));

@@ -1,13 +1,13 @@
 #include "internal/modules/print/layouts/display_payload.h"
 
-#include "internal/modules/print/layouts/money.h"
+#include "internal/money/display.h"
 
 namespace qb::print {
 
 ReceiptPayload receiptDisplayPayload(const ReceiptPayload& document) {
   ReceiptPayload display = document;
   auto money = [&](std::string& amount) {
-    amount = displayMoney(amount, document.Currency, document.Locale);
+    amount = money::DisplayMoney(amount, document.Currency, document.Locale);
   };
   for (ReceiptLineItem& line : display.LineItems) {
     money(line.UnitPrice);

@@ -5,7 +5,7 @@
 namespace qb::print {
 
 // A copy of the document with every money amount in display form
-// (displayMoney with the document's currency and locale): each line's unit
+// (money::DisplayMoney with the document's currency and locale): each line's unit
 // price, total, discount and option prices, each payment's and tax line's
 // amount, and the document's subtotal, discount, tax, delivery, total,
 // amount received, change, balance due and customer fees. Loyalty points are

@@ -1,8 +1,8 @@
 // The sections drawn as two-column rows: line items, totals, payments and
 // loyalty points. Amounts arrive formatted, so "zero" is tested on the text.
-#include "internal/modules/print/layouts/money.h"
 #include "internal/modules/print/layouts/receipt_sections.h"
 #include "internal/modules/print/render/length.h"
+#include "internal/money/display.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
@@ -45,14 +45,14 @@ std::vector<receiptRow> lineItemsSection::rows(int dpi) const {
       out.push_back(std::move(unit));
     }
     for (std::size_t i = 0; i < line.Options.size(); ++i) {
-      const bool priced = i < line.OptionPrices.size() && !isZeroAmount(line.OptionPrices[i]);
+      const bool priced = i < line.OptionPrices.size() && !money::IsZeroAmount(line.OptionPrices[i]);
       receiptRow option =
           row(line.Options[i], priced ? "(" + line.OptionPrices[i] + "/unit included)" : "", 8);
       option.prefix = "•";
       option.inset = px(4, dpi);
       out.push_back(std::move(option));
     }
-    if (!isZeroAmount(line.DiscountAmount)) {
+    if (!money::IsZeroAmount(line.DiscountAmount)) {
       receiptRow discount = row("Item discount", "-" + line.DiscountAmount, 8);
       discount.inset = px(2, dpi);
       out.push_back(std::move(discount));
@@ -67,21 +67,21 @@ std::vector<receiptRow> lineItemsSection::rows(int dpi) const {
 std::vector<receiptRow> totalsSection::rows(int) const {
   std::vector<receiptRow> out;
   if (!subtotal.empty()) out.push_back(row("Subtotal", subtotal, 9));
-  if (!isZeroAmount(discountAmount)) {
+  if (!money::IsZeroAmount(discountAmount)) {
     out.push_back(row(discountLabel.empty() ? "Discount" : discountLabel, "-" + discountAmount, 9));
   }
   if (!taxLines.empty()) {
     for (const ReceiptTaxLine& tax : taxLines) {
       out.push_back(row(tax.Label + (tax.Included ? " (included)" : ""), tax.Amount, 9));
     }
-  } else if (!isZeroAmount(taxAmount)) {
+  } else if (!money::IsZeroAmount(taxAmount)) {
     out.push_back(row(taxLabel.empty() ? "Tax" : taxLabel, taxAmount, 9));
   }
-  if (!isZeroAmount(fulfilmentCost)) out.push_back(row("Delivery", fulfilmentCost, 9));
-  if (!isZeroAmount(customerFees)) out.push_back(row("Customer fees", customerFees, 9));
+  if (!money::IsZeroAmount(fulfilmentCost)) out.push_back(row("Delivery", fulfilmentCost, 9));
+  if (!money::IsZeroAmount(customerFees)) out.push_back(row("Customer fees", customerFees, 9));
   out.push_back(
       row(currencyLabel.empty() ? "TOTAL" : "TOTAL (" + currencyLabel + ")", total, 11, true));
-  if (!isZeroAmount(balanceDue)) out.push_back(row("Balance due", balanceDue, 9, true));
+  if (!money::IsZeroAmount(balanceDue)) out.push_back(row("Balance due", balanceDue, 9, true));
   return out;
 }
 
@@ -90,7 +90,7 @@ std::vector<receiptRow> paymentsSection::rows(int) const {
   for (const ReceiptPayment& payment : payments)
     out.push_back(row(payment.Method, payment.Amount, 9));
   if (!amountReceived.empty()) out.push_back(row("Cash tendered", amountReceived, 9));
-  if (!isZeroAmount(change)) out.push_back(row("Change", change, 9, true));
+  if (!money::IsZeroAmount(change)) out.push_back(row("Change", change, 9, true));
   return out;
 }
 

@@ -1,0 +1,75 @@
+#include "internal/platform/key_store.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "internal/testsupport/testsupport.h"
+
+namespace qb::platform {
+namespace {
+
+class FileKeyStoreTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp_;
+  std::filesystem::path dir_ = tmp_.path() / "config" / "keys";
+};
+
+TEST_F(FileKeyStoreTest, MakesAPrivateKeyOnceAndReadsItBackEverywhere) {
+  auto first = NewFileKeyStore(dir_)->Key("device-credentials");
+  ASSERT_TRUE(first) << first.error().Message();
+  EXPECT_EQ(first->size(), kSecretKeyBytes);
+  EXPECT_EQ(testsupport::ModeOf(dir_ / "device-credentials.key"), 0600u);
+  EXPECT_EQ(testsupport::ModeOf(dir_), 0700u);
+
+  // Another store over the folder (the next run) finds the same key; another
+  // name gets a key of its own.
+  auto again = NewFileKeyStore(dir_)->Key("device-credentials");
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_EQ(*again, *first);
+  auto other = NewFileKeyStore(dir_)->Key("staff-session");
+  ASSERT_TRUE(other);
+  EXPECT_NE(*other, *first);
+}
+
+TEST_F(FileKeyStoreTest, RacingStoresAgreeOnOneKey) {
+  std::vector<std::string> keys(8);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& key : keys) {
+      threads.emplace_back([&] {
+        auto made = NewFileKeyStore(dir_)->Key("k");
+        key = made ? *made : "failed: " + made.error().Message();
+      });
+    }
+  }
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 1u) << keys[0];
+  EXPECT_EQ(keys[0].size(), kSecretKeyBytes);
+}
+
+TEST_F(FileKeyStoreTest, DamagedKeyFileIsAnErrorAndIsKept) {
+  std::filesystem::create_directories(dir_);
+  testsupport::WriteFile(dir_ / "k.key", "short");
+  auto key = NewFileKeyStore(dir_)->Key("k");
+  ASSERT_FALSE(key);
+  EXPECT_NE(key.error().Message().find("is damaged"), std::string::npos) << key.error().Message();
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "k.key"), "short") << "a key that protects stored data is never replaced";
+
+  for (std::string_view bad : {"", "../k", "a/b", "K"}) EXPECT_FALSE(NewFileKeyStore(dir_)->Key(bad)) << bad;
+}
+
+TEST(KeyDirTest, PerProfileUnderTheConfigurationFolder) {
+  testsupport::ScopedEnv env;
+  env.Set("HOME", "/home/till");
+  env.Unset("XDG_CONFIG_HOME");
+  env.Unset("QUARN_BRENK_PROFILE");
+  EXPECT_EQ(KeyDir().value(), "/home/till/.config/QuarnBrenk/keys");
+  env.Set("XDG_CONFIG_HOME", "/etc/xdg-user");
+  env.Set("QUARN_BRENK_PROFILE", "Staging");
+  EXPECT_EQ(KeyDir().value(), "/etc/xdg-user/QuarnBrenk-staging/keys");
+}
+
+}  // namespace
+}  // namespace qb::platform

@@ -1,0 +1,71 @@
+#include "internal/ui/toolkit/frame.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "internal/ui/toolkit/final_pass.h"
+#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/texture.h"
+
+namespace qb::toolkit {
+
+FrameCore::FrameCore(FontRegistry& fonts, std::function<void()> wake)
+    : fonts_(fonts), queue_(std::move(wake)) {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  imgui_ = ImGui::CreateContext(fonts_.Atlas());
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  // The toolkit routes input and sets the cursor itself.
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  if (previous != nullptr) ImGui::SetCurrentContext(previous);
+}
+
+FrameCore::~FrameCore() { ImGui::DestroyContext(imgui_); }
+
+void FrameCore::MakeCurrent() { ImGui::SetCurrentContext(imgui_); }
+
+Result<bool> FrameCore::Prepare() {
+  MakeCurrent();
+  queue_.RunPending();
+  if (textures_ != nullptr) textures_->FreeReleased();
+  return fonts_.Rebuild();
+}
+
+void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record) {
+  MakeCurrent();
+  scheduler_.FrameStarted();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = {static_cast<float>(std::max(input.sizePx.x, 1)), static_cast<float>(std::max(input.sizePx.y, 1))};
+  io.DisplayFramebufferScale = {1, 1};
+  io.DeltaTime = 1.0f / 60;
+  ImGui::NewFrame();
+  router_.BeginFrame();
+
+  ops_.Reset();
+  Context ctx{.constraints = Constraints::Exact(input.sizePx),
+              .metric = input.metric,
+              .now = input.now,
+              .wall = input.wall,
+              .source = Source(&router_),
+              .ops = &ops_};
+  layout(ctx);
+
+  if (record) record->Clear();
+  PassResult pass = FinalPass(ops_, Rect::FromSize({}, input.sizePx), ImGui::GetBackgroundDrawList(), record);
+  router_.EndFrame(std::move(pass.areas));
+  cursorAreas_ = std::move(pass.cursorAreas);
+  if (pass.redrawAt) scheduler_.InvalidateAt(*pass.redrawAt);
+  // A font or character was missing: the next frame has it.
+  if (fonts_.Pending()) scheduler_.Invalidate();
+  ImGui::Render();
+}
+
+bool FrameCore::HandCursor() const {
+  Point p = router_.PointerPosition();
+  return std::any_of(cursorAreas_.begin(), cursorAreas_.end(), [&](const Rect& r) { return r.Contains(p); });
+}
+
+}  // namespace qb::toolkit

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "internal/base/error.h"
+#include "internal/ui/toolkit/context.h"
+#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame_queue.h"
+#include "internal/ui/toolkit/input.h"
+#include "internal/ui/toolkit/redraw_scheduler.h"
+
+struct ImGuiContext;
+
+namespace qb::toolkit {
+
+class FontRegistry;
+class TextureStore;
+
+// The root layout of a frame: it fills the window.
+using FrameLayout = FunctionRef<void(Context&)>;
+
+struct FrameInput {
+  Point sizePx{};
+  Metric metric{};
+  clock::SteadyTime now{};
+  clock::SystemTime wall{};
+};
+
+// What the window and the headless driver share: one ImGui context over the
+// registry's atlas, the input router, the redraw schedule, the UI queue, and
+// the frame itself (queued work, fonts, routing, layout, final pass).
+class FrameCore {
+ public:
+  // `fonts` must outlive the core; `wake` is called from any thread when
+  // work is queued for the UI thread.
+  FrameCore(FontRegistry& fonts, std::function<void()> wake);
+  ~FrameCore();
+  FrameCore(const FrameCore&) = delete;
+  FrameCore& operator=(const FrameCore&) = delete;
+
+  Router& Input() { return router_; }
+  RedrawScheduler& Scheduler() { return scheduler_; }
+  FrameQueue& Queue() { return queue_; }
+  FontRegistry& Fonts() { return fonts_; }
+  void SetTextures(TextureStore* textures) { textures_ = textures; }
+
+  // Makes this core's ImGui context current.
+  void MakeCurrent();
+
+  // Before a frame: runs queued work, frees released textures and rebuilds
+  // the font atlas when a frame asked for it; true when it was rebuilt (the
+  // renderer must upload it again).
+  [[nodiscard]] Result<bool> Prepare();
+
+  // Lays the frame out and turns it into ImGui's draw data (ImGui::GetDrawData
+  // while this core is current). `record`, when given, gets what was drawn.
+  void Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record);
+
+  // Whether the pointer lies over a hand-cursor area of the last frame.
+  bool HandCursor() const;
+
+ private:
+  FontRegistry& fonts_;
+  Router router_;
+  RedrawScheduler scheduler_;
+  FrameQueue queue_;
+  TextureStore* textures_ = nullptr;
+  Ops ops_;
+  std::vector<Rect> cursorAreas_;
+  ImGuiContext* imgui_ = nullptr;
+};
+
+}  // namespace qb::toolkit

@@ -1,0 +1,118 @@
+#include "internal/ui/toolkit/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/paint.h"
+#include "internal/modules/print/render/image.h"
+#include "internal/ui/toolkit/texture.h"
+#include "internal/ui/toolkit/testing/headless.h"
+
+namespace qb::toolkit {
+namespace {
+
+using std::chrono::milliseconds;
+
+class IdleTest : public ::testing::Test {
+ protected:
+  // Pumps the loop over `span` in steps of 1 ms; the frames it drew.
+  int Run(milliseconds span) {
+    int before = driver->Frames();
+    for (auto t = milliseconds(0); t < span; t += milliseconds(1)) {
+      auto drew = driver->Pump([this](Context& ctx) { body(ctx); });
+      EXPECT_TRUE(drew);
+      driver->Steady().Advance(milliseconds(1));
+    }
+    return driver->Frames() - before;
+  }
+  std::unique_ptr<testing::Headless> driver = testing::Headless::New({.sizeDp = {100, 100}});
+  Clickable button;
+  clock::SteadyTime animateUntil{};
+  std::function<void(Context&)> body = [this](Context& ctx) {
+    button.Layout(ctx, [](Context&) { return Dimensions{{50, 50}}; });
+    if (ctx.now < animateUntil) ctx.InvalidateAt(ctx.now + milliseconds(16));
+  };
+};
+
+TEST_F(IdleTest, AWindowAtRestDrawsNothingAndInputDrawsOnlyTheSettlingFrame) {
+  Run(milliseconds(5));  // the first frame, and fonts baked for it
+  EXPECT_EQ(Run(milliseconds(200)), 0);
+  driver->Click({10, 10});
+  EXPECT_EQ(Run(milliseconds(200)), 1);
+  driver->Move({20, 20});
+  driver->Move({21, 21});
+  EXPECT_EQ(Run(milliseconds(200)), 1);
+}
+
+TEST_F(IdleTest, ARedrawFromAnotherThreadWakesTheLoop) {
+  Run(milliseconds(5));
+  std::thread([this] { driver->RequestRedraw(); }).join();
+  EXPECT_EQ(Run(milliseconds(50)), 1);
+  std::thread([this] { (void)driver->Queue().Submit([this] { animateUntil = {}; }); }).join();
+  EXPECT_EQ(Run(milliseconds(50)), 1);
+}
+
+TEST_F(IdleTest, AnAnimationRedrawsEvery16MsUntilItsEnd) {
+  Run(milliseconds(5));
+  animateUntil = driver->Steady().SteadyNow() + milliseconds(160);
+  driver->RequestRedraw();
+  // Frames at 0, 16, ..., 160 ms: the one at 160 ms is the last.
+  EXPECT_EQ(Run(milliseconds(400)), 11);
+}
+
+}  // namespace
+}  // namespace qb::toolkit
+
+namespace qb::toolkit {
+namespace {
+
+// Textures that only count: no renderer runs headless.
+class CountingTextures final : public TextureStore {
+ public:
+  Result<Texture> Create(const print::Image& image) override {
+    return Texture{++made, image.Width(), image.Height()};
+  }
+  std::vector<std::uint64_t> freed;
+  std::uint64_t made = 0;
+
+ protected:
+  void Destroy(std::uint64_t id) override { freed.push_back(id); }
+};
+
+TEST(FrameTest, ImagesDrawWithTheirTextureAndAReleaseFromAnyThreadWaitsForTheNextFrame) {
+  auto driver = testing::Headless::New({.sizeDp = {100, 100}});
+  CountingTextures textures;
+  driver->SetTextures(&textures);
+  auto image = print::Image::New(4, 4);
+  ASSERT_TRUE(image);
+  Texture tex = *textures.Create(*image);
+  auto drawn = driver->Frame([&](Context& ctx) { DrawImage(ctx, tex, {10, 10, 50, 30}, {0, 0, 1, 1}); });
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ((*drawn)->items.size(), 1u);
+  EXPECT_EQ((*drawn)->items[0].texture, tex.id);
+  EXPECT_EQ((*drawn)->items[0].rect, (Rect{10, 10, 50, 30}));
+
+  std::thread([&] { textures.Release(tex); }).join();
+  EXPECT_TRUE(textures.freed.empty());
+  ASSERT_TRUE(driver->Frame([](Context&) {}));
+  EXPECT_EQ(textures.freed, std::vector<std::uint64_t>{tex.id});
+}
+
+TEST(FrameTest, KeysPressedAndReleasedBetweenFramesAreAllSeen) {
+  auto driver = testing::Headless::New({.sizeDp = {100, 100}});
+  std::vector<KeyEvent> keys;
+  driver->Key(Key::kF5);
+  driver->Key(Key::kCharacter, kCtrl | kAlt, U'[');
+  ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.source.Keys(); }));
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0], (KeyEvent{Key::kF5, 0, 0, true}));
+  EXPECT_EQ(keys[1], (KeyEvent{Key::kF5, 0, 0, false}));
+  EXPECT_EQ(keys[2], (KeyEvent{Key::kCharacter, U'[', kCtrl | kAlt, true}));
+  ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.Disabled().source.Keys(); }));
+  EXPECT_TRUE(keys.empty());
+}
+
+}  // namespace
+}  // namespace qb::toolkit

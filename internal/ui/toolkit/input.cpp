@@ -1,0 +1,129 @@
+#include "internal/ui/toolkit/input.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qb::toolkit {
+
+void Router::QueuePointerMove(Point position) {
+  queue_.push_back({.kind = Queued::Kind::kMove, .position = position});
+}
+void Router::QueuePointerLeave() { queue_.push_back({.kind = Queued::Kind::kLeave}); }
+void Router::QueuePress(Point position) {
+  queue_.push_back({.kind = Queued::Kind::kPress, .position = position});
+}
+void Router::QueueRelease(Point position) {
+  queue_.push_back({.kind = Queued::Kind::kRelease, .position = position});
+}
+void Router::QueueKey(const KeyEvent& key) { queue_.push_back({.kind = Queued::Kind::kKey, .key = key}); }
+void Router::QueueText(std::string text) {
+  queue_.push_back({.kind = Queued::Kind::kText, .text = std::move(text)});
+}
+
+Tag Router::TopmostAt(Point p) const {
+  for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
+    if (it->rect.Contains(p)) return it->owner;
+  }
+  return nullptr;
+}
+
+bool Router::OwnerContains(Tag owner, Point p) const {
+  return std::any_of(areas_.begin(), areas_.end(),
+                     [&](const InputArea& a) { return a.owner == owner && a.rect.Contains(p); });
+}
+
+void Router::Deliver(Tag owner, InputEvent event) {
+  if (owner != nullptr) events_.emplace_back(owner, std::move(event));
+}
+
+void Router::MoveFocus(bool backwards) {
+  std::vector<Tag> order;
+  for (const InputArea& a : areas_) {
+    if (a.focusable && std::find(order.begin(), order.end(), a.owner) == order.end()) {
+      order.push_back(a.owner);
+    }
+  }
+  if (order.empty()) return;
+  auto at = std::find(order.begin(), order.end(), focused_);
+  auto n = static_cast<std::ptrdiff_t>(order.size());
+  std::ptrdiff_t i = at == order.end() ? (backwards ? n - 1 : 0)
+                                       : ((at - order.begin()) + (backwards ? n - 1 : 1)) % n;
+  focused_ = order[static_cast<std::size_t>(i)];
+}
+
+void Router::RouteKey(const KeyEvent& key) {
+  keys_.push_back(key);
+  if (key.pressed && key.key == Key::kTab) {
+    MoveFocus((key.modifiers & kShift) != 0);
+    return;
+  }
+  if (focused_ == nullptr) return;
+  bool clicks = (key.key == Key::kEnter || key.key == Key::kSpace) && key.modifiers == 0;
+  if (clicks) {
+    if (key.pressed) Deliver(focused_, {.kind = InputEvent::Kind::kKeyClick, .key = key});
+    return;
+  }
+  Deliver(focused_, {.kind = InputEvent::Kind::kKey, .key = key});
+}
+
+void Router::BeginFrame() {
+  ++frame_;
+  events_.clear();
+  keys_.clear();
+  while (!queue_.empty()) {
+    Queued q = std::move(queue_.front());
+    queue_.pop_front();
+    switch (q.kind) {
+      case Queued::Kind::kMove:
+        pointer_ = q.position;
+        pointerInside_ = true;
+        break;
+      case Queued::Kind::kLeave:
+        pointerInside_ = false;
+        break;
+      case Queued::Kind::kPress: {
+        pointer_ = q.position;
+        pointerInside_ = true;
+        if (grabbed_ != nullptr) Deliver(grabbed_, {.kind = InputEvent::Kind::kCancel});
+        grabbed_ = TopmostAt(q.position);
+        Deliver(grabbed_, {.kind = InputEvent::Kind::kPress, .position = q.position, .inside = true});
+        break;
+      }
+      case Queued::Kind::kRelease:
+        pointer_ = q.position;
+        if (grabbed_ != nullptr) {
+          Deliver(grabbed_, {.kind = InputEvent::Kind::kRelease,
+                             .position = q.position,
+                             .inside = OwnerContains(grabbed_, q.position)});
+          grabbed_ = nullptr;
+        }
+        break;
+      case Queued::Kind::kKey:
+        RouteKey(q.key);
+        break;
+      case Queued::Kind::kText:
+        if (focused_ != nullptr) Deliver(focused_, {.kind = InputEvent::Kind::kText, .text = q.text});
+        break;
+    }
+  }
+  hovered_ = pointerInside_ ? TopmostAt(pointer_) : nullptr;
+}
+
+void Router::EndFrame(std::vector<InputArea> areas) {
+  areas_ = std::move(areas);
+  auto shown = [&](Tag owner) {
+    return std::any_of(areas_.begin(), areas_.end(), [&](const InputArea& a) { return a.owner == owner; });
+  };
+  if (focused_ != nullptr && !shown(focused_)) focused_ = nullptr;
+  if (grabbed_ != nullptr && !shown(grabbed_)) grabbed_ = nullptr;
+}
+
+std::vector<InputEvent> Router::EventsFor(Tag owner) const {
+  std::vector<InputEvent> out;
+  for (const auto& [tag, event] : events_) {
+    if (tag == owner) out.push_back(event);
+  }
+  return out;
+}
+
+}  // namespace qb::toolkit

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "internal/clock/clock.h"
+#include "internal/ui/toolkit/geometry.h"
+
+namespace qb::toolkit {
+
+// Who receives the input of an area: any object whose address stays put
+// while it is on screen (a clickable, a flag of a screen's state).
+using Tag = const void*;
+
+enum class Key : std::uint8_t {
+  kUnknown,
+  kCharacter,  // a printable key; KeyEvent::character says which
+  kTab, kEnter, kSpace, kEscape, kBackspace, kDelete,
+  kLeft, kRight, kUp, kDown, kHome, kEnd, kPageUp, kPageDown,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+};
+
+enum Modifier : std::uint8_t {
+  kShift = 1,
+  kCtrl = 2,
+  kAlt = 4,
+  kSuper = 8,
+};
+
+struct KeyEvent {
+  Key key = Key::kUnknown;
+  char32_t character = 0;  // lower case, for Key::kCharacter
+  std::uint8_t modifiers = 0;
+  bool pressed = true;  // false: released
+
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// What an owner of an area receives in a frame.
+struct InputEvent {
+  enum class Kind : std::uint8_t {
+    kPress,     // a pointer press inside its area
+    kRelease,   // the end of its press; `inside` says whether over its area
+    kCancel,    // its press ended elsewhere or was taken away
+    kKeyClick,  // Enter or Space while it holds the keyboard focus
+    kKey,       // any other key while it holds the focus
+    kText,      // text typed while it holds the focus
+  };
+  Kind kind{};
+  Point position{};
+  bool inside = false;
+  KeyEvent key{};
+  std::string text{};
+};
+
+// An area of the frame that takes input, in the order it was drawn.
+struct InputArea {
+  Rect rect{};  // window pixels, clipped
+  Tag owner = nullptr;
+  bool focusable = false;
+};
+
+// Holds the input queued from the window between frames and hands it, at the
+// start of the next frame, to the owners of the last frame's areas: pointer
+// presses go to the topmost area under the pointer, keys to the owner with
+// the keyboard focus (Tab and Shift+Tab move it, Enter and Space click).
+// Only the UI thread uses it.
+class Router {
+ public:
+  void QueuePointerMove(Point position);
+  void QueuePointerLeave();
+  void QueuePress(Point position);
+  void QueueRelease(Point position);
+  void QueueKey(const KeyEvent& key);
+  void QueueText(std::string text);
+
+  // Routes what was queued against the areas of the last frame.
+  void BeginFrame();
+  // The areas of the frame just drawn, for the next routing.
+  void EndFrame(std::vector<InputArea> areas);
+
+  // Whether anything is queued (the window draws a frame for it).
+  bool HasQueued() const { return !queue_.empty(); }
+
+  std::vector<InputEvent> EventsFor(Tag owner) const;
+  bool Hovered(Tag owner) const { return owner != nullptr && owner == hovered_; }
+  bool Focused(Tag owner) const { return owner != nullptr && owner == focused_; }
+  void Focus(Tag owner) { focused_ = owner; }
+  const std::vector<KeyEvent>& Keys() const { return keys_; }
+  Point PointerPosition() const { return pointer_; }
+  // Counts the frames routed, so that state is taken once per frame.
+  std::uint64_t Frame() const { return frame_; }
+
+ private:
+  struct Queued {
+    enum class Kind : std::uint8_t { kMove, kLeave, kPress, kRelease, kKey, kText } kind;
+    Point position{};
+    KeyEvent key{};
+    std::string text{};
+  };
+
+  Tag TopmostAt(Point p) const;
+  bool OwnerContains(Tag owner, Point p) const;
+  void MoveFocus(bool backwards);
+  void RouteKey(const KeyEvent& key);
+  void Deliver(Tag owner, InputEvent event);
+
+  std::deque<Queued> queue_;
+  std::vector<InputArea> areas_;
+  std::vector<std::pair<Tag, InputEvent>> events_;
+  std::vector<KeyEvent> keys_;
+  Point pointer_{};
+  bool pointerInside_ = false;
+  Tag hovered_ = nullptr;
+  Tag focused_ = nullptr;
+  Tag grabbed_ = nullptr;
+  std::uint64_t frame_ = 0;
+};
+
+// The input of one frame as a layout sees it. A disabled source hands out
+// nothing, so widgets laid out under it neither hover nor click.
+class Source {
+ public:
+  Source() = default;
+  explicit Source(Router* router) : router_(router), enabled_(router != nullptr) {}
+
+  bool Enabled() const { return enabled_; }
+  Source Disabled() const {
+    Source s = *this;
+    s.enabled_ = false;
+    return s;
+  }
+  std::uint64_t Frame() const { return router_ ? router_->Frame() : 0; }
+
+  std::vector<InputEvent> Events(Tag owner) const {
+    return enabled_ ? router_->EventsFor(owner) : std::vector<InputEvent>{};
+  }
+  bool Hovered(Tag owner) const { return enabled_ && router_->Hovered(owner); }
+  bool Focused(Tag owner) const { return enabled_ && router_->Focused(owner); }
+  void Focus(Tag owner) const {
+    if (enabled_) router_->Focus(owner);
+  }
+  // Every key of the frame, for shortcuts that need no focus.
+  std::vector<KeyEvent> Keys() const { return enabled_ ? router_->Keys() : std::vector<KeyEvent>{}; }
+
+ private:
+  Router* router_ = nullptr;
+  bool enabled_ = false;
+};
+
+}  // namespace qb::toolkit

@@ -1,0 +1,321 @@
+#include "internal/ui/toolkit/window.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "internal/clock/real_clock.h"
+#include "internal/ui/toolkit/font_registry.h"
+
+namespace qb::toolkit {
+namespace {
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+// The event type of redraw requests, registered once per process.
+Uint32 RedrawEventType() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+Key KeyOf(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_TAB: return Key::kTab;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::kEnter;
+    case SDLK_SPACE: return Key::kSpace;
+    case SDLK_ESCAPE: return Key::kEscape;
+    case SDLK_BACKSPACE: return Key::kBackspace;
+    case SDLK_DELETE: return Key::kDelete;
+    case SDLK_LEFT: return Key::kLeft;
+    case SDLK_RIGHT: return Key::kRight;
+    case SDLK_UP: return Key::kUp;
+    case SDLK_DOWN: return Key::kDown;
+    case SDLK_HOME: return Key::kHome;
+    case SDLK_END: return Key::kEnd;
+    case SDLK_PAGEUP: return Key::kPageUp;
+    case SDLK_PAGEDOWN: return Key::kPageDown;
+    default: break;
+  }
+  if (code >= SDLK_F1 && code <= SDLK_F12) {
+    return static_cast<Key>(static_cast<int>(Key::kF1) + (code - SDLK_F1));
+  }
+  if (code > 32 && code < 127) return Key::kCharacter;
+  return Key::kUnknown;
+}
+
+std::uint8_t ModifiersOf(Uint16 mod) {
+  std::uint8_t m = 0;
+  if (mod & KMOD_SHIFT) m |= kShift;
+  if (mod & KMOD_CTRL) m |= kCtrl;
+  if (mod & KMOD_ALT) m |= kAlt;
+  if (mod & KMOD_GUI) m |= kSuper;
+  return m;
+}
+
+// Image textures in GL; ids are GL texture names.
+class GlTextures final : public TextureStore {
+ public:
+  Result<Texture> Create(const print::Image& image) override {
+    if (image.Width() <= 0 || image.Height() <= 0) return Fail("texture of an empty image");
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) return Fail("create texture");
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.Width(), image.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.Pixels().data());
+    return Texture{name, image.Width(), image.Height()};
+  }
+
+ protected:
+  void Destroy(std::uint64_t id) override {
+    auto name = static_cast<GLuint>(id);
+    glDeleteTextures(1, &name);
+  }
+};
+
+}  // namespace
+
+struct Window::Impl {
+  WindowOptions options;
+  FontRegistry* fonts = nullptr;
+  clock::Clock* clock = nullptr;
+  std::unique_ptr<clock::RealClock> ownClock;
+  bool sdlUp = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  SDL_Cursor* arrow = nullptr;
+  SDL_Cursor* hand = nullptr;
+  bool handShown = false;
+  std::unique_ptr<FrameCore> core;
+  GlTextures textures;
+  bool rendererUp = false;
+  bool closing = false;
+  int frames = 0;
+  std::thread::id owner;
+
+  ~Impl() {
+    if (rendererUp) {
+      core->MakeCurrent();
+      ImGui_ImplOpenGL3_Shutdown();
+    }
+    core.reset();
+    if (hand) SDL_FreeCursor(hand);
+    if (arrow) SDL_FreeCursor(arrow);
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    if (sdlUp) SDL_QuitSubSystem(kSubsystems);
+  }
+
+  float Scale() const {
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    return w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+  }
+  Metric CurrentMetric() const {
+    float d = options.density > 0 ? options.density : Scale();
+    return {d, d};
+  }
+  Point SizePx() const {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    return {dw, dh};
+  }
+  Point ToPx(int x, int y) const {
+    float s = Scale();
+    return {static_cast<int>(static_cast<float>(x) * s), static_cast<int>(static_cast<float>(y) * s)};
+  }
+
+  // Feeds one SDL event to the router and the schedule; false on quit.
+  bool Handle(const SDL_Event& e) {
+    Router& in = core->Input();
+    RedrawScheduler& s = core->Scheduler();
+    switch (e.type) {
+      case SDL_QUIT: return false;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) in.QueuePointerLeave();
+        s.Invalidate();
+        break;
+      case SDL_MOUSEMOTION:
+        in.QueuePointerMove(ToPx(e.motion.x, e.motion.y));
+        s.Invalidate();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) in.QueuePress(ToPx(e.button.x, e.button.y));
+        s.Invalidate();
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) in.QueueRelease(ToPx(e.button.x, e.button.y));
+        s.Invalidate();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        Key key = KeyOf(e.key.keysym.sym);
+        char32_t ch = key == Key::kCharacter ? static_cast<char32_t>(e.key.keysym.sym) : 0;
+        in.QueueKey({key, ch, ModifiersOf(e.key.keysym.mod), e.type == SDL_KEYDOWN});
+        s.Invalidate();
+        break;
+      }
+      case SDL_TEXTINPUT:
+        in.QueueText(e.text.text);
+        s.Invalidate();
+        break;
+      default:
+        if (e.type == RedrawEventType()) s.Invalidate();
+        break;
+    }
+    return true;
+  }
+
+  Status DrawFrame(FrameLayout layout) {
+    auto rebuilt = core->Prepare();
+    if (!rebuilt) return Fail(Wrap(rebuilt.error(), "prepare frame"));
+    if (!rendererUp) {
+      if (!ImGui_ImplOpenGL3_Init("#version 330 core")) return Fail("start the OpenGL renderer");
+      rendererUp = true;
+    } else if (*rebuilt) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    Point size = SizePx();
+    core->Draw({size, CurrentMetric(), clock->SteadyNow(), clock->Now()}, layout, nullptr);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    bool wantHand = core->HandCursor();
+    if (wantHand != handShown) {
+      SDL_SetCursor(wantHand ? hand : arrow);
+      handShown = wantHand;
+    }
+    ++frames;
+    return Ok();
+  }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+Result<std::unique_ptr<Window>> Window::New(const WindowOptions& options, FontRegistry& fonts) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  impl->fonts = &fonts;
+  impl->owner = std::this_thread::get_id();
+  if (options.clock) {
+    impl->clock = options.clock;
+  } else {
+    impl->ownClock = std::make_unique<clock::RealClock>();
+    impl->clock = impl->ownClock.get();
+  }
+  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(kSubsystems) != 0) return Fail(std::string("start SDL video: ") + SDL_GetError());
+  impl->sdlUp = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  float scale = options.density > 0 && options.offscreen ? options.density : 1.0f;
+  int w = static_cast<int>(std::lround(static_cast<float>(options.sizeDp.x) * scale));
+  int h = static_cast<int>(std::lround(static_cast<float>(options.sizeDp.y) * scale));
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!impl->window) return Fail(std::string("create window: ") + SDL_GetError());
+  impl->gl = SDL_GL_CreateContext(impl->window);
+  if (!impl->gl) return Fail(std::string("create OpenGL context: ") + SDL_GetError());
+  SDL_GL_MakeCurrent(impl->window, impl->gl);
+  SDL_GL_SetSwapInterval(0);
+  impl->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  impl->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  RedrawEventType();
+  std::unique_ptr<Window> window(new Window(std::move(impl)));
+  Window* self = window.get();
+  self->impl_->core = std::make_unique<FrameCore>(fonts, [self] { self->RequestRedraw(); });
+  self->impl_->core->SetTextures(&self->impl_->textures);
+  return window;
+}
+
+Status Window::Run(FrameLayout layout) {
+  Impl& w = *impl_;
+  if (std::this_thread::get_id() != w.owner) return Fail("window run from a thread that did not make it");
+  w.closing = false;
+  while (!w.closing) {
+    std::optional<clock::SteadyTime> next = w.core->Scheduler().Next();
+    clock::SteadyTime now = w.clock->SteadyNow();
+    // At rest only an event wakes the loop; a deadline bounds the sleep.
+    int timeout = -1;
+    if (w.core->Scheduler().Due(now)) {
+      timeout = 0;
+    } else if (next) {
+      auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+      timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
+    }
+    SDL_Event e;
+    int got = timeout == 0 ? SDL_PollEvent(&e) : timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+    if (got) {
+      if (!w.Handle(e)) return Ok();
+      while (SDL_PollEvent(&e)) {
+        if (!w.Handle(e)) return Ok();
+      }
+    }
+    if (w.core->Scheduler().Due(w.clock->SteadyNow())) {
+      Status drawn = w.DrawFrame(layout);
+      if (!drawn) return drawn;
+      SDL_GL_SwapWindow(w.window);
+    }
+  }
+  return Ok();
+}
+
+void Window::Close() { impl_->closing = true; }
+void Window::Invalidate() { impl_->core->Scheduler().Invalidate(); }
+void Window::InvalidateAt(clock::SteadyTime when) { impl_->core->Scheduler().InvalidateAt(when); }
+
+void Window::RequestRedraw() {
+  SDL_Event e{};
+  e.type = RedrawEventType();
+  SDL_PushEvent(&e);
+}
+
+FrameQueue& Window::Queue() { return impl_->core->Queue(); }
+TextureStore& Window::Textures() { return impl_->textures; }
+int Window::Frames() const { return impl_->frames; }
+Point Window::SizePx() const { return impl_->SizePx(); }
+Metric Window::CurrentMetric() const { return impl_->CurrentMetric(); }
+
+Result<print::Image> Window::Capture(FrameLayout layout) {
+  Impl& w = *impl_;
+  // A frame that lacked a font is drawn again once it is baked.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Status drawn = w.DrawFrame(layout);
+    if (!drawn) return Fail(drawn.error());
+    if (!w.fonts->Pending()) break;
+  }
+  Point size = w.SizePx();
+  auto image = print::Image::New(size.x, size.y);
+  if (!image) return Fail(image.error());
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  // GL reads bottom up.
+  for (int y = 0; y < size.y; ++y) {
+    std::memcpy(image->Row(y), rows.data() + static_cast<std::size_t>(size.y - 1 - y) * image->Stride(),
+                image->Stride());
+  }
+  SDL_GL_SwapWindow(w.window);
+  return image;
+}
+
+}  // namespace qb::toolkit

@@ -1,0 +1,142 @@
+// qb-fake-backend: the fake backend as a program, for shell end-to-end tests.
+//
+//   qb-fake-backend --script FILE --port-file FILE [--log FILE] [--port N]
+//                   [--tls-cert PEM --tls-key PEM]
+//
+// Serves the script (see fake_backend_script.h) on 127.0.0.1, writes the port
+// to the port file once it listens, and logs every request, opened socket and
+// received frame as one JSON object per line (standard output without --log).
+// Runs until SIGINT or SIGTERM.
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "tests/fakes/fake_backend_script.h"
+#include "tests/fakes/http_fake.h"
+
+namespace {
+
+using nlohmann::json;
+using qb::fakes::HttpFake;
+using qb::fakes::RecordedRequest;
+
+struct Options {
+  std::string script, port_file, log, tls_cert, tls_key;
+  std::uint16_t port = 0;
+};
+
+bool ParseArgs(int argc, char** argv, Options& options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i], value = argv[i + 1];
+    if (flag == "--script") options.script = value;
+    else if (flag == "--port-file") options.port_file = value;
+    else if (flag == "--log") options.log = value;
+    else if (flag == "--tls-cert") options.tls_cert = value;
+    else if (flag == "--tls-key") options.tls_key = value;
+    else if (flag == "--port") options.port = static_cast<std::uint16_t>(std::stoi(value));
+    else return false;
+  }
+  return argc % 2 == 1 && !options.script.empty() && !options.port_file.empty() &&
+         options.tls_cert.empty() == options.tls_key.empty();
+}
+
+// Lines from the server's thread, written whole and flushed, so that a script
+// reading the log sees every line as soon as it happened.
+class LineLog {
+ public:
+  explicit LineLog(const std::string& path) {
+    if (!path.empty()) file_.open(path, std::ios::app);
+  }
+  bool Ok() const { return !file_.is_open() || file_.good(); }
+  void Write(const json& line) {
+    std::lock_guard lock(mu_);
+    std::ostream& out = file_.is_open() ? static_cast<std::ostream&>(file_) : std::cout;
+    out << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
+  }
+
+ private:
+  std::mutex mu_;
+  std::ofstream file_;
+};
+
+json RequestLine(const RecordedRequest& request) {
+  json headers = json::object();
+  for (const auto& [name, value] : request.headers) headers[name] = value;
+  return {{"kind", "request"}, {"method", request.method}, {"path", request.path},   {"query", request.query},
+          {"headers", headers}, {"body", request.body},    {"connection", request.connection}};
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArgs(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: qb-fake-backend --script FILE --port-file FILE [--log FILE] [--port N] "
+                 "[--tls-cert PEM --tls-key PEM]\n");
+    return 2;
+  }
+  const std::string script_text = ReadAll(options.script);
+  if (script_text.empty()) {
+    std::fprintf(stderr, "qb-fake-backend: cannot read %s\n", options.script.c_str());
+    return 1;
+  }
+  LineLog log(options.log);
+  if (!log.Ok()) {
+    std::fprintf(stderr, "qb-fake-backend: cannot open %s\n", options.log.c_str());
+    return 1;
+  }
+
+  // Signals are taken on this thread only: block them before the server's
+  // thread starts, so that it inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  std::optional<qb::fakes::TlsFiles> tls;
+  if (!options.tls_cert.empty()) tls = qb::fakes::TlsFiles{options.tls_cert, options.tls_key};
+  auto server = HttpFake::Start(tls, options.port);
+  auto sockets = qb::fakes::ApplyScript(script_text, *server);
+  if (!sockets) {
+    std::fprintf(stderr, "qb-fake-backend: %s\n", sockets.error().c_str());
+    return 1;
+  }
+  HttpFake* raw = server.get();
+  server->SetObserver({
+      .request = [&log](const RecordedRequest& request) { log.Write(RequestLine(request)); },
+      .socket_opened =
+          [&log, &sockets, raw](std::size_t socket) {
+            log.Write({{"kind", "socket"}, {"socket", socket}});
+            auto found = sockets->find(raw->Handshake(socket).path);
+            if (found == sockets->end()) return;
+            for (const auto& frame : found->second.push) raw->Push(socket, frame);
+            if (found->second.close_code) raw->Close(socket, *found->second.close_code, found->second.close_reason);
+          },
+      .frame = [&log](std::size_t socket,
+                      const std::string& frame) { log.Write({{"kind", "frame"}, {"socket", socket}, {"data", frame}}); },
+  });
+
+  {
+    const std::string temp = options.port_file + ".tmp";
+    std::ofstream(temp) << server->Port() << '\n';
+    std::rename(temp.c_str(), options.port_file.c_str());
+  }
+  int signal = 0;
+  sigwait(&stop_signals, &signal);
+  return 0;
+}

@@ -1,0 +1,60 @@
+#include "tests/fakes/fake_backend_script.h"
+
+#include <nlohmann/json.hpp>
+
+namespace qb::fakes {
+namespace {
+
+using nlohmann::json;
+
+Reply ReadReply(const json& entry) {
+  Reply reply;
+  reply.status = entry.value("status", 200);
+  if (entry.contains("json")) {
+    reply.body = entry.at("json").dump();
+    reply.content_type = "application/json";
+  } else {
+    reply.body = entry.value("body", "");
+  }
+  reply.content_type = entry.value("content_type", reply.content_type);
+  for (const auto& [name, value] : entry.value("headers", json::object()).items()) {
+    reply.headers.emplace_back(name, value.get<std::string>());
+  }
+  reply.delay = std::chrono::milliseconds(entry.value("delay_ms", 0));
+  reply.drop = entry.value("drop", false);
+  return reply;
+}
+
+}  // namespace
+
+std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, HttpFake& server) {
+  try {
+    const json script = json::parse(text);
+    for (const auto& route : script.value("routes", json::array())) {
+      std::vector<Reply> replies;
+      for (const auto& entry : route.at("replies")) replies.push_back(ReadReply(entry));
+      server.Script(route.at("method").get<std::string>(), route.at("path").get<std::string>(), std::move(replies));
+    }
+    SocketScripts sockets;
+    for (const auto& entry : script.value("websockets", json::array())) {
+      const auto path = entry.at("path").get<std::string>();
+      if (entry.contains("refuse")) {
+        Reply refusal = ReadReply(entry.at("refuse"));
+        server.OnWebSocket(path, [refusal](const RecordedRequest&) { return std::optional<Reply>(refusal); });
+        continue;
+      }
+      server.OnWebSocket(path);
+      SocketScript& socket = sockets[path];
+      socket.push = entry.value("push", std::vector<std::string>{});
+      if (entry.contains("close")) {
+        socket.close_code = entry.at("close").value("code", 1000);
+        socket.close_reason = entry.at("close").value("reason", "");
+      }
+    }
+    return sockets;
+  } catch (const json::exception& e) {
+    return std::unexpected(std::string("read script: ") + e.what());
+  }
+}
+
+}  // namespace qb::fakes

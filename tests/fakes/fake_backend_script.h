@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/http_fake.h"
+
+// The script file of the standalone fake backend, a JSON object:
+//
+//   {"routes": [{"method": "GET", "path": "/health",
+//                "replies": [{"status": 200, "headers": {"X-A": "1"}, "body": "ok",
+//                             "json": {...}, "content_type": "text/plain",
+//                             "delay_ms": 0, "drop": false}]}],
+//    "websockets": [{"path": "/ws", "refuse": {"status": 401, "body": "no"},
+//                    "push": ["{\"type\":\"hello\"}"], "close": {"code": 4000, "reason": "bye"}}]}
+//
+// A route answers with its replies in turn, repeating the last; "json" is
+// sent as the body with the type application/json. A WebSocket entry without
+// "refuse" is accepted; once open, the socket is sent its "push" frames and
+// then closed when "close" is given.
+namespace qb::fakes {
+
+struct SocketScript {
+  std::vector<std::string> push;
+  std::optional<std::uint16_t> close_code;
+  std::string close_reason;
+};
+
+// What accepted sockets do, by path.
+using SocketScripts = std::map<std::string, SocketScript>;
+
+// Installs the routes and upgrades of `text` on `server`.
+std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, HttpFake& server);
+
+}  // namespace qb::fakes
