@@ -1,8 +1,15 @@
 # Third-party libraries, all from Debian packages (tools/setup.sh installs them).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
+# Needed only for what is built beside the program.
+if(QB_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  # Reads back the codes the renderer draws.
+  find_package(ZXing 1.4 REQUIRED)
+endif()
+if(QB_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(Boost 1.74 REQUIRED)
@@ -36,8 +43,6 @@ add_library(Zint::Zint UNKNOWN IMPORTED)
 set_target_properties(Zint::Zint PROPERTIES
   IMPORTED_LOCATION "${ZINT_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${ZINT_INCLUDE_DIR}")
-# Tests only: reads back the codes the renderer draws.
-find_package(ZXing 1.4 REQUIRED)
 
 # The print fonts, compiled into the program (fonts-inter, fonts-noto-core).
 find_file(QB_FONT_INTER_REGULAR Inter-Regular.otf

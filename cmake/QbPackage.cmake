@@ -29,6 +29,24 @@ function(qb_package name)
   endif()
 endfunction()
 
+# qb_testing(<package> [DEPS ...])
+#
+# Declares the test-support target qb_<package>_testing (alias
+# qb::<package>_testing) for the headers in the package's testing/ folder,
+# namespace qb::<package>::testing. It exists only when tests are built, so
+# production targets cannot link it.
+function(qb_testing package)
+  if(NOT QB_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(TST "" "" "DEPS" ${ARGN})
+  set(target qb_${package}_testing)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} INTERFACE ${TST_DEPS})
+  add_library(qb::${package}_testing ALIAS ${target})
+endfunction()
+
 # qb_gui_test(<name> SOURCES ... DEPS ...)
 #
 # A GoogleTest executable <name>_test registered as CTest <name> with label

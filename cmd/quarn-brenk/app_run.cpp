@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cmd/quarn-brenk/build_info.h"
+#include "cmd/quarn-brenk/display_version.h"
 #include "cmd/quarn-brenk/handover.h"
 #include "cmd/quarn-brenk/panic_report.h"
 #include "cmd/quarn-brenk/signal_binding.h"
@@ -40,7 +41,8 @@ struct WindowModules {
   std::shared_ptr<connect::Module> Connect;
 };
 
-// The seven modules, registered in their fixed order.
+// The seven modules, registered in their fixed order; each takes the modules
+// it declares from the core at Init.
 WindowModules RegisterModules(core::App& app, bool headless, const std::vector<std::string>& args,
                               Handover& handover) {
   std::string device_id = app.DeviceID();
@@ -48,13 +50,8 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   auto analytics_module = analytics::NewModule(build::kVersion, device_id);
   auto connect_module = connect::NewModule();
   auto auth_module = auth::NewModule(auth::NewAuthState());
-  auth_module->SetAnalyticsModule(analytics_module);
-  auth_module->SetConnectModule(connect_module);
   auto checkout_module = checkout::New();
-  checkout_module->SetAuthModule(auth_module);
-  checkout_module->SetConnectModule(connect_module);
   auto incoming_module = incoming_orders::NewModule();
-  incoming_module->SetConnectModule(connect_module);
   auto updater_module = updater::NewModule({});
   updater_module->SetHeadless(headless);
   updater_module->SetRelaunch({.args = args,
@@ -71,7 +68,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   return {.Connect = connect_module};
 }
 
-Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
+[[nodiscard]] Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
   auto listening = handover.Listen(
       {[] { logging::Default().Info("activation signal received (headless mode, no window to raise)"); },
        [&signals] {
@@ -124,11 +121,14 @@ Status WindowedRun::Run() {
   }
   Log().Info("phase: core prepared successfully");
 
+  const auto start_time = std::chrono::system_clock::now();
   Log().Info("phase: creating UI window");
   core::AppDeps deps = app_.Deps();
   window_ = std::make_unique<WindowStandIn>(WindowConfig{
       .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config,
                 .Logger = deps.Logger, .ConnectModule = modules_.Connect},
+      .Version = DisplayVersion(build::kVersion, build::kCommit),
+      .StartTime = start_time,
       .OnClose = [this] { OnClose(); },
   });
   Log().Info("phase: UI window created");
@@ -166,6 +166,7 @@ Status WindowedRun::Run() {
       signals_.Release();
     } catch (...) {
       LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
+      // The process ends either way; the exit drops a lock that stays held.
       (void)handover_.ReleaseLock();
       ExitProcess(1);
     }
@@ -183,6 +184,7 @@ void WindowedRun::ArmWatchdog() {
     std::unique_lock lock(mu_);
     if (cv_.wait_for(lock, kShutdownWatchdog, [this] { return watchdog_disarmed_; })) return;
     Log().Error("shutdown timed out after 10s, force-exiting");
+    // The process ends either way; the exit drops a lock that stays held.
     (void)handover_.ReleaseLock();
     ExitProcess(1);
   });
@@ -223,7 +225,7 @@ void WindowedRun::OnClose() {
 
 }  // namespace
 
-Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance) {
+[[nodiscard]] Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance) {
   logging::Logger log = logging::Default();
   log.Info("phase: creating core app");
   auto app = core::App::New();

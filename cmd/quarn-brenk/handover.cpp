@@ -37,6 +37,7 @@ Status Handover::ReleaseLock() {
 void Handover::ReleaseAll() {
   if (auto close = TakeListener(false)) close();
   std::lock_guard lock(mu_);
+  // Release logs its own failures; there is no one else to tell here.
   (void)instance_.Release();
 }
 

@@ -18,13 +18,13 @@ class Handover {
   Handover& operator=(const Handover&) = delete;
 
   // Listens for commands; the handlers are kept for listening again.
-  Status Listen(singleinstance::CommandHandlers handlers);
+  [[nodiscard]] Status Listen(singleinstance::CommandHandlers handlers);
 
   // On the way out: closes the listener (the commands under way end first)
   // and lets nothing be taken back any more.
   void CloseListener();
   // On the way out: releases the lock; nothing is taken back after it.
-  Status ReleaseLock();
+  [[nodiscard]] Status ReleaseLock();
 
   // Before a relaunch: the new program must find the socket and the lock free.
   void ReleaseAll();

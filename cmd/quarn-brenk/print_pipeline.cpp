@@ -39,8 +39,12 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
 void PrintPipeline::Start(const Context& ctx) {
   service_.StartPolling(ctx);
   activity_->Start(ctx);
-  (void)label_spooler_->Start(ctx);
-  (void)receipt_spooler_->Start(ctx);
+  if (auto started = label_spooler_->Start(ctx); !started) {
+    deps_.Logger.Error("label spooler start failed", {{"error", started.error()}});
+  }
+  if (auto started = receipt_spooler_->Start(ctx); !started) {
+    deps_.Logger.Error("receipt spooler start failed", {{"error", started.error()}});
+  }
   if (cloud_receipts_) cloud_receipts_->Start();
 }
 

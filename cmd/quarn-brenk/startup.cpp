@@ -171,6 +171,7 @@ int Run0(int argc, char** argv) {
     exit_code = 1;
   }
   telemetry::FlushReports(2s);
+  // The process ends next, which drops the lock anyway; Release logs failures.
   (void)instance->Release();
   return exit_code;
 }

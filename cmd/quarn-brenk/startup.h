@@ -18,6 +18,6 @@ int Run0(int argc, char** argv);
 // window); returns when the program is done (the window path ends the
 // process itself from its close routine).
 // `args` are the program's arguments, handed on to an updated program.
-Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance);
+[[nodiscard]] Status RunApp(const Options& options, const std::vector<std::string>& args, singleinstance::Instance& instance);
 
 }  // namespace qb::cli

@@ -4,6 +4,8 @@ namespace qb::cli {
 
 WindowStandIn::WindowStandIn(WindowConfig config)
     : on_close_(std::move(config.OnClose)),
+      version_(std::move(config.Version)),
+      start_time_(config.StartTime),
       logger_(config.Print.Logger),
       own_(WithCancel(Context::Background())),
       closed_(WithCancel(Context::Background())),

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "cmd/quarn-brenk/print_pipeline.h"
 #include "internal/base/context.h"
@@ -13,7 +15,9 @@ namespace qb::cli {
 // What the entry point gives the window.
 struct WindowConfig {
   PrintPipelineDeps Print;
-  std::function<void()> OnClose;  // the close routine; ends the process
+  std::string Version;                              // the display version
+  std::chrono::system_clock::time_point StartTime;  // just after the core was prepared
+  std::function<void()> OnClose;                    // the close routine; ends the process
 };
 
 // Stands in for the application window until the shell exists: no screens,
@@ -27,14 +31,20 @@ class WindowStandIn {
   // Starts the print tasks, then blocks until the window's shutdown has run
   // to its end (the close routine included, which normally ends the
   // process); returns at once when the window was closed before.
-  Status Run();
+  [[nodiscard]] Status Run();
   void Show();
   void Close();
+
+  // For the window's about view and uptime.
+  const std::string& Version() const { return version_; }
+  std::chrono::system_clock::time_point StartTime() const { return start_time_; }
 
  private:
   void Shutdown();
 
   std::function<void()> on_close_;
+  std::string version_;
+  std::chrono::system_clock::time_point start_time_;
   logging::Logger logger_;
   // The window's own context, independent of the shutdown context, so that
   // the print tasks outlive a signal that stops the modules.

@@ -33,7 +33,7 @@ class Context {
   // The reason the context ended, or nothing while it runs.
   std::optional<Error> Err() const;
   // Ok while running, else the error it ended with.
-  Status Check() const;
+  [[nodiscard]] Status Check() const;
   std::optional<Clock::time_point> Deadline() const;
 
   // Blocks until the context ends.

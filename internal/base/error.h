@@ -73,6 +73,6 @@ inline std::unexpected<Error> FailWrap(const Error& error, std::string_view cont
 
 inline bool Is(const Error& error, const Error& sentinel) { return error.Is(sentinel); }
 
-inline Status Ok() { return {}; }
+[[nodiscard]] inline Status Ok() { return {}; }
 
 }  // namespace qb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace qb {
@@ -12,6 +13,16 @@ inline std::string_view TrimSpace(std::string_view text) {
   auto first = text.find_first_not_of(kAsciiSpace);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kAsciiSpace) - first + 1);
+}
+
+// `text` with the ASCII letters A-Z lower-cased and every other byte kept,
+// whatever the locale.
+inline std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
 }  // namespace qb

@@ -67,8 +67,8 @@ class Clock {
 
   // Blocks until `deadline`; Ok then, or the context's error as soon as it
   // ends (an ended context wins over a passed deadline).
-  virtual Status SleepUntil(const Context& ctx, SteadyTime deadline) = 0;
-  Status Sleep(const Context& ctx, Duration duration) { return SleepUntil(ctx, SteadyNow() + duration); }
+  [[nodiscard]] virtual Status SleepUntil(const Context& ctx, SteadyTime deadline) = 0;
+  [[nodiscard]] Status Sleep(const Context& ctx, Duration duration) { return SleepUntil(ctx, SteadyNow() + duration); }
 
   // Runs `callback` once at `deadline` (a deadline already passed means as
   // soon as possible). Timers due at the same time run in the order they were

@@ -28,7 +28,7 @@ class FakeClock final : public Clock {
 
   SystemTime Now() const override;
   SteadyTime SteadyNow() const override;
-  Status SleepUntil(const Context& ctx, SteadyTime deadline) override;
+  [[nodiscard]] Status SleepUntil(const Context& ctx, SteadyTime deadline) override;
   // A timer whose deadline has passed already runs at the next Advance (even
   // Advance(0)), never inside this call: the caller may hold locks its
   // callback takes.
@@ -47,7 +47,7 @@ class FakeClock final : public Clock {
   std::size_t Waiters() const;
   // Blocks until Waiters() is at least `count`; the context's error when it
   // ends first.
-  Status BlockUntil(const Context& ctx, std::size_t count);
+  [[nodiscard]] Status BlockUntil(const Context& ctx, std::size_t count);
 
  private:
   std::size_t WaitersLocked() const;

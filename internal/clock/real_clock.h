@@ -21,7 +21,7 @@ class RealClock final : public Clock {
 
   SystemTime Now() const override;
   SteadyTime SteadyNow() const override;
-  Status SleepUntil(const Context& ctx, SteadyTime deadline) override;
+  [[nodiscard]] Status SleepUntil(const Context& ctx, SteadyTime deadline) override;
   Timer AtFunc(SteadyTime deadline, Callback callback) override;
 
  private:

@@ -22,7 +22,7 @@ class TaskRunner {
  public:
   virtual ~TaskRunner() = default;
   // Accepts `task` to run on another thread, or fails at once; never blocks.
-  virtual Status Submit(Task task) = 0;
+  [[nodiscard]] virtual Status Submit(Task task) = 0;
 };
 
 // A fixed set of worker threads taking tasks from a bounded queue in the order
@@ -40,7 +40,7 @@ class TaskPool final : public TaskRunner {
 
   // ErrPoolFull when `queue_capacity` tasks are already waiting for a worker,
   // ErrPoolStopped once Stop has begun.
-  Status Submit(Task task) override;
+  [[nodiscard]] Status Submit(Task task) override;
 
   // Refuses new tasks, lets the workers finish every task already accepted
   // and joins them. Safe to call more than once and from several threads;

@@ -22,7 +22,7 @@ class Ticker {
 
   // Takes the next tick, waiting for it when none is waiting; the context's
   // error as soon as it ends (an ended context wins over a waiting tick).
-  Status Wait(const Context& ctx);
+  [[nodiscard]] Status Wait(const Context& ctx);
   // No further ticks; a tick already waiting is dropped.
   void Stop();
 

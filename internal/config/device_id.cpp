@@ -1,44 +1,30 @@
 #include "internal/config/device_id.h"
 
+#include <algorithm>
 #include <string_view>
 
-#include <re2/re2.h>
-
-#include "internal/config/file_io.h"
-#include "internal/config/rewrite.h"
+#include "internal/config/toml_edit.h"
+#include "internal/fsx/files.h"
 
 namespace qb::config {
 namespace {
 
-const RE2& DeviceIDLine() {
-  // Latin-1 so that any bytes of a damaged file are matched as they are.
-  static const RE2 pattern = [] {
-    RE2::Options options;
-    options.set_encoding(RE2::Options::EncodingLatin1);
-    return RE2(R"re((?m)^[ \t]*device_id[ \t]*=[ \t]*"([A-Z0-9]{26})")re", options);
-  }();
-  return pattern;
-}
+constexpr std::size_t kDeviceIDLength = 26;
 
-constexpr std::string_view kEmptyDeviceID = R"(device_id = "")";
+bool IsIDCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
 std::string extractDeviceID(const std::string& path) {
-  auto text = ReadFile(path);
+  auto text = fsx::ReadFile(path);
   if (!text) return "";
-  std::string id;
-  return RE2::PartialMatch(*text, DeviceIDLine(), &id) ? id : "";
-}
-
-Result<bool> writeDeviceID(const std::string& path, const std::string& id) {
-  auto text = ReadFile(path);
-  if (!text) return Fail(text.error());
-  auto at = text->find(kEmptyDeviceID);
-  if (at == std::string::npos) return false;
-  text->replace(at, kEmptyDeviceID.size(), "device_id = \"" + id + "\"");
-  if (auto written = writeConfigText(path, *text); !written) return Fail(written.error());
-  return true;
+  auto value = findTOMLValue(*text, "app", "device_id");
+  if (!value || value->size() != kDeviceIDLength + 2) return "";
+  char quote = value->front();
+  if ((quote != '"' && quote != '\'') || value->back() != quote) return "";
+  std::string_view id = value->substr(1, kDeviceIDLength);
+  if (!std::all_of(id.begin(), id.end(), IsIDCharacter)) return "";
+  return std::string(id);
 }
 
 }  // namespace qb::config

@@ -26,8 +26,8 @@ class FileProvider : public WritableProvider {
   std::shared_ptr<Provider> Sub(std::string_view section) const override;
 
   std::string ConfigFilePath() const override;
-  Status ResetToDefaults() override;
-  Status Set(std::string_view key, Value value) override;
+  [[nodiscard]] Status ResetToDefaults() override;
+  [[nodiscard]] Status Set(std::string_view key, Value value) override;
 
  private:
   std::string fullKey(std::string_view key) const;

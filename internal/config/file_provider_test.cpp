@@ -7,7 +7,7 @@
 
 #include "internal/config/defaults.h"
 #include "internal/config/template.h"
-#include "internal/config/test_support.h"
+#include "internal/config/testing/replaced.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::config {

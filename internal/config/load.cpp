@@ -10,12 +10,12 @@
 
 #include "internal/config/defaults.h"
 #include "internal/config/device_id.h"
-#include "internal/config/file_io.h"
 #include "internal/config/file_provider.h"
 #include "internal/config/rewrite.h"
 #include "internal/config/template.h"
 #include "internal/config/toml_edit.h"
 #include "internal/config/toml_read.h"
+#include "internal/fsx/files.h"
 #include "internal/ids/ulid.h"
 #include "internal/platform/appid/appid.h"
 
@@ -32,10 +32,10 @@ bool FileMissing(const std::string& path) {
   return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-Status createDefaultConfig(const std::string& path) {
+[[nodiscard]] Status createDefaultConfig(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
-  if (auto made = MakePrivateDirs(dir); !made) return FailWrap(made.error(), "create config dir");
-  return WriteFileAtomic(path, ConfigTemplate());
+  if (auto made = fsx::MakeDirs(dir, kPrivateDirMode); !made) return FailWrap(made.error(), "create config dir");
+  return fsx::WriteFileAtomic(path, ConfigTemplate(), kPrivateFileMode);
 }
 
 // QUARN_BRENK_UI_THEME -> ui.theme. Keys with an underscore in their name
@@ -55,23 +55,17 @@ void applyEnvironment(Store& store) {
   }
 }
 
-Status setDeviceIDByRewrite(const std::string& path, const std::string& id) {
-  auto text = ReadFile(path);
-  if (!text) return Fail(text.error());
-  return writeConfigText(path, setTOMLValue(*text, "app", "device_id", id));
-}
-
-// Writes the ID into the file's empty device_id line. A file edited by hand
-// may lack that exact line; the key is then set by a rewrite, so that the
-// next start does not make a new ID.
+// Sets the ID in the file wherever and however it writes the key; a file
+// edited by hand may lack the key, which is then added to its [app] table, so
+// that the next start does not make a new ID.
 void persistDeviceID(const std::string& path, const std::string& id, const logging::Logger& logger) {
-  auto written = writeDeviceID(path, id);
-  Status persisted = Ok();
-  if (!written) {
-    persisted = Fail(written.error());
-  } else if (!*written) {
-    logger.Warn("config file has no empty device_id line, setting device_id by rewrite", {{"path", path}});
-    persisted = setDeviceIDByRewrite(path, id);
+  auto text = fsx::ReadFile(path);
+  Status persisted = text ? Ok() : Status(Fail(text.error()));
+  if (text) {
+    if (!findTOMLValue(*text, "app", "device_id")) {
+      logger.Warn("config file has no empty device_id line, setting device_id by rewrite", {{"path", path}});
+    }
+    persisted = writeConfigText(path, setTOMLValue(*text, "app", "device_id", id));
   }
   if (!persisted) {
     logger.Warn("device id not written to config file", {{"path", path}, {"error", persisted.error()}});
@@ -80,7 +74,7 @@ void persistDeviceID(const std::string& path, const std::string& id, const loggi
 
 // A file that cannot be read or parsed is kept as "<path>.bak" and replaced
 // by the template, carrying over its device ID.
-Status recoverCorruptConfig(const std::string& path, const Error& cause, Store& store,
+[[nodiscard]] Status recoverCorruptConfig(const std::string& path, const Error& cause, Store& store,
                             const logging::Logger& logger) {
   logger.Warn("config file is corrupt, regenerating from defaults", {{"path", path}, {"error", cause}});
   std::string old_id = extractDeviceID(path);
@@ -103,7 +97,7 @@ std::string ConfigPath() {
   return (std::filesystem::path(appid::DataDir()) / (appid::Slug() + ".toml")).string();
 }
 
-Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger) {
+[[nodiscard]] Result<std::shared_ptr<WritableProvider>> Load(const logging::Logger& logger) {
   Store store;
   LoadDefaults(store);
 
@@ -124,7 +118,7 @@ Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger) {
     store.insert_or_assign(std::string(kDeviceIDKey), id);
     persistDeviceID(path, id, logger);
   }
-  return std::shared_ptr<Provider>(NewProvider(std::move(store), std::move(path)));
+  return std::shared_ptr<WritableProvider>(NewProvider(std::move(store), std::move(path)));
 }
 
 }  // namespace qb::config

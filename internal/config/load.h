@@ -17,8 +17,7 @@ std::string ConfigPath();
 // (written from the template on first start; a corrupt file is kept as
 // "<path>.bak" and regenerated with its device ID), then QUARN_BRENK_*
 // environment variables (QUARN_BRENK_UI_THEME sets ui.theme). A missing
-// device ID is generated and written into the file. The result is also a
-// WritableProvider.
-Result<std::shared_ptr<Provider>> Load(const logging::Logger& logger = logging::Default());
+// device ID is generated and written into the file.
+[[nodiscard]] Result<std::shared_ptr<WritableProvider>> Load(const logging::Logger& logger = logging::Default());
 
 }  // namespace qb::config

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "internal/config/template.h"
-#include "internal/config/test_support.h"
+#include "internal/config/testing/replaced.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::config {
@@ -39,7 +39,7 @@ class LoadTest : public ::testing::Test {
   std::filesystem::path DataDir() const { return home() / "Library" / "Application Support" / "QuarnBrenk"; }
   std::filesystem::path DefaultPath() const { return DataDir() / "quarn-brenk.toml"; }
 
-  std::shared_ptr<Provider> MustLoad() {
+  std::shared_ptr<WritableProvider> MustLoad() {
     auto loaded = Load(logging::Logger(handler_));
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error().Message());
     return loaded ? *loaded : nullptr;
@@ -81,7 +81,7 @@ TEST_F(LoadTest, FirstStartWritesTheTemplateWithANewDeviceIDThatTheNextStartRead
   EXPECT_EQ(written, Replaced(std::string(ConfigTemplate()), "device_id = \"\"", "device_id = \"" + id + "\""));
   EXPECT_EQ(ModeOf(DataDir()), 0700u);
   EXPECT_EQ(ModeOf(DefaultPath()), 0600u);
-  EXPECT_EQ(std::dynamic_pointer_cast<WritableProvider>(first)->ConfigFilePath(), DefaultPath().string());
+  EXPECT_EQ(first->ConfigFilePath(), DefaultPath().string());
 
   auto second = MustLoad();
   ASSERT_NE(second, nullptr);
@@ -132,6 +132,48 @@ TEST_F(LoadTest, HandWrittenFileWithoutTheEmptyIDLineKeepsItsGeneratedID) {
   EXPECT_EQ(second->GetString("app.device_id"), id);
   EXPECT_EQ(second->GetString("ui.theme"), "dark");
   EXPECT_EQ(Logged().size(), 1u);
+}
+
+TEST_F(LoadTest, AFileNestedTooDeeplyIsRecoveredLikeAnyCorruptFile) {
+  std::filesystem::create_directories(DataDir());
+  std::string deep = std::string("[app]\ndevice_id = \"") + kOldID + "\"\n[x]\n";
+  for (int level = 0; level < 20000; ++level) deep += "a.";
+  deep += "a = 1\n";
+  WriteFile(DefaultPath(), deep);
+
+  auto provider = MustLoad();
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->GetString("app.device_id"), kOldID);
+  EXPECT_EQ(ReadFile(DefaultPath().string() + ".bak"), deep);
+  ASSERT_FALSE(Logged().empty());
+  EXPECT_EQ(Logged()[0].message, "config file is corrupt, regenerating from defaults");
+}
+
+TEST_F(LoadTest, HandEditedFormsKeepTheirDeviceID) {
+  std::filesystem::path path = home() / "till.toml";
+  env_.Set("QUARN_BRENK_CONFIG_FILE", path.string());
+  struct Form {
+    const char* text;
+    bool decoy;  // holds `device_id = ""` in a comment or a string
+  } forms[] = {
+      {"[ app ]\ndevice_id = \"\"\n", false},
+      {"[app]\n\"device_id\" = \"\"\n", false},
+      {"[app]\ndevice_id=\"\"\n", false},
+      {"app.device_id = ''\n", false},
+      {"# device_id = \"\"\n[app]\nlog_level = \"info\"\n", true},
+      {"[app]\nnote = \"\"\"\ndevice_id = \"\"\n\"\"\"\n", true},
+  };
+  for (const auto& form : forms) {
+    WriteFile(path, form.text);
+    auto first = MustLoad();
+    ASSERT_NE(first, nullptr);
+    std::string id = first->GetString("app.device_id");
+    auto second = MustLoad();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetString("app.device_id"), id) << form.text;
+    std::string written = ReadFile(path);
+    EXPECT_EQ(written.find("device_id = \"\"") != std::string::npos, form.decoy) << written;
+  }
 }
 
 TEST_F(LoadTest, FileOverDefaultsAndEnvironmentOverFile) {

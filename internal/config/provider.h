@@ -28,18 +28,18 @@ class Provider {
   virtual std::shared_ptr<Provider> Sub(std::string_view section) const = 0;
 };
 
-// The configuration with writes that go to the file as well. Obtained from
-// a provider with std::dynamic_pointer_cast.
+// The configuration with writes that go to the file as well, as Load hands
+// it out.
 class WritableProvider : public Provider {
  public:
   // The path of the configuration file.
   virtual std::string ConfigFilePath() const = 0;
   // Restores every key to its default, keeping the device ID, and rewrites
   // the file.
-  virtual Status ResetToDefaults() = 0;
+  [[nodiscard]] virtual Status ResetToDefaults() = 0;
   // Stores the value and rewrites the file; the value stays set in memory
   // even when the rewrite fails.
-  virtual Status Set(std::string_view key, Value value) = 0;
+  [[nodiscard]] virtual Status Set(std::string_view key, Value value) = 0;
 };
 
 }  // namespace qb::config

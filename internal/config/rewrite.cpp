@@ -1,20 +1,20 @@
 #include "internal/config/rewrite.h"
 
-#include "internal/config/defaults.h"
-#include "internal/config/file_io.h"
+#include "internal/config/keys.h"
 #include "internal/config/template.h"
 #include "internal/config/toml_edit.h"
 #include "internal/config/toml_read.h"
+#include "internal/fsx/files.h"
 
 namespace qb::config {
 namespace {
 
-Status writePersistedKeys(const Store& store, const std::string& path, std::string text) {
-  for (const DefaultEntry& entry : Defaults()) {
-    if (!entry.persisted) continue;
-    auto value = store.find(entry.key);
+[[nodiscard]] Status writePersistedKeys(const Store& store, const std::string& path, std::string text) {
+  for (const KeySpec& spec : Keys()) {
+    if (!spec.persisted) continue;
+    auto value = store.find(spec.key);
     if (value == store.end()) continue;
-    auto [section, key] = splitSectionKey(entry.key);
+    auto [section, key] = splitSectionKey(spec.key);
     text = setTOMLValue(text, section, key, value->second);
   }
   return writeConfigText(path, text);
@@ -22,19 +22,19 @@ Status writePersistedKeys(const Store& store, const std::string& path, std::stri
 
 }  // namespace
 
-Status writeConfigText(const std::string& path, std::string_view text) {
+[[nodiscard]] Status writeConfigText(const std::string& path, std::string_view text) {
   if (auto checked = CheckTOML(text, path); !checked) return FailWrap(checked.error(), "config not written");
-  return WriteFileAtomic(path, text);
+  return fsx::WriteFileAtomic(path, text, kPrivateFileMode);
 }
 
-Status writeToFile(const Store& store, const std::string& path) {
+[[nodiscard]] Status writeToFile(const Store& store, const std::string& path) {
   if (path.empty()) return Ok();
-  auto text = ReadFile(path);
+  auto text = fsx::ReadFile(path);
   if (!text) return writeFromTemplate(store, path);
   return writePersistedKeys(store, path, std::move(*text));
 }
 
-Status writeFromTemplate(const Store& store, const std::string& path) {
+[[nodiscard]] Status writeFromTemplate(const Store& store, const std::string& path) {
   return writePersistedKeys(store, path, std::string(ConfigTemplate()));
 }
 

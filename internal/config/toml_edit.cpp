@@ -1,49 +1,39 @@
 #include "internal/config/toml_edit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "internal/base/text.h"
+#include "internal/config/toml_scan.h"
 
 namespace qb::config {
 namespace {
 
-std::string_view TrimRight(std::string_view text) {
-  auto last = text.find_last_not_of(kAsciiSpace);
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-bool Bracketed(std::string_view text) { return text.size() >= 2 && text.front() == '[' && text.back() == ']'; }
-
-// The header of a table line ("[ui]" of "  [ui]  # look"), or "" when the
-// line is no header. The comment is cut at the first "#" only when what is
-// left is still a header, so a quoted name holding "#" stays whole.
-std::string_view HeaderOf(std::string_view line) {
-  std::string_view trimmed = TrimSpace(line);
-  if (trimmed.empty() || trimmed.front() != '[') return {};
-  if (auto hash = trimmed.find('#'); hash != std::string_view::npos) {
-    std::string_view before = TrimRight(trimmed.substr(0, hash));
-    if (Bracketed(before)) return before;
+// The path a value of `key` in `section` has: the section, then the key's
+// dotted parts.
+std::vector<std::string> TargetPath(std::string_view section, std::string_view key) {
+  std::vector<std::string> path;
+  if (!section.empty()) path.emplace_back(section);
+  for (;;) {
+    auto dot = key.find('.');
+    path.emplace_back(key.substr(0, dot));
+    if (dot == std::string_view::npos) return path;
+    key.remove_prefix(dot + 1);
   }
-  return Bracketed(trimmed) ? trimmed : std::string_view();
 }
 
-// The length of "<blanks>key<blanks>=<blanks>" at the start of the line, or
-// 0 when the line does not assign this key.
-std::size_t AssignmentPrefix(std::string_view line, std::string_view key) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n'; };
-  std::size_t i = 0;
-  while (i < line.size() && is_space(line[i])) ++i;
-  if (line.substr(i, key.size()) != key) return 0;
-  i += key.size();
-  while (i < line.size() && is_space(line[i])) ++i;
-  if (i >= line.size() || line[i] != '=') return 0;
-  ++i;
-  while (i < line.size() && is_space(line[i])) ++i;
-  return i;
+bool IsHeader(const TOMLStatement& statement) { return statement.kind != TOMLStatement::Kind::kKeyValue; }
+
+const TOMLStatement* FindValue(const std::vector<TOMLStatement>& statements, const std::vector<std::string>& path) {
+  for (const TOMLStatement& statement : statements) {
+    if (!IsHeader(statement) && statement.path == path) return &statement;
+  }
+  return nullptr;
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -120,43 +110,70 @@ std::string formatTOMLValue(const Value& value) {
   return std::visit(visitor, value);
 }
 
+std::optional<std::string_view> findTOMLValue(std::string_view text, std::string_view section,
+                                              std::string_view key) {
+  auto statements = ScanTOML(text);
+  const TOMLStatement* found = FindValue(statements, TargetPath(section, key));
+  if (!found) return std::nullopt;
+  return text.substr(found->value_begin, found->value_end - found->value_begin);
+}
+
 std::string setTOMLValue(std::string_view text, std::string_view section, std::string_view key,
                          const Value& value) {
   std::string formatted = formatTOMLValue(value);
-  std::vector<std::string_view> views = SplitLines(text);
-  const std::string wanted = fmt::format("[{}]", section);
+  const std::vector<std::string> target = TargetPath(section, key);
+  const std::vector<TOMLStatement> statements = ScanTOML(text);
 
-  std::size_t header = views.size();
-  std::size_t end = views.size();
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    std::string_view found = HeaderOf(views[i]);
-    if (found.empty()) continue;
-    if (header == views.size()) {
-      if (found == wanted) header = i;
-    } else {
-      end = i;
+  if (const TOMLStatement* found = FindValue(statements, target)) {
+    std::string out(text.substr(0, found->value_begin));
+    out += formatted;
+    // The rest of the value's last line (a trailing comment) goes with it.
+    auto line_end = text.find('\n', found->value_end);
+    if (line_end != std::string_view::npos) out += text.substr(line_end);
+    return out;
+  }
+
+  std::vector<std::string_view> views = SplitLines(text);
+  std::vector<std::string> lines(views.begin(), views.end());
+  auto insert_line = [&](std::size_t at, std::string line) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    return JoinLines(lines);
+  };
+
+  // The section's own header, its end at the next header; the root ends at
+  // the first header.
+  const std::vector<std::string> table(target.begin(), target.end() - 1);
+  std::optional<std::size_t> header;
+  std::size_t end = lines.size();
+  if (table.empty()) header = 0;
+  for (const TOMLStatement& statement : statements) {
+    if (!IsHeader(statement)) continue;
+    if (header) {
+      end = statement.first_line;
       break;
     }
+    if (statement.kind == TOMLStatement::Kind::kTable && statement.path == table) header = statement.first_line + 1;
+  }
+  if (header) {
+    std::size_t insert_at = end;
+    while (insert_at > *header && TrimSpace(lines[insert_at - 1]).empty()) --insert_at;
+    return insert_line(insert_at, fmt::format("{} = {}", key, formatted));
   }
 
-  if (header == views.size()) {
-    std::string out(text);
-    if (!out.empty() && out.back() != '\n') out.push_back('\n');
-    return out + fmt::format("\n{}\n{} = {}\n", wanted, key, formatted);
-  }
-
-  std::vector<std::string> lines(views.begin(), views.end());
-  for (std::size_t i = header + 1; i < end; ++i) {
-    if (std::size_t prefix = AssignmentPrefix(lines[i], key); prefix > 0) {
-      lines[i] = lines[i].substr(0, prefix) + formatted;
-      return JoinLines(lines);
+  // A table made by dotted keys at the root takes the new key there too:
+  // a header for it further down would define it twice.
+  const TOMLStatement* dotted = nullptr;
+  for (const TOMLStatement& statement : statements) {
+    if (!IsHeader(statement) && statement.at_root && statement.path.size() > table.size() &&
+        std::equal(table.begin(), table.end(), statement.path.begin())) {
+      dotted = &statement;
     }
   }
+  if (dotted) return insert_line(dotted->last_line + 1, fmt::format("{}.{} = {}", section, key, formatted));
 
-  std::size_t insert_at = end;
-  while (insert_at > header + 1 && TrimSpace(lines[insert_at - 1]).empty()) --insert_at;
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), fmt::format("{} = {}", key, formatted));
-  return JoinLines(lines);
+  std::string out(text);
+  if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  return out + fmt::format("\n[{}]\n{} = {}\n", section, key, formatted);
 }
 
 }  // namespace qb::config

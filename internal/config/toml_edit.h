@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,10 +19,16 @@ std::pair<std::string, std::string> splitSectionKey(std::string_view key);
 // other floats in their shortest round-trip form, strings quoted and escaped.
 std::string formatTOMLValue(const Value& value);
 
-// The text with `key` in `section` set to `value`: an existing line keeps
-// its indentation and spacing up to the "=" (a trailing comment is dropped);
-// a missing key goes after the section's last non-blank line; a missing
-// section is appended at the end.
+// The text of the value of `key` in `section` as the file writes it, in any
+// form TOML allows for the header and the key; nothing when it is not set.
+std::optional<std::string_view> findTOMLValue(std::string_view text, std::string_view section,
+                                              std::string_view key);
+
+// The text with `key` in `section` set to `value`: an existing assignment
+// keeps its indentation and spacing up to the value (a trailing comment is
+// dropped); a missing key goes after the section's last non-blank line (or
+// beside the section's dotted keys at the root); a missing section is
+// appended at the end. Comments and strings are never edited.
 std::string setTOMLValue(std::string_view text, std::string_view section, std::string_view key,
                          const Value& value);
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+
+#include <fmt/format.h>
 
 #include <toml++/toml.h>
 
@@ -96,6 +99,70 @@ TEST(SetTOMLValueTest, EditsTheTextInPlace) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(setTOMLValue(c.text, c.section, c.key, c.value), c.expected) << c.name;
+  }
+}
+
+// Every valid way of writing the key gets the value, wherever the file
+// writes it, and text that only looks like the key (comments, strings,
+// other tables) stays as it is.
+TEST(SetTOMLValueTest, FindsTheKeyInEveryFormAndNowhereElse) {
+  const std::string id = "01J0000000000000000000TILL";
+  const char* decoys[] = {
+      "",
+      "# device_id = \"\"\n",
+      "note = \"\"\"\ndevice_id = \"\"\n[app]\ndevice_id = ''\n\"\"\"\n",
+      "raw = '''\n[app]\ndevice_id = \"\"'''\n",
+      "list = [\n  \"[app]\", # [app]\n  { device_id = \"\" },\n  [\"app\"]\n]\n",
+      "[other]\ndevice_id = \"\"\n",
+      "[[app_list]]\ndevice_id = \"\"\n",
+  };
+  const char* headers[] = {"[app]", "[ app ]", "[\t\"app\" ]", "['app']", "[app] # the till", "  [\"\\u0061pp\"]"};
+  const char* keys[] = {"device_id", "\"device_id\"", "'device_id'", "\t device_id"};
+  const char* equals[] = {" = ", "=", " =\t"};
+  const char* values[] = {"\"\"", "''", "\"\" # set at the first start"};
+  for (const char* decoy : decoys) {
+    for (const char* header : headers) {
+      for (const char* key : keys) {
+        for (const char* eq : equals) {
+          for (const char* value : values) {
+            std::string text = fmt::format("{}{}\n{}{}{}\nlog_level = \"info\"\n", decoy, header, key, eq, value);
+            ASSERT_NO_THROW(toml::parse(text)) << text;
+            std::string edited = setTOMLValue(text, "app", "device_id", id);
+            toml::table parsed;
+            ASSERT_NO_THROW(parsed = toml::parse(edited)) << edited;
+            EXPECT_EQ(parsed["app"]["device_id"].value<std::string>(), id) << edited;
+            EXPECT_EQ(parsed["app"]["log_level"].value<std::string>(), "info") << edited;
+            EXPECT_TRUE(edited.starts_with(decoy)) << edited;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SetTOMLValueTest, DottedAndDamagedForms) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> found;  // what findTOMLValue reads for app.device_id
+    std::string expected;              // after setting app.device_id to "X"
+  } cases[] = {
+      {"dotted_at_root", "app.device_id = \"\"\n[ui]\n", "\"\"", "app.device_id = \"X\"\n[ui]\n"},
+      {"dotted_root_table_grows_in_place", "app . log_level = 'info'\n[ui]\ntheme = 1\n", std::nullopt,
+       "app . log_level = 'info'\napp.device_id = \"X\"\n[ui]\ntheme = 1\n"},
+      {"dotted_inside_parent_table", "[ app ]\nx.y = 1\n", std::nullopt, "[ app ]\nx.y = 1\ndevice_id = \"X\"\n"},
+      {"multi_line_value_replaced_whole", "[app]\ndevice_id = \"\"\"\nold\n\"\"\" # c\nz = 1\n", "\"\"\"\nold\n\"\"\"",
+       "[app]\ndevice_id = \"X\"\nz = 1\n"},
+      {"unterminated_string_hides_nothing", "[app]\nname = \"open\ndevice_id = \"\"\n", "\"\"",
+       "[app]\nname = \"open\ndevice_id = \"X\"\n"},
+      {"unterminated_array_swallows_the_rest", "[app]\nlist = [1,\ndevice_id = \"\"\n", std::nullopt,
+       "[app]\nlist = [1,\ndevice_id = \"\"\ndevice_id = \"X\"\n"},
+      {"garbage", "\x01\xff[[\n=\n\"\n'''", std::nullopt, "\x01\xff[[\n=\n\"\n'''\n\n[app]\ndevice_id = \"X\"\n"},
+  };
+  for (const auto& c : cases) {
+    auto found = findTOMLValue(c.text, "app", "device_id");
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.found) << c.name;
+    EXPECT_EQ(setTOMLValue(c.text, "app", "device_id", std::string("X")), c.expected) << c.name;
   }
 }
 

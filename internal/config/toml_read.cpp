@@ -1,16 +1,19 @@
 #include "internal/config/toml_read.h"
 
 #include <sstream>
+#include <vector>
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
-#include "internal/config/file_io.h"
+#include "internal/fsx/files.h"
 
 namespace qb::config {
 namespace {
 
-Result<toml::table> Parse(std::string_view text, std::string_view source) {
+constexpr std::size_t kMaxTableDepth = 64;
+
+[[nodiscard]] Result<toml::table> Parse(std::string_view text, std::string_view source) {
   try {
     return toml::parse(text, source);
   } catch (const toml::parse_error& e) {
@@ -30,31 +33,49 @@ Value ValueOf(const toml::node& node) {
   return text.str();
 }
 
-void Flatten(const toml::table& table, const std::string& prefix, Store& out) {
-  for (const auto& [key, node] : table) {
-    std::string full = prefix.empty() ? std::string(key.str()) : fmt::format("{}.{}", prefix, key.str());
-    if (const toml::table* nested = node.as_table()) {
-      Flatten(*nested, full, out);
-    } else {
-      out.insert_or_assign(std::move(full), ValueOf(node));
+// Tables become dotted key prefixes. Iterative, and bounded in depth: the
+// text is outside input, and a file thousands of tables deep must fail like
+// any other corrupt file rather than exhaust the stack.
+[[nodiscard]] Status Flatten(const toml::table& root, std::string_view source, Store& out) {
+  struct Pending {
+    const toml::table* table;
+    std::string prefix;
+    std::size_t depth;
+  };
+  Store flat;
+  std::vector<Pending> pending{{&root, "", 0}};
+  while (!pending.empty()) {
+    Pending at = std::move(pending.back());
+    pending.pop_back();
+    for (const auto& [key, node] : *at.table) {
+      std::string full = at.prefix.empty() ? std::string(key.str()) : fmt::format("{}.{}", at.prefix, key.str());
+      if (const toml::table* nested = node.as_table()) {
+        if (at.depth + 1 > kMaxTableDepth) {
+          return Fail(fmt::format("parse {}: tables nested deeper than {} levels", source, kMaxTableDepth));
+        }
+        pending.push_back({nested, std::move(full), at.depth + 1});
+      } else {
+        flat.insert_or_assign(std::move(full), ValueOf(node));
+      }
     }
   }
+  for (auto& [key, value] : flat) out.insert_or_assign(key, std::move(value));
+  return Ok();
 }
 
 }  // namespace
 
-Status CheckTOML(std::string_view text, std::string_view source) {
+[[nodiscard]] Status CheckTOML(std::string_view text, std::string_view source) {
   if (auto parsed = Parse(text, source); !parsed) return Fail(parsed.error());
   return Ok();
 }
 
-Status MergeTOMLFile(const std::string& path, Store& store) {
-  auto text = ReadFile(path);
+[[nodiscard]] Status MergeTOMLFile(const std::string& path, Store& store) {
+  auto text = fsx::ReadFile(path);
   if (!text) return Fail(text.error());
   auto parsed = Parse(*text, path);
   if (!parsed) return Fail(parsed.error());
-  Flatten(*parsed, "", store);
-  return Ok();
+  return Flatten(*parsed, path, store);
 }
 
 }  // namespace qb::config

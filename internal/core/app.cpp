@@ -3,11 +3,12 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 
+#include "internal/clock/real_clock.h"
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/events/bus_settings.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/platform/autostart.h"
 #include "internal/platform/log_file.h"
@@ -28,39 +29,30 @@ logging::Writer DefaultLogWriter() {
 
 }  // namespace
 
-logging::Level ParseLogLevel(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower == "debug") return logging::Level::kDebug;
-  if (lower == "warn") return logging::Level::kWarn;
-  if (lower == "error") return logging::Level::kError;
-  return logging::Level::kInfo;
-}
-
 Result<std::unique_ptr<App>> App::New() {
   auto config = config::Load();
   if (!config) return FailWrap(config.error(), "load config");
   return FromConfig(*config);
 }
 
-std::unique_ptr<App> App::FromConfig(std::shared_ptr<config::Provider> config, AppOptions options) {
+std::unique_ptr<App> App::FromConfig(std::shared_ptr<config::WritableProvider> config, AppOptions options) {
   return std::unique_ptr<App>(new App(std::move(config), std::move(options)));
 }
 
-App::App(std::shared_ptr<config::Provider> config, AppOptions options)
+App::App(std::shared_ptr<config::WritableProvider> config, AppOptions options)
     : config_(std::move(config)),
       logger_(logging::Discard()),
-      log_level_(std::make_shared<logging::LevelVar>(ParseLogLevel(config_->GetString("app.log_level")))),
+      log_level_(std::make_shared<logging::LevelVar>(
+          logging::ParseLevel(config_->GetString("app.log_level")).value_or(logging::Level::kInfo))),
       started_(WithCancel(Context::Background())),
-      autostart_(options.autostart ? std::move(options.autostart) : platform::NewAutoStartManager()) {
+      autostart_(options.autostart ? std::move(options.autostart) : platform::NewAutoStartManager()),
+      clock_(options.clock ? std::move(options.clock) : std::make_shared<clock::RealClock>()) {
   logging::Writer writer = options.log_writer ? std::move(options.log_writer) : DefaultLogWriter();
   logger_ = logging::Logger(logging::NewJsonHandler(std::move(writer), log_level_));
   logging::SetDefault(logger_);
 
-  auto workers = config_->GetInt("events.workers");
-  auto buffer = config_->GetInt("events.buffer_size");
-  bus_ = events::NewInMemoryBus(workers < 1 ? 8 : static_cast<int>(workers), buffer < 1 ? 100 : static_cast<int>(buffer),
-                                logger_);
+  auto bus = events::BusSettings::FromConfig(*config_, logger_);
+  bus_ = events::NewInMemoryBus(bus.Workers, bus.BufferSize, logger_);
 }
 
 App::~App() = default;
@@ -84,7 +76,7 @@ Status App::Prepare(const Context& ctx) {
 
   std::int64_t retention_days = config_->GetInt("app.data_retention_days");
   if (retention_days <= 0) retention_days = kDefaultRetentionDays;
-  if (auto pruned = db_->PruneOldData(ctx, std::chrono::hours(24 * retention_days)); !pruned) {
+  if (auto pruned = db_->PruneOldData(ctx, clock_->Now(), std::chrono::hours(24 * retention_days)); !pruned) {
     logger_.Warn("data pruning failed", {{"error", pruned.error()}});
   }
 
@@ -101,14 +93,19 @@ Status App::Prepare(const Context& ctx) {
   deps.EventBus = bus_;
   deps.DeviceID = DeviceID();
   deps.AppVersion = app_version_;
+  auto initialised = std::make_shared<ModuleIndex>();
+  deps.Initialised = initialised;
   for (const auto& module : sorted_) {
     std::string id = module->ID();
     logger_.Info("initializing module", {{"id", id}, {"name", module->Name()}});
     deps.Logger = logger_.With("module", id);
     deps.Config = config_->Sub(id);
-    if (auto initialised = module->Init(ctx, deps); !initialised) {
-      return FailWrap(initialised.error(), fmt::format("init module \"{}\"", id));
+    deps.ModuleID = id;
+    deps.Declared = module->Dependencies();
+    if (auto ready = module->Init(ctx, deps); !ready) {
+      return FailWrap(ready.error(), fmt::format("init module \"{}\"", id));
     }
+    initialised->emplace(id, module);
   }
   return Ok();
 }
@@ -175,7 +172,8 @@ void App::EnableAutoStartOnFirstRun(const Context& ctx) {
     logger_.Warn("failed to enable autostart on first run", {{"error", enabled.error()}});
   }
   // Written even when enabling failed: the launch agent is tried once per
-  // database, and later starts leave the user's choice alone.
+  // database, and later starts leave the user's choice alone. Should the
+  // write fail, the next start simply tries once more.
   (void)db_->Exec(ctx, "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, datetime('now'))",
                   kFirstRunKey, "true");
 }

@@ -15,18 +15,20 @@ class SQLiteStore;
 namespace qb::platform {
 class AutoStartManager;
 }
+namespace qb::config {
+class WritableProvider;
+}
+namespace qb::clock {
+class Clock;
+}
 
 namespace qb::core {
-
-// "debug", "warn" and "error" in any case give their levels; anything else
-// (also "info", "" and "warning") gives info.
-logging::Level ParseLogLevel(std::string_view text);
 
 // What the window receives of the core.
 struct AppDeps {
   std::shared_ptr<store::Store> Store;  // empty until Prepare
   std::shared_ptr<events::Bus> EventBus;
-  std::shared_ptr<config::Provider> Config;
+  std::shared_ptr<config::WritableProvider> Config;
   logging::Logger Logger;
   std::shared_ptr<logging::LevelVar> LogLevel;
 };
@@ -38,6 +40,8 @@ struct AppOptions {
   logging::Writer log_writer{};
   // Turns launch at login on at the first run.
   std::shared_ptr<platform::AutoStartManager> autostart{};
+  // The time pruning counts back from.
+  std::shared_ptr<clock::Clock> clock{};
 };
 
 // The core application: configuration, logger with its adjustable level,
@@ -46,10 +50,10 @@ struct AppOptions {
 class App {
  public:
   // Loads the configuration ("load config: <cause>") and builds the core.
-  static Result<std::unique_ptr<App>> New();
+  [[nodiscard]] static Result<std::unique_ptr<App>> New();
   // The core over an already loaded configuration. Installs the core's JSON
   // logger as the process-wide default logger.
-  static std::unique_ptr<App> FromConfig(std::shared_ptr<config::Provider> config, AppOptions options = {});
+  static std::unique_ptr<App> FromConfig(std::shared_ptr<config::WritableProvider> config, AppOptions options = {});
 
   ~App();
   App(const App&) = delete;
@@ -63,12 +67,12 @@ class App {
   // Opens, migrates and prunes the database, turns launch at login on at the
   // first run, sorts the modules, starts the bus and initialises every
   // module. Nothing is undone on failure: the caller calls Shutdown.
-  Status Prepare(const Context& ctx);
+  [[nodiscard]] Status Prepare(const Context& ctx);
   // Starts every module in order, then blocks until `ctx` ends and stops
   // them in reverse order. A failed start stops those already started.
-  Status Start(const Context& ctx);
+  [[nodiscard]] Status Start(const Context& ctx);
   // Prepare, Start and Shutdown: the headless form.
-  Status Run(const Context& ctx);
+  [[nodiscard]] Status Run(const Context& ctx);
   // Stops the bus (after draining) and closes the database.
   void Shutdown();
 
@@ -76,13 +80,13 @@ class App {
   Context Started() const { return started_.first; }
 
  private:
-  App(std::shared_ptr<config::Provider> config, AppOptions options);
+  App(std::shared_ptr<config::WritableProvider> config, AppOptions options);
 
   void StopModules(const std::vector<std::shared_ptr<Module>>& modules);
   void EnableAutoStartOnFirstRun(const Context& ctx);
 
   std::vector<std::shared_ptr<Module>> modules_;
-  std::shared_ptr<config::Provider> config_;
+  std::shared_ptr<config::WritableProvider> config_;
   std::shared_ptr<events::Bus> bus_;
   logging::Logger logger_;
   std::shared_ptr<logging::LevelVar> log_level_;
@@ -91,6 +95,7 @@ class App {
   std::vector<std::shared_ptr<Module>> sorted_;
   std::pair<Context, CancelFunc> started_;  // cancelled once: "all started"
   std::shared_ptr<platform::AutoStartManager> autostart_;
+  std::shared_ptr<clock::Clock> clock_;
 };
 
 }  // namespace qb::core

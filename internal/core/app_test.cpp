@@ -7,7 +7,8 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
-#include "internal/core/test_module.h"
+#include "internal/core/idle_module.h"
+#include "internal/core/testing/stub_module.h"
 #include "internal/events/bus.h"
 #include "internal/platform/autostart.h"
 #include "internal/store/store.h"
@@ -30,6 +31,17 @@ class CountingAutoStart : public platform::AutoStartManager {
     return Ok();
   }
   Result<bool> IsEnabled() override { return enables > 0; }
+};
+
+// Takes "analytics" as an idle module at Init.
+class IdleWiring : public IdleModule {
+ public:
+  explicit IdleWiring(std::vector<std::string> declared) : IdleModule("auth", "Kiosk Auth", std::move(declared)) {}
+  Status Init(const Context&, const ModuleDeps& deps) override {
+    auto analytics = deps.Require<IdleModule>("analytics");
+    if (!analytics) return Fail(analytics.error());
+    return Ok();
+  }
 };
 
 class AppTest : public ::testing::Test {
@@ -125,6 +137,35 @@ TEST_F(AppTest, PrepareFailuresAreWrapped) {
   failing_init->Shutdown();
 }
 
+TEST_F(AppTest, AModuleGetsOnlyTheModulesItDeclares) {
+  auto app = NewTestApp();
+  auto connect = std::make_shared<StubModule>("connect", std::vector<std::string>{});
+  auto auth = std::make_shared<StubModule>("auth", std::vector<std::string>{"connect"});
+  auth->require = {"connect"};
+  app->RegisterModule(auth);
+  app->RegisterModule(connect);
+  ASSERT_TRUE(app->Prepare(Context::Background()));
+  EXPECT_THAT(auth->required, ElementsAre(connect));
+  app->Shutdown();
+
+  struct Case {
+    std::vector<std::string> declared;
+    std::string error;
+  } cases[] = {
+      {{}, "init module \"auth\": module \"auth\" requires module \"analytics\" without declaring it"},
+      {{"analytics"}, "init module \"auth\": module \"auth\" requires module \"analytics\", which is of another type"},
+  };
+  for (const auto& c : cases) {
+    auto refusing = NewTestApp();
+    refusing->RegisterModule(std::make_shared<StubModule>("analytics", std::vector<std::string>{}));
+    refusing->RegisterModule(std::make_shared<IdleWiring>(c.declared));
+    auto prepared = refusing->Prepare(Context::Background());
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error().Message(), c.error);
+    refusing->Shutdown();
+  }
+}
+
 TEST_F(AppTest, LaunchAtLoginIsTurnedOnOnlyAtTheFirstRun) {
   for (int run = 0; run < 2; ++run) {
     auto app = NewTestApp();
@@ -149,23 +190,10 @@ TEST_F(AppTest, LaunchAtLoginIsTurnedOnOnlyAtTheFirstRun) {
   again->Shutdown();
 }
 
-TEST(ParseLogLevelTest, KnowsOnlyTheFourNames) {
-  struct Case {
-    const char* text;
-    logging::Level level;
-  } cases[] = {{"debug", logging::Level::kDebug}, {"WARN", logging::Level::kWarn},
-               {"Error", logging::Level::kError}, {"warning", logging::Level::kInfo},
-               {"", logging::Level::kInfo},       {"info", logging::Level::kInfo}};
-  for (const auto& c : cases) EXPECT_EQ(ParseLogLevel(c.text), c.level) << c.text;
-}
-
 TEST_F(AppTest, BusSizeFallsBackWhenConfiguredBelowOne) {
   env_.Set("QUARN_BRENK_EVENTS_WORKERS", "0");
   auto app = NewTestApp();
-  auto config = app->Deps().Config;
-  auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config);
-  ASSERT_TRUE(writable);
-  ASSERT_TRUE(writable->Set("events.buffer_size", std::int64_t{-5}));
+  ASSERT_TRUE(app->Deps().Config->Set("events.buffer_size", std::int64_t{-5}));
   auto sized = NewTestApp();
   auto bus = sized->Deps().EventBus;
   // Not started yet: events queue up to the capacity, the next one is dropped.
@@ -173,6 +201,32 @@ TEST_F(AppTest, BusSizeFallsBackWhenConfiguredBelowOne) {
   auto dropped = bus->Publish(Context::Background(), {"t", {}});
   ASSERT_FALSE(dropped);
   EXPECT_THAT(dropped.error().Message(), HasSubstr("channel full"));
+}
+
+TEST_F(AppTest, BusSizesAboveTheirMaximumFallBackWithAWarning) {
+  struct Case {
+    const char* workers;
+    const char* buffer;
+    int warnings;
+  } cases[] = {
+      {"64", "1000000", 0},
+      {"30000", "1000001", 2},
+      {"8", "4294967397", 1},  // 2^32 + 101 would wrap to 101
+  };
+  for (const auto& c : cases) {
+    env_.Set("QUARN_BRENK_EVENTS_WORKERS", c.workers);
+    auto app = NewTestApp();
+    ASSERT_TRUE(app->Deps().Config->Set("events.buffer_size", std::string(c.buffer)));
+    const char* warning = "configured count above its maximum, using the default";
+    auto before = log_.WithMessage(warning).size();
+    auto sized = NewTestApp();
+    EXPECT_EQ(static_cast<int>(log_.WithMessage(warning).size() - before), c.warnings)
+        << c.workers << " " << c.buffer;
+    if (c.warnings == 0) continue;
+    auto bus = sized->Deps().EventBus;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(bus->Publish(Context::Background(), {"t", {}})) << i;
+    EXPECT_FALSE(bus->Publish(Context::Background(), {"t", {}})) << "the default capacity of 100";
+  }
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ class IdleModule : public Module {
   std::vector<std::string> Dependencies() const override { return dependencies_; }
   HealthStatus HealthCheck() override { return {kHealthOK, ""}; }
   std::string ID() const override { return id_; }
-  Status Init(const Context&, const ModuleDeps&) override { return Ok(); }
+  [[nodiscard]] Status Init(const Context&, const ModuleDeps&) override { return Ok(); }
   std::string Name() const override { return name_; }
-  Status Start(const Context&) override { return Ok(); }
-  Status Stop(const Context&) override { return Ok(); }
+  [[nodiscard]] Status Start(const Context&) override { return Ok(); }
+  [[nodiscard]] Status Stop(const Context&) override { return Ok(); }
 
  private:
   std::string id_;

@@ -8,7 +8,7 @@
 
 namespace qb::core {
 
-Result<std::vector<std::shared_ptr<Module>>> TopoSort(const std::vector<std::shared_ptr<Module>>& modules) {
+[[nodiscard]] Result<std::vector<std::shared_ptr<Module>>> TopoSort(const std::vector<std::shared_ptr<Module>>& modules) {
   struct Node {
     std::shared_ptr<Module> module;
     int in_degree = 0;

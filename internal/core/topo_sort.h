@@ -14,6 +14,6 @@ namespace qb::core {
 // front releases its dependents, in byte order, to the back of the queue.
 // The queue itself is never re-sorted, so a module released later starts
 // after everything already queued, whatever its ID.
-Result<std::vector<std::shared_ptr<Module>>> TopoSort(const std::vector<std::shared_ptr<Module>>& modules);
+[[nodiscard]] Result<std::vector<std::shared_ptr<Module>>> TopoSort(const std::vector<std::shared_ptr<Module>>& modules);
 
 }  // namespace qb::core

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/core/test_module.h"
+#include "internal/core/testing/stub_module.h"
 
 namespace qb::core {
 namespace {

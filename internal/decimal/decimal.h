@@ -59,7 +59,7 @@ class Decimal {
   // with an optional sign. The written scale is kept: "12.50" has exponent
   // -2, "1.5e3" has coefficient 15 and exponent 2. No white space, no NaN or
   // infinities; the resulting exponent must lie within ±kMaxParsedExponent.
-  static Result<Decimal> Parse(std::string_view text);
+  [[nodiscard]] static Result<Decimal> Parse(std::string_view text);
 
   std::int32_t Exponent() const { return exponent_; }
   // Digits after the point as held: -Exponent(); negative for values held
@@ -86,7 +86,7 @@ class Decimal {
 
   // This value divided by divisor, rounded to `places` digits after the point
   // (exponent -places); ErrDivisionByZero when divisor is zero.
-  Result<Decimal> Divide(const Decimal& divisor, std::int32_t places,
+  [[nodiscard]] Result<Decimal> Divide(const Decimal& divisor, std::int32_t places,
                          RoundingMode mode = RoundingMode::kHalfAwayFromZero) const;
 
   // The value rounded to `places` digits after the point, held with exactly
@@ -113,7 +113,7 @@ class Decimal {
   double ToDouble() const;
   // The value as an int64; an error when it has a fractional part or does
   // not fit.
-  Result<std::int64_t> ToInt64() const;
+  [[nodiscard]] Result<std::int64_t> ToInt64() const;
 
  private:
   friend struct detail::Access;

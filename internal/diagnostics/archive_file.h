@@ -17,7 +17,7 @@ class ArchiveFile {
   // symbolic link, with mode 0600. When that name exists, the next free one
   // of `stem`-2, `stem`-3, ... is taken instead; an existing file is never
   // opened. Failures read "open <path>: <cause>".
-  static Result<ArchiveFile> Create(const std::filesystem::path& dir, std::string_view stem,
+  [[nodiscard]] static Result<ArchiveFile> Create(const std::filesystem::path& dir, std::string_view stem,
                                     std::string_view extension);
 
   ArchiveFile(ArchiveFile&& other) noexcept;
@@ -28,9 +28,9 @@ class ArchiveFile {
   const std::string& Path() const { return path_; }
 
   // Writes all of `data`; "write <path>: <cause>" on failure.
-  Status Write(std::string_view data);
+  [[nodiscard]] Status Write(std::string_view data);
   // Closes the file (once); "close <path>: <cause>" on failure.
-  Status Close();
+  [[nodiscard]] Status Close();
 
  private:
   ArchiveFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

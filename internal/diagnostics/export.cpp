@@ -33,7 +33,10 @@ void AddLines(ZipArchive& zip, std::string_view name, const std::vector<std::str
 void AddEntries(ZipArchive& zip, const Context& ctx, const std::string& config_path, store::Database* db,
                 std::string_view version, std::chrono::system_clock::time_point start_time,
                 std::chrono::system_clock::time_point now) {
-  if (std::optional<std::string> config = ConfigEntry(config_path)) (void)zip.Add("config.toml", std::move(*config));
+  if (std::optional<std::string> config = ConfigEntry(config_path)) {
+    // As with every entry: one that cannot be added is left out.
+    (void)zip.Add("config.toml", std::move(*config));
+  }
   AddLines(zip, "system-info.txt", SystemInfoLines(version, start_time, now));
   if (db == nullptr) return;
   AddLines(zip, "db-integrity.txt", IntegrityLines(ctx, *db));
@@ -43,7 +46,7 @@ void AddEntries(ZipArchive& zip, const Context& ctx, const std::string& config_p
 
 }  // namespace
 
-Result<std::string> ExportDiagnostics(const Context& ctx, const std::string& config_path, store::Database* db,
+[[nodiscard]] Result<std::string> ExportDiagnostics(const Context& ctx, const std::string& config_path, store::Database* db,
                                       std::string_view version, std::chrono::system_clock::time_point start_time,
                                       std::chrono::system_clock::time_point now) {
   auto file = ArchiveFile::Create(TempDir(), ArchiveStem(now), ".zip");

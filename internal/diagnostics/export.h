@@ -23,7 +23,7 @@ namespace qb::diagnostics {
 // name is used. Only failures of the archive file are errors ("create zip:",
 // "close zip writer:", "close zip file:" and the cause); the entries degrade
 // to messages instead. A partly written file is left in place.
-Result<std::string> ExportDiagnostics(const Context& ctx, const std::string& config_path, store::Database* db,
+[[nodiscard]] Result<std::string> ExportDiagnostics(const Context& ctx, const std::string& config_path, store::Database* db,
                                       std::string_view version, std::chrono::system_clock::time_point start_time,
                                       std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::Pair;
 using ::testing::StartsWith;
 using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -182,6 +183,34 @@ TEST_F(ExportTest, WritesEveryEntryInOrderFromTheDatabase) {
             "job-55  printer=p-1  status=printed  attempts=1  created=2026-01-01 10:00:55  "
             "updated=2026-01-01 11:00:55");
   EXPECT_THAT(jobs.back(), StartsWith("job-06  "));
+}
+
+TEST_F(ExportTest, NoPlantedSecretReachesTheArchive) {
+  // Each secret is "S3CR3T-<n>", planted in another form the file may take.
+  testsupport::WriteFile(config_path_,
+                         "[app]\n"
+                         "device_id = \"01HDEVICE\"\n"
+                         "[connect]\n"
+                         "base_url = \"https://till:S3CR3T-1@api.example/v1\"\n"
+                         "session_cookie = 'S3CR3T-2'\n"
+                         "\"Auth_Header\" = \"S3CR3T-3\"\n"
+                         "notes = \"\"\"\n"
+                         "the password is S3CR3T-4\n"
+                         "\"\"\"\n"
+                         "peer = { passwd = \"S3CR3T-5\" }\n"
+                         "# old_token = \"S3CR3T-6\"\n"
+                         "mirror = \"S3CR3T-7\" # the private one\n"
+                         "[stripe_terminal.credentials]\n"
+                         "value = \"S3CR3T-8\"\n"
+                         "list = [\n  \"S3CR3T-9\",\n]\n"
+                         "app.apikey = \"S3CR3T-10\"\n"
+                         "broken line with a secret S3CR3T-11\n");
+  Entries entries = ExportAndRead(nullptr);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].first, "config.toml");
+  EXPECT_THAT(entries[0].second, Not(HasSubstr("S3CR3T")));
+  EXPECT_THAT(entries[0].second, HasSubstr("device_id = \"01HDEVICE\""));
+  EXPECT_THAT(entries[0].second, HasSubstr("base_url = \"https://api.example/v1\""));
 }
 
 TEST_F(ExportTest, DatabaseEntriesSayWhenThereIsNothingOrTheQueryFails) {

@@ -14,7 +14,7 @@ constexpr std::string_view kEmptyArchive{"PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0
 
 Error ZipError(zip_error_t* error) { return Error(zip_error_strerror(error)); }
 
-Result<std::string> ReadAll(zip_source_t* source) {
+[[nodiscard]] Result<std::string> ReadAll(zip_source_t* source) {
   if (zip_source_open(source) < 0) return Fail(ZipError(zip_source_error(source)));
   std::string bytes;
   char chunk[16384];

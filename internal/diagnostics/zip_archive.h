@@ -17,7 +17,7 @@ namespace qb::diagnostics {
 // file descriptor it created itself.
 class ZipArchive {
  public:
-  static Result<ZipArchive> New();
+  [[nodiscard]] static Result<ZipArchive> New();
 
   ZipArchive(ZipArchive&& other) noexcept;
   ZipArchive& operator=(ZipArchive&&) = delete;
@@ -25,11 +25,11 @@ class ZipArchive {
   ~ZipArchive();
 
   // Adds an entry; on failure the archive is left without it.
-  Status Add(std::string_view name, std::string data);
+  [[nodiscard]] Status Add(std::string_view name, std::string data);
 
   // Writes the central directory and hands back the archive's bytes. The
   // archive takes no entries afterwards.
-  Result<std::string> Finish();
+  [[nodiscard]] Result<std::string> Finish();
 
  private:
   ZipArchive(struct zip* archive, struct zip_source* buffer) : archive_(archive), buffer_(buffer) {}

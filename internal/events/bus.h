@@ -24,8 +24,8 @@ class Bus {
 
   // Queues the event; fails with "event bus: channel full, dropping event
   // <type>" when the queue is full, and the event is lost.
-  virtual Status Publish(const Context& ctx, Event event) = 0;
-  virtual Status Start() = 0;
+  [[nodiscard]] virtual Status Publish(const Context& ctx, Event event) = 0;
+  [[nodiscard]] virtual Status Start() = 0;
   // Delivers what is queued, then ends the workers.
   virtual void Stop() = 0;
   // Handlers of one topic run in subscription order; subscribing the same

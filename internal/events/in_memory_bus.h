@@ -33,10 +33,10 @@ class InMemoryBus final : public Bus {
   InMemoryBus(const InMemoryBus&) = delete;
   InMemoryBus& operator=(const InMemoryBus&) = delete;
 
-  Status Publish(const Context& ctx, Event event) override;
+  [[nodiscard]] Status Publish(const Context& ctx, Event event) override;
   // Starts the workers; never fails. Called once: a second call starts a
   // second set of workers.
-  Status Start() override;
+  [[nodiscard]] Status Start() override;
   // Waits, without a time limit, until the queued events have been handled.
   // Must not be called from a handler.
   void Stop() override;

@@ -32,6 +32,8 @@ std::string_view Trim(std::string_view text) {
 
 // libcurl's process-wide setup, done once before the first handle.
 void GlobalInit() {
+  // The value only makes the call happen once; a transfer after a failed
+  // setup reports its own failure.
   static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)init;
 }

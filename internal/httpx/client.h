@@ -58,7 +58,7 @@ class Client {
   // Errors name the method and the URL without its query; a time-out Is
   // ErrDeadlineExceeded, an ended context gives its own error, and an error
   // of on_body comes back unchanged.
-  virtual Result<Response> Do(const Context& ctx, const Request& request) = 0;
+  [[nodiscard]] virtual Result<Response> Do(const Context& ctx, const Request& request) = 0;
 };
 
 struct ClientOptions {

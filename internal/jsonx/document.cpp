@@ -184,7 +184,7 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
 
 }  // namespace detail
 
-Result<Document> Parse(std::string_view text) {
+[[nodiscard]] Result<Document> Parse(std::string_view text) {
   auto valid = std::make_unique<const std::string>(utf8::ValidUTF8(text));
   std::size_t taken = 0;
   detail::TreeBuilder builder(*valid, taken);

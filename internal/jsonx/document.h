@@ -39,6 +39,6 @@ class Document {
 // Reads one JSON value. Errors carry the parser's message: "parse error at
 // line 1, column 2: syntax error while parsing value - ...", "exceeded max
 // depth".
-Result<Document> Parse(std::string_view text);
+[[nodiscard]] Result<Document> Parse(std::string_view text);
 
 }  // namespace qb::jsonx

@@ -61,17 +61,17 @@ class Value {
   // a caller can wrap the failure with the field it was reading.
 
   // A string's text.
-  Result<std::string_view> AsText() const;
-  Result<bool> AsBool() const;
+  [[nodiscard]] Result<std::string_view> AsText() const;
+  [[nodiscard]] Result<bool> AsBool() const;
   // A whole number within int64: 1.0, 1e2 and 9223372036854775808 fail with
   // "cannot read the number 1.0 as an integer".
-  Result<std::int64_t> AsInt64() const;
+  [[nodiscard]] Result<std::int64_t> AsInt64() const;
   // A number's literal text, never passed through a double.
-  Result<std::string_view> AsLiteralNumber() const;
+  [[nodiscard]] Result<std::string_view> AsLiteralNumber() const;
   // A number's literal text or a string's text, for fields that peers send
   // either way (12.50 or "12.50"); fails with "cannot read <kind> as a number
   // or text".
-  Result<std::string_view> AsLiteralNumberOrText() const;
+  [[nodiscard]] Result<std::string_view> AsLiteralNumberOrText() const;
 
  private:
   friend class detail::TreeBuilder;

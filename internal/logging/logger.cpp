@@ -1,10 +1,11 @@
 #include "internal/logging/logger.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
+#include "internal/base/text.h"
 #include "internal/logging/format.h"
+#include "internal/urlx/credentials.h"
 
 namespace qb::logging {
 
@@ -20,11 +21,10 @@ std::string LevelName(Level level) {
 }
 
 std::optional<Level> ParseLevel(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = AsciiLower(text);
   if (lower == "debug") return Level::kDebug;
   if (lower == "info") return Level::kInfo;
-  if (lower == "warn" || lower == "warning") return Level::kWarn;
+  if (lower == "warn") return Level::kWarn;
   if (lower == "error") return Level::kError;
   return std::nullopt;
 }
@@ -123,8 +123,12 @@ Logger Logger::With(std::vector<Attr> attrs) const {
 
 void Logger::Log(Level level, std::string_view message, std::initializer_list<Attr> attrs) const {
   if (!handler_->Enabled(level)) return;
-  Record record{std::chrono::system_clock::now(), level, std::string(message), *attrs_};
+  // No record carries a URL's credentials, whichever handler it reaches.
+  Record record{std::chrono::system_clock::now(), level, urlx::WithoutCredentials(message), *attrs_};
   record.attrs.insert(record.attrs.end(), attrs.begin(), attrs.end());
+  for (Attr& attr : record.attrs) {
+    if (auto* text = std::get_if<std::string>(&attr.value)) *text = urlx::WithoutCredentials(*text);
+  }
   handler_->Handle(record);
 }
 

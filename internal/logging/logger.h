@@ -23,7 +23,8 @@ enum class Level : int { kDebug = -4, kInfo = 0, kWarn = 4, kError = 8 };
 
 // "DEBUG", "INFO", "WARN", "ERROR"; other values as "INFO+2" and the like.
 std::string LevelName(Level level);
-// "debug", "info", "warn" or "warning", "error", in any case.
+// "debug", "info", "warn" and "error", in any case; nothing else (also not
+// "warning" or "") names a level.
 std::optional<Level> ParseLevel(std::string_view text);
 
 // A level that can be changed while loggers read it (atomic).

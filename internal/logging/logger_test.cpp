@@ -36,6 +36,23 @@ TEST(LoggerTest, JsonRecordsCarryTimeLevelMessageThenAttributesInOrder) {
               MatchesRegex(R"([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9][0-9](Z|[+-][0-9][0-9]:[0-9][0-9]))"));
 }
 
+TEST(LoggerTest, NoRecordCarriesTheCredentialsOfAURL) {
+  Captured out;
+  Logger logger = Logger(NewJsonHandler(out.writer(), std::make_shared<LevelVar>(Level::kInfo)))
+                      .With("base", std::string("https://till:s3cret@api.example/v1"));
+  logger.Info("GET http://u@127.0.0.1:8080/x?y=1: refused",
+              {{"ingest_url", std::string("https://key:pw@ingest.example")},
+               {"error", Error("post \"https://a:b@h/p\" failed; see https://docs.example/@help")},
+               {"plain", std::string("mail me at till@example.com")}});
+  ASSERT_EQ(out.lines.size(), 1u);
+  auto record = nlohmann::json::parse(out.lines[0]);
+  EXPECT_EQ(record["msg"], "GET http://127.0.0.1:8080/x?y=1: refused");
+  EXPECT_EQ(record["base"], "https://api.example/v1");
+  EXPECT_EQ(record["ingest_url"], "https://ingest.example");
+  EXPECT_EQ(record["error"], "post \"https://h/p\" failed; see https://docs.example/@help");
+  EXPECT_EQ(record["plain"], "mail me at till@example.com");
+}
+
 TEST(LoggerTest, AdjustableLevelFiltersAndNamesLevels) {
   Captured out;
   auto level = std::make_shared<LevelVar>(Level::kWarn);
@@ -49,8 +66,15 @@ TEST(LoggerTest, AdjustableLevelFiltersAndNamesLevels) {
   EXPECT_THAT(out.lines[1], HasSubstr("\"level\":\"DEBUG\""));
   EXPECT_EQ(LevelName(Level::kError), "ERROR");
   EXPECT_EQ(LevelName(static_cast<Level>(2)), "INFO+2");
-  EXPECT_EQ(ParseLevel("WARN"), Level::kWarn);
-  EXPECT_EQ(ParseLevel("verbose"), std::nullopt);
+}
+
+TEST(LoggerTest, ParseLevelKnowsOnlyTheFourNames) {
+  struct Case {
+    const char* text;
+    std::optional<Level> level;
+  } cases[] = {{"debug", Level::kDebug}, {"WARN", Level::kWarn},  {"Error", Level::kError}, {"info", Level::kInfo},
+               {"warning", std::nullopt}, {"", std::nullopt},     {"verbose", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseLevel(c.text), c.level) << c.text;
 }
 
 TEST(LoggerTest, TextFormQuotesValuesThatNeedIt) {

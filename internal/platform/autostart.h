@@ -12,12 +12,12 @@ class AutoStartManager {
  public:
   virtual ~AutoStartManager() = default;
   // Removes the login entry; one that is already gone is not an error.
-  virtual Status Disable() = 0;
+  [[nodiscard]] virtual Status Disable() = 0;
   // Writes (or replaces) the login entry for the running executable. It takes
   // effect at the next login; the running program is not affected.
-  virtual Status Enable() = 0;
+  [[nodiscard]] virtual Status Enable() = 0;
   // True when the login entry exists.
-  virtual Result<bool> IsEnabled() = 0;
+  [[nodiscard]] virtual Result<bool> IsEnabled() = 0;
 };
 
 // The login entry's label for the profile in force now: the base identifier

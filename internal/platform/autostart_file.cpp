@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Status WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
+[[nodiscard]] Status WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return Fail(PathError("open", path, errno));
   std::size_t written = 0;

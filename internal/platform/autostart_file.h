@@ -13,13 +13,13 @@ namespace qb::platform {
 // the file lives and what it says; existence, writing and removal are shared.
 class AutoStartFile : public AutoStartManager {
  public:
-  Status Disable() override;
-  Status Enable() override;
-  Result<bool> IsEnabled() override;
+  [[nodiscard]] Status Disable() override;
+  [[nodiscard]] Status Enable() override;
+  [[nodiscard]] Result<bool> IsEnabled() override;
 
  protected:
   // The entry's full path; the folders above it are looked up on every call.
-  virtual Result<std::filesystem::path> FilePath() const = 0;
+  [[nodiscard]] virtual Result<std::filesystem::path> FilePath() const = 0;
   // The entry's text for the given absolute executable path.
   virtual std::string Content(const std::string& executable) const = 0;
   // The step named when the entry's folder cannot be created.

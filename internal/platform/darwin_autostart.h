@@ -14,7 +14,7 @@ class DarwinAutoStart final : public AutoStartFile {
   explicit DarwinAutoStart(const std::string& label);
 
  protected:
-  Result<std::filesystem::path> FilePath() const override;
+  [[nodiscard]] Result<std::filesystem::path> FilePath() const override;
   std::string Content(const std::string& executable) const override;
   std::string DirStep() const override { return "create LaunchAgents dir"; }
 

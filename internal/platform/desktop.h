@@ -20,13 +20,13 @@ class Desktop {
   // Opens an absolute http or https URL in the default browser. Returns only
   // the error of starting the opener (or of refusing the URL), not whether
   // the system could open it; does not wait.
-  virtual Status OpenURL(std::string_view url) = 0;
+  [[nodiscard]] virtual Status OpenURL(std::string_view url) = 0;
   // The same for an absolute file or folder path.
-  virtual Status OpenPath(std::string_view path) = 0;
+  [[nodiscard]] virtual Status OpenPath(std::string_view path) = 0;
   // Lets the user choose one file of the given types (extensions such as
   // "png"; none means any). Blocks until the chooser closes, so callers run
   // it off the UI thread. A cancelled chooser gives "" and no error.
-  virtual Result<std::string> OpenFileDialog(std::string_view prompt, const std::vector<std::string>& types) = 0;
+  [[nodiscard]] virtual Result<std::string> OpenFileDialog(std::string_view prompt, const std::vector<std::string>& types) = 0;
 };
 
 // The commands one platform's desktop services run.

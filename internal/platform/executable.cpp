@@ -15,7 +15,7 @@
 namespace qb::platform {
 namespace {
 
-Result<std::string> WorkingDir() {
+[[nodiscard]] Result<std::string> WorkingDir() {
   std::error_code error;
   auto dir = std::filesystem::current_path(error);
   if (error) return Fail("getwd: " + error.message());
@@ -27,7 +27,7 @@ Result<std::string> WorkingDir() {
 const Result<std::string> kStartDir = WorkingDir();
 
 // The executable's path as the system reports it; "" when it reports none.
-Result<std::string> ReportedPath() {
+[[nodiscard]] Result<std::string> ReportedPath() {
 #ifdef __APPLE__
   std::string buffer(1024, '\0');
   auto size = static_cast<std::uint32_t>(buffer.size());
@@ -52,7 +52,7 @@ Result<std::string> ReportedPath() {
 
 }  // namespace
 
-Result<std::string> ResolveExecutablePath(std::string_view reported, const Result<std::string>& start_dir) {
+[[nodiscard]] Result<std::string> ResolveExecutablePath(std::string_view reported, const Result<std::string>& start_dir) {
   if (reported.empty()) return Fail("cannot find executable path");
   if (reported.front() == '/') return std::string(reported);
   if (!start_dir) return Fail(start_dir.error());
@@ -60,7 +60,7 @@ Result<std::string> ResolveExecutablePath(std::string_view reported, const Resul
   return *start_dir + "/" + std::string(reported);
 }
 
-Result<std::string> ExecutablePath() {
+[[nodiscard]] Result<std::string> ExecutablePath() {
   auto reported = ReportedPath();
   if (!reported) return Fail(reported.error());
   return ResolveExecutablePath(*reported, kStartDir);

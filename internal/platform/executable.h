@@ -8,12 +8,12 @@
 namespace qb::platform {
 
 // The absolute path of the running program's executable.
-Result<std::string> ExecutablePath();
+[[nodiscard]] Result<std::string> ExecutablePath();
 
 // Makes the path the system reports for the executable absolute: a relative
 // one is taken against `start_dir` (the working directory at process start,
 // or the error of finding it), without a leading "./". An empty path gives
 // "cannot find executable path".
-Result<std::string> ResolveExecutablePath(std::string_view reported, const Result<std::string>& start_dir);
+[[nodiscard]] Result<std::string> ResolveExecutablePath(std::string_view reported, const Result<std::string>& start_dir);
 
 }  // namespace qb::platform

@@ -12,9 +12,9 @@ class Launcher {
  public:
   virtual ~Launcher() = default;
   // Starts the command and returns at once.
-  virtual Status Start(const process::Command& command) = 0;
+  [[nodiscard]] virtual Status Start(const process::Command& command) = 0;
   // Runs the command to its end; Output::combined holds standard output only.
-  virtual Result<process::Output> Run(const process::Command& command) = 0;
+  [[nodiscard]] virtual Result<process::Output> Run(const process::Command& command) = 0;
 };
 
 // Starts real processes.

@@ -20,7 +20,7 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
-Status CheckOpenURL(std::string_view url) {
+[[nodiscard]] Status CheckOpenURL(std::string_view url) {
   auto refuse = [url] { return Fail(fmt::format("refuse to open {:?}: not an absolute http or https URL", url)); };
   auto separator = url.find("://");
   if (separator == std::string_view::npos) return refuse();
@@ -34,7 +34,7 @@ Status CheckOpenURL(std::string_view url) {
   return Ok();
 }
 
-Status CheckOpenPath(std::string_view path) {
+[[nodiscard]] Status CheckOpenPath(std::string_view path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) {
     return Fail(fmt::format("refuse to open {:?}: not an absolute path", path));
   }

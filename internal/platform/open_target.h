@@ -10,8 +10,8 @@
 namespace qb::platform {
 
 // Ok for an absolute http or https URL.
-Status CheckOpenURL(std::string_view url);
+[[nodiscard]] Status CheckOpenURL(std::string_view url);
 // Ok for an absolute path.
-Status CheckOpenPath(std::string_view path);
+[[nodiscard]] Status CheckOpenPath(std::string_view path);
 
 }  // namespace qb::platform

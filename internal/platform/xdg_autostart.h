@@ -14,7 +14,7 @@ class XdgAutoStart final : public AutoStartFile {
   explicit XdgAutoStart(const std::string& label);
 
  protected:
-  Result<std::filesystem::path> FilePath() const override;
+  [[nodiscard]] Result<std::filesystem::path> FilePath() const override;
   std::string Content(const std::string& executable) const override;
   std::string DirStep() const override { return "create autostart dir"; }
 

@@ -70,7 +70,7 @@ struct Spawned {
 
 // Starts the child in its own process group. Output goes to `output_fd`
 // (standard error too when `merge_stderr`), or to /dev/null when it is -1.
-Result<Spawned> Spawn(const Command& command, int output_fd, bool merge_stderr, int stdin_fd) {
+[[nodiscard]] Result<Spawned> Spawn(const Command& command, int output_fd, bool merge_stderr, int stdin_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stdin_fd >= 0) {
@@ -127,7 +127,7 @@ Output Collected(int status, std::string combined) {
   return output;
 }
 
-Result<Output> RunCollecting(const Context& ctx, const Command& command, bool merge_stderr) {
+[[nodiscard]] Result<Output> RunCollecting(const Context& ctx, const Command& command, bool merge_stderr) {
   if (auto status = ctx.Check(); !status) return FailWrap(status.error(), command.program);
   Pipe output, input, wake;
   if (auto s = output.Open(); !s) return Fail(s.error());
@@ -193,13 +193,13 @@ Result<Output> RunCollecting(const Context& ctx, const Command& command, bool me
 
 }  // namespace
 
-Result<Output> Run(const Context& ctx, const Command& command) { return RunCollecting(ctx, command, true); }
+[[nodiscard]] Result<Output> Run(const Context& ctx, const Command& command) { return RunCollecting(ctx, command, true); }
 
-Result<Output> RunStdout(const Context& ctx, const Command& command) {
+[[nodiscard]] Result<Output> RunStdout(const Context& ctx, const Command& command) {
   return RunCollecting(ctx, command, false);
 }
 
-Status Start(const Command& command) {
+[[nodiscard]] Status Start(const Command& command) {
   auto spawned = Spawn(command, -1, false, -1);
   if (!spawned) return Fail(spawned.error());
   pid_t pid = spawned->pid;

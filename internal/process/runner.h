@@ -29,13 +29,13 @@ struct Output {
 // context ends first the process group is killed and the context's error is
 // returned, wrapped with the program name. A non-zero exit is not an error
 // here; callers read Output::exit_code.
-Result<Output> Run(const Context& ctx, const Command& command);
+[[nodiscard]] Result<Output> Run(const Context& ctx, const Command& command);
 
 // Runs the command like Run but keeps standard error out of the result
 // (callers that parse standard output).
-Result<Output> RunStdout(const Context& ctx, const Command& command);
+[[nodiscard]] Result<Output> RunStdout(const Context& ctx, const Command& command);
 
 // Starts the command and returns at once; the child is reaped in the background.
-Status Start(const Command& command);
+[[nodiscard]] Status Start(const Command& command);
 
 }  // namespace qb::process

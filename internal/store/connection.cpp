@@ -66,7 +66,7 @@ Error SqliteError(sqlite3* handle, int code) {
   return Error(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code));
 }
 
-Result<std::shared_ptr<Connection>> OpenConnection(const std::string& path) {
+[[nodiscard]] Result<std::shared_ptr<Connection>> OpenConnection(const std::string& path) {
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &handle,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

@@ -29,7 +29,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Waits until the connection is free, or the context ends. Fails at once
   // with ErrConnectionBusyInThread when this thread already holds it.
-  Result<std::shared_ptr<Lease>> Acquire(const Context& ctx);
+  [[nodiscard]] Result<std::shared_ptr<Lease>> Acquire(const Context& ctx);
 
  private:
   friend class Lease;
@@ -52,9 +52,9 @@ class Lease {
   Lease& operator=(const Lease&) = delete;
 
   // The open handle, or ErrClosed.
-  Result<sqlite3*> Handle() const;
+  [[nodiscard]] Result<sqlite3*> Handle() const;
   // Closes the handle for good.
-  Status Close();
+  [[nodiscard]] Status Close();
   // The connection's kept statements.
   StatementCache& Statements() const { return connection_->statements_; }
 
@@ -67,7 +67,7 @@ Error SqliteError(sqlite3* handle, int code);
 
 // Opens (creating when missing) the database file. Settings are applied by
 // Configure, which is also the first real access to the file.
-Result<std::shared_ptr<Connection>> OpenConnection(const std::string& path);
+[[nodiscard]] Result<std::shared_ptr<Connection>> OpenConnection(const std::string& path);
 
 // How a failed first access should be answered.
 enum class FailureKind {

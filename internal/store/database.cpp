@@ -10,6 +10,7 @@ Database::Database(std::shared_ptr<detail::Connection> connection) : connection_
 Database::~Database() {
   // Should something still hold the connection on this thread, the last
   // holder's release closes the handle instead.
+  // A destructor has no one to report a failed close to.
   if (connection_) (void)Close();
 }
 

@@ -28,15 +28,15 @@ class Database final : public Querier {
   ~Database() override;
 
   // BEGIN on the connection, which the transaction then holds.
-  Result<Transaction> Begin(const Context& ctx);
+  [[nodiscard]] Result<Transaction> Begin(const Context& ctx);
 
   // Waits for the connection and closes it; later operations fail with
   // ErrClosed. Closing again does nothing.
-  Status Close();
+  [[nodiscard]] Status Close();
 
  protected:
-  Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
-  Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
+  [[nodiscard]] Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
+  [[nodiscard]] Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
 
  private:
   std::shared_ptr<detail::Connection> connection_;

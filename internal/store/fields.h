@@ -42,7 +42,7 @@ class Fields {
   const std::vector<Value>& Values() const { return values_; }
 
   template <typename T>
-  Result<T> Get(std::size_t index) const {
+  [[nodiscard]] Result<T> Get(std::size_t index) const {
     if (index >= values_.size()) return Fail(OutOfRange(index));
     auto read = Convert<T>(values_[index]);
     if (!read) return Fail(ColumnError(index, read.error()));
@@ -50,17 +50,18 @@ class Fields {
   }
 
   template <typename... T>
-  Status Scan(T&... out) const {
+  [[nodiscard]] Status Scan(T&... out) const {
     if (sizeof...(T) != values_.size()) return Fail(CountMismatch(sizeof...(T)));
     std::size_t index = 0;
     Status status = Ok();
+    // The fold stops at the first failure, which `status` keeps.
     (void)((status = ScanOne(index++, out)) && ...);
     return status;
   }
 
  private:
   template <typename T>
-  Status ScanOne(std::size_t index, T& out) const {
+  [[nodiscard]] Status ScanOne(std::size_t index, T& out) const {
     auto read = Get<T>(index);
     if (!read) return Fail(read.error());
     out = std::move(*read);
@@ -68,7 +69,7 @@ class Fields {
   }
 
   template <typename T>
-  static Result<T> Convert(const Value& value) {
+  [[nodiscard]] static Result<T> Convert(const Value& value) {
     if constexpr (detail::IsOptional<T>::value) {
       if (value.IsNull()) return T{};
       auto inner = Convert<typename T::value_type>(value);

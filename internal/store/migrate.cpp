@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kFolder = "migrations";
 
-Result<std::vector<std::string>> MigrationNames(const embed::FileTree& files) {
+[[nodiscard]] Result<std::vector<std::string>> MigrationNames(const embed::FileTree& files) {
   std::vector<std::string> listed = files.List(kFolder);
   // The tree holds files only, so a folder without any is a missing folder.
   if (listed.empty()) return Fail(fmt::format("open {}: file does not exist", kFolder));
@@ -24,7 +24,7 @@ Result<std::vector<std::string>> MigrationNames(const embed::FileTree& files) {
   return names;  // List gives ascending byte order
 }
 
-Result<std::set<std::string>> AppliedNames(const Context& ctx, Database& db) {
+[[nodiscard]] Result<std::set<std::string>> AppliedNames(const Context& ctx, Database& db) {
   auto rows = db.Query(ctx, "SELECT name FROM _migrations");
   if (!rows) return FailWrap(rows.error(), "query applied migrations");
   std::set<std::string> applied;
@@ -37,14 +37,17 @@ Result<std::set<std::string>> AppliedNames(const Context& ctx, Database& db) {
   return applied;
 }
 
-Status Apply(const Context& ctx, Database& db, const std::string& name, std::string_view script) {
+[[nodiscard]] Status Apply(const Context& ctx, Database& db, const std::string& name, std::string_view script) {
   auto tx = db.Begin(ctx);
   if (!tx) return FailWrap(tx.error(), fmt::format("begin tx for migration {}", name));
   if (auto ran = tx->Exec(ctx, script); !ran) {
+    // The failed step is the error to report; a failed rollback is undone
+    // by SQLite when the transaction's connection goes.
     (void)tx->Rollback();
     return FailWrap(ran.error(), fmt::format("execute migration {}", name));
   }
   if (auto recorded = tx->Exec(ctx, "INSERT INTO _migrations (name) VALUES (?)", name); !recorded) {
+    // As above: the failed step is the error to report.
     (void)tx->Rollback();
     return FailWrap(recorded.error(), fmt::format("record migration {}", name));
   }
@@ -56,7 +59,7 @@ Status Apply(const Context& ctx, Database& db, const std::string& name, std::str
 
 }  // namespace
 
-Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& files,
+[[nodiscard]] Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& files,
                        const logging::Logger& logger) {
   if (auto created = db.Exec(ctx,
                              "CREATE TABLE IF NOT EXISTS _migrations ("
@@ -84,7 +87,7 @@ Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& 
   return Ok();
 }
 
-Status RunMigrations(const Context& ctx, Database& db, const logging::Logger& logger) {
+[[nodiscard]] Status RunMigrations(const Context& ctx, Database& db, const logging::Logger& logger) {
   return RunMigrationsFS(ctx, db, migrations::Files(), logger);
 }
 

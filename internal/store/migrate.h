@@ -13,10 +13,10 @@ namespace qb::store {
 // yet. Each file runs as one script in its own transaction together with its
 // record, so a failing file leaves no trace; the first failure stops the run
 // and files applied before it stay applied.
-Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& files,
+[[nodiscard]] Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& files,
                        const logging::Logger& logger = logging::Default());
 
 // RunMigrationsFS over the migrations compiled into the program.
-Status RunMigrations(const Context& ctx, Database& db, const logging::Logger& logger = logging::Default());
+[[nodiscard]] Status RunMigrations(const Context& ctx, Database& db, const logging::Logger& logger = logging::Default());
 
 }  // namespace qb::store

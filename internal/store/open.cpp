@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/fsx/files.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/store/connection.h"
 #include "internal/store/sidecar_files.h"
@@ -20,23 +21,9 @@ namespace fs = std::filesystem;
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// Creates `dir` and its missing parents with mode 0755 (less the umask).
-Status MakeDirs(const fs::path& dir) {
-  if (dir.empty()) return Ok();
-  std::error_code ec;
-  if (fs::is_directory(dir, ec)) return Ok();
-  if (fs::path parent = dir.parent_path(); parent != dir) {
-    if (auto made = MakeDirs(parent); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), 0755) == 0) return Ok();
-  int error = errno;
-  if (error == EEXIST && fs::is_directory(dir, ec)) return Ok();
-  return Fail(fmt::format("mkdir {}: {}", dir.string(), error == EEXIST ? "not a directory" : ErrnoText(error)));
-}
-
 // Creates an empty database file that only its owner may read and write; SQLite gives
 // its "-wal" and "-shm" files the same mode. An existing file is left alone.
-Status CreateIfMissing(const std::string& path) {
+[[nodiscard]] Status CreateIfMissing(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::close(fd);
@@ -46,16 +33,20 @@ Status CreateIfMissing(const std::string& path) {
   return Fail(fmt::format("create {}: {}", path, ErrnoText(errno)));
 }
 
+constexpr std::size_t kSharedMemoryBackupsKept = 3;
+
 // One more attempt after the first access failed. Only the rebuildable
 // shared-memory index is moved as a rule; the write-ahead log holds
 // committed changes and is moved only when SQLite calls the database
 // corrupt, and put back should that not help.
-Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, const detail::ConfigureFailure& failure,
+[[nodiscard]] Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, const detail::ConfigureFailure& failure,
                                                     const logging::Logger& logger) {
   if (failure.kind == detail::FailureKind::kEnvironment) return FailWrap(failure.error, "ping sqlite");
   logger.Warn("sqlite ping failed, attempting WAL recovery", {{"error", failure.error}, {"path", path}});
   const std::string wal = path + "-wal";
-  detail::MoveAside(path + "-shm");
+  // The index is rebuilt from the database; its old copies are only kept
+  // for a look at what went wrong, so they must not pile up.
+  if (!detail::MoveAside(path + "-shm").empty()) detail::KeepNewestBackups(path + "-shm", kSharedMemoryBackupsKept);
   std::string wal_backup;
   if (failure.kind == detail::FailureKind::kCorrupt) {
     wal_backup = detail::MoveAside(wal);
@@ -82,8 +73,8 @@ Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, con
 
 }  // namespace
 
-Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger) {
-  if (auto made = MakeDirs(fs::path(path).parent_path()); !made) return FailWrap(made.error(), "create db directory");
+[[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger) {
+  if (auto made = fsx::MakeDirs(fs::path(path).parent_path().string(), 0755); !made) return FailWrap(made.error(), "create db directory");
   if (auto created = CreateIfMissing(path); !created) return FailWrap(created.error(), "open sqlite");
   auto connection = detail::OpenConnection(path);
   if (!connection) return FailWrap(connection.error(), "open sqlite");
@@ -96,7 +87,7 @@ Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logg
   return std::make_unique<SQLiteStore>(Database(std::move(*connection)), path, std::move(logger));
 }
 
-Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path) { return Open(path, logging::Default()); }
+[[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path) { return Open(path, logging::Default()); }
 
 std::string DefaultDBPath() { return (fs::path(appid::DataDir()) / "brenk.db").string(); }
 

@@ -1,26 +1,13 @@
-#include <time.h>
-
-#include <fmt/format.h>
-
 #include "internal/store/sqlite_store.h"
+#include "internal/timetext/timetext.h"
 
 namespace qb::store {
-namespace {
 
-// UTC in the form datetime('now') stores, so that text comparison orders the
-// cut-off against stored times.
-std::string SqliteTimeText(std::chrono::system_clock::time_point when) {
-  std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                     utc.tm_hour, utc.tm_min, utc.tm_sec);
-}
-
-}  // namespace
-
-Status SQLiteStore::PruneOldData(const Context& ctx, std::chrono::seconds retention) {
-  const std::string cutoff = SqliteTimeText(std::chrono::system_clock::now() - retention);
+Status SQLiteStore::PruneOldData(const Context& ctx, std::chrono::system_clock::time_point now,
+                                 std::chrono::seconds retention) {
+  // In the form datetime('now') stores, so that text comparison orders the
+  // cut-off against stored times.
+  const std::string cutoff = timetext::FormatSQLite(now - retention);
   struct Step {
     const char* sql;
     const char* failure;

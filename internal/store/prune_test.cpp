@@ -69,7 +69,7 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
          31);
   log_->Clear();
 
-  ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
+  ASSERT_TRUE(store_->PruneOldData(ctx_, std::chrono::system_clock::now(), kRetention));
 
   EXPECT_THAT(Ids("SELECT id FROM print_jobs ORDER BY id"),
               ElementsAre("printed-29", "queued-31", "retrying-31", "voided-31"));
@@ -84,7 +84,7 @@ TEST_F(PruneTest, RemovesOnlyOldRowsThatAreDone) {
   EXPECT_EQ(testsupport::AttrOf(records[2], "deleted"), logging::Value(std::int64_t{1}));
 
   log_->Clear();
-  ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
+  ASSERT_TRUE(store_->PruneOldData(ctx_, std::chrono::system_clock::now(), kRetention));
   EXPECT_THAT(log_->Messages(), IsEmpty());  // nothing deleted, nothing logged
 }
 
@@ -95,13 +95,23 @@ TEST_F(PruneTest, CutOffIsUtcTextWhateverTheLocalZone) {
                            "INSERT INTO events_log (event_type, payload, created_at) VALUES "
                            "('inside', '{}', datetime('now', '-30 days', '+5 seconds')), "
                            "('outside', '{}', datetime('now', '-30 days', '-5 seconds'))"));
-  ASSERT_TRUE(store_->PruneOldData(ctx_, kRetention));
+  ASSERT_TRUE(store_->PruneOldData(ctx_, std::chrono::system_clock::now(), kRetention));
   EXPECT_THAT(Ids("SELECT event_type FROM events_log"), ElementsAre("inside"));
+}
+
+TEST_F(PruneTest, TheCutOffCountsBackFromTheGivenTime) {
+  ASSERT_TRUE(store_->Exec(ctx_, "INSERT INTO events_log (event_type, payload, created_at) VALUES "
+                                 "('old', '{}', datetime('now', '-31 days'))"));
+  const auto now = std::chrono::system_clock::now();
+  ASSERT_TRUE(store_->PruneOldData(ctx_, now - std::chrono::hours(24 * 2), kRetention));
+  EXPECT_THAT(Ids("SELECT event_type FROM events_log"), ElementsAre("old")) << "29 days old two days ago";
+  ASSERT_TRUE(store_->PruneOldData(ctx_, now, kRetention));
+  EXPECT_THAT(Ids("SELECT event_type FROM events_log"), IsEmpty());
 }
 
 TEST_F(PruneTest, TheFirstFailureStopsAndIsReturned) {
   ASSERT_TRUE(store_->Exec(ctx_, "DROP TABLE print_jobs"));
-  Status pruned = store_->PruneOldData(ctx_, kRetention);
+  Status pruned = store_->PruneOldData(ctx_, std::chrono::system_clock::now(), kRetention);
   ASSERT_FALSE(pruned);
   EXPECT_EQ(pruned.error().Message(), "prune print_jobs: no such table: print_jobs");
 }

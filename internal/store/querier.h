@@ -40,21 +40,21 @@ class Querier {
   virtual ~Querier() = default;
 
   template <Argument... Args>
-  Result<ExecResult> Exec(const Context& ctx, std::string_view sql, Args&&... args) {
+  [[nodiscard]] Result<ExecResult> Exec(const Context& ctx, std::string_view sql, Args&&... args) {
     const std::array<Value, sizeof...(Args)> values{Value(std::forward<Args>(args))...};
     return DoExec(ctx, sql, values);
   }
-  Result<ExecResult> Exec(const Context& ctx, std::string_view sql, std::span<const Value> args) {
+  [[nodiscard]] Result<ExecResult> Exec(const Context& ctx, std::string_view sql, std::span<const Value> args) {
     return DoExec(ctx, sql, args);
   }
 
   // The rows hold the connection until they are read to the end or closed.
   template <Argument... Args>
-  Result<Rows> Query(const Context& ctx, std::string_view sql, Args&&... args) {
+  [[nodiscard]] Result<Rows> Query(const Context& ctx, std::string_view sql, Args&&... args) {
     const std::array<Value, sizeof...(Args)> values{Value(std::forward<Args>(args))...};
     return DoQuery(ctx, sql, values);
   }
-  Result<Rows> Query(const Context& ctx, std::string_view sql, std::span<const Value> args) {
+  [[nodiscard]] Result<Rows> Query(const Context& ctx, std::string_view sql, std::span<const Value> args) {
     return DoQuery(ctx, sql, args);
   }
 
@@ -67,8 +67,8 @@ class Querier {
   Row QueryRow(const Context& ctx, std::string_view sql, std::span<const Value> args);
 
  protected:
-  virtual Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) = 0;
-  virtual Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) = 0;
+  [[nodiscard]] virtual Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) = 0;
+  [[nodiscard]] virtual Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) = 0;
 };
 
 }  // namespace qb::store

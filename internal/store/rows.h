@@ -42,7 +42,7 @@ class Rows {
   // Moves to the next row; false at the end or on a failure (see Err).
   bool Next();
   // The failure that ended the rows early, if any.
-  Status Err() const { return err_; }
+  [[nodiscard]] Status Err() const { return err_; }
   void Close();
 
   // The column names of the result (empty once closed).
@@ -51,18 +51,18 @@ class Rows {
   // The current row (valid after Next() returned true).
   const Fields& Current() const { return current_; }
   template <typename T>
-  Result<T> Get(std::size_t index) const {
+  [[nodiscard]] Result<T> Get(std::size_t index) const {
     if (auto ready = HasRow(); !ready) return Fail(ready.error());
     return current_.Get<T>(index);
   }
   template <typename... T>
-  Status Scan(T&... out) const {
+  [[nodiscard]] Status Scan(T&... out) const {
     if (auto ready = HasRow(); !ready) return ready;
     return current_.Scan(out...);
   }
 
  private:
-  Status HasRow() const;
+  [[nodiscard]] Status HasRow() const;
 
   std::shared_ptr<detail::Lease> lease_;  // released after the statement is finalized
   std::unique_ptr<detail::Statement> statement_;
@@ -78,14 +78,14 @@ class Row {
  public:
   explicit Row(Result<Fields> fields) : fields_(std::move(fields)) {}
 
-  Status Err() const;
+  [[nodiscard]] Status Err() const;
   template <typename T>
-  Result<T> Get(std::size_t index) const {
+  [[nodiscard]] Result<T> Get(std::size_t index) const {
     if (!fields_) return Fail(fields_.error());
     return fields_->Get<T>(index);
   }
   template <typename... T>
-  Status Scan(T&... out) const {
+  [[nodiscard]] Status Scan(T&... out) const {
     if (!fields_) return Fail(fields_.error());
     return fields_->Scan(out...);
   }

@@ -16,6 +16,7 @@ Status SQLiteStore::Tx(const Context& ctx, const TxFunc& fn) {
   try {
     done = fn(*tx);
   } catch (...) {
+    // The exception is what the caller must see, not the rollback's outcome.
     (void)tx->Rollback();
     throw;
   }

@@ -21,19 +21,21 @@ class SQLiteStore final : public Store {
  public:
   SQLiteStore(Database db, std::string db_path, logging::Logger logger);
 
-  Status Close() override;
+  [[nodiscard]] Status Close() override;
   Database& DB() override { return db_; }
-  Status Tx(const Context& ctx, const TxFunc& fn) override;
+  [[nodiscard]] Status Tx(const Context& ctx, const TxFunc& fn) override;
 
-  // Deletes rows older than the retention: events_log entries, print_jobs
-  // that ended (printed, failed, skipped) and printed_keys.
-  Status PruneOldData(const Context& ctx, std::chrono::seconds retention);
+  // Deletes rows older than the retention before `now` (the caller's clock):
+  // events_log entries, print_jobs that ended (printed, failed, skipped) and
+  // printed_keys.
+  [[nodiscard]] Status PruneOldData(const Context& ctx, std::chrono::system_clock::time_point now,
+                                    std::chrono::seconds retention);
 
   const std::string& Path() const { return db_path_; }
 
  protected:
-  Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
-  Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
+  [[nodiscard]] Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
+  [[nodiscard]] Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
 
  private:
   Database db_;
@@ -47,8 +49,8 @@ class SQLiteStore final : public Store {
 // reports the database corrupt, and put back when the retry fails as well.
 // Permission, busy and disk-full failures move nothing. Moved files keep
 // their content under backup names beside the database.
-Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger);
-Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path);
+[[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger);
+[[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path);
 
 // <profile data directory>/brenk.db.
 std::string DefaultDBPath();

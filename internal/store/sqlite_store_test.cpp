@@ -209,6 +209,23 @@ TEST(RecoveryTest, AnUnusableSharedMemoryFileIsMovedAsideAndCommittedRowsSurvive
   EXPECT_THAT(Siblings(dir.path(), "brenk.db-wal.bak-"), IsEmpty());
 }
 
+TEST(RecoveryTest, OnlyTheLastFewSharedMemoryFilesMovedAsideAreKept) {
+  TempDir dir;
+  const std::string path = dir.File("brenk.db");
+  MakeCrashImage(dir.File("source.db"), path);
+  const char* earlier[] = {"01AAAAAAAAAAAAAAAAAAAAAAA1", "01AAAAAAAAAAAAAAAAAAAAAAA2", "01AAAAAAAAAAAAAAAAAAAAAAA3",
+                           "01AAAAAAAAAAAAAAAAAAAAAAA4"};
+  for (const char* id : earlier) WriteFile(path + "-shm.bak-" + id, "old index");
+  ASSERT_EQ(::mkfifo((path + "-shm").c_str(), 0600), 0);
+
+  ASSERT_TRUE(MustOpen(path, logging::Discard()));
+  auto moved = Siblings(dir.path(), "brenk.db-shm.bak-");
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[0], std::string("brenk.db-shm.bak-") + earlier[2]);
+  EXPECT_EQ(moved[1], std::string("brenk.db-shm.bak-") + earlier[3]);
+  EXPECT_TRUE(fs::is_fifo(dir.path() / moved[2])) << "the newest is the one just moved";
+}
+
 TEST(RecoveryTest, AFileThatIsNotADatabaseFailsAndKeepsItsWriteAheadLog) {
   TempDir dir;
   const std::string path = dir.File("brenk.db");

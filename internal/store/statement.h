@@ -23,12 +23,12 @@ class Statement {
  public:
   // Prepares the first statement of `sql` and moves `sql` past it; null when
   // only blanks and comments remain.
-  static Result<std::unique_ptr<Statement>> Prepare(sqlite3* db, std::string_view& sql);
+  [[nodiscard]] static Result<std::unique_ptr<Statement>> Prepare(sqlite3* db, std::string_view& sql);
   // The one statement of `sql` with `args` bound to its placeholders; text
   // holding a second statement is refused before anything runs. With a
   // cache, the statement is taken from it when kept there and goes back to
   // it when done.
-  static Result<std::unique_ptr<Statement>> PrepareSingle(sqlite3* db, std::string_view sql,
+  [[nodiscard]] static Result<std::unique_ptr<Statement>> PrepareSingle(sqlite3* db, std::string_view sql,
                                                           std::span<const Value> args,
                                                           StatementCache* cache = nullptr);
 
@@ -38,10 +38,10 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   // Binds exactly as many arguments as the statement has placeholders.
-  Status Bind(std::span<const Value> args);
+  [[nodiscard]] Status Bind(std::span<const Value> args);
   // True when a row is ready, false when the statement has finished. A
   // context that ends interrupts the statement and is the error then.
-  Result<bool> Step(const Context& ctx);
+  [[nodiscard]] Result<bool> Step(const Context& ctx);
   // The row the last Step made ready.
   Fields Current() const;
   const std::shared_ptr<const std::vector<std::string>>& ColumnNames() const;
@@ -56,7 +56,7 @@ class Statement {
 
 // Runs every statement of `sql`, or the single statement `args` are bound to.
 // A single statement with arguments goes through `cache` when one is given.
-Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args,
+[[nodiscard]] Result<ExecResult> ExecText(sqlite3* db, const Context& ctx, std::string_view sql, std::span<const Value> args,
                             StatementCache* cache = nullptr);
 
 }  // namespace qb::store::detail

@@ -19,14 +19,14 @@ using TxFunc = std::function<Status(Transaction& tx)>;
 class Store : public Querier {
  public:
   // Closes the database.
-  virtual Status Close() = 0;
+  [[nodiscard]] virtual Status Close() = 0;
   // The raw handle (the diagnostics export runs its own queries on it).
   virtual Database& DB() = 0;
   // Runs `fn` in a transaction: commits when it succeeds; rolls back when it
   // fails and returns its error unchanged ("rollback failed: <rollback error>
   // (original error: <error>)" when the rollback fails too); rolls back and
   // rethrows when it throws. A failed BEGIN is "begin tx: <cause>".
-  virtual Status Tx(const Context& ctx, const TxFunc& fn) = 0;
+  [[nodiscard]] virtual Status Tx(const Context& ctx, const TxFunc& fn) = 0;
 };
 
 }  // namespace qb::store

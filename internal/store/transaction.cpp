@@ -7,6 +7,8 @@
 namespace qb::store {
 
 Transaction::~Transaction() {
+  // Not committed: undone. A destructor cannot report, and a failed rollback
+  // leaves SQLite to undo the work when the connection closes.
   if (lease_) (void)Rollback();
 }
 

@@ -27,15 +27,15 @@ class Transaction final : public Querier {
 
   // A failed commit rolls back, so the connection never stays inside a
   // transaction. After either, every operation fails with ErrTxDone.
-  Status Commit();
-  Status Rollback();
+  [[nodiscard]] Status Commit();
+  [[nodiscard]] Status Rollback();
 
  protected:
-  Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
-  Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
+  [[nodiscard]] Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
+  [[nodiscard]] Result<Rows> DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
 
  private:
-  Status Finish(const char* sql);
+  [[nodiscard]] Status Finish(const char* sql);
 
   std::shared_ptr<detail::Lease> lease_;  // null once finished
 };

@@ -39,7 +39,7 @@ std::string_view TypeName(ValueType type) {
   return "unknown";
 }
 
-Result<std::int64_t> AsInteger(const Value& value) {
+[[nodiscard]] Result<std::int64_t> AsInteger(const Value& value) {
   const auto& v = value.Get();
   if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
   if (auto* d = std::get_if<double>(&v)) {
@@ -56,7 +56,7 @@ Result<std::int64_t> AsInteger(const Value& value) {
   return CannotRead(value, "integer");
 }
 
-Result<double> AsReal(const Value& value) {
+[[nodiscard]] Result<double> AsReal(const Value& value) {
   const auto& v = value.Get();
   if (auto* d = std::get_if<double>(&v)) return *d;
   if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
@@ -67,7 +67,7 @@ Result<double> AsReal(const Value& value) {
   return CannotRead(value, "real");
 }
 
-Result<std::string> AsText(const Value& value) {
+[[nodiscard]] Result<std::string> AsText(const Value& value) {
   const auto& v = value.Get();
   if (auto* s = std::get_if<std::string>(&v)) return *s;
   if (auto* b = std::get_if<Blob>(&v)) return std::string(b->begin(), b->end());
@@ -76,14 +76,14 @@ Result<std::string> AsText(const Value& value) {
   return CannotRead(value, "text");
 }
 
-Result<Blob> AsBlob(const Value& value) {
+[[nodiscard]] Result<Blob> AsBlob(const Value& value) {
   const auto& v = value.Get();
   if (auto* b = std::get_if<Blob>(&v)) return *b;
   if (auto* s = std::get_if<std::string>(&v)) return Blob(s->begin(), s->end());
   return CannotRead(value, "blob");
 }
 
-Result<bool> AsBool(const Value& value) {
+[[nodiscard]] Result<bool> AsBool(const Value& value) {
   if (auto* i = std::get_if<std::int64_t>(&value.Get())) {
     if (*i == 0 || *i == 1) return *i == 1;
     return Fail("cannot read an integer other than 0 or 1 as bool");

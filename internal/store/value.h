@@ -72,10 +72,10 @@ std::string_view TypeName(ValueType type);
 // from an integral real or from integer text, a real from an integer or from
 // number text, text from a blob's bytes or a number's decimal form, a blob
 // from text, a bool from 0 or 1. NULL is never converted; read an optional.
-Result<std::int64_t> AsInteger(const Value& value);
-Result<double> AsReal(const Value& value);
-Result<std::string> AsText(const Value& value);
-Result<Blob> AsBlob(const Value& value);
-Result<bool> AsBool(const Value& value);
+[[nodiscard]] Result<std::int64_t> AsInteger(const Value& value);
+[[nodiscard]] Result<double> AsReal(const Value& value);
+[[nodiscard]] Result<std::string> AsText(const Value& value);
+[[nodiscard]] Result<Blob> AsBlob(const Value& value);
+[[nodiscard]] Result<bool> AsBool(const Value& value);
 
 }  // namespace qb::store

@@ -28,7 +28,7 @@ StoreClock& Process() {
   return clock;
 }
 
-Status SetLocation(std::string_view name) { return Process().SetLocation(name); }
+[[nodiscard]] Status SetLocation(std::string_view name) { return Process().SetLocation(name); }
 Zone Location() { return Process().Location(); }
 Time Now() { return Process().Now(); }
 Time In(std::chrono::system_clock::time_point instant) { return Process().In(instant); }

@@ -19,7 +19,7 @@ class StoreClock {
   // system's zone database and replaces the current one; a name the database
   // does not hold fails with "load timezone \"<name>\": <cause>" and keeps
   // the current zone.
-  Status SetLocation(std::string_view name);
+  [[nodiscard]] Status SetLocation(std::string_view name);
 
   // The store's zone, or the machine's local zone while none has been set.
   Zone Location() const;
@@ -39,7 +39,7 @@ class StoreClock {
 // below act on it.
 StoreClock& Process();
 
-Status SetLocation(std::string_view name);
+[[nodiscard]] Status SetLocation(std::string_view name);
 Zone Location();
 Time Now();
 Time In(std::chrono::system_clock::time_point instant);

@@ -13,7 +13,7 @@ constexpr std::string_view kZoneInfoDir = "/usr/share/zoneinfo/";
 
 // Reads the zone's file now, so that a broken file is an error of the lookup
 // rather than an exception later, when a time is shown.
-Status Prime(const date::time_zone& zone) {
+[[nodiscard]] Status Prime(const date::time_zone& zone) {
   try {
     zone.get_info(date::sys_seconds{});
     return Ok();

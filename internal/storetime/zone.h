@@ -18,7 +18,7 @@ class Zone {
  public:
   // Looks up an IANA name such as "Africa/Lagos". A name the database does
   // not hold fails with "unknown time zone <name>".
-  static Result<Zone> Load(std::string_view name);
+  [[nodiscard]] static Result<Zone> Load(std::string_view name);
 
   // The machine's zone: the one TZ names when it is set (a leading ":" and the
   // zoneinfo folder are allowed, empty means UTC), else the system's

@@ -29,7 +29,7 @@ std::unexpected<Error> ParseError(std::string_view text, std::string_view reason
   return Fail(fmt::format("parsing time {:?}: {}", text, reason));
 }
 
-Result<Time> Parse(std::string_view text, const Form& form) {
+[[nodiscard]] Result<Time> Parse(std::string_view text, const Form& form) {
   auto bad_form = [&] { return ParseError(text, fmt::format("not in the form {}", form.layout)); };
   Scanner in(text);
   auto year = in.Digits(4);
@@ -100,7 +100,7 @@ std::string FormatWhole(Time time, char separator) {
 
 std::string FormatSQLite(Time time) { return FormatWhole(time, ' '); }
 
-Result<Time> ParseSQLite(std::string_view text) { return Parse(text, kSQLite); }
+[[nodiscard]] Result<Time> ParseSQLite(std::string_view text) { return Parse(text, kSQLite); }
 
 std::string FormatRFC3339(Time time) { return FormatWhole(time, 'T') + "Z"; }
 

@@ -23,7 +23,7 @@ std::string FormatSQLiteMillis(Time time);
 // Reads "2006-01-02 15:04:05" as UTC. Also takes the other forms SQLite's date
 // functions write or read: "T" instead of the space, a fraction of the second
 // (".123"), and a trailing "Z" or "+07:00"/"-07:00".
-Result<Time> ParseSQLite(std::string_view text);
+[[nodiscard]] Result<Time> ParseSQLite(std::string_view text);
 
 // "2006-01-02T15:04:05Z": UTC, whole seconds.
 std::string FormatRFC3339(Time time);
@@ -39,6 +39,6 @@ std::string FormatRFC3339Millis(Time time);
 // Reads "2006-01-02T15:04:05Z", "2006-01-02T15:04:05.5+01:00" and the like: an
 // optional fraction (digits past the ninth are dropped) and "Z" or a numeric
 // offset, which is required.
-Result<Time> ParseRFC3339(std::string_view text);
+[[nodiscard]] Result<Time> ParseRFC3339(std::string_view text);
 
 }  // namespace qb::timetext

@@ -56,7 +56,7 @@ int HexValue(char c) {
   return -1;
 }
 
-Result<std::string> Unescape(std::string_view text, Mode mode) {
+[[nodiscard]] Result<std::string> Unescape(std::string_view text, Mode mode) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -82,9 +82,9 @@ std::string PathSegmentEscape(std::string_view text) { return Escape(text, Mode:
 
 std::string QueryEscape(std::string_view text) { return Escape(text, Mode::kQueryComponent); }
 
-Result<std::string> QueryUnescape(std::string_view text) { return Unescape(text, Mode::kQueryComponent); }
+[[nodiscard]] Result<std::string> QueryUnescape(std::string_view text) { return Unescape(text, Mode::kQueryComponent); }
 
-Result<std::string> PathUnescape(std::string_view text) { return Unescape(text, Mode::kPathSegment); }
+[[nodiscard]] Result<std::string> PathUnescape(std::string_view text) { return Unescape(text, Mode::kPathSegment); }
 
 std::string EncodeQuery(const Values& values) {
   std::string out;

@@ -24,11 +24,11 @@ std::string QueryEscape(std::string_view text);
 
 // Reverses QueryEscape: %XX becomes its byte and "+" a space. A "%" not
 // followed by two hex digits fails with `invalid URL escape "%zz"`.
-Result<std::string> QueryUnescape(std::string_view text);
+[[nodiscard]] Result<std::string> QueryUnescape(std::string_view text);
 
 // Reverses PathSegmentEscape: %XX becomes its byte; "+" stays. Fails like
 // QueryUnescape.
-Result<std::string> PathUnescape(std::string_view text);
+[[nodiscard]] Result<std::string> PathUnescape(std::string_view text);
 
 // Query parameters: each key with its values in the order they were added.
 using Values = std::map<std::string, std::vector<std::string>, std::less<>>;

@@ -10,7 +10,7 @@ namespace qb::fakes {
 
 namespace {
 
-Status RunOpenssl(std::vector<std::string> args) {
+[[nodiscard]] Status RunOpenssl(std::vector<std::string> args) {
   auto out = process::Run(Context::Background(), {"openssl", std::move(args)});
   if (!out) return Fail(out.error());
   if (!out->Success()) return Fail(fmt::format("openssl exited with {}: {}", out->exit_code, out->combined));
@@ -26,7 +26,7 @@ std::vector<std::string> NewCertificateArgs(const std::string& key, const std::s
 
 }  // namespace
 
-Result<TestPki> MakeTestPki(const std::string& dir) {
+[[nodiscard]] Result<TestPki> MakeTestPki(const std::string& dir) {
   TestPki pki{dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
   const std::string ca_key = dir + "/ca.key";
 

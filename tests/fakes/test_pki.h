@@ -15,6 +15,6 @@ struct TestPki {
 };
 
 // Writes the files into `dir`, which must exist.
-Result<TestPki> MakeTestPki(const std::string& dir);
+[[nodiscard]] Result<TestPki> MakeTestPki(const std::string& dir);
 
 }  // namespace qb::fakes

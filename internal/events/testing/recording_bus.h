@@ -27,7 +27,7 @@ class RecordingBus : public Bus {
   using Events = std::vector<Event>;
 
   // Keeps the event, then hands it to the topic's subscribers.
-  Status Publish(const Context& ctx, Event event) override {
+  [[nodiscard]] Status Publish(const Context& ctx, Event event) override {
     std::vector<Handler> handlers;
     {
       std::lock_guard lock(mu_);
@@ -39,7 +39,7 @@ class RecordingBus : public Bus {
     for (const auto& handler : handlers) (void)handler(ctx, event);
     return Ok();
   }
-  Status Start() override { return Ok(); }
+  [[nodiscard]] Status Start() override { return Ok(); }
   void Stop() override {}
   UnsubscribeFunc Subscribe(std::string topic, Handler handler) override {
     std::lock_guard lock(mu_);

@@ -16,14 +16,14 @@ namespace {
 // byte value: exactly the canonical order.
 using Json = nlohmann::json;
 
-Result<Json> ToJson(const std::any& value, std::string_view where);
+[[nodiscard]] Result<Json> ToJson(const std::any& value, std::string_view where);
 
 template <typename T>
 const T* As(const std::any& value) {
   return std::any_cast<T>(&value);
 }
 
-Result<Json> FromProperties(const Properties& properties, std::string_view where) {
+[[nodiscard]] Result<Json> FromProperties(const Properties& properties, std::string_view where) {
   Json object = Json::object();
   for (const auto& [name, value] : properties) {
     auto member = ToJson(value, fmt::format("{}.{}", where, name));
@@ -47,12 +47,12 @@ bool AnyInteger(const std::any& value, Json& out) {
   return (TryInteger<Ts>(value, out) || ...);
 }
 
-Result<Json> FromFloat(double number, std::string_view where) {
+[[nodiscard]] Result<Json> FromFloat(double number, std::string_view where) {
   if (!std::isfinite(number)) return Fail(fmt::format("property {} has no JSON form: {}", where, number));
   return Json(number);
 }
 
-Result<Json> ToJson(const std::any& value, std::string_view where) {
+[[nodiscard]] Result<Json> ToJson(const std::any& value, std::string_view where) {
   if (!value.has_value() || As<std::nullptr_t>(value)) return Json(nullptr);
   if (const bool* flag = As<bool>(value)) return Json(*flag);
   Json integer;
@@ -81,7 +81,7 @@ Result<Json> ToJson(const std::any& value, std::string_view where) {
 
 }  // namespace
 
-Result<std::string> CanonicalJSON(const Envelope& envelope) {
+[[nodiscard]] Result<std::string> CanonicalJSON(const Envelope& envelope) {
   Json out = Json::object();
   out["event_id"] = envelope.EventID;
   out["event_name"] = envelope.EventName;

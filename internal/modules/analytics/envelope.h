@@ -48,6 +48,6 @@ struct Envelope {
 // name in byte order at every level, "client_ts" in UTC with exactly three
 // fractional digits. It is built once per event and never changed, so a
 // re-sent event keeps its identity. Fails when a property has no JSON form.
-Result<std::string> CanonicalJSON(const Envelope& envelope);
+[[nodiscard]] Result<std::string> CanonicalJSON(const Envelope& envelope);
 
 }  // namespace qb::analytics

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/modules/analytics/test_fakes.h"
+#include "internal/modules/analytics/testing/fakes.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::analytics {

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "internal/base/text.h"
 
 namespace qb::analytics {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 // The host of "scheme://[userinfo@]host[:port][/...]", brackets of an IPv6
 // literal kept, lower-cased; empty when there is none.
@@ -24,15 +19,15 @@ std::string HostOf(std::string_view rest) {
     if (close == std::string_view::npos) return {};
     std::string_view after = authority.substr(close + 1);
     if (!after.empty() && !after.starts_with(':')) return {};
-    return Lower(authority.substr(0, close + 1));
+    return AsciiLower(authority.substr(0, close + 1));
   }
-  return Lower(authority.substr(0, authority.find(':')));
+  return AsciiLower(authority.substr(0, authority.find(':')));
 }
 
 }  // namespace
 
 bool IsSafeIngestURL(std::string_view url) {
-  std::string lower = Lower(url);
+  std::string lower = AsciiLower(url);
   if (lower.starts_with("https://")) return !HostOf(std::string_view(url).substr(8)).empty();
   if (!lower.starts_with("http://")) return false;
   static constexpr std::array<std::string_view, 3> kLoopback = {"127.0.0.1", "[::1]", "localhost"};

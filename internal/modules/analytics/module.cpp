@@ -39,24 +39,22 @@ core::HealthStatus Module::HealthCheck() {
   return {core::kHealthDegraded, "analytics disabled"};
 }
 
-bool Module::Configure(const core::ModuleDeps& deps, std::string& ingest_url, std::string& write_key) const {
-  const auto& settings = deps.Config;
-  if (!settings || !settings->GetBool("enabled")) {
+bool Module::Usable(const Settings& settings) const {
+  if (!settings.Enabled) {
     logger_.Info("analytics disabled (analytics.enabled=false)");
     return false;
   }
-  ingest_url = settings->GetString("ingest_url");
-  if (ingest_url.empty()) {
+  if (settings.IngestURL.empty()) {
     logger_.Warn("analytics enabled but analytics.ingest_url is empty; disabling");
     return false;
   }
-  write_key = settings->GetString("write_key");
-  if (write_key.empty()) {
+  if (settings.WriteKey.empty()) {
     logger_.Warn("analytics enabled but no write key is configured; disabling");
     return false;
   }
-  if (!IsSafeIngestURL(ingest_url)) {
-    logger_.Warn("analytics enabled but analytics.ingest_url is not https; disabling", {{"ingest_url", ingest_url}});
+  if (!IsSafeIngestURL(settings.IngestURL)) {
+    logger_.Warn("analytics enabled but analytics.ingest_url is not https; disabling",
+                 {{"ingest_url", settings.IngestURL}});
     return false;
   }
   return true;
@@ -64,13 +62,13 @@ bool Module::Configure(const core::ModuleDeps& deps, std::string& ingest_url, st
 
 Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   logger_ = deps.Logger;
-  std::string ingest_url;
-  std::string write_key;
-  if (!Configure(deps, ingest_url, write_key)) return Ok();
+  Settings settings = deps.Config ? Settings::FromConfig(*deps.Config) : Settings{};
+  if (!Usable(settings)) return Ok();
+  const std::string ingest_url = settings.IngestURL;
 
   std::string queue = QueuePath(deps.Config);
   auto clock = options_.clock ? options_.clock : std::make_shared<clock::RealClock>();
-  sink_ = NewQuarnSink(ingest_url, std::move(write_key), queue, options_.transport, logger_, clock);
+  sink_ = NewQuarnSink(ingest_url, std::move(settings.WriteKey), queue, options_.transport, logger_, clock);
   facade_ = NewFacade(sink_, device_id_, version_, logger_, clock);
   enabled_ = true;
 

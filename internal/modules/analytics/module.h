@@ -9,6 +9,7 @@
 #include "internal/events/bus.h"
 #include "internal/modules/analytics/envelope.h"
 #include "internal/modules/analytics/facade.h"
+#include "internal/modules/analytics/settings.h"
 #include "internal/modules/analytics/transport.h"
 
 namespace qb::analytics {
@@ -43,17 +44,18 @@ class Module final : public core::Module {
   core::HealthStatus HealthCheck() override;
   std::string ID() const override { return "analytics"; }
   // Never fails: missing settings only turn analytics off.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
   std::string Name() const override { return "Product Analytics"; }
-  Status Start(const Context& ctx) override;
+  [[nodiscard]] Status Start(const Context& ctx) override;
   // Unsubscribes, then lets the sink send what it can while `ctx` allows.
-  Status Stop(const Context& ctx) override;
+  [[nodiscard]] Status Stop(const Context& ctx) override;
 
   // The root facade; absent when analytics is off.
   analytics::Facade Facade() const { return facade_; }
 
  private:
-  bool Configure(const core::ModuleDeps& deps, std::string& ingest_url, std::string& write_key) const;
+  // Whether capture can run with these settings; says why not in the log.
+  bool Usable(const Settings& settings) const;
 
   logging::Logger logger_ = logging::Discard();
   std::string version_;

@@ -11,7 +11,7 @@
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/analytics/ingest_url.h"
-#include "internal/modules/analytics/test_fakes.h"
+#include "internal/modules/analytics/testing/fakes.h"
 #include "internal/testsupport/testsupport.h"
 #include "tests/fakes/http_fake.h"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/modules/analytics/test_fakes.h"
+#include "internal/modules/analytics/testing/fakes.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/timetext/timetext.h"
 

@@ -116,7 +116,8 @@ void QueueFile::Append(std::string_view event) const {
   ssize_t written = ::write(fd, line.data(), line.size());
   if (written != static_cast<ssize_t>(line.size())) {
     logger_.Warn("analytics queue write", {{"error", written < 0 ? ErrnoText(errno) : "short write"}});
-    // A part of a line would swallow the next one appended after it.
+    // A part of a line would swallow the next one appended after it. Cutting
+    // it off is the best repair there is; the failed write is logged already.
     if (written > 0 && sized) (void)::ftruncate(fd, before.st_size);
   }
   if (::close(fd) != 0) logger_.Warn("analytics queue close", {{"error", ErrnoText(errno)}});

@@ -18,7 +18,7 @@ class Transport {
   virtual ~Transport() = default;
   // POSTs the JSON body with the write key; the HTTP status of the answer,
   // whatever it is, or an error when no answer came.
-  virtual Result<int> Post(const Context& ctx, const std::string& url, const std::string& write_key,
+  [[nodiscard]] virtual Result<int> Post(const Context& ctx, const std::string& url, const std::string& write_key,
                            const std::string& body) = 0;
 };
 

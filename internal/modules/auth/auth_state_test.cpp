@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/modules/analytics/test_fakes.h"
+#include "internal/modules/analytics/testing/fakes.h"
 #include "internal/modules/auth/user_info_json.h"
 
 namespace qb::auth {

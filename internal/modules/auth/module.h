@@ -22,9 +22,10 @@ bool PersistAuthDisabled();
 // Placeholder for the staff sign-in module until sign-in is built.
 class Module final : public core::IdleModule {
  public:
-  explicit Module(std::shared_ptr<AuthState> state) : IdleModule("auth", "Kiosk Auth", {"connect"}), state_(std::move(state)) {}
-  void SetAnalyticsModule(std::shared_ptr<analytics::Module> module) { analytics_ = std::move(module); }
-  void SetConnectModule(std::shared_ptr<connect::Module> module) { connect_ = std::move(module); }
+  explicit Module(std::shared_ptr<AuthState> state)
+      : IdleModule("auth", "Kiosk Auth", {"analytics", "connect"}), state_(std::move(state)) {}
+  // Takes the analytics and cloud-link modules.
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
 
  private:
   std::shared_ptr<AuthState> state_;

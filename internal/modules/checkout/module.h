@@ -17,8 +17,8 @@ namespace qb::checkout {
 class Module final : public core::IdleModule {
  public:
   Module() : IdleModule("checkout", "Checkout", {"auth", "connect"}) {}
-  void SetAuthModule(std::shared_ptr<auth::Module> module) { auth_ = std::move(module); }
-  void SetConnectModule(std::shared_ptr<connect::Module> module) { connect_ = std::move(module); }
+  // Takes the sign-in and cloud-link modules.
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
 
  private:
   std::shared_ptr<auth::Module> auth_;

@@ -14,7 +14,8 @@ namespace qb::incoming_orders {
 class Module final : public core::IdleModule {
  public:
   Module() : IdleModule("incoming_orders", "Incoming Orders", {"connect"}) {}
-  void SetConnectModule(std::shared_ptr<connect::Module> module) { connect_ = std::move(module); }
+  // Takes the cloud-link module.
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
 
  private:
   std::shared_ptr<connect::Module> connect_;

@@ -28,39 +28,39 @@ class PrinterRepo {
   explicit PrinterRepo(store::Store& db) : db_(db) {}
 
   // Every printer, by name.
-  Result<std::vector<Printer>> List(const Context& ctx);
+  [[nodiscard]] Result<std::vector<Printer>> List(const Context& ctx);
   // Printers of that type or "both", by name.
-  Result<std::vector<Printer>> ListByType(const Context& ctx, std::string_view type);
+  [[nodiscard]] Result<std::vector<Printer>> ListByType(const Context& ctx, std::string_view type);
   // By local ID; "printer \"<id>\" not found" when there is none.
-  Result<Printer> Get(const Context& ctx, std::string_view id);
+  [[nodiscard]] Result<Printer> Get(const Context& ctx, std::string_view id);
   // The first printer whose local or backend ID is `id`.
-  Result<Printer> GetByAnyID(const Context& ctx, std::string_view id);
+  [[nodiscard]] Result<Printer> GetByAnyID(const Context& ctx, std::string_view id);
   // Inserts or replaces the printer, filling an empty ID (a new UUID) and an
   // empty Type ("label") in `printer`. The first created_at is kept; the
   // registration hash is reset, so the printer is registered again.
-  Status Save(const Context& ctx, Printer& printer);
+  [[nodiscard]] Status Save(const Context& ctx, Printer& printer);
   // Fails while label jobs still refer to the printer.
-  Status Delete(const Context& ctx, std::string_view id);
+  [[nodiscard]] Status Delete(const Context& ctx, std::string_view id);
   // Makes this printer the only default of its kind, atomically.
-  Status SetDefault(const Context& ctx, std::string_view id);
+  [[nodiscard]] Status SetDefault(const Context& ctx, std::string_view id);
 
-  Status ClearRegistrationHashes(const Context& ctx);
+  [[nodiscard]] Status ClearRegistrationHashes(const Context& ctx);
   // In order of `server_ids`; stops at the first failure, keeping what was cleared.
-  Status ClearRegistrationHashesFor(const Context& ctx, const std::vector<std::string>& server_ids);
-  Result<std::string> RegistrationHash(const Context& ctx, std::string_view id);
-  Status SetRegistered(const Context& ctx, std::string_view id, std::string_view server_id, std::string_view hash);
+  [[nodiscard]] Status ClearRegistrationHashesFor(const Context& ctx, const std::vector<std::string>& server_ids);
+  [[nodiscard]] Result<std::string> RegistrationHash(const Context& ctx, std::string_view id);
+  [[nodiscard]] Status SetRegistered(const Context& ctx, std::string_view id, std::string_view server_id, std::string_view hash);
   // Stores a polled status ("online"/"offline", its error, its time).
-  Status UpdateStatus(const Context& ctx, std::string_view id, const PrinterStatus& status);
+  [[nodiscard]] Status UpdateStatus(const Context& ctx, std::string_view id, const PrinterStatus& status);
 
   // The printer's stored profile; `defaults` when none is stored, and also
   // (together with the failure) when it cannot be read or is out of bounds.
   ReceiptConfigRead ReceiptConfig(const Context& ctx, std::string_view printer_id,
                                   const print::ReceiptConfig& defaults);
   // Checks and stores a profile; nothing is written when it fails.
-  Status SaveReceiptConfig(const Context& ctx, std::string_view printer_id, const print::ReceiptConfig& config);
+  [[nodiscard]] Status SaveReceiptConfig(const Context& ctx, std::string_view printer_id, const print::ReceiptConfig& config);
 
  private:
-  Result<std::vector<Printer>> Select(const Context& ctx, std::string_view where, std::span<const store::Value> args);
+  [[nodiscard]] Result<std::vector<Printer>> Select(const Context& ctx, std::string_view where, std::span<const store::Value> args);
 
   store::Store& db_;
 };

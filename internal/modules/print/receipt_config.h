@@ -31,7 +31,7 @@ std::string ReceiptConfigKey(std::string_view printer_id);
 std::string EncodeReceiptConfig(const ReceiptConfig& config);
 // Reads a stored profile: key names match without regard to case, other keys
 // are ignored and a missing key leaves its field 0.
-Result<ReceiptConfig> DecodeReceiptConfig(std::string_view json);
+[[nodiscard]] Result<ReceiptConfig> DecodeReceiptConfig(std::string_view json);
 
 // The bounds every profile, and every document together with the profile it
 // is printed with, must meet; the first failure in this order:
@@ -40,6 +40,6 @@ Result<ReceiptConfig> DecodeReceiptConfig(std::string_view json);
 // 30 to 112 mm, 150 to 600 dpi, a finite margin from 0 to a quarter of the
 // effective width), "receipt exceeds 1000 items;
 // split the document", "receipt content exceeds 256 KB; split the document".
-Status validateReceiptBounds(const ReceiptConfig& config, const ReceiptPayload& document);
+[[nodiscard]] Status validateReceiptBounds(const ReceiptConfig& config, const ReceiptPayload& document);
 
 }  // namespace qb::print

@@ -13,7 +13,7 @@ namespace qb::print {
 class TestPrinter {
  public:
   virtual ~TestPrinter() = default;
-  virtual Status TestPrint(const Context& ctx, std::string_view printer_id) = 0;
+  [[nodiscard]] virtual Status TestPrint(const Context& ctx, std::string_view printer_id) = 0;
 };
 
 }  // namespace qb::print

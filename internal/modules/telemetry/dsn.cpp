@@ -20,7 +20,7 @@ std::string Dsn::AuthHeader(std::string_view client) const {
   return header;
 }
 
-Result<Dsn> ParseDsn(std::string_view text) {
+[[nodiscard]] Result<Dsn> ParseDsn(std::string_view text) {
   Dsn dsn;
   auto scheme_end = text.find("://");
   if (scheme_end == std::string_view::npos) return Invalid("missing scheme");

@@ -23,6 +23,6 @@ struct Dsn {
 };
 
 // Reads a DSN. The error texts never repeat the DSN, which holds the key.
-Result<Dsn> ParseDsn(std::string_view text);
+[[nodiscard]] Result<Dsn> ParseDsn(std::string_view text);
 
 }  // namespace qb::telemetry

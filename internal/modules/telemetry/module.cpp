@@ -8,6 +8,7 @@
 #include "internal/modules/telemetry/reporter.h"
 #include "internal/modules/telemetry/sentry_client.h"
 #include "internal/modules/telemetry/sentry_handler.h"
+#include "internal/modules/telemetry/settings.h"
 #include "internal/modules/telemetry/terminate_handler.h"
 
 namespace qb::telemetry {
@@ -48,23 +49,19 @@ core::HealthStatus Module::HealthCheck() {
 
 Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   logger_ = deps.Logger;
-  const config::Provider* section = deps.Config.get();
-  std::string dsn = section ? section->GetString("dsn") : "";
-  if (dsn.empty()) {
+  Settings settings = deps.Config ? Settings::FromConfig(*deps.Config) : Settings{};
+  if (settings.DSN.empty()) {
     logger_.Info("telemetry disabled (no DSN configured)");
     return Ok();
   }
-  std::string environment = section->GetString("environment");
-  if (environment.empty()) environment = "production";
-  double sample_rate = section->GetFloat("sample_rate");
-  if (sample_rate <= 0 || sample_rate > 1) sample_rate = 1.0;
+  std::string environment = settings.Environment;
 
   auto client = SentryClient::New({
-      .dsn = std::move(dsn),
+      .dsn = std::move(settings.DSN),
       .environment = environment,
       .release = version_,
       .server_name = device_id_,
-      .sample_rate = sample_rate,
+      .sample_rate = settings.SampleRate,
       .attach_stacktrace = true,
       .logger = logger_,
   });

@@ -26,11 +26,11 @@ class Module : public core::Module {
   // error records are reported, and installs the terminate handler; none of
   // these is undone by Stop, so that errors during the rest of shutdown are
   // still reported.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
   std::string Name() const override { return "Crash Reporting"; }
-  Status Start(const Context& ctx) override;
+  [[nodiscard]] Status Start(const Context& ctx) override;
   // Flushes pending reports for up to 5 s (less when `ctx` ends sooner).
-  Status Stop(const Context& ctx) override;
+  [[nodiscard]] Status Stop(const Context& ctx) override;
 
  private:
   logging::Logger logger_ = logging::Discard();

@@ -12,7 +12,7 @@
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/modules/telemetry/sentry_handler.h"
 #include "internal/modules/telemetry/terminate_handler.h"
-#include "internal/modules/telemetry/test_support.h"
+#include "internal/modules/telemetry/testing/crash_reports.h"
 
 namespace qb::telemetry {
 namespace {

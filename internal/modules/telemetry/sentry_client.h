@@ -44,7 +44,7 @@ struct SentryOptions {
 class SentryClient {
  public:
   // Fails when the DSN is unusable.
-  static Result<std::shared_ptr<SentryClient>> New(SentryOptions options);
+  [[nodiscard]] static Result<std::shared_ptr<SentryClient>> New(SentryOptions options);
   // Ends the sender; what is still queued is dropped.
   ~SentryClient();
   SentryClient(const SentryClient&) = delete;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/modules/telemetry/dsn.h"
-#include "internal/modules/telemetry/test_support.h"
+#include "internal/modules/telemetry/testing/crash_reports.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::telemetry {

@@ -30,7 +30,7 @@ std::string Sha256::HexDigest() {
   return hex;
 }
 
-Result<std::string> hashFile(const std::string& path) {
+[[nodiscard]] Result<std::string> hashFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(fmt::format("open {}: {}", path, std::strerror(errno)));
   Sha256 hasher;

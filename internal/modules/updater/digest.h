@@ -28,6 +28,6 @@ class Sha256 {
 
 // The file's SHA-256 in lower-case hexadecimal, or the error met opening or
 // reading it.
-Result<std::string> hashFile(const std::string& path);
+[[nodiscard]] Result<std::string> hashFile(const std::string& path);
 
 }  // namespace qb::updater

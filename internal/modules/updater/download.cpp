@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "internal/fsx/files.h"
 #include "internal/modules/updater/digest.h"
 #include "internal/modules/updater/manifest.h"
 #include "internal/modules/updater/url_rule.h"
@@ -83,20 +84,7 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-Status MakeDirAll(const std::string& path, unsigned mode) {
-  std::filesystem::path prefix;
-  for (const auto& part : std::filesystem::path(path)) {
-    prefix /= part;
-    if (::mkdir(prefix.c_str(), mode) == 0) continue;
-    int error = errno;
-    struct stat info;
-    if (::stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    return Fail(fmt::format("mkdir {}: {}", prefix.string(), error == EEXIST ? "not a directory" : ErrnoText(error)));
-  }
-  return Ok();
-}
-
-Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client, clock::Clock& clock,
+[[nodiscard]] Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client, clock::Clock& clock,
                                        std::string_view url, std::string_view sha256,
                                        const std::string& destination, const ProgressFunc& progress) {
   if (auto s = validateHTTPSURL(url); !s) return Fail(s.error());
@@ -105,7 +93,7 @@ Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client
     if (auto existing = hashFile(destination); existing && *existing == sha256) return destination;
   }
   std::string folder = std::filesystem::path(destination).parent_path().string();
-  if (auto s = MakeDirAll(folder.empty() ? "." : folder, 0755); !s) return FailWrap(s.error(), "create target dir");
+  if (auto s = fsx::MakeDirs(folder, kUpdatesDirMode); !s) return FailWrap(s.error(), "create target dir");
 
   std::string partial = destination + ".partial";
   std::remove(partial.c_str());
@@ -121,7 +109,7 @@ Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client
   return destination;
 }
 
-Status downloadTo(const Context& ctx, httpx::Client& client, clock::Clock& clock, std::string_view url,
+[[nodiscard]] Status downloadTo(const Context& ctx, httpx::Client& client, clock::Clock& clock, std::string_view url,
                   const std::string& partial, std::string_view sha256, const ProgressFunc& progress) {
   auto [download_ctx, cancel] = WithTimeout(ctx, kDownloadTimeout);
   auto file = OutputFile::Create(partial);

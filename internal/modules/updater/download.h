@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,16 +23,16 @@ inline constexpr std::int64_t kMaxArtifactBytes = std::int64_t{1} << 30;
 // when their SHA-256 equals `sha256`; on any failure no partial file is left.
 // A file already at `destination` with that digest is kept without a
 // request. `progress` may be empty.
-Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client, clock::Clock& clock,
+[[nodiscard]] Result<std::string> DownloadArtifactTo(const Context& ctx, httpx::Client& client, clock::Clock& clock,
                                        std::string_view url, std::string_view sha256,
                                        const std::string& destination, const ProgressFunc& progress);
 
 // One GET of `url` into `partial`, checked against `sha256`. The caller
 // removes the partial file when this fails.
-Status downloadTo(const Context& ctx, httpx::Client& client, clock::Clock& clock, std::string_view url,
+[[nodiscard]] Status downloadTo(const Context& ctx, httpx::Client& client, clock::Clock& clock, std::string_view url,
                   const std::string& partial, std::string_view sha256, const ProgressFunc& progress);
 
-// Creates the folder and its missing parents with `mode`.
-Status MakeDirAll(const std::string& path, unsigned mode);
+// The mode of the folders made for downloads.
+inline constexpr mode_t kUpdatesDirMode = 0755;
 
 }  // namespace qb::updater

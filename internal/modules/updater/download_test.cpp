@@ -7,7 +7,7 @@
 
 #include "internal/clock/fake_clock.h"
 #include "internal/modules/updater/digest.h"
-#include "internal/modules/updater/fake_transport_test.h"
+#include "internal/modules/updater/testing/fake_transport.h"
 #include "internal/modules/updater/update_client.h"
 #include "internal/testsupport/testsupport.h"
 

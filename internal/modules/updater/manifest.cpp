@@ -23,19 +23,19 @@ constexpr auto kFetchTimeout = 15s;
 constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
 
 // The member as text; a missing or null member reads as empty.
-Result<std::string> StringMember(const json& object, const char* name) {
+[[nodiscard]] Result<std::string> StringMember(const json& object, const char* name) {
   auto found = object.find(name);
   if (found == object.end() || found->is_null()) return std::string();
   if (!found->is_string()) return Fail(fmt::format("member \"{}\" is not a string", name));
   return found->get<std::string>();
 }
 
-Status RequireObject(const json& value, std::string_view what) {
+[[nodiscard]] Status RequireObject(const json& value, std::string_view what) {
   if (value.is_object() || value.is_null()) return Ok();
   return Fail(fmt::format("{} is not an object", what));
 }
 
-Result<PlatformEntry> DecodeEntry(const std::string& key, const json& value) {
+[[nodiscard]] Result<PlatformEntry> DecodeEntry(const std::string& key, const json& value) {
   if (auto s = RequireObject(value, "platform " + utf8::Quote(key)); !s) return Fail(s.error());
   PlatformEntry entry;
   if (value.is_null()) return entry;
@@ -49,7 +49,7 @@ Result<PlatformEntry> DecodeEntry(const std::string& key, const json& value) {
   return entry;
 }
 
-Result<Manifest> DecodeDocument(const json& doc) {
+[[nodiscard]] Result<Manifest> DecodeDocument(const json& doc) {
   if (auto s = RequireObject(doc, "manifest"); !s) return Fail(s.error());
   Manifest manifest;
   if (doc.is_null()) return manifest;
@@ -91,7 +91,7 @@ Status Manifest::Validate() const {
   return Ok();
 }
 
-Status validateSHA256(std::string_view digest) {
+[[nodiscard]] Status validateSHA256(std::string_view digest) {
   bool ok = digest.size() == 64 && std::all_of(digest.begin(), digest.end(), [](char c) {
               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
             });
@@ -99,7 +99,7 @@ Status validateSHA256(std::string_view digest) {
   return Ok();
 }
 
-Status validateArtifactFileName(std::string_view name) {
+[[nodiscard]] Status validateArtifactFileName(std::string_view name) {
   if (name.empty()) return Fail(std::string("empty artifact file name"));
   if (name.find_first_of("/\\") != std::string_view::npos) {
     return Fail(fmt::format("artifact file name {} contains a path separator", utf8::Quote(name)));
@@ -118,7 +118,7 @@ bool isWithinDir(std::string_view folder, std::string_view path) {
   return CleanPath(path).starts_with(CleanPath(folder) + "/");
 }
 
-Result<Manifest> DecodeManifest(std::string_view body) {
+[[nodiscard]] Result<Manifest> DecodeManifest(std::string_view body) {
   try {
     // Reading from a stream takes the first value and leaves what follows.
     std::istringstream input{std::string(body)};
@@ -132,7 +132,7 @@ Result<Manifest> DecodeManifest(std::string_view body) {
   }
 }
 
-Result<Manifest> FetchManifest(const Context& ctx, httpx::Client& client, std::string_view url,
+[[nodiscard]] Result<Manifest> FetchManifest(const Context& ctx, httpx::Client& client, std::string_view url,
                                std::string_view own_version) {
   if (auto s = validateHTTPSURL(url); !s) return FailWrap(s.error(), "manifest URL");
   auto [fetch_ctx, cancel] = WithTimeout(ctx, kFetchTimeout);

@@ -27,24 +27,24 @@ struct Manifest {
 
   // Every entry, not only this platform's, must satisfy the URL, digest and
   // file-name rules; the first failure is returned.
-  Status Validate() const;
+  [[nodiscard]] Status Validate() const;
 };
 
 // Exactly 64 lower-case hexadecimal characters.
-Status validateSHA256(std::string_view digest);
+[[nodiscard]] Status validateSHA256(std::string_view digest);
 // A plain file name: no separator, no "..", no leading dot.
-Status validateArtifactFileName(std::string_view name);
+[[nodiscard]] Status validateArtifactFileName(std::string_view name);
 // Whether `path` lies strictly inside `folder`, both cleaned lexically.
 bool isWithinDir(std::string_view folder, std::string_view path);
 
 // The first JSON value of `body` as a manifest; members not named are
 // ignored, missing ones read as empty. Not validated.
-Result<Manifest> DecodeManifest(std::string_view body);
+[[nodiscard]] Result<Manifest> DecodeManifest(std::string_view body);
 
 // Fetches the manifest at `url` with `client` (the update client, which keeps
 // redirects to the URL rule), identifying as "QuarnBrenk/<own_version>", and
 // validates it.
-Result<Manifest> FetchManifest(const Context& ctx, httpx::Client& client, std::string_view url,
+[[nodiscard]] Result<Manifest> FetchManifest(const Context& ctx, httpx::Client& client, std::string_view url,
                                std::string_view own_version);
 
 }  // namespace qb::updater

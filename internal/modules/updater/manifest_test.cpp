@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/modules/updater/fake_transport_test.h"
+#include "internal/modules/updater/testing/fake_transport.h"
 #include "internal/modules/updater/update_client.h"
 #include "internal/modules/updater/url_rule.h"
 

@@ -9,6 +9,7 @@
 #include "internal/clock/real_clock.h"
 #include "internal/clock/ticker.h"
 #include "internal/config/provider.h"
+#include "internal/fsx/files.h"
 #include "internal/modules/updater/digest.h"
 #include "internal/modules/updater/download.h"
 #include "internal/modules/updater/payloads.h"
@@ -25,8 +26,6 @@ using logging::Level;
 // From the third failure in a row on, failures are errors (and reach the
 // crash reporter).
 constexpr int kPersistentFailures = 3;
-// A longer interval overflows the clock's arithmetic and means "never" anyway.
-constexpr std::int64_t kMaxCheckIntervalSeconds = std::int64_t{365} * 24 * 3600;
 
 }  // namespace
 
@@ -37,21 +36,19 @@ Module::Module(ModuleOptions options)
       updatesDir_(std::move(options.updates_dir)),
       platformKey_(std::move(options.platform_key)) {}
 
+// A destructor has no one to report to; every orderly shutdown has called
+// Stop before and heard its answer.
 Module::~Module() { (void)Stop(Context::Background()); }
 
 Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   logger_ = deps.Logger;
   bus_ = deps.EventBus;
   appVersion_ = deps.AppVersion;
-  const config::Provider* config = deps.Config.get();
-  manifestURL_ = config ? config->GetString("manifest_url") : "";
-  if (manifestURL_.empty()) manifestURL_ = std::string(kDefaultManifestURL);
+  Settings settings = deps.Config ? Settings::FromConfig(*deps.Config) : Settings{};
+  manifestURL_ = std::move(settings.ManifestURL);
   if (auto s = validateHTTPSURL(manifestURL_); !s) return FailWrap(s.error(), "manifest_url");
-  std::int64_t seconds = config ? config->GetInt("check_interval_seconds") : 0;
-  checkInterval_ = seconds > 0 ? std::chrono::seconds(std::min(seconds, kMaxCheckIntervalSeconds))
-                               : kDefaultCheckInterval;
-  auto auto_install = config ? config->Get("headless_auto_install") : std::nullopt;
-  headlessAutoInstall_ = !(auto_install && config::TextOf(*auto_install) == "false");
+  checkInterval_ = settings.CheckInterval;
+  headlessAutoInstall_ = settings.HeadlessAutoInstall;
   if (updatesDir_.empty()) updatesDir_ = (std::filesystem::path(appid::DataDir()) / "updates").string();
   return Ok();
 }
@@ -232,7 +229,7 @@ Result<UpdateReadyPayload> Module::downloadLatest(const Context& ctx, const std:
   if (entry == manifest->Platforms.end()) return Fail("no artifact for platform " + platformKey_);
   const PlatformEntry& artifact = entry->second;
 
-  if (auto s = MakeDirAll(updatesDir_, 0755); !s) {
+  if (auto s = fsx::MakeDirs(updatesDir_, kUpdatesDirMode); !s) {
     logger_.Error("create updates dir failed", {{"error", s.error()}});
     return Fail("create updates dir: " + s.error().Message());
   }

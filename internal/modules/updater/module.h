@@ -13,14 +13,11 @@
 #include "internal/httpx/client.h"
 #include "internal/modules/updater/manifest.h"
 #include "internal/modules/updater/payloads.h"
+#include "internal/modules/updater/settings.h"
 #include "internal/modules/updater/task_group.h"
 #include "internal/platform/selfupdate/self_updater.h"
 
 namespace qb::updater {
-
-// Where the manifest is read unless `updater.manifest_url` says otherwise.
-inline constexpr std::string_view kDefaultManifestURL = "https://updates.quarnbrenk.com/downloads/brenk/latest.json";
-inline constexpr std::chrono::seconds kDefaultCheckInterval{1800};
 
 // What the module works with; tests substitute each part.
 struct ModuleOptions {
@@ -54,12 +51,12 @@ class Module final : public core::Module {
   std::string ID() const override { return "updater"; }
   // Reads the `updater` section; fails with "manifest_url: <cause>" when the
   // manifest URL breaks the URL rule.
-  Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
   std::string Name() const override { return "Auto-Updater"; }
-  Status Start(const Context& ctx) override;
+  [[nodiscard]] Status Start(const Context& ctx) override;
   // Cancels the check loop and any download, and waits for every task; an
   // installation in progress is waited for, not cancelled.
-  Status Stop(const Context& ctx) override;
+  [[nodiscard]] Status Stop(const Context& ctx) override;
 
   // Whether the process runs headless; set before Start.
   void SetHeadless(bool headless);
@@ -72,10 +69,10 @@ class Module final : public core::Module {
   void handleDownload(const Context& ctx);
   // Fetches this platform's artifact of `manifest`; the error's text is the
   // failure to report.
-  Result<UpdateReadyPayload> downloadLatest(const Context& ctx, const std::optional<Manifest>& manifest);
+  [[nodiscard]] Result<UpdateReadyPayload> downloadLatest(const Context& ctx, const std::optional<Manifest>& manifest);
   void handleInstall(const Context& ctx);
   // Checks and applies the artifact; the error's text follows "install failed: ".
-  Status install(const Context& ctx, const std::string& path, const std::string& sha256,
+  [[nodiscard]] Status install(const Context& ctx, const std::string& path, const std::string& sha256,
                  const selfupdate::Relaunch& relaunch);
   void onUpdateReadyHeadless(const Context& ctx);
   void reportFailure(const Context& ctx, const std::string& message);

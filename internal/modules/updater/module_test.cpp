@@ -11,7 +11,7 @@
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/updater/digest.h"
-#include "internal/modules/updater/fake_transport_test.h"
+#include "internal/modules/updater/testing/fake_transport.h"
 #include "internal/modules/updater/payloads.h"
 #include "internal/modules/updater/recorders_test.h"
 #include "internal/testsupport/testsupport.h"

@@ -26,7 +26,7 @@ class ProgressWriter {
                  clock::Duration debounce_gap = kDebounceGap);
 
   // The sink's result; bytes it refused are not counted.
-  Status Write(std::string_view bytes);
+  [[nodiscard]] Status Write(std::string_view bytes);
   // The expected size, once the response has told it.
   void SetTotal(std::int64_t total) { total_ = total; }
 

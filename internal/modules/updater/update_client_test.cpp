@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "internal/modules/updater/fake_transport_test.h"
+#include "internal/modules/updater/testing/fake_transport.h"
 
 namespace qb::updater {
 namespace {

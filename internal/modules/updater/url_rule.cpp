@@ -2,11 +2,11 @@
 
 #include <re2/re2.h>
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "internal/base/text.h"
 
 namespace qb::updater {
 namespace {
@@ -44,11 +44,6 @@ std::optional<Reference> Split(std::string_view text) {
 bool ValidAuthorityWithoutUser(const std::string& authority) {
   static const RE2 kHostPort(R"(^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9\-._~%!$&'()*+,;=]+)(:[0-9]*)?$)");
   return RE2::FullMatch(authority, kHostPort);
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 // RFC 3986, 5.2.4.
@@ -94,17 +89,17 @@ std::string Join(const Reference& ref) {
 
 }  // namespace
 
-Status validateHTTPSURL(std::string_view url) {
+[[nodiscard]] Status validateHTTPSURL(std::string_view url) {
   static const Error kRule("update URL must be absolute HTTPS without credentials or fragment");
   std::optional<Reference> ref = Split(url);
-  if (!ref || !ref->scheme || Lower(*ref->scheme) != "https") return Fail(kRule);
+  if (!ref || !ref->scheme || AsciiLower(*ref->scheme) != "https") return Fail(kRule);
   if (!ref->authority || ref->authority->find('@') != std::string::npos) return Fail(kRule);
   if (!ValidAuthorityWithoutUser(*ref->authority)) return Fail(kRule);
   if (ref->fragment && !ref->fragment->empty()) return Fail(kRule);
   return Ok();
 }
 
-Result<std::string> resolveReference(std::string_view base_text, std::string_view reference) {
+[[nodiscard]] Result<std::string> resolveReference(std::string_view base_text, std::string_view reference) {
   std::optional<Reference> base = Split(base_text);
   std::optional<Reference> ref = Split(reference);
   if (!base || !base->scheme) return Fail(std::string("invalid base URL"));

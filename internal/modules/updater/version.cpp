@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/base/text.h"
 #include "internal/utf8/quote.h"
 
 namespace qb::updater {
@@ -32,7 +33,7 @@ std::vector<std::string_view> SplitAny(std::string_view text, std::string_view s
 }
 
 // Decimal digits only: a sign or a blank is no part of a version number.
-Result<std::int64_t> ParseDecimal(std::string_view text) {
+[[nodiscard]] Result<std::int64_t> ParseDecimal(std::string_view text) {
   std::int64_t value = 0;
   bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
   if (!digits) return Fail(fmt::format("parsing {}: invalid syntax", utf8::Quote(text)));
@@ -45,7 +46,7 @@ Result<std::int64_t> ParseDecimal(std::string_view text) {
 
 }  // namespace
 
-Result<Version> ParseVersion(std::string_view text) {
+[[nodiscard]] Result<Version> ParseVersion(std::string_view text) {
   std::string_view rest = StripLeadingV(text);
   rest = rest.substr(0, rest.find('+'));
   Version version;
@@ -76,8 +77,7 @@ bool IsNewer(const Version& candidate, const Version& current) {
 }
 
 bool IsDevBuild(std::string_view version) {
-  std::string text(StripLeadingV(version));
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string text = AsciiLower(StripLeadingV(version));
   if (text == "dev" || text.starts_with("0.0.0")) return true;
   std::string_view core = std::string_view(text).substr(0, text.find('+'));
   auto dash = core.find('-');

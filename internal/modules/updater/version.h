@@ -19,7 +19,7 @@ struct Version {
 
 // An optional leading "v", MAJOR.MINOR.PATCH in decimal, then optionally
 // "-label" and "+metadata".
-Result<Version> ParseVersion(std::string_view text);
+[[nodiscard]] Result<Version> ParseVersion(std::string_view text);
 
 // Whether `candidate` is a later release than `current`: the numbers decide
 // first; with equal numbers a release beats a pre-release, and two

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<std::string> MakeTempFolder(const fs::path& parent, const std::string& prefix) {
+[[nodiscard]] Result<std::string> MakeTempFolder(const fs::path& parent, const std::string& prefix) {
   std::string pattern = (parent / (prefix + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return Fail(fmt::format("mkdtemp {}: {}", pattern, std::strerror(errno)));
   return pattern;
@@ -34,6 +34,7 @@ class Mount {
  public:
   explicit Mount(std::string point) : point_(std::move(point)) {}
   ~Mount() {
+    // Best effort: a volume left mounted is harmless and gone at the next boot.
     (void)process::Run(Context::Background(), {.program = "hdiutil", .args = {"detach", point_, "-quiet"}});
     std::error_code ignored;
     fs::remove_all(point_, ignored);
@@ -85,6 +86,7 @@ Status DmgSelfUpdater::Apply(const std::string& image, const Relaunch& relaunch)
       clean_up();
       return s;
     }
+    // Best effort: a bundle still marked as downloaded only asks once more.
     (void)process::Run(Context::Background(),
                        {.program = "xattr", .args = {"-dr", "com.apple.quarantine", staged.string()}});
     if (auto s = SwapIntoPlace(staged.string(), installed.string(), (fs::path(*staging) / "previous").string()); !s) {

@@ -14,7 +14,7 @@ inline constexpr const char* kInstalledBundle = "/Applications/Quarn Brenk.app";
 class DmgSelfUpdater final : public SelfUpdater {
  public:
   explicit DmgSelfUpdater(ProcessControl control = {});
-  Status Apply(const std::string& image, const Relaunch& relaunch) override;
+  [[nodiscard]] Status Apply(const std::string& image, const Relaunch& relaunch) override;
 
  private:
   ProcessControl control_;

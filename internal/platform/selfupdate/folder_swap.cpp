@@ -10,14 +10,14 @@
 namespace qb::selfupdate {
 namespace {
 
-Status Rename(const std::string& from, const std::string& to) {
+[[nodiscard]] Status Rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return Ok();
   return Fail(fmt::format("rename {} {}: {}", from, to, std::strerror(errno)));
 }
 
 }  // namespace
 
-Status SwapIntoPlace(const std::string& staged, const std::string& installed, const std::string& aside) {
+[[nodiscard]] Status SwapIntoPlace(const std::string& staged, const std::string& installed, const std::string& aside) {
   std::error_code error;
   bool had_installed = std::filesystem::symlink_status(installed, error).type() != std::filesystem::file_type::not_found;
   if (had_installed) {

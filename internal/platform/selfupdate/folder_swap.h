@@ -10,6 +10,6 @@ namespace qb::selfupdate {
 // folder moves to `aside` (on the same file system), then `staged` takes its
 // place; when that second move fails the installed folder is moved back. A
 // missing installed folder is simply replaced.
-Status SwapIntoPlace(const std::string& staged, const std::string& installed, const std::string& aside);
+[[nodiscard]] Status SwapIntoPlace(const std::string& staged, const std::string& installed, const std::string& aside);
 
 }  // namespace qb::selfupdate

@@ -2,7 +2,7 @@
 
 namespace qb::selfupdate {
 
-Status RelaunchAndExit(const std::string& program, const Relaunch& relaunch, const ProcessControl& control) {
+[[nodiscard]] Status RelaunchAndExit(const std::string& program, const Relaunch& relaunch, const ProcessControl& control) {
   if (relaunch.before) relaunch.before();
   if (auto s = control.start(process::Command{.program = program, .args = relaunch.args}); !s) {
     if (relaunch.after_failure) relaunch.after_failure();

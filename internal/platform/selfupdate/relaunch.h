@@ -20,6 +20,6 @@ struct ProcessControl {
 // (detached, standard streams on /dev/null, this environment and working
 // folder) and ends the process with status 0. A failed start runs the
 // failure hook and gives "relaunch: <cause>"; the process goes on.
-Status RelaunchAndExit(const std::string& program, const Relaunch& relaunch, const ProcessControl& control);
+[[nodiscard]] Status RelaunchAndExit(const std::string& program, const Relaunch& relaunch, const ProcessControl& control);
 
 }  // namespace qb::selfupdate

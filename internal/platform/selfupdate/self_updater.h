@@ -44,7 +44,7 @@ class SelfUpdater {
   // Installs the artifact, starts the new program and ends this process with
   // status 0 at once, without stopping anything. Returns only when the
   // installation failed; the installed program is then the previous one.
-  virtual Status Apply(const std::string& artifact, const Relaunch& relaunch) = 0;
+  [[nodiscard]] virtual Status Apply(const std::string& artifact, const Relaunch& relaunch) = 0;
 };
 
 // The form for this operating system: a disk image on macOS, a .tar.gz of the

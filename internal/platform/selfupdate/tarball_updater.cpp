@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<std::string> InstalledFolder(const std::string& configured) {
+[[nodiscard]] Result<std::string> InstalledFolder(const std::string& configured) {
   if (!configured.empty()) {
     fs::path folder = fs::path(configured).lexically_normal();
     return (folder.has_filename() ? folder : folder.parent_path()).string();
@@ -31,7 +31,7 @@ Result<std::string> InstalledFolder(const std::string& configured) {
 // The whole folder is replaced and the old one deleted, so it must be the
 // program's own, laid out as the archive lays it out: named after the program
 // and holding it. A folder the program merely sits in (~/bin) is left alone.
-Status CheckOwnFolder(const fs::path& installed) {
+[[nodiscard]] Status CheckOwnFolder(const fs::path& installed) {
   if (installed.filename() != kProgramFolder) {
     return Fail(fmt::format("refusing to install into {}: the program's folder must be its own, named {}",
                             utf8::Quote(installed.string()), utf8::Quote(kProgramFolder)));
@@ -46,13 +46,13 @@ Status CheckOwnFolder(const fs::path& installed) {
 
 // A new folder beside `installed`, so that the swap is a rename within one
 // file system.
-Result<std::string> MakeStagingFolder(const fs::path& installed) {
+[[nodiscard]] Result<std::string> MakeStagingFolder(const fs::path& installed) {
   std::string pattern = (installed.parent_path() / ".quarn-brenk-update-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return Fail(fmt::format("mkdtemp {}: {}", pattern, std::strerror(errno)));
   return pattern;
 }
 
-Status CheckUnpacked(const fs::path& folder) {
+[[nodiscard]] Status CheckUnpacked(const fs::path& folder) {
   std::error_code error;
   auto status = fs::symlink_status(folder, error);
   if (status.type() != fs::file_type::directory) {

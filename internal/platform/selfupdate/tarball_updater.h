@@ -26,7 +26,7 @@ struct TarballOptions {
 class TarballSelfUpdater final : public SelfUpdater {
  public:
   explicit TarballSelfUpdater(TarballOptions options = {});
-  Status Apply(const std::string& archive, const Relaunch& relaunch) override;
+  [[nodiscard]] Status Apply(const std::string& archive, const Relaunch& relaunch) override;
 
  private:
   TarballOptions options_;

@@ -6,7 +6,7 @@
 
 namespace qb::selfupdate {
 
-Status RunTool(const process::Command& command, std::string_view step) {
+[[nodiscard]] Status RunTool(const process::Command& command, std::string_view step) {
   auto output = process::Run(Context::Background(), command);
   if (!output) return FailWrap(output.error(), fmt::format("{}: ", step));
   if (output->Success()) return Ok();

@@ -10,6 +10,6 @@ namespace qb::selfupdate {
 // Runs an installation tool to its end. A failure to start it, or an exit
 // other than 0, gives "<step>: <its output>: <cause>" (the cause being
 // "exit status N" or "signal: N").
-Status RunTool(const process::Command& command, std::string_view step);
+[[nodiscard]] Status RunTool(const process::Command& command, std::string_view step);
 
 }  // namespace qb::selfupdate

@@ -28,12 +28,14 @@ void Serve(unixline::Socket connection, const CommandHandlers& handlers) {
   if (!line) return;
   std::string command = std::string(TrimSpace(*line));
   if (command == "stop" && handlers.Stop) {
-    // The sender waits for the answer; the handler may end the process.
+    // The sender waits for the answer; the handler may end the process. A
+    // sender gone before the answer changes nothing: the stop goes ahead.
     (void)connection.WriteAll("ok\n", deadline);
     connection.Close();
     handlers.Stop();
   } else if (command == "activate" && handlers.Activate) {
     handlers.Activate();
+    // The window is raised already; a sender that left has nothing to learn.
     (void)connection.WriteAll("ok\n", deadline);
   }
 }
@@ -101,7 +103,7 @@ struct Listener {
   }
 };
 
-Status Send(const std::string& dir, const std::string& command) {
+[[nodiscard]] Status Send(const std::string& dir, const std::string& command) {
   auto deadline = std::chrono::steady_clock::now() + kExchangeTimeout;
   auto connection = unixline::Connect(SocketPath(dir), deadline);
   if (!connection) return FailWrap(connection.error(), "connect to existing instance");
@@ -150,8 +152,8 @@ Result<CloseFunc> Instance::ListenForCommands(CommandHandlers handlers) {
   });
 }
 
-Status NotifyExisting(const std::string& dir) { return Send(dir, "activate"); }
+[[nodiscard]] Status NotifyExisting(const std::string& dir) { return Send(dir, "activate"); }
 
-Status NotifyStop(const std::string& dir) { return Send(dir, "stop"); }
+[[nodiscard]] Status NotifyStop(const std::string& dir) { return Send(dir, "stop"); }
 
 }  // namespace qb::singleinstance

@@ -18,6 +18,7 @@
 
 #include "internal/base/text.h"
 #include "internal/platform/appid/appid.h"
+#include "internal/platform/singleinstance/holder_check.h"
 #include "internal/platform/singleinstance/lock_file.h"
 
 namespace qb::singleinstance {
@@ -30,7 +31,7 @@ std::string LockPath(const std::string& dir) { return (fs::path(dir) / kLockFile
 
 // The file's whole content; nothing when it cannot be read, with the errno.
 std::optional<std::string> ReadFile(const std::string& path, int* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     *error = errno;
     return std::nullopt;
@@ -92,7 +93,7 @@ bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
 }
 
 // Whether the lock is still held by `pid`, as the lock file and the lock say.
-Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& logger) {
+[[nodiscard]] Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& logger) {
   int error = 0;
   auto content = ReadFile(LockPath(dir), &error);
   if (!content) {
@@ -104,6 +105,7 @@ Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& lo
   auto acquired = TryAcquire(dir, logger);
   if (!acquired) return Fail(acquired.error());
   if (acquired->instance) {
+    // Taken only to test the lock; Release logs its own failures.
     (void)acquired->instance->Release();
     return false;
   }
@@ -113,7 +115,7 @@ Result<bool> HeldBy(const std::string& dir, pid_t pid, const logging::Logger& lo
 // Takes the lock in `dir`, creating the folder and cleaning a stale file
 // first: the locked descriptor, its file naming this process, or -1 when
 // another process holds the lock.
-Result<int> TakeLock(const std::string& dir, const logging::Logger& logger) {
+[[nodiscard]] Result<int> TakeLock(const std::string& dir, const logging::Logger& logger) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Fail("create data dir: " + ec.message());
@@ -175,7 +177,7 @@ Status Instance::Reacquire() {
   return Ok();
 }
 
-Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger) {
+[[nodiscard]] Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger) {
   auto fd = TakeLock(dir, logger);
   if (!fd) return Fail(fd.error());
   if (*fd < 0) return Acquired{nullptr, true};
@@ -204,7 +206,47 @@ void ForceRemoveLock(const std::string& dir, const logging::Logger& logger) {
   }
 }
 
-StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeout, const logging::Logger& logger) {
+namespace {
+
+// The stop of an instance whose lock file names no valid PID: only the
+// command socket can reach it, and its lock tells when it has gone.
+StopOutcome StopWithoutPid(const std::string& dir, std::chrono::milliseconds timeout, const logging::Logger& logger) {
+  const Error invalid("runtime lock contains an invalid PID");
+  StopOutcome outcome;
+  auto released = [&]() -> Result<bool> {
+    auto acquired = TryAcquire(dir, logger);
+    if (!acquired) return Fail(acquired.error());
+    if (!acquired->instance) return false;
+    if (auto let_go = acquired->instance->Release(); !let_go) return Fail(let_go.error());
+    return true;
+  };
+  auto free = released();
+  if (!free || *free) {
+    outcome.error = free ? invalid : Wrap(free.error(), "check running instance");
+    return outcome;
+  }
+  outcome.was_running = true;
+  if (auto stop = NotifyStop(dir); !stop) {
+    outcome.error = Wrap(stop.error(), "graceful stop failed, and " + invalid.Message());
+    return outcome;
+  }
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    free = released();
+    if (!free) {
+      outcome.error = Wrap(free.error(), "recheck running instance");
+      return outcome;
+    }
+  } while (!*free && std::chrono::steady_clock::now() < deadline);
+  if (!*free) outcome.error = Error("the running instance did not stop, and " + invalid.Message() + " to end it by force");
+  return outcome;
+}
+
+}  // namespace
+
+StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeout, const logging::Logger& logger,
+                         std::string_view program) {
   if (timeout.count() <= 0) timeout = std::chrono::seconds(3);
   StopOutcome outcome;
   int error = 0;
@@ -214,10 +256,7 @@ StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeo
     return outcome;
   }
   auto pid = ParsePid(*content);
-  if (!pid) {
-    outcome.error = Error("runtime lock contains an invalid PID");
-    return outcome;
-  }
+  if (!pid) return StopWithoutPid(dir, timeout, logger);
   if (*pid == ::getpid()) {
     outcome.error = Error("refusing to stop the control process itself");
     return outcome;
@@ -228,6 +267,7 @@ StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeo
     return outcome;
   }
   if (acquired->instance) {
+    // Taken only to test the lock; Release logs its own failures.
     (void)acquired->instance->Release();
     return outcome;
   }
@@ -243,6 +283,12 @@ StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeo
     return outcome;
   }
   if (!*held) return outcome;
+  std::string expected = program.empty() ? OwnProgramName() : std::string(program);
+  if (!IsProgramHolding(*pid, expected, LockPath(dir))) {
+    outcome.error = Error(fmt::format("refusing to force-stop process {}: it is not {} holding the runtime lock", *pid,
+                                      expected.empty() ? "this program" : expected));
+    return outcome;
+  }
 
   if (::kill(*pid, SIGKILL) != 0) {
     Error kill_error(fmt::format("terminate process {}: {}", *pid, ErrnoText(errno)));

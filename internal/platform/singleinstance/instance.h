@@ -43,15 +43,15 @@ class Instance {
 
   // Closes the lock file (dropping the lock) and deletes it; a second call
   // does nothing, also after a failed close.
-  Status Release();
+  [[nodiscard]] Status Release();
 
   // Takes the lock again after Release, for a process that runs on after
   // all (a relaunch whose new program did not start). Fails when another
   // process has taken it meanwhile; does nothing while the lock is held.
-  Status Reacquire();
+  [[nodiscard]] Status Reacquire();
 
   // Listens on the socket and answers commands on background tasks.
-  Result<CloseFunc> ListenForCommands(CommandHandlers handlers);
+  [[nodiscard]] Result<CloseFunc> ListenForCommands(CommandHandlers handlers);
 
  private:
   std::string dir_;
@@ -64,10 +64,10 @@ struct Acquired {
   bool already_running = false;        // set when another process holds it
 };
 
-Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger = logging::Default());
+[[nodiscard]] Result<Acquired> TryAcquire(const std::string& dir, const logging::Logger& logger = logging::Default());
 
-Status NotifyExisting(const std::string& dir);
-Status NotifyStop(const std::string& dir);
+[[nodiscard]] Status NotifyExisting(const std::string& dir);
+[[nodiscard]] Status NotifyStop(const std::string& dir);
 
 // Deletes a lock file that no live process holds locked (a left-over that
 // the stale cleaning could not judge). A file whose lock is held stays: two
@@ -82,8 +82,11 @@ struct StopOutcome {
 };
 
 // Asks the running instance to stop, waits up to `timeout` (3 s when not
-// positive) and ends it by force when it does not.
+// positive) and ends it by force when it does not, but only when the PID the
+// lock file names is a process of `program` (empty: this executable's name)
+// that has the lock file open. A lock file without a valid PID still lets
+// the stop through the command socket.
 StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeout,
-                         const logging::Logger& logger = logging::Default());
+                         const logging::Logger& logger = logging::Default(), std::string_view program = {});
 
 }  // namespace qb::singleinstance

@@ -1,6 +1,7 @@
 #include "internal/platform/singleinstance/instance.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -305,11 +306,45 @@ TEST_F(SingleInstanceTest, StopExistingStopsGracefullyOrByForce) {
 
   pid_t lingering = StartHolder("linger");
   auto reaper = std::async(std::launch::async, [&] { ::waitpid(lingering, nullptr, 0); });
-  auto forced = StopExisting(dir_, 300ms, logging::Discard());
+  auto forced = StopExisting(dir_, 300ms, logging::Discard(), "lock_holder_for_test");
   EXPECT_TRUE(forced.was_running);
   EXPECT_TRUE(forced.forced);
   EXPECT_EQ(forced.pid, lingering);
   EXPECT_FALSE(forced.error) << forced.error->Message();
+}
+
+TEST_F(SingleInstanceTest, ForceStopOnlyEndsThisProgramHoldingTheLock) {
+  pid_t lingering = StartHolder("linger");
+  auto reaper = std::async(std::launch::async, [&] { ::waitpid(lingering, nullptr, 0); });
+  auto refused = StopExisting(dir_, 300ms, logging::Discard(), "quarn-brenk");
+  EXPECT_FALSE(refused.forced);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->Message(), "refusing to force-stop process " + std::to_string(lingering) +
+                                          ": it is not quarn-brenk holding the runtime lock");
+  EXPECT_EQ(::kill(lingering, 0), 0) << "still running";
+  ::kill(lingering, SIGKILL);
+  reaper.wait();
+
+  pid_t obeying = StartHolder("obey");
+  auto obeying_reaper = std::async(std::launch::async, [&] { ::waitpid(obeying, nullptr, 0); });
+  WriteLock("garbled\n");
+  auto garbled = StopExisting(dir_, 3s, logging::Discard());
+  EXPECT_TRUE(garbled.was_running);
+  EXPECT_FALSE(garbled.forced);
+  EXPECT_FALSE(garbled.error) << garbled.error->Message();
+  EXPECT_EQ(obeying_reaper.wait_for(3s), std::future_status::ready) << "stopped through the socket";
+}
+
+TEST_F(SingleInstanceTest, ALinkInPlaceOfTheLockFileIsRefused) {
+  fs::create_directories(dir_);
+  std::string target = root_.File("precious");
+  testsupport::WriteFile(target, "keep me");
+  fs::create_symlink(target, LockPath());
+  auto acquired = TryAcquire(dir_, logging::Discard());
+  ASSERT_FALSE(acquired);
+  EXPECT_EQ(acquired.error().Message(),
+            "open lock file: " + LockPath() + " is a symbolic link, not a lock file of this program");
+  EXPECT_EQ(testsupport::ReadFile(target), "keep me");
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-Result<Attempt> TryLock(int fd) {
+[[nodiscard]] Result<Attempt> TryLock(int fd) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Attempt::kAcquired;
   if (errno == EWOULDBLOCK) return Attempt::kHeld;
   return Fail(ErrnoText(errno));
 }
 
-Result<bool> IsAt(int fd, const std::string& path) {
+[[nodiscard]] Result<bool> IsAt(int fd, const std::string& path) {
   struct stat opened, named;
   if (::fstat(fd, &opened) != 0) return Fail(ErrnoText(errno));
   if (::stat(path.c_str(), &named) != 0) {
@@ -37,9 +37,14 @@ Result<bool> IsAt(int fd, const std::string& path) {
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-Result<int> OpenLocked(const std::string& path, const Gap& gap) {
+[[nodiscard]] Result<int> OpenLocked(const std::string& path, const Gap& gap) {
   for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: a link put in its place could make the holder
+    // truncate and write into any file the user may write.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == ELOOP) {
+      return Fail(fmt::format("open lock file: {} is a symbolic link, not a lock file of this program", path));
+    }
     if (fd < 0) return Fail("open lock file: " + ErrnoText(errno));
     if (gap) gap();
     auto locked = TryLock(fd);
@@ -60,8 +65,8 @@ Result<int> OpenLocked(const std::string& path, const Gap& gap) {
                           kMaxOpenAttempts));
 }
 
-Result<Removal> UnlinkIfUnlocked(const std::string& path, const Gap& gap) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+[[nodiscard]] Result<Removal> UnlinkIfUnlocked(const std::string& path, const Gap& gap) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return Fail(ErrnoText(errno));
   if (gap) gap();
   auto removal = [&]() -> Result<Removal> {

@@ -16,11 +16,11 @@ namespace qb::singleinstance::lockfile {
 enum class Attempt { kAcquired, kHeld };
 
 // An exclusive, non-blocking flock on `fd`.
-Result<Attempt> TryLock(int fd);
+[[nodiscard]] Result<Attempt> TryLock(int fd);
 
 // Whether `fd` is the file `path` names now (same device and inode); a path
 // that names nothing is not.
-Result<bool> IsAt(int fd, const std::string& path);
+[[nodiscard]] Result<bool> IsAt(int fd, const std::string& path);
 
 // Runs between opening the file and trying its lock; tests replace the file
 // in that gap.
@@ -31,13 +31,13 @@ using Gap = std::function<void()>;
 // process holds the lock. A file that was deleted or replaced before its lock
 // was taken is let go and the path opened again, a few times at most. Errors
 // read "open lock file: <cause>" or "lock file: <cause>".
-Result<int> OpenLocked(const std::string& path, const Gap& gap = {});
+[[nodiscard]] Result<int> OpenLocked(const std::string& path, const Gap& gap = {});
 
 enum class Removal { kRemoved, kHeld, kReplaced };
 
 // Deletes the file at `path` only while holding its lock, and only when the
 // path still names the file locked, so that a file a live process holds (or
 // has just created) is never removed under it.
-Result<Removal> UnlinkIfUnlocked(const std::string& path, const Gap& gap = {});
+[[nodiscard]] Result<Removal> UnlinkIfUnlocked(const std::string& path, const Gap& gap = {});
 
 }  // namespace qb::singleinstance::lockfile

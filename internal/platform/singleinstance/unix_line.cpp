@@ -30,7 +30,7 @@ bool WaitFor(int fd, short events, Deadline deadline) {
   }
 }
 
-Result<sockaddr_un> Address(const std::string& path) {
+[[nodiscard]] Result<sockaddr_un> Address(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) return Fail("socket path too long: " + path);
@@ -84,7 +84,7 @@ std::optional<std::string> Socket::ReadLine(Deadline deadline) const {
   }
 }
 
-Result<Socket> Connect(const std::string& path, Deadline deadline) {
+[[nodiscard]] Result<Socket> Connect(const std::string& path, Deadline deadline) {
   auto address = Address(path);
   if (!address) return Fail(address.error());
   Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -100,7 +100,7 @@ Result<Socket> Connect(const std::string& path, Deadline deadline) {
   return socket;
 }
 
-Result<Socket> Listen(const std::string& path) {
+[[nodiscard]] Result<Socket> Listen(const std::string& path) {
   auto address = Address(path);
   if (!address) return Fail(address.error());
   Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

@@ -27,7 +27,7 @@ class Socket {
   void Close();
 
   // Writes all of `data` before the deadline.
-  Status WriteAll(std::string_view data, Deadline deadline) const;
+  [[nodiscard]] Status WriteAll(std::string_view data, Deadline deadline) const;
   // One line without its newline; nothing on end of stream, time-out or a
   // line longer than kMaxLine.
   std::optional<std::string> ReadLine(Deadline deadline) const;
@@ -36,10 +36,10 @@ class Socket {
   int fd_;
 };
 
-Result<Socket> Connect(const std::string& path, Deadline deadline);
+[[nodiscard]] Result<Socket> Connect(const std::string& path, Deadline deadline);
 // A listening socket at `path`, mode 0600 (any file there is removed first by
 // the caller).
-Result<Socket> Listen(const std::string& path);
+[[nodiscard]] Result<Socket> Listen(const std::string& path);
 // The next connection from a process of this user, or nothing once `wake_fd`
 // is readable or accept fails.
 std::optional<Socket> Accept(const Socket& listener, int wake_fd);

@@ -48,9 +48,9 @@ struct CloudFailover {
 // Reads one job of the wire form. Identifiers, quantities and counts may come
 // as JSON strings or numbers; a number keeps its literal text. Fails with
 // "empty job", "parse job: <cause>" or "job has no id".
-Result<CloudJob> ParseCloudJob(std::string_view data);
+[[nodiscard]] Result<CloudJob> ParseCloudJob(std::string_view data);
 
 // The job in its wire form, compact. Fails when Payload holds no JSON value.
-Result<std::string> ToJSON(const CloudJob& job);
+[[nodiscard]] Result<std::string> ToJSON(const CloudJob& job);
 
 }  // namespace qb::print

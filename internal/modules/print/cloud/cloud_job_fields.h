@@ -18,7 +18,7 @@ namespace qb::print::cloud_detail {
 // A scalar the backend sends as a JSON string or number: null gives "", a
 // string its text, a number its literal text (1.50 stays "1.50"); anything
 // else fails with "expected string or number, got <raw JSON>".
-Result<std::string> FlexText(const jsonx::Value& value);
+[[nodiscard]] Result<std::string> FlexText(const jsonx::Value& value);
 
 // One member of an object form and how its value is read.
 struct Field {
@@ -28,7 +28,7 @@ struct Field {
 
 // Reads an object's members into the fields. Null reads nothing; another kind
 // fails with "cannot read <kind> as <what>".
-Status ReadFields(const jsonx::Value& value, std::string_view what,
+[[nodiscard]] Status ReadFields(const jsonx::Value& value, std::string_view what,
                   std::initializer_list<Field> fields);
 
 // A JSON string; another kind fails with "<key>: cannot read <kind> as text".

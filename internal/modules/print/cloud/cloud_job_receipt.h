@@ -15,15 +15,15 @@ namespace qb::print {
 // The document a job prints. Fails with "job has no payload", "invalid receipt
 // payload: <cause>" or the error of the backend form's conversion. A blank
 // store name becomes storeName, or "Quarn" when that is blank too.
-Result<ReceiptPayload> CloudJobReceipt(const CloudJob& job, std::string_view storeName);
+[[nodiscard]] Result<ReceiptPayload> CloudJobReceipt(const CloudJob& job, std::string_view storeName);
 
 // The backend's station-ticket form as a station ticket carrying its station
 // snapshot. Fails with "invalid station ticket payload: <cause>".
-Result<ReceiptPayload> ConvertDreskStationTicket(std::string_view payload);
+[[nodiscard]] Result<ReceiptPayload> ConvertDreskStationTicket(std::string_view payload);
 
 // The backend's amendment form as a cancel ticket. Fails with "invalid
 // amendment payload: <cause>", or "unsupported amendment action \"<action>\""
 // for an action other than "cancelled".
-Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload);
+[[nodiscard]] Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload);
 
 }  // namespace qb::print

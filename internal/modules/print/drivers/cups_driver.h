@@ -30,7 +30,7 @@ class CUPSDriver final : public PrinterDriver, public TrackedPrinterDriver, publ
   // The logger the shell passed in; the driver itself writes nothing.
   const logging::Logger& Logger() const { return logger_; }
 
-  Result<std::vector<PrinterInfo>> Discover(const Context& ctx) override;
+  [[nodiscard]] Result<std::vector<PrinterInfo>> Discover(const Context& ctx) override;
   std::string ID() const override;
   ::qb::Status Print(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                      const PrintOpts& opts) override;
@@ -39,11 +39,11 @@ class CUPSDriver final : public PrinterDriver, public TrackedPrinterDriver, publ
   ::qb::Status PrintRaw(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                         const PrintOpts& opts) override;
   // Never fails: every failure is an offline status with its reason.
-  Result<PrinterStatus> Status(const Context& ctx, std::string_view address) override;
+  [[nodiscard]] Result<PrinterStatus> Status(const Context& ctx, std::string_view address) override;
 
   ::qb::Status CancelJob(const Context& ctx, std::string_view address, std::string_view ref) override;
-  Result<std::string> JobStatus(const Context& ctx, std::string_view address, std::string_view ref) override;
-  Result<std::string> PrintTracked(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
+  [[nodiscard]] Result<std::string> JobStatus(const Context& ctx, std::string_view address, std::string_view ref) override;
+  [[nodiscard]] Result<std::string> PrintTracked(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                                    const PrintOpts& opts) override;
 
   ::qb::Status HoldJob(const Context& ctx, std::string_view address, std::string_view ref) override;

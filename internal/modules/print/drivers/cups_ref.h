@@ -17,7 +17,7 @@ inline constexpr std::string_view kJobNamePrefix = "Quarn-";
 // An address is a queue name and nothing else: refused when empty, when it
 // starts with "-" (it would read as an option) or when it holds white space,
 // control characters, "/" or "#". "invalid printer address".
-Status checkPrinterAddress(std::string_view address);
+[[nodiscard]] Status checkPrinterAddress(std::string_view address);
 
 // A reference that decoded and passed every check.
 struct CUPSJobRef {
@@ -32,7 +32,7 @@ std::string encodeCUPSRef(std::string_view id, std::string_view document);
 // The reference when it decodes, its id belongs to the address and its
 // document carries the job-name prefix and more; else "invalid print job
 // reference".
-Result<CUPSJobRef> decodeCUPSRef(std::string_view address, std::string_view ref);
+[[nodiscard]] Result<CUPSJobRef> decodeCUPSRef(std::string_view address, std::string_view ref);
 
 // The job number when id is the address, "-" and a decimal integer of at
 // least 1 (sign and leading zeros allowed) and id does not start with "-".

@@ -15,7 +15,7 @@ namespace qb::print {
 // the object goes, whatever happened to it.
 class TempFile {
  public:
-  static Result<TempFile> Create(std::string_view prefix, std::string_view suffix);
+  [[nodiscard]] static Result<TempFile> Create(std::string_view prefix, std::string_view suffix);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
@@ -24,8 +24,8 @@ class TempFile {
   ~TempFile();
 
   const std::string& Path() const { return path_; }
-  Status Write(std::span<const std::uint8_t> data);
-  Status Close();
+  [[nodiscard]] Status Write(std::span<const std::uint8_t> data);
+  [[nodiscard]] Status Close();
 
  private:
   TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}

@@ -18,7 +18,7 @@ inline constexpr std::string_view kZeroJobTime = "0001-01-01 00:00:00";
 
 // NULL, empty and the zero time read as no time; other text must parse
 // ("<column>: <cause>" otherwise).
-Result<std::optional<JobTime>> ReadJobTime(std::string_view column, const std::optional<std::string>& text);
+[[nodiscard]] Result<std::optional<JobTime>> ReadJobTime(std::string_view column, const std::optional<std::string>& text);
 // The stored text of a retry time: the zero time when there is none.
 std::string RetryTimeText(const std::optional<JobTime>& time);
 

@@ -11,8 +11,8 @@
 // is left empty rather than failing, so one bad column never hides a job.
 namespace qb::print {
 
-Result<std::string> EncodeLabelPayload(const LabelPayload& payload);
-Result<std::string> EncodeLabelSpec(const LabelSpec& spec);
+[[nodiscard]] Result<std::string> EncodeLabelPayload(const LabelPayload& payload);
+[[nodiscard]] Result<std::string> EncodeLabelSpec(const LabelSpec& spec);
 LabelPayload DecodeLabelPayload(std::string_view json);
 LabelSpec DecodeLabelSpec(std::string_view json);
 

@@ -26,7 +26,7 @@ void drawImageCentred(Canvas canvas, const Image& image, const layouts::Zone& sp
 // which it fits the zone wrapped to its width, or at `smallest`, centred in
 // the zone; characters the font lacks come from Noto Sans. Empty text draws
 // nothing.
-Status drawAutoSizedText(Canvas canvas, const Renderer& renderer, Font font,
+[[nodiscard]] Status drawAutoSizedText(Canvas canvas, const Renderer& renderer, Font font,
                          std::string_view text, int dpi, const layouts::Zone& zone,
                          double smallest, double largest);
 
@@ -37,12 +37,12 @@ void drawLogo(Canvas canvas, std::span<const std::uint8_t> logo, const layouts::
 // The zone cleared to white, then the symbol and, under a linear barcode,
 // its data as text in a strip at the bottom. When the symbol cannot be
 // generated nothing more is drawn and the zone stays white.
-Status drawBarcode(Canvas canvas, const Renderer& renderer, std::string_view type,
+[[nodiscard]] Status drawBarcode(Canvas canvas, const Renderer& renderer, std::string_view type,
                    std::string_view data, int dpi, const layouts::Zone& zone);
 
 // The batch number from the zone's left side and the print date ending at
 // its right side, in 7-point Inter Regular on one centred baseline.
-Status drawMetadata(Canvas canvas, const Renderer& renderer, std::string_view batch_number,
+[[nodiscard]] Status drawMetadata(Canvas canvas, const Renderer& renderer, std::string_view batch_number,
                     std::string_view print_date, int dpi, const layouts::Zone& zone);
 
 }  // namespace qb::print

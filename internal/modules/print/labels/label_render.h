@@ -26,7 +26,7 @@ inline constexpr int kDefaultLabelDpi = 203;
 //
 // Safe to call from several threads with one renderer: each call makes its
 // own canvas and faces.
-Result<std::vector<std::uint8_t>> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
+[[nodiscard]] Result<std::vector<std::uint8_t>> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
                                               const LabelSpec& spec);
 
 }  // namespace qb::print

@@ -35,7 +35,7 @@ class ReceiptFonts {
  public:
   // Opens Inter Regular at 8 points, which every layout uses; fails as
   // Renderer::NewFace does (a resolution the renderer refuses).
-  static Result<ReceiptFonts> New(const Renderer& renderer, int dpi);
+  [[nodiscard]] static Result<ReceiptFonts> New(const Renderer& renderer, int dpi);
 
   int Dpi() const { return dpi_; }
   StyleFaces Faces(TextStyle style);

@@ -22,7 +22,7 @@ struct ReceiptPage {
 // the renderer's canvas bound; with "receipt layout exceeded measured height"
 // when a section draws below what it measured; and with the error of a face
 // the fonts could not open.
-Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
+[[nodiscard]] Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
                                  ReceiptFonts& fonts);
 
 }  // namespace qb::print

@@ -44,12 +44,12 @@ struct ReceiptRenderOptions {
 //
 // Any number of threads may render with one renderer at once; each call
 // makes its own faces and page.
-Result<Image> RenderReceiptImage(const Renderer& renderer, const ReceiptPayload& document,
+[[nodiscard]] Result<Image> RenderReceiptImage(const Renderer& renderer, const ReceiptPayload& document,
                                  const ReceiptRenderOptions& options);
 
 // The same page as PNG bytes; an encoding failure reads
 // "encode receipt PNG: <cause>".
-Result<std::vector<std::uint8_t>> RenderReceipt(const Renderer& renderer,
+[[nodiscard]] Result<std::vector<std::uint8_t>> RenderReceipt(const Renderer& renderer,
                                                 const ReceiptPayload& document,
                                                 const ReceiptRenderOptions& options);
 

@@ -49,7 +49,7 @@ auto WithLimit(const Context& ctx, std::chrono::steady_clock::duration limit, Ca
 }
 
 // A ledger time column (datetime('now') text), or the failure naming it.
-Result<std::chrono::system_clock::time_point> ParseTime(std::string_view column, std::string_view text);
+[[nodiscard]] Result<std::chrono::system_clock::time_point> ParseTime(std::string_view column, std::string_view text);
 
 }  // namespace detail
 }  // namespace qb::print

@@ -18,10 +18,10 @@
 // forms as raw JSON text.
 namespace qb::print {
 
-Result<ReceiptPayload> ParseReceiptPayload(std::string_view json);
+[[nodiscard]] Result<ReceiptPayload> ParseReceiptPayload(std::string_view json);
 std::string ToJSON(const ReceiptPayload& payload);
 
-Result<Attribution> ParseAttribution(std::string_view json);
+[[nodiscard]] Result<Attribution> ParseAttribution(std::string_view json);
 std::string ToJSON(const Attribution& attribution);
 
 }  // namespace qb::print

@@ -170,7 +170,7 @@ struct ReceiptPayload {
 
   // Every problem that keeps the document from being printed, in one error
   // "receipt payload validation: <problem>; <problem>...".
-  Status Validate() const;
+  [[nodiscard]] Status Validate() const;
 
   friend bool operator==(const ReceiptPayload&, const ReceiptPayload&) = default;
 };

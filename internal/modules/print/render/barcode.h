@@ -19,7 +19,7 @@ namespace qb::print {
 // "encode barcode (<type>): <cause>" when the symbology cannot encode the
 // data, "scale barcode: <cause>" when the size is smaller than the symbol's
 // modules or the image would exceed kMaxCanvasPixels.
-Result<Image> generateBarcode(std::string_view type, std::string_view data, int width,
+[[nodiscard]] Result<Image> generateBarcode(std::string_view type, std::string_view data, int width,
                               int height);
 
 }  // namespace qb::print

@@ -18,14 +18,14 @@ class FontSet {
  public:
   // Parses Inter Regular, Inter Bold and Noto Sans in that order; the first
   // failure is returned as "parse <font name>: <cause>".
-  static Result<std::unique_ptr<FontSet>> Parse(const FontFiles& files);
+  [[nodiscard]] static Result<std::unique_ptr<FontSet>> Parse(const FontFiles& files);
   ~FontSet();
 
   // A face of `font` at `points` for `dpi`: size × dpi / 72 pixels per em in
   // 26.6 fixed point, rounded to the nearest 1/64, fully hinted. Refuses a
   // resolution outside kMinDpi to kMaxDpi and a size that is not finite or
   // gives fewer than 1/64 or more than 4096 pixels per em.
-  Result<Face> OpenFace(Font font, double points, int dpi) const;
+  [[nodiscard]] Result<Face> OpenFace(Font font, double points, int dpi) const;
 
  private:
   struct Parsed {

@@ -19,11 +19,11 @@ struct ImageSize {
 };
 
 // The size from an image's header, without decoding its pixels.
-Result<ImageSize> decodeImageHeader(std::span<const std::uint8_t> data);
+[[nodiscard]] Result<ImageSize> decodeImageHeader(std::span<const std::uint8_t> data);
 
 // Decodes a PNG, JPEG, WebP or TIFF image to RGBA. The header is read first
 // and an image above kMaxCanvasPixels is refused before its pixels are.
 // Failures read "decode image: <cause>".
-Result<Image> decodeImage(std::span<const std::uint8_t> data);
+[[nodiscard]] Result<Image> decodeImage(std::span<const std::uint8_t> data);
 
 }  // namespace qb::print

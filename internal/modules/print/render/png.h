@@ -10,6 +10,6 @@ namespace qb::print {
 
 // The image as an 8-bit RGBA PNG file. An image without pixels cannot be
 // encoded.
-Result<std::vector<std::uint8_t>> encodePNG(const Image& image);
+[[nodiscard]] Result<std::vector<std::uint8_t>> encodePNG(const Image& image);
 
 }  // namespace qb::print

@@ -13,6 +13,6 @@ namespace qb::print {
 // grows its buffer with whatever the stream inflates to, so a few kilobytes
 // of crafted data could otherwise take gigabytes. The header must already
 // have passed the size check.
-Status checkPNGStream(std::span<const std::uint8_t> data);
+[[nodiscard]] Status checkPNGStream(std::span<const std::uint8_t> data);
 
 }  // namespace qb::print

@@ -32,14 +32,14 @@ class Renderer {
   // A face of the font at `points` for `dpi` (see FontSet::OpenFace): size ×
   // dpi / 72 pixels per em, fully hinted. A resolution outside kMinDpi to
   // kMaxDpi is refused.
-  Result<Face> NewFace(Font font, double points, int dpi) const;
+  [[nodiscard]] Result<Face> NewFace(Font font, double points, int dpi) const;
 
   // The largest size between `smallest` and `largest` at which the text,
   // wrapped to `width` without breaking words, is no wider than `width` and
   // no higher than `height`, found by halving the interval until it is at
   // most half a point wide; when no size fits, the smallest with the text
   // wrapped at it.
-  Result<FittedText> findBestFontSize(Font font, std::string_view text, int dpi, int width,
+  [[nodiscard]] Result<FittedText> findBestFontSize(Font font, std::string_view text, int dpi, int width,
                                       int height, double smallest, double largest) const;
 
  private:
@@ -52,9 +52,9 @@ class Renderer {
 // The renderer with the fonts compiled into the program. Fails with
 // "load fonts: parse <font name>: <cause>" for the first font (Inter-Regular,
 // Inter-Bold, NotoSans-Regular) that cannot be parsed.
-Result<std::shared_ptr<Renderer>> NewRenderer();
+[[nodiscard]] Result<std::shared_ptr<Renderer>> NewRenderer();
 
 // The same with other font data, which must outlive the renderer.
-Result<std::shared_ptr<Renderer>> NewRendererWithFonts(const FontFiles& files);
+[[nodiscard]] Result<std::shared_ptr<Renderer>> NewRendererWithFonts(const FontFiles& files);
 
 }  // namespace qb::print

@@ -75,20 +75,20 @@ class PrintService final : public TestPrinter {
   // page at the printer's label size. Through the print activity ledger as a
   // "test" print when the receipt spooler has one, else straight to the
   // driver. Errors are returned unchanged but for "render test receipt: ...".
-  Status TestPrint(const Context& ctx, std::string_view printer_id) override;
+  [[nodiscard]] Status TestPrint(const Context& ctx, std::string_view printer_id) override;
 
   // The print queues the operating system offers, as the driver lists them.
-  Result<std::vector<PrinterInfo>> DiscoverPrinters(const Context& ctx);
+  [[nodiscard]] Result<std::vector<PrinterInfo>> DiscoverPrinters(const Context& ctx);
 
   // The label test page at the current store time (testprint::RenderTestPage).
-  Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, double height_mm) const;
+  [[nodiscard]] Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, double height_mm) const;
   // The sample receipt, dated now.
   ReceiptPayload TestReceiptPayload() const;
 
  private:
   void pollLoop(const Context& ctx);
   void pollOnce(const Context& ctx);
-  Status printTestImage(const Context& ctx, const Printer& printer, std::span<const std::uint8_t> image,
+  [[nodiscard]] Status printTestImage(const Context& ctx, const Printer& printer, std::span<const std::uint8_t> image,
                         const PrintOpts& opts);
 
   std::shared_ptr<PrinterDriver> driver_;

@@ -30,7 +30,7 @@ class FakeBasicDriver : public PrinterDriver {
     std::size_t bytes = 0;
   };
 
-  Result<std::vector<PrinterInfo>> Discover(const Context&) override { return std::vector<PrinterInfo>{}; }
+  [[nodiscard]] Result<std::vector<PrinterInfo>> Discover(const Context&) override { return std::vector<PrinterInfo>{}; }
   std::string ID() const override { return "os_driver"; }
   ::qb::Status Print(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                      const PrintOpts& opts) override {
@@ -46,7 +46,7 @@ class FakeBasicDriver : public PrinterDriver {
                         const PrintOpts& opts) override {
     return Print(ctx, address, data, opts);
   }
-  Result<PrinterStatus> Status(const Context&, std::string_view) override {
+  [[nodiscard]] Result<PrinterStatus> Status(const Context&, std::string_view) override {
     std::lock_guard lock(mu);
     ++status_calls;
     if (status_error) return Fail(*status_error);
@@ -67,7 +67,7 @@ class FakeBasicDriver : public PrinterDriver {
   std::vector<PrintCall> prints;
 
  protected:
-  Result<std::string> Record(const Context&, std::string_view address, std::span<const std::uint8_t> data,
+  [[nodiscard]] Result<std::string> Record(const Context&, std::string_view address, std::span<const std::uint8_t> data,
                              const PrintOpts& opts) {
     std::lock_guard lock(mu);
     prints.push_back({std::string(address), opts, data.size()});
@@ -80,7 +80,7 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
  public:
   using Call = std::function<void()>;
 
-  Result<std::string> PrintTracked(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
+  [[nodiscard]] Result<std::string> PrintTracked(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                                    const PrintOpts& opts) override {
     return Record(ctx, address, data, opts);
   }
@@ -93,7 +93,7 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
   ::qb::Status ResumeJob(const Context&, std::string_view, std::string_view ref) override {
     return Control("resume", ref, resume_error);
   }
-  Result<std::string> JobStatus(const Context&, std::string_view, std::string_view ref) override {
+  [[nodiscard]] Result<std::string> JobStatus(const Context&, std::string_view, std::string_view ref) override {
     Call hook;
     Result<std::string> state = std::string("unconfirmed");
     {

@@ -18,7 +18,7 @@ namespace qb::print::testprint {
 //
 // Fails only for a page beyond the renderer's pixel bound ("test page size
 // out of range: <cause>") or when encoding fails.
-Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, double height_mm,
+[[nodiscard]] Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, double height_mm,
                                                  const storetime::Time& now);
 
 }  // namespace qb::print::testprint

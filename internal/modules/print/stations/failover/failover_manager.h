@@ -73,10 +73,10 @@ class FailoverManager : public std::enable_shared_from_this<FailoverManager> {
   bool Raise(const FailoverRequest& request);
   // Prints a copy of a pending or failed item here; other items are left
   // alone. The error is the reason the copy could not be printed.
-  Status PrintHere(std::string_view id);
+  [[nodiscard]] Status PrintHere(std::string_view id);
   // Dismisses an item that is not printing (or whose copy is stuck before the
   // printer); a printed one is only cleared from the list.
-  Status Dismiss(std::string_view id);
+  [[nodiscard]] Status Dismiss(std::string_view id);
   // Removes a printed or failed item from the list; its stored row stays.
   void Clear(std::string_view id);
   // Copies of the items in the order raised, without those printed more than
@@ -113,15 +113,15 @@ class FailoverManager : public std::enable_shared_from_this<FailoverManager> {
   // stores, announces and reports it; false when it was left alone.
   bool settle(const RecordPtr& rec, const Sight& seen, std::string_view state, const std::string& error);
   // settle, giving the error of a "failed" settlement.
-  Status finish(const RecordPtr& rec, const Sight& seen, std::string_view state, const std::string& error);
+  [[nodiscard]] Status finish(const RecordPtr& rec, const Sight& seen, std::string_view state, const std::string& error);
   Record settleLocked(const RecordPtr& rec, std::string_view state, const std::string& error, Time now);
   // Stores and announces a settled item, then reports it; the caller holds
   // commitMu_ and gives it up for the report.
   void afterSettle(const Record& settled, std::unique_lock<std::mutex>& commit);
-  Status settleFromSpooler(const RecordPtr& rec, const std::string& copyKey, bool assumePrinted);
+  [[nodiscard]] Status settleFromSpooler(const RecordPtr& rec, const std::string& copyKey, bool assumePrinted);
   void markPrinterProblem(std::string_view copyKey, const std::string& error);
   // Stops a copy stuck before the printer; an error when it cannot be withdrawn.
-  Status withdrawCopy(const std::string& copyKey);
+  [[nodiscard]] Status withdrawCopy(const std::string& copyKey);
 
   void onCloudFailover(const CloudFailover& order);
   void onCopyOutcome(std::string_view outcome, const ReceiptJobEvent& event);

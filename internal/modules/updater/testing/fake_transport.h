@@ -70,7 +70,7 @@ class FakeTransport final : public httpx::Client {
     });
   }
 
-  Result<httpx::Response> Do(const Context& ctx, const httpx::Request& request) override {
+  [[nodiscard]] Result<httpx::Response> Do(const Context& ctx, const httpx::Request& request) override {
     Reply reply;
     // Registered before the lock is taken: on an ended context it runs at once.
     auto wake = ctx.OnDone([this] {

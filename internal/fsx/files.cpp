@@ -1,4 +1,4 @@
-#include "internal/config/file_io.h"
+#include "internal/fsx/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,8 @@
 
 #include <fmt/format.h>
 
-namespace qb::config {
+namespace qb::fsx {
 namespace {
-
-constexpr mode_t kFileMode = 0600;
-constexpr mode_t kDirMode = 0700;
 
 std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
 
@@ -23,7 +20,7 @@ Error OsError(std::string_view op, std::string_view path) {
   return Error(fmt::format("{} {}: {}", op, path, ErrnoText()));
 }
 
-Status WriteAll(int fd, std::string_view data, const std::string& path) {
+[[nodiscard]] Status WriteAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -46,7 +43,7 @@ void SyncDir(const std::string& dir) {
 
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
+[[nodiscard]] Result<std::string> ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(OsError("open", path));
   std::string data;
@@ -66,7 +63,7 @@ Result<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
-Status WriteFileAtomic(const std::string& path, std::string_view data) {
+[[nodiscard]] Status WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   std::vector<char> temp(path.begin(), path.end());
   for (char c : std::string_view(".tmp-XXXXXX")) temp.push_back(c);
@@ -80,7 +77,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
     ::unlink(temp_path.c_str());
     return Fail(std::move(error));
   };
-  if (::fchmod(fd, kFileMode) != 0) return abandon(OsError("chmod", temp_path));
+  if (::fchmod(fd, mode) != 0) return abandon(OsError("chmod", temp_path));
   if (auto written = WriteAll(fd, data, temp_path); !written) return abandon(written.error());
   if (::fsync(fd) != 0) return abandon(OsError("sync", temp_path));
   if (::close(fd) != 0) {
@@ -97,19 +94,20 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
   return Ok();
 }
 
-Status MakePrivateDirs(const std::string& dir) {
+[[nodiscard]] Status MakeDirs(const std::string& dir, mode_t mode) {
   if (dir.empty()) return Ok();  // the working directory
   std::filesystem::path partial;
   for (const auto& part : std::filesystem::path(dir)) {
     partial /= part;
     if (part.empty() || part == "/" || part == "." || part == "..") continue;
-    if (::mkdir(partial.c_str(), kDirMode) == 0 || errno == EEXIST) continue;
-    return Fail(OsError("mkdir", partial.string()));
+    if (::mkdir(partial.c_str(), mode) == 0) continue;
+    if (errno != EEXIST) return Fail(OsError("mkdir", partial.string()));
+    // Something is there already: it must be a folder, or lead to one.
+    struct stat info {};
+    if (::stat(partial.c_str(), &info) != 0) return Fail(OsError("mkdir", partial.string()));
+    if (!S_ISDIR(info.st_mode)) return Fail(Error(fmt::format("mkdir {}: not a directory", partial.string())));
   }
-  struct stat info {};
-  if (::stat(dir.c_str(), &info) != 0) return Fail(OsError("mkdir", dir));
-  if (!S_ISDIR(info.st_mode)) return Fail(Error(fmt::format("mkdir {}: not a directory", dir)));
   return Ok();
 }
 
-}  // namespace qb::config
+}  // namespace qb::fsx

@@ -27,6 +27,8 @@ class StubModule : public Module {
   std::optional<std::string> fail_init;
   std::optional<std::string> fail_start;
   std::optional<std::string> fail_stop;
+  std::vector<std::string> require;  // Init takes these through ModuleDeps::Require
+  std::vector<std::shared_ptr<Module>> required;
   ModuleDeps received;
   std::optional<Context::Clock::duration> stop_deadline_left;
 
@@ -34,18 +36,23 @@ class StubModule : public Module {
   HealthStatus HealthCheck() override { return {kHealthOK, ""}; }
   std::string ID() const override { return id_; }
   std::string Name() const override { return "Module " + id_; }
-  Status Init(const Context&, const ModuleDeps& deps) override {
+  [[nodiscard]] Status Init(const Context&, const ModuleDeps& deps) override {
     journal_->Add("init:" + id_);
     received = deps;
+    for (const std::string& id : require) {
+      auto module = deps.Require<Module>(id);
+      if (!module) return Fail(module.error());
+      required.push_back(*module);
+    }
     if (fail_init) return Fail(*fail_init);
     return Ok();
   }
-  Status Start(const Context&) override {
+  [[nodiscard]] Status Start(const Context&) override {
     journal_->Add("start:" + id_);
     if (fail_start) return Fail(*fail_start);
     return Ok();
   }
-  Status Stop(const Context& ctx) override {
+  [[nodiscard]] Status Stop(const Context& ctx) override {
     journal_->Add("stop:" + id_);
     if (auto deadline = ctx.Deadline()) stop_deadline_left = *deadline - Context::Clock::now();
     if (fail_stop) return Fail(*fail_stop);

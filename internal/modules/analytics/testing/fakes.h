@@ -41,7 +41,7 @@ class ScriptedClient final : public httpx::Client {
     script_.insert(script_.end(), outcomes.begin(), outcomes.end());
   }
 
-  Result<httpx::Response> Do(const Context& ctx, const httpx::Request& request) override {
+  [[nodiscard]] Result<httpx::Response> Do(const Context& ctx, const httpx::Request& request) override {
     Result<int> outcome = 0;
     std::function<void(const Context&)> hook;
     {

@@ -1,0 +1,108 @@
+#include "internal/config/keys.h"
+
+namespace qb::config {
+namespace {
+
+std::vector<KeySpec> BuildKeys() {
+  using std::int64_t;
+  using std::string;
+  // Service keys stay out of every rewrite and the template: only the
+  // installation writes them.
+  auto service_key = [](string key) { return KeySpec{std::move(key), string(), "", false, false}; };
+  // Read with a default but not offered in the template.
+  auto unlisted = [](string key, Value value) { return KeySpec{std::move(key), std::move(value), "", true, false}; };
+  return {
+      {"app.device_id", string(), "Unique identifier of this device, generated as a ULID on first start"},
+      {"app.log_level", string("info"), "Log level: debug, info, warn or error"},
+      {"app.data_dir", string(), "Data directory (empty means the platform default)"},
+      {"ui.theme", string("light"), "Theme: light or dark"},
+      {"events.workers", int64_t{8}, "Number of event bus workers"},
+      {"events.buffer_size", int64_t{100}, "Number of events the bus queue holds"},
+      {"print.spooler_workers", int64_t{2}, "Number of print jobs the spooler works on at the same time"},
+      {"print.max_retries", int64_t{20}, "Attempts before a print job is marked failed"},
+      {"print.retry_base_seconds", int64_t{2}, "Base delay in seconds of the exponential back-off between attempts"},
+      {"print.default_currency", string("NGN"), "Currency of prices on labels"},
+      {"print.default_logo", string(), "Path of the logo printed on labels (empty means no logo)"},
+      {"print.default_layout", string("column"), "Default label layout: column or side-by-side"},
+      {"telemetry.dsn", string(), "Crash-reporting DSN (empty disables crash reporting)"},
+      {"telemetry.environment", string("production"), "Environment tag of crash reports: production or development"},
+      {"telemetry.sample_rate", 1.0, "Share of errors reported, from 0.0 to 1.0 (1.0 sends all)", true, true, "1.0"},
+      service_key("auth.firebase_api_key"),
+      service_key("auth.firebase_auth_domain"),
+      service_key("auth.firebase_project_id"),
+      {"incoming_orders.enabled", true, "Master switch of online-order monitoring"},
+      {"incoming_orders.sound_enabled", true, "Play a sound when a new order arrives"},
+      {"incoming_orders.sound_file_path", string(), "Custom sound file, WAV or MP3 (empty means the built-in chime)"},
+      {"incoming_orders.notification_enabled", true, "Show desktop notifications for new orders"},
+      {"incoming_orders.poll_interval_seconds", int64_t{10}, "Seconds between checks for new orders (5 to 60)"},
+      unlisted("incoming_orders.sound_volume", 0.9),
+      unlisted("incoming_orders.repeat_alert_seconds", int64_t{20}),
+      unlisted("incoming_orders.raise_window_on_alert", true),
+      {"incoming_orders.sound_quarn_menu", string(), "Sound of each order channel (empty means the default sound)"},
+      {"incoming_orders.sound_marketplace", string()},
+      {"incoming_orders.sound_chowdeck", string()},
+      {"incoming_orders.sound_chat", string()},
+      {"incoming_orders.sound_custom_channel", string()},
+      {"checkout.service_type_enabled", true,
+       "Show a dine-in/takeaway picker on the cart while a station is configured.\n"
+       "The choice prints on customer receipts and station tickets."},
+      {"scale.enabled", false, "Connected weighing scale (false makes every read fail as not configured)"},
+      {"scale.protocol", string("mock"),
+       "Scale protocol: \"nci_7800\" or \"mock\".\n"
+       "The mock serves the weighed-item flow from the manual-weight endpoint\n"
+       "of the local API."},
+      {"scale.port", string(), "Serial port path (empty means no port)"},
+      {"scale.baud", int64_t{9600}, "Baud rate of the serial port (9600 is the NCI 7800 default)"},
+      {"scale.tare_offset_grams", 0.0, "Grams subtracted from every reading"},
+      {"scale.unit_override", string(), "Unit of measure to use instead of the scale's own (normally empty)"},
+      {"analytics.enabled", true,
+       "Product analytics: events are queued on disk\n"
+       "and sent to the ingest endpoint.\n"
+       "false disables all capture, on disk and on the network."},
+      {"analytics.ingest_url", string(),
+       "Base URL of the ingest endpoint; events are posted to it followed by \"/v1/events\""},
+      {"analytics.write_key", string(),
+       "Per-surface write key sent in the \"X-Quarn-Write-Key\" header, supplied with the installation; to switch "
+       "analytics off set enabled to false"},
+      {"stripe_terminal.reader_id", string(),
+       "In-person card reader. Only the paired reader's identifiers live here,\n"
+       "so that sibling apps on the terminal select the same reader.\n"
+       "No card data or keys pass through this program.\n"
+       "Pairing goes through the backend."},
+      {"stripe_terminal.reader_label", string(),
+       "Human-readable name shown on the pairing screen, such as \"Front counter\""},
+      {"stripe_terminal.location_id", string(), "Card-reader location the reader is registered to"},
+      {"stripe_terminal.store_id", string(), "Store the reader was paired under"},
+  };
+}
+
+}  // namespace
+
+const std::vector<KeySpec>& Keys() {
+  static const std::vector<KeySpec> table = BuildKeys();
+  return table;
+}
+
+const Value& DefaultOf(std::string_view key) {
+  static const Value kNone = std::string();
+  for (const KeySpec& spec : Keys()) {
+    if (spec.key == key) return spec.value;
+  }
+  return kNone;
+}
+
+std::int64_t DefaultInt(std::string_view key) { return ToInt(DefaultOf(key)); }
+
+const std::vector<std::string_view>& UndeclaredKeys() {
+  static const std::vector<std::string_view> keys = {
+      "app.data_retention_days",          // a positive count of days, else 30
+      "connect.base_url",                 // read by the cloud link with its own fallback; not offered yet
+      "print.printable_width_mm",         // a positive width, else the receipt profile's
+      "updater.manifest_url",             // empty or absent: the built-in address
+      "updater.check_interval_seconds",   // a positive count, else the built-in interval
+      "updater.headless_auto_install",    // absent: on; only "false" turns it off
+  };
+  return keys;
+}
+
+}  // namespace qb::config

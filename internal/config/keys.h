@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/config/value.h"
+
+namespace qb::config {
+
+// One key of the configuration: its default and how the file shows it. The
+// table of them is the one statement of both the defaults and the commented
+// template written on first start.
+struct KeySpec {
+  std::string key;  // "section.name"
+  Value value;      // the default
+  // The template's comment above the key, one "# " line per line of it; a
+  // key without one follows the key before it with no blank line between.
+  std::string comment = {};
+  bool persisted = true;     // written by every rewrite of the file
+  bool in_template = true;   // shown in the template
+  std::string written = {};  // the value as the template writes it, when not in the rewrite's form
+};
+
+// Every declared key, in the order the template and the rewrite write them.
+// Values that come with an installation (service keys, the analytics
+// endpoint) are empty here; the configuration file supplies them.
+const std::vector<KeySpec>& Keys();
+
+// The declared default of `key`; an empty text for an undeclared key.
+const Value& DefaultOf(std::string_view key);
+// The same as an integer, for counts.
+std::int64_t DefaultInt(std::string_view key);
+
+// Keys the code reads on purpose without declaring them: to their readers
+// an absent key means "not set", which a default would hide.
+const std::vector<std::string_view>& UndeclaredKeys();
+
+}  // namespace qb::config

@@ -1,0 +1,45 @@
+#include "internal/fsx/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "internal/testsupport/testsupport.h"
+
+namespace qb::fsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WriteFileAtomicTest, ReplacesTheFileWithTheModeOrLeavesItAlone) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("c.toml");
+  testsupport::WriteFile(path, "old");
+  ASSERT_TRUE(WriteFileAtomic(path, "new", 0600));
+  EXPECT_EQ(testsupport::ReadFile(path), "new");
+  EXPECT_EQ(testsupport::ModeOf(path), 0600u);
+  EXPECT_EQ(ReadFile(path), Result<std::string>("new"));
+
+  auto missing_folder = WriteFileAtomic(dir.File("none/c.toml"), "x", 0600);
+  ASSERT_FALSE(missing_folder);
+  EXPECT_EQ(missing_folder.error().Message(),
+            "create temporary file for " + dir.File("none/c.toml") + ": No such file or directory");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST(MakeDirsTest, MakesTheMissingFoldersWithTheMode) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(MakeDirs(dir.File("a/b/c"), 0700));
+  EXPECT_EQ(testsupport::ModeOf(dir.File("a/b")), 0700u);
+  EXPECT_EQ(testsupport::ModeOf(dir.File("a/b/c")), 0700u);
+  EXPECT_TRUE(MakeDirs(dir.File("a/b/c"), 0700)) << "folders that exist are fine";
+  EXPECT_TRUE(MakeDirs("", 0700));
+
+  testsupport::WriteFile(dir.File("file"), "");
+  auto blocked = MakeDirs(dir.File("file"), 0755);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().Message(), "mkdir " + dir.File("file") + ": not a directory");
+}
+
+}  // namespace
+}  // namespace qb::fsx
