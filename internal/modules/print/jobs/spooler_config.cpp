@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "internal/config/bounded.h"
+
 namespace qb::print {
 namespace {
 
@@ -19,12 +21,7 @@ int Saturated(std::int64_t value) {
 
 SpoolerConfig SpoolerConfig::FromConfig(const config::Provider& cfg, const logging::Logger& logger) {
   SpoolerConfig spooler;
-  if (const std::int64_t workers = cfg.GetInt(kWorkersKey); workers > kMaxWorkers) {
-    logger.Warn("spooler workers above the maximum, using the default",
-                {{"key", kWorkersKey}, {"value", workers}, {"max", kMaxWorkers}, {"default", spooler.Workers}});
-  } else if (workers > 0) {
-    spooler.Workers = static_cast<int>(workers);
-  }
+  spooler.Workers = config::BoundedCount(cfg, kWorkersKey, spooler.Workers, kMaxWorkers, logger);
   if (const std::int64_t retries = cfg.GetInt("print.max_retries"); retries > 0) spooler.MaxRetries = Saturated(retries);
   if (const std::int64_t base = cfg.GetInt("print.retry_base_seconds"); base > 0 && base <= kMaxRetryBaseSeconds) {
     spooler.RetryBase = std::chrono::seconds(base);

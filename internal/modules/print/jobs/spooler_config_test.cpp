@@ -37,7 +37,7 @@ TEST(SpoolerConfigTest, ReadsTheSettingsAndKeepsTheDefaultForValuesOutOfBounds) 
     EXPECT_EQ(read.Workers, c.want_workers) << c.workers;
     EXPECT_EQ(read.MaxRetries, c.want_retries) << c.retries;
     EXPECT_EQ(read.RetryBase, c.want_base) << c.base_seconds;
-    EXPECT_EQ(log.Has("spooler workers above the maximum, using the default"), c.warned) << c.workers;
+    EXPECT_EQ(log.Has("configured count above its maximum, using the default"), c.warned) << c.workers;
   }
 }
 
