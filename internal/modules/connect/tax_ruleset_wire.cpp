@@ -2,6 +2,7 @@
 
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/writer.h"
 
 namespace qb::connect {
 namespace {
@@ -24,6 +25,11 @@ Status readRegistration(const Value& value, const std::string& path, TaxRegistra
   return r.Outcome();
 }
 
+void Member(jsonx::Writer& out, std::string_view key, std::string_view text) {
+  out.Key(key);
+  out.String(text);
+}
+
 }  // namespace
 
 Result<TaxRulesetWire> ReadTaxRulesetWire(const Value& value) {
@@ -44,6 +50,40 @@ Result<TaxRulesetWire> ParseTaxRulesetWire(std::string_view json) {
   auto document = jsonx::Parse(json);
   if (!document) return FailWrap(document.error(), "decode tax ruleset");
   return ReadTaxRulesetWire(document->Root());
+}
+
+std::string EncodeTaxRulesetWire(const TaxRulesetWire& ruleset) {
+  jsonx::Writer out;
+  out.BeginObject();
+  out.Key("enabled");
+  out.Bool(ruleset.Enabled);
+  Member(out, "home_jurisdiction_code", ruleset.HomeJurisdiction);
+  out.Key("is_inclusive");
+  out.Bool(ruleset.IsInclusive);
+  Member(out, "rounding_strategy", ruleset.RoundingStrategy);
+  out.Key("places");
+  out.Int(ruleset.Places);
+  out.Key("lines");
+  out.BeginArray();
+  for (const TaxRuleLineWire& rule : ruleset.Lines) {
+    out.BeginObject();
+    Member(out, "rate", rule.Rate);
+    Member(out, "charge_base", rule.ChargeBase);
+    Member(out, "label", rule.Label);
+    out.EndObject();
+  }
+  out.EndArray();
+  out.Key("registrations");
+  out.BeginArray();
+  for (const TaxRegistrationWire& registration : ruleset.Registrations) {
+    out.BeginObject();
+    Member(out, "jurisdiction_code", registration.JurisdictionCode);
+    Member(out, "number", registration.Number);
+    out.EndObject();
+  }
+  out.EndArray();
+  out.EndObject();
+  return out.Take();
 }
 
 }  // namespace qb::connect
