@@ -64,16 +64,11 @@ Status ReadTax(const Value& value, const std::string& path, TaxRulesetWire& rule
   return Ok();
 }
 
-void Text(jsonx::Writer& out, std::string_view key, std::string_view text) {
-  out.Key(key);
-  out.String(text);
-}
-
 void WriteStationPrinting(jsonx::Writer& out, const StationPrintingConfig& printing) {
   out.BeginObject();
-  Text(out, "mode", printing.Mode);
-  Text(out, "trigger", printing.Trigger);
-  Text(out, "failover_mode", printing.FailoverMode);
+  WriteText(out, "mode", printing.Mode);
+  WriteText(out, "trigger", printing.Trigger);
+  WriteText(out, "failover_mode", printing.FailoverMode);
   out.Key("failover_timeout_seconds");
   out.Int(printing.FailoverTimeoutSeconds);
   out.EndObject();
@@ -117,13 +112,13 @@ std::string EncodePrinterAssignments(const std::vector<PrinterAssignment>& print
   out.BeginArray();
   for (const PrinterAssignment& printer : printers) {
     out.BeginObject();
-    Text(out, "printer_id", printer.PrinterID);
-    if (!printer.Name.empty()) Text(out, "name", printer.Name);
-    Text(out, "role", printer.Role);
+    WriteText(out, "printer_id", printer.PrinterID);
+    if (!printer.Name.empty()) WriteText(out, "name", printer.Name);
+    WriteText(out, "role", printer.Role);
     out.Key("priority");
     out.Int(printer.Priority);
-    if (!printer.BrenkDeviceID.empty()) Text(out, "brenk_device_id", printer.BrenkDeviceID);
-    if (!printer.BrenkDeviceName.empty()) Text(out, "brenk_device_name", printer.BrenkDeviceName);
+    if (!printer.BrenkDeviceID.empty()) WriteText(out, "brenk_device_id", printer.BrenkDeviceID);
+    if (!printer.BrenkDeviceName.empty()) WriteText(out, "brenk_device_name", printer.BrenkDeviceName);
     out.EndObject();
   }
   out.EndArray();
@@ -143,8 +138,8 @@ std::string EncodeStationHosting(const StationHosting& hosting) {
   if (hosting.Device) {
     out.Key("device");
     out.BeginObject();
-    Text(out, "id", hosting.Device->ID);
-    Text(out, "name", hosting.Device->Name);
+    WriteText(out, "id", hosting.Device->ID);
+    WriteText(out, "name", hosting.Device->Name);
     out.EndObject();
   }
   if (hosting.StationPrinting) {

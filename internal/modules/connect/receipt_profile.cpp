@@ -3,6 +3,7 @@
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
+#include "internal/modules/connect/endpoint_wire.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::connect {
@@ -23,32 +24,22 @@ Status ReadPreferences(const jsonx::Value& value, const std::string& path, Recei
   return r.Outcome();
 }
 
-void Member(jsonx::Writer& out, std::string_view key, std::string_view text) {
-  out.Key(key);
-  out.String(text);
-}
-
-void Member(jsonx::Writer& out, std::string_view key, bool value) {
-  out.Key(key);
-  out.Bool(value);
-}
-
 void OmitEmpty(jsonx::Writer& out, std::string_view key, std::string_view text) {
-  if (!text.empty()) Member(out, key, text);
+  if (!text.empty()) WriteText(out, key, text);
 }
 
 void WritePreferences(jsonx::Writer& out, const ReceiptPreferences& settings) {
   out.BeginObject();
-  Member(out, "auto_print_enabled", settings.AutoPrint);
+  WriteBool(out, "auto_print_enabled", settings.AutoPrint);
   out.Key("default_receipt_copies");
   out.Int(settings.Copies);
-  Member(out, "receipt_header_text", settings.Header);
-  Member(out, "receipt_footer_text", settings.Footer);
-  Member(out, "show_logo_on_receipt", settings.ShowLogo);
-  Member(out, "show_customer_name", settings.ShowCustomer);
-  Member(out, "show_cashier_name", settings.ShowCashier);
-  Member(out, "show_order_barcode", settings.ShowBarcode);
-  Member(out, "barcode_type", settings.BarcodeType);
+  WriteText(out, "receipt_header_text", settings.Header);
+  WriteText(out, "receipt_footer_text", settings.Footer);
+  WriteBool(out, "show_logo_on_receipt", settings.ShowLogo);
+  WriteBool(out, "show_customer_name", settings.ShowCustomer);
+  WriteBool(out, "show_cashier_name", settings.ShowCashier);
+  WriteBool(out, "show_order_barcode", settings.ShowBarcode);
+  WriteText(out, "barcode_type", settings.BarcodeType);
   OmitEmpty(out, "discreet_descriptor", settings.DiscreetDescriptor);
   out.EndObject();
 }
@@ -92,12 +83,12 @@ Status ReadReceiptProfile(const jsonx::Value& value, const std::string& path, Re
 
 void WriteReceiptProfile(jsonx::Writer& out, const ReceiptProfile& profile) {
   out.BeginObject();
-  Member(out, "settings_configured", profile.SettingsConfigured);
-  Member(out, "store_id", profile.StoreID);
-  Member(out, "store_name", profile.StoreName);
-  Member(out, "store_address", profile.StoreAddress);
-  Member(out, "store_phone", profile.StorePhone);
-  Member(out, "currency", profile.Currency);
+  WriteBool(out, "settings_configured", profile.SettingsConfigured);
+  WriteText(out, "store_id", profile.StoreID);
+  WriteText(out, "store_name", profile.StoreName);
+  WriteText(out, "store_address", profile.StoreAddress);
+  WriteText(out, "store_phone", profile.StorePhone);
+  WriteText(out, "currency", profile.Currency);
   OmitEmpty(out, "logo_image_base64", profile.LogoImageBase64);
   OmitEmpty(out, "logo_url", profile.LogoURL);
   out.Key("settings");

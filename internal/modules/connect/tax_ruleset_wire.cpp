@@ -3,6 +3,7 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
+#include "internal/modules/connect/endpoint_wire.h"
 
 namespace qb::connect {
 namespace {
@@ -23,11 +24,6 @@ Status readRegistration(const Value& value, const std::string& path, TaxRegistra
   r.Text("jurisdiction_code", registration.JurisdictionCode);
   r.Text("number", registration.Number);
   return r.Outcome();
-}
-
-void Member(jsonx::Writer& out, std::string_view key, std::string_view text) {
-  out.Key(key);
-  out.String(text);
 }
 
 }  // namespace
@@ -55,21 +51,19 @@ Result<TaxRulesetWire> ParseTaxRulesetWire(std::string_view json) {
 std::string EncodeTaxRulesetWire(const TaxRulesetWire& ruleset) {
   jsonx::Writer out;
   out.BeginObject();
-  out.Key("enabled");
-  out.Bool(ruleset.Enabled);
-  Member(out, "home_jurisdiction_code", ruleset.HomeJurisdiction);
-  out.Key("is_inclusive");
-  out.Bool(ruleset.IsInclusive);
-  Member(out, "rounding_strategy", ruleset.RoundingStrategy);
+  WriteBool(out, "enabled", ruleset.Enabled);
+  WriteText(out, "home_jurisdiction_code", ruleset.HomeJurisdiction);
+  WriteBool(out, "is_inclusive", ruleset.IsInclusive);
+  WriteText(out, "rounding_strategy", ruleset.RoundingStrategy);
   out.Key("places");
   out.Int(ruleset.Places);
   out.Key("lines");
   out.BeginArray();
   for (const TaxRuleLineWire& rule : ruleset.Lines) {
     out.BeginObject();
-    Member(out, "rate", rule.Rate);
-    Member(out, "charge_base", rule.ChargeBase);
-    Member(out, "label", rule.Label);
+    WriteText(out, "rate", rule.Rate);
+    WriteText(out, "charge_base", rule.ChargeBase);
+    WriteText(out, "label", rule.Label);
     out.EndObject();
   }
   out.EndArray();
@@ -77,8 +71,8 @@ std::string EncodeTaxRulesetWire(const TaxRulesetWire& ruleset) {
   out.BeginArray();
   for (const TaxRegistrationWire& registration : ruleset.Registrations) {
     out.BeginObject();
-    Member(out, "jurisdiction_code", registration.JurisdictionCode);
-    Member(out, "number", registration.Number);
+    WriteText(out, "jurisdiction_code", registration.JurisdictionCode);
+    WriteText(out, "number", registration.Number);
     out.EndObject();
   }
   out.EndArray();
