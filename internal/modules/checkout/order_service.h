@@ -101,8 +101,9 @@ class OrderService {
   struct Sale;
 
   Result<Sale> prepare(Cart& cart, const PaymentState* payment, std::string_view channel_id) const;
-  // Posts the body; a reply that cannot be read is a failure too.
-  Result<OrderResult> post(const Context& ctx, std::string_view store_id, std::string_view path,
+  // Posts the body to the store's orders `action`; a reply that cannot be
+  // read is a failure too.
+  Result<OrderResult> post(const Context& ctx, std::string_view store_id, std::string_view action,
                            const std::string& body);
   Result<OrderResult> captureOffline(const Context& ctx, const Sale& sale);
   void publishPlacement(const Context& ctx, const OrderResult& result, const Sale& sale);
