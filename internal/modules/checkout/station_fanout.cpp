@@ -15,7 +15,12 @@ namespace {
 
 constexpr const char* kNoSpooler = "Receipt spooler not available";
 
-StationFanOutResult NoSpooler() { return StationFanOutResult{.Reason = kNoSpooler}; }
+// A fan-out that ended before any ticket was made.
+StationFanOutResult Unsent(std::string reason) {
+  StationFanOutResult result;
+  result.Reason = std::move(reason);
+  return result;
+}
 
 std::string StationReferenceOf(const OrderResult& order) {
   return order.StationReference.empty() ? order.ID : order.StationReference;
@@ -35,7 +40,9 @@ OrderReceiptPrint ReceiptService::PrintOrderReceipt(const Context& ctx, const Or
                                                     const PaymentState& payment) {
   if (deps_.Spooler == nullptr) {
     deps_.Logger.Warn("receipt spooler not available, skipping print");
-    return {.Stations = NoSpooler()};
+    OrderReceiptPrint skipped;
+    skipped.Stations = Unsent(kNoSpooler);
+    return skipped;
   }
   print::ReceiptPayload document = buildOrderPayload(order, cart, &payment);
   std::vector<stationLine> lines = cartStationLines(cart.Snapshot());
@@ -60,16 +67,22 @@ OrderReceiptPrint ReceiptService::PrintOrderReceipt(const Context& ctx, const Or
   request.Copies = 1;
   request.Source = "local";
   auto jobs = submitOriginal(ctx, order, std::move(request));
-  if (!jobs) return {.Stations = fan_out.get(), .Receipt = FailWrap(jobs.error(), "submit receipt")};
-  deps_.Logger.Info("receipt queued for printing", {{"order_number", order.OrderNumber}, {"job_ids", joinIDs(*jobs)}});
-  return {.Stations = fan_out.get()};
+  OrderReceiptPrint printed;
+  if (!jobs) {
+    printed.Receipt = FailWrap(jobs.error(), "submit receipt");
+  } else {
+    deps_.Logger.Info("receipt queued for printing",
+                      {{"order_number", order.OrderNumber}, {"job_ids", joinIDs(*jobs)}});
+  }
+  printed.Stations = fan_out.get();
+  return printed;
 }
 
 Result<StationFanOutResult> ReceiptService::FireStationTickets(const Context& ctx, const std::string& tab_label,
                                                                Cart& cart) {
   if (deps_.Spooler == nullptr) {
     deps_.Logger.Warn("receipt spooler not available, skipping kitchen fire");
-    return NoSpooler();
+    return Unsent(kNoSpooler);
   }
   OrderResult tab;
   tab.ID = tab_label;
@@ -87,7 +100,7 @@ Result<StationFanOutResult> ReceiptService::ReprintStationTickets(const Context&
                                                                   const Cart& cart, const PaymentState& payment) {
   if (deps_.Spooler == nullptr) {
     deps_.Logger.Warn("receipt spooler not available, skipping station reprint");
-    return NoSpooler();
+    return Unsent(kNoSpooler);
   }
   const print::ReceiptPayload base = buildOrderPayload(order, cart, &payment);
   StationFanOutResult result =
@@ -103,7 +116,7 @@ Result<StationFanOutResult> ReceiptService::PrintOrderDetailStationTickets(const
                                                                            const OrderDetail& order) {
   if (deps_.Spooler == nullptr) {
     deps_.Logger.Warn("receipt spooler not available, skipping station reprint");
-    return NoSpooler();
+    return Unsent(kNoSpooler);
   }
   auto store = deps_.SignIn->Store();
   if (!store || store->ID.empty()) return Fail(ErrNoStoreSelected);
@@ -143,11 +156,11 @@ StationFanOutResult ReceiptService::fanOutStationTickets(const Context& ctx, con
                       {{"product_store_nil", !deps_.ProductStore},
                        {"station_sync_nil", !deps_.StationSync},
                        {"order_number", order_number}});
-    return {.Reason = "Print or sync subsystem not ready"};
+    return Unsent("Print or sync subsystem not ready");
   }
   if (lines.empty()) {
     deps_.Logger.Debug("station fan-out: no cart lines", {{"order_number", order_number}});
-    return {.Reason = "Cart has no items"};
+    return Unsent("Cart has no items");
   }
   std::vector<std::string> product_ids;
   for (const stationLine& line : lines) {
@@ -161,12 +174,12 @@ StationFanOutResult ReceiptService::fanOutStationTickets(const Context& ctx, con
   auto station_map = deps_.ProductStore->GetStationMap(ctx, product_ids);
   if (!station_map) {
     deps_.Logger.Warn("station fan-out: product lookup failed", {{"error", station_map.error().Message()}});
-    return {.Reason = "Product lookup failed: " + station_map.error().Message()};
+    return Unsent("Product lookup failed: " + station_map.error().Message());
   }
   if (station_map->empty()) {
     deps_.Logger.Info("station fan-out: no station-routed products in cart",
                       {{"order_number", order_number}, {"cart_product_ids", joinIDs(product_ids)}});
-    return {.Reason = "No items in this order are routed to a station"};
+    return Unsent("No items in this order are routed to a station");
   }
   // std::map keeps the stations in byte order of their IDs.
   std::map<std::string, std::vector<print::ReceiptLineItem>> by_station;
@@ -286,13 +299,14 @@ print::StationRow ReceiptService::submitStationTicket(const Context& ctx, const 
   row.HostName.clear();
   row.State = "queued";
   row.Detail.clear();
-  print::ReceiptSubmitRequest request{.ReprintOf = ticket.reprintOf,
-                                      .IdempotencyKey = ticket.key,
-                                      .PrinterID = printer_id,
-                                      .StationID = ticket.stationID,
-                                      .Payload = ticket.payload,
-                                      .Copies = 1,
-                                      .Source = "local"};
+  print::ReceiptSubmitRequest request;
+  request.ReprintOf = ticket.reprintOf;
+  request.IdempotencyKey = ticket.key;
+  request.PrinterID = printer_id;
+  request.StationID = ticket.stationID;
+  request.Payload = ticket.payload;
+  request.Copies = 1;
+  request.Source = "local";
   auto jobs = deps_.Spooler->Submit(ctx, request);
   if (!jobs) {
     deps_.Logger.Error("station fan-out: submit failed", {{"station_id", ticket.stationID},

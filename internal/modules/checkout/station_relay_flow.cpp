@@ -180,14 +180,16 @@ Status ReceiptService::onRelayJobEvent(const Context&, const events::Event& even
 print::StationRow ReceiptService::failoverStationTicket(const stationTicket& ticket, const std::string& job_id,
                                                         const std::string& reason, const std::string& host) {
   if (!routing_.Failover) return submitStationTicket(Context::Background(), ticket, "");
-  routing_.Failover->Raise(print::FailoverRequest{.JobID = job_id,
-                                                  .IdempotencyKey = ticket.key,
-                                                  .StationID = ticket.stationID,
-                                                  .StationName = ticket.stationName,
-                                                  .OrderNumber = ticket.orderNumber,
-                                                  .HostName = host,
-                                                  .Reason = reason,
-                                                  .Payload = ticket.payload});
+  print::FailoverRequest request;
+  request.JobID = job_id;
+  request.IdempotencyKey = ticket.key;
+  request.StationID = ticket.stationID;
+  request.StationName = ticket.stationName;
+  request.OrderNumber = ticket.orderNumber;
+  request.HostName = host;
+  request.Reason = reason;
+  request.Payload = ticket.payload;  // the mode is left to the manager
+  routing_.Failover->Raise(request);
   print::StationRow row = initialStationRow(ticket);
   row.HostName = host;
   row.CloudJobID = job_id;

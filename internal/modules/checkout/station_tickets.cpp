@@ -73,21 +73,26 @@ stationDecision classifyStation(const connect::StationRoute& route, bool distrib
   const bool printer_here = !route.TicketPrinterID.empty() && is_local_printer(route.TicketPrinterID);
   const bool remote = distributed && !route.TicketPrinterID.empty() && !printer_here && !route.HostDeviceID.empty() &&
                       !this_device.empty() && route.HostDeviceID != this_device;
-  if (remote) return {.remote = true, .hostID = route.HostDeviceID, .hostName = route.HostDeviceName};
-  return {.printerID = printer_here ? route.TicketPrinterID : ""};
+  stationDecision decision;
+  if (remote) {
+    decision.remote = true;
+    decision.hostID = route.HostDeviceID;
+    decision.hostName = route.HostDeviceName;
+  } else if (printer_here) {
+    decision.printerID = route.TicketPrinterID;
+  }
+  return decision;
 }
 
 print::StationRow initialStationRow(const stationTicket& ticket) {
-  print::StationRow row{.StationID = ticket.stationID,
-                        .StationName = ticket.stationName,
-                        .Remote = ticket.decision.remote,
-                        .HostName = ticket.decision.hostName,
-                        .State = "queued",
-                        .LocalKey = ticket.key};
-  if (row.Remote) {
-    row.State = "sent";
-    row.Detail = "Sending";
-  }
+  print::StationRow row;
+  row.StationID = ticket.stationID;
+  row.StationName = ticket.stationName;
+  row.Remote = ticket.decision.remote;
+  row.HostName = ticket.decision.hostName;
+  row.State = row.Remote ? "sent" : "queued";
+  row.Detail = row.Remote ? "Sending" : "";
+  row.LocalKey = ticket.key;
   return row;
 }
 

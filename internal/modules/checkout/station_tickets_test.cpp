@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -59,8 +60,14 @@ class StationTicketsTest : public testing::OrderTest {
                             product, product, station));
     }
     ASSERT_TRUE(realBus_->Start());
-    server_->Script("GET", "/v1/api/brenk/config/", {Json(200, kStations)});
+    Configure(kStations);
+    NewService(300ms);
+  }
+  void Configure(const std::string& config) {
+    server_->Script("GET", "/v1/api/brenk/config/", {Json(200, config)});
     ASSERT_TRUE(stationSync_->Sync(ctx_));
+  }
+  void NewService(std::chrono::milliseconds relay_limit) {
     service_ = std::make_unique<ReceiptService>(ReceiptServiceDeps{.Spooler = spooler_.get(),
                                                                    .SignIn = signIn_,
                                                                    .Logger = log_.Logger(),
@@ -68,7 +75,7 @@ class StationTicketsTest : public testing::OrderTest {
                                                                    .ProductStore = catalog_,
                                                                    .Clock = clock_,
                                                                    .SyncLimit = 300ms,
-                                                                   .RelayLimit = 300ms});
+                                                                   .RelayLimit = relay_limit});
   }
   void TearDown() override {
     service_.reset();
@@ -221,7 +228,6 @@ TEST_F(StationTicketsTest, EachRelayAnswerGivesItsRowAndCount) {
     auto items = failover_->Items();
     ASSERT_EQ(items.size(), before + (c.reason.empty() ? 0 : 1));
     if (!c.reason.empty()) EXPECT_EQ(items.back().Reason, c.reason);
-    std::this_thread::sleep_for(2ms);  // the next reprint gets a batch of its own
     clock_->Advance(1s);
   }
 }
@@ -327,6 +333,146 @@ TEST_F(StationTicketsTest, PrintOrderReceiptWaitsForAFanOutThatThrows) {
   EXPECT_TRUE(log_.Has("station fan-out ended abnormally"));
   // The bar's ticket was submitted before the relay broke.
   EXPECT_EQ(JobKeys().size(), 3u);
+}
+
+TEST_F(StationTicketsTest, ABackendFailoverOrderSettlesAWaitAsRerouted) {
+  Route();
+  RingUp();
+  server_->Script("POST", kRelayPath, {Json(500, "{}")});
+  StationFanOutResult result = Reprint();
+  print::CloudFailover order{.Job = {.ID = "job-7", .Status = "queued"}, .Mode = "auto", .Reason = "host_offline"};
+  order.Job.IdempotencyKey = Row(result.Rows, "grill")->LocalKey;
+  ASSERT_TRUE(events::Publish(*realBus_, ctx_, connect::kJobFailover, order));
+  ASSERT_TRUE(Eventually([&] { return Row(board_->Rows(result.BatchID), "grill")->State == "rerouted"; }));
+  EXPECT_EQ(Row(board_->Rows(result.BatchID), "grill")->CloudJobID, "job-7");
+  // The manager raises a backend failover itself; the wait only shows it.
+  EXPECT_TRUE(failover_->Items().empty());
+  clock_->Advance(11s);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(failover_->Items().empty());
+}
+
+TEST_F(StationTicketsTest, SettlementAndExpiryRacingActOnce) {
+  Route();
+  RingUp();
+  server_->Script("POST", kRelayPath, {Json(503, "{}")});
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    clock_->Advance(1s);
+    StationFanOutResult result = Reprint();
+    print::CloudJob job{.ID = "job-" + std::to_string(round), .Status = "printed"};
+    job.IdempotencyKey = Row(result.Rows, "grill")->LocalKey;
+    std::jthread expiry([&] { clock_->Advance(10s); });
+    ASSERT_TRUE(events::Publish(*realBus_, ctx_, connect::kJobUpdate, job));
+  }
+  const auto acted = [&] {
+    return log_.WithMessage("unconfirmed station relay settled by dresk").size() + failover_->Items().size();
+  };
+  ASSERT_TRUE(Eventually([&] { return acted() >= kRounds; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(acted(), static_cast<std::size_t>(kRounds));
+}
+
+TEST_F(StationTicketsTest, RelaysOfOneSaleRunInParallel) {
+  Configure(R"({"store_id": 42, "device": {"id": "till-me"}, "station_printing": {"mode": "distributed"},
+    "stations": [
+      {"id": "grill", "name": "Grill", "host_device_id": "till-back", "printers": [{"printer_id": "p-g", "role": "ticket"}]},
+      {"id": "bar", "name": "Bar", "host_device_id": "till-back", "printers": [{"printer_id": "p-b", "role": "ticket"}]}]})");
+  NewService(3s);
+  Route();
+  RingUp();
+  fakes::Reply slow = Json(201, RemoteJob("queued"));
+  slow.delay = 1500ms;
+  server_->Script("POST", kRelayPath, {slow});
+  const std::size_t before = server_->Requests().size();
+  auto fan_out = std::async(std::launch::async, [&] { return Reprint(); });
+  // Both relays arrive while the first is still unanswered.
+  EXPECT_TRUE(server_->WaitForRequests(before + 2, 1000ms));
+  StationFanOutResult result = fan_out.get();
+  EXPECT_EQ(result.Relayed, 2);
+}
+
+TEST_F(StationTicketsTest, InlineSyncsEndAtTheirLimit) {
+  ASSERT_TRUE(db_->Exec(ctx_, "DELETE FROM checkout_products"));
+  fakes::Reply late = Json(200, "[]");
+  late.delay = 2s;
+  server_->Script("GET", "/v1/api/orders/42/checkout-products/", {late});
+  Route();
+  RingUp();
+  const auto started = std::chrono::steady_clock::now();
+  StationFanOutResult empty = Reprint();
+  EXPECT_EQ(empty.Reason, "No items in this order are routed to a station");
+  EXPECT_TRUE(log_.Has("station fan-out: inline checkout product sync failed"));
+
+  // No stations known: the sync is tried, and the tickets print here under
+  // fallback names.
+  ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO checkout_products (product_id, name, station_id) VALUES ('p-1', 'Tea', "
+                              "'grill-station')"));
+  auto bare = std::make_shared<connect::StationSync>(client_, nullptr, log_.Logger(), nullptr);
+  fakes::Reply late_config = Json(200, kStations);
+  late_config.delay = 2s;
+  server_->Script("GET", "/v1/api/brenk/config/", {late_config});
+  ReceiptService service(ReceiptServiceDeps{.Spooler = spooler_.get(),
+                                            .SignIn = signIn_,
+                                            .Logger = log_.Logger(),
+                                            .StationSync = bare,
+                                            .ProductStore = catalog_,
+                                            .Clock = clock_,
+                                            .SyncLimit = 300ms});
+  auto fired = service.ReprintStationTickets(ctx_, Sale(), cart_, PaidInCash());
+  ASSERT_TRUE(fired);
+  EXPECT_TRUE(log_.Has("station fan-out: inline station sync failed, continuing with fallback"));
+  ASSERT_EQ(fired->Rows.size(), 1u);
+  EXPECT_EQ(fired->Rows[0].StationName, "Station grill-st");
+  EXPECT_EQ(fired->Submitted, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1900ms);
+}
+
+TEST_F(StationTicketsTest, FailedSubmissionsAreCountedWithTheirReasons) {
+  RingUp();  // no routing: every ticket prints here
+  ASSERT_TRUE(db_->Exec(ctx_, "DROP TABLE receipt_jobs"));
+  StationFanOutResult result = Reprint();
+  EXPECT_EQ(result.Submitted, 0);
+  EXPECT_EQ(result.Skipped, 3);
+  ASSERT_EQ(result.Errors.size(), 3u);
+  EXPECT_TRUE(result.Errors[0].starts_with("Bar: ")) << result.Errors[0];
+  EXPECT_EQ(result.Errors[0], "Bar: " + Row(result.Rows, "bar")->Detail);
+  EXPECT_EQ(result.Reason, "All station tickets failed to queue");
+}
+
+TEST_F(StationTicketsTest, AnOrderFromHistoryReprintsItsTickets) {
+  Route();
+  const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  OrderDetail order;
+  order.ID = id;
+  order.OrderNumber = "2002";
+  order.TotalPrice = "9.00";
+  order.CreatedAt = "2026-03-01T13:05:09Z";
+  order.Cart = OrderCart{.ID = "c", .Items = {
+      OrderItem{.Product = OrderItemProduct{.ID = "p-1", .Name = "Tea"},
+                .Quantity = {.Kind = OrderQuantity::Form::kNumber, .Text = "3"},
+                .Subtotal = "7.50"},
+      OrderItem{.Product = OrderItemProduct{.ID = "p-2", .Name = "Cake"},
+                .Quantity = {.Kind = OrderQuantity::Form::kNumber, .Text = "1"},
+                .Subtotal = "10"}}};
+  server_->Script("POST", kRelayPath, {Json(201, RemoteJob("queued"))});
+  auto result = service_->PrintOrderDetailStationTickets(ctx_, order);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->BatchID.starts_with("reprint-"));
+  EXPECT_TRUE(result->BatchID.ends_with("-" + id));
+  EXPECT_EQ(result->Submitted, 1);
+  EXPECT_EQ(result->Relayed, 1);
+  auto body = nlohmann::json::parse(RequestsTo(kRelayPath).at(0).body);
+  EXPECT_EQ(body["order_id"], id);
+  EXPECT_EQ(body["reprint_of"], "order:" + id);
+  EXPECT_EQ(body["payload"]["line_items"][0]["unit_price"], "2.5");
+  EXPECT_EQ(body["payload"]["order_number"], "2002");
+  EXPECT_EQ(body["payload"]["store_name"], "High Street");
+
+  state_->Clear();
+  auto no_store = service_->PrintOrderDetailStationTickets(ctx_, order);
+  ASSERT_FALSE(no_store);
+  EXPECT_TRUE(no_store.error().Is(ErrNoStoreSelected));
 }
 
 TEST(StationRules, ClassifyStation) {
