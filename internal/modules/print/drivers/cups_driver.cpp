@@ -139,6 +139,14 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   return FailWrap(state.error(), "job status query");
 }
 
+Result<std::string> CUPSDriver::FindJob(const Context& ctx, std::string_view address, std::string_view document) {
+  if (auto valid = checkPrinterAddress(address); !valid) return Fail(valid.error());
+  auto number = cupsIPPFindJob(ctx, tools_.ipptool, cupsQueueURI(address), document);
+  if (!number) return FailWrap(number.error(), "job search");
+  if (!*number) return std::string();
+  return encodeCUPSRef(fmt::format("{}-{}", address, **number), document);
+}
+
 ::qb::Status CUPSDriver::controlJob(const Context& ctx, std::string_view address, std::string_view ref,
                                     std::string_view action) {
   if (auto valid = checkPrinterAddress(address); !valid) return valid;

@@ -89,6 +89,10 @@ class TrackedPrinterDriver {
   // scheduler's answer named no job.
   virtual Result<std::string> PrintTracked(const Context& ctx, std::string_view address,
                                            std::span<const std::uint8_t> data, const PrintOpts& opts) = 0;
+  // The reference of the job submitted to the queue under `document`, found
+  // by that name among the queue's jobs, finished ones included; "" when the
+  // queue shows none. For a submission whose answer was lost.
+  virtual Result<std::string> FindJob(const Context& ctx, std::string_view address, std::string_view document) = 0;
 };
 
 // A driver that can hold its jobs in the operating system's queue.

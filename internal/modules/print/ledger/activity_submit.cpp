@@ -34,6 +34,10 @@ Result<std::string> NewExternalJobID() {
   return id;
 }
 
+// The operating system's name of a job's print; the driver's job references
+// depend on it, and a job whose hand-over was cut short is found under it.
+std::string DocumentName(std::string_view job_id) { return fmt::format("Quarn-{}", job_id); }
+
 bool DeclinedKind(const Error& error) { return Is(error, ErrPDFUnsupported) || Is(error, ErrRawUnsupported); }
 
 // The hand-over reached the operating system's queue.
@@ -159,7 +163,7 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   if (!submitting) return Fail(submitting.error());
 
   // The driver's job references depend on this name, whatever the caller gave.
-  opts.DocumentName = fmt::format("Quarn-{}", job_id);
+  opts.DocumentName = DocumentName(job_id);
   auto ref = WithLimit(ctx, kHandOverLimit, [&](const Context& c) { return output(c, opts); });
 
   if (!ref && Is(ref.error(), ErrNotAccepting)) {
@@ -193,6 +197,15 @@ Status Activity::retain(const Context& ctx, SpoolerRows& spooler, std::string_vi
   return spooler.MarkRetained(db_, ctx, job_id, ledger::kReasonRetained, current + kNotReadyRetryDelay, current);
 }
 
+std::string Activity::handedOverAs(const Context& ctx, std::string_view job_id, const Job& job) {
+  if (!tracked_ || job.printer_address.empty()) return std::string();
+  auto found = WithLimit(ctx, kDriverCallLimit, [&](const Context& c) {
+    return tracked_->FindJob(c, job.printer_address, DocumentName(job_id));
+  });
+  // A search without an answer finds nothing: staff review the job.
+  return found.value_or(std::string());
+}
+
 Resume Activity::Recover(const Context& ctx, std::string_view job_id) {
   auto job = readJob(ctx, job_id);
   if (!job) return Resume::kLeave;
@@ -202,7 +215,18 @@ Resume Activity::Recover(const Context& ctx, std::string_view job_id) {
   if (HandedOver(job->status)) return Resume::kPrinted;
   if (!spoolerOf(job->queue)) return Resume::kLeave;
   if (job->status == ledger::kSubmitting) {
-    // Caught during the hand-over: the paper may be out already, staff decide.
+    // Caught during the hand-over. When the scheduler shows the job, it took
+    // it, and the monitor follows it from here.
+    if (const std::string ref = handedOverAs(ctx, job_id, *job); !ref.empty()) {
+      auto accepted = db_.Exec(ctx,
+                               "UPDATE print_activity SET status = ?, reason = '', os_ref = ?, "
+                               "submission_confirmed = 1, updated_at = ?, revision = revision + 1 "
+                               "WHERE job_id = ? AND revision = ?",
+                               ledger::kSubmitted, ref, now(), job_id, job->revision);
+      if (!accepted || accepted->rows_affected == 0) return Resume::kLeave;
+      return Resume::kPrinted;
+    }
+    // Otherwise the paper may be out all the same: staff decide.
     if (!changeLocal(ctx, job_id, job->queue, ledger::kUnconfirmed, ledger::kReasonInterrupted)) return Resume::kLeave;
     return Resume::kSettled;
   }
