@@ -41,7 +41,7 @@ class SpoolEngineTest : public testing::DatabaseTest, public ::testing::WithPara
     DatabaseTest::SetUp();
     AddPrinter("p1", "Front", "both");
     receipts_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
-    labels_ = std::make_unique<JobRepo>(*db_);
+    labels_ = std::make_unique<JobRepo>(*db_, clock_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
   }
   void TearDown() override {

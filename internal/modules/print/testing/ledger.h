@@ -138,7 +138,7 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
 
 // Both spoolers' repositories, built before the ledger that writes through them.
 struct SpoolerRepos {
-  SpoolerRepos(store::Store& db, clock::Clock& clock) : receipt_rows(db, clock), label_rows(db) {}
+  SpoolerRepos(store::Store& db, clock::Clock& clock) : receipt_rows(db, clock), label_rows(db, clock) {}
   ReceiptJobRepo receipt_rows;
   JobRepo label_rows;
 };
