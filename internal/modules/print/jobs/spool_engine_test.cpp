@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -164,8 +165,11 @@ TEST_P(SpoolEngineTest, AJobLeftHalfDoneIsQueuedAgainOnlyWhenItCannotHaveReached
   Start();
   if (!GetParam().ledger) {
     // Without a ledger nothing tells how far a job got: each prints once more.
-    ASSERT_TRUE(Eventually([&] { return Prints() == ids.size(); }));
-    for (const auto& id : ids) EXPECT_EQ(Status(id), "printed");
+    // The status follows the print, so it is waited for too.
+    EXPECT_TRUE(Eventually([&] {
+      return std::ranges::all_of(ids, [&](const std::string& id) { return Status(id) == "printed"; });
+    }));
+    EXPECT_EQ(Prints(), ids.size());
     return;
   }
   ASSERT_TRUE(Eventually([&] { return Status(ids[0]) == "printed" && Status(ids[2]) == "printed"; }));
