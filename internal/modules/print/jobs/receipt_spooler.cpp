@@ -6,7 +6,6 @@
 
 #include "internal/modules/print/layouts/receipt_renderer.h"
 #include "internal/modules/print/ledger/ledger_status.h"
-#include "internal/modules/print/jobs/receipt_render_options.h"
 #include "internal/modules/print/jobs/spool_engine.h"
 
 namespace qb::print {
@@ -130,7 +129,7 @@ struct ReceiptSpooler::Kind {
 
   Result<std::vector<std::uint8_t>> Render(const Job& job, const Target& target) const {
     if (!renderer) return Fail("receipt renderer unavailable");
-    auto png = RenderReceipt(*renderer, job.Payload, RenderOptionsFor(target.Profile));
+    auto png = RenderReceipt(*renderer, job.Payload, target.Profile);
     if (!png) return FailWrap(png.error(), "render receipt");
     return png;
   }

@@ -7,7 +7,6 @@
 #include "internal/clock/ticker.h"
 #include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
-#include "internal/modules/print/jobs/receipt_render_options.h"
 #include "internal/modules/print/testprint/test_page.h"
 #include "internal/modules/print/testprint/test_receipt.h"
 #include "internal/modules/telemetry/safe_go.h"
@@ -130,7 +129,7 @@ Status PrintService::TestPrint(const Context& ctx, std::string_view printer_id) 
   if (printer->Type == kPrinterTypeReceipt && renderer_) {
     auto profile = ReceiptConfig(ctx, printer->ID);
     if (!profile.Err) return Fail(profile.Err.error());
-    auto image = RenderReceipt(*renderer_, TestReceiptPayload(), RenderOptionsFor(profile.Config));
+    auto image = RenderReceipt(*renderer_, TestReceiptPayload(), profile.Config);
     if (!image) return FailWrap(image.error(), "render test receipt");
     return printTestImage(ctx, *printer, *image,
                           PrintOpts{.Copies = 1,
