@@ -64,7 +64,7 @@ void BM_RenderReceiptPNG(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto png = RenderReceipt(renderer(), document, profile);
-    bytes = png->size();
+    bytes = png->Data.size();
     benchmark::DoNotOptimize(png);
   }
   const Image page = *RenderReceiptImage(renderer(), document, profile);

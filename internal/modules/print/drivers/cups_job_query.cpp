@@ -25,7 +25,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // Runs one ipptool test file on the job or queue at `uri`, with a 3-second time-out per
 // request, in the C locale; standard output only. Only a failure to write
 // the request file fails here; ipptool's own failure is in the run.
-Result<ToolRun> RunJobRequest(const Context& ctx, const std::string& ipptool, std::string_view uri,
+[[nodiscard]] Result<ToolRun> RunJobRequest(const Context& ctx, const std::string& ipptool, std::string_view uri,
                               std::string_view file_prefix, std::string_view request_text) {
   auto request = TempFile::Create(file_prefix, ".test");
   if (!request) return Fail(request.error());
@@ -109,7 +109,7 @@ std::string cupsJobURI(std::int64_t number) { return ippJobURI(ToolsAuthority(),
 
 std::string cupsQueueURI(std::string_view queue) { return fmt::format("ipp://{}/printers/{}", ToolsAuthority(), queue); }
 
-Result<std::optional<std::int64_t>> cupsIPPFindJob(const Context& ctx, const std::string& ipptool,
+[[nodiscard]] Result<std::optional<std::int64_t>> cupsIPPFindJob(const Context& ctx, const std::string& ipptool,
                                                    std::string_view queue_uri, std::string_view document) {
   auto ran = RunJobRequest(ctx, ipptool, queue_uri, "quarn-job-search-", ippQueueJobsRequest());
   if (!ran) return Fail(ran.error());
@@ -117,7 +117,7 @@ Result<std::optional<std::int64_t>> cupsIPPFindJob(const Context& ctx, const std
   return parseIPPJobNamed(ran->output, document);
 }
 
-Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
+[[nodiscard]] Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
                                      std::string_view document) {
   auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-status-", ippJobStatusRequest());
   if (!ran) return Fail(ran.error());
@@ -131,7 +131,7 @@ Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ippt
   return parseIPPJobState(ran->output);
 }
 
-Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
+[[nodiscard]] Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
   auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-cancel-", ippCancelJobRequest());
   if (!ran) return Fail(ran.error());
   if (!ran->error) return Ok();

@@ -206,7 +206,7 @@ std::optional<std::int64_t> parseIPPJobNamed(std::string_view output, std::strin
   return found;
 }
 
-Result<std::string> parseIPPJobState(std::string_view output) {
+[[nodiscard]] Result<std::string> parseIPPJobState(std::string_view output) {
   for (const auto& [key, value] : KeyValues(output)) {
     if (key != "job-state (enum)") continue;
     for (const auto& state : kJobStates) {

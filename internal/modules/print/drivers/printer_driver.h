@@ -23,6 +23,7 @@ struct PrintOpts {
   double LabelWidth = 0;     // media width in mm; 0 or less when unset
   double LabelHeight = 0;    // media height in mm; 0 or less when unset
   int DPI = 0;               // resolution of the submitted image; 0 or less when unset
+  int ImageHeight = 0;       // the submitted image's height in pixels; 0 or less when unknown
 };
 
 // One print queue that a discovery found.

@@ -29,7 +29,7 @@ std::optional<std::string> NullIfEmpty(std::string_view text) {
 }
 
 template <typename Row>
-Result<PrintJob> ScanJob(const Row& row) {
+[[nodiscard]] Result<PrintJob> ScanJob(const Row& row) {
   PrintJob job;
   std::string payload, label_spec;
   std::optional<store::Blob> image;

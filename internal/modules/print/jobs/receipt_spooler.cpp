@@ -109,7 +109,7 @@ struct ReceiptSpooler::Kind {
   bool StationTicket(const Job& job) const { return job.Payload.IsStationTicket; }
   bool NeedsRender(const Job&) const { return true; }
 
-  Result<Target> TargetOf(const Context& ctx, const Job& job) const {
+  [[nodiscard]] Result<Target> TargetOf(const Context& ctx, const Job& job) const {
     std::string printer_id = job.PrinterID;
     if (printer_id.empty()) {
       auto resolved = resolvePrinter(ctx, job.StationID);
@@ -127,7 +127,7 @@ struct ReceiptSpooler::Kind {
     return target;
   }
 
-  Result<std::vector<std::uint8_t>> Render(const Job& job, const Target& target) const {
+  [[nodiscard]] Result<PNGPage> Render(const Job& job, const Target& target) const {
     if (!renderer) return Fail("receipt renderer unavailable");
     auto png = RenderReceipt(*renderer, job.Payload, target.Profile);
     if (!png) return FailWrap(png.error(), "render receipt");
@@ -149,7 +149,7 @@ struct ReceiptSpooler::Kind {
   }
 
  private:
-  Result<std::string> resolvePrinter(const Context& ctx, std::string_view station_id) const {
+  [[nodiscard]] Result<std::string> resolvePrinter(const Context& ctx, std::string_view station_id) const {
     auto printers = spooler.printerRepo_.ListByType(ctx, kPrinterTypeReceipt);
     if (!printers) return Fail(printers.error());
     for (const auto& p : *printers) {

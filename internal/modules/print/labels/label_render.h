@@ -5,6 +5,7 @@
 
 #include "internal/base/error.h"
 #include "internal/modules/print/labels/label_payload.h"
+#include "internal/modules/print/render/png.h"
 #include "internal/modules/print/render/renderer.h"
 
 namespace qb::print {
@@ -26,7 +27,7 @@ inline constexpr int kDefaultLabelDpi = 203;
 //
 // Safe to call from several threads with one renderer: each call makes its
 // own canvas and faces.
-[[nodiscard]] Result<std::vector<std::uint8_t>> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
+[[nodiscard]] Result<PNGPage> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
                                               const LabelSpec& spec);
 
 }  // namespace qb::print

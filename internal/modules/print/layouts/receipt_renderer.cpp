@@ -25,7 +25,7 @@ ReceiptConfig withDefaults(ReceiptConfig o) {
 
 }  // namespace
 
-Result<Image> RenderReceiptImage(const Renderer& renderer, const ReceiptPayload& document,
+[[nodiscard]] Result<Image> RenderReceiptImage(const Renderer& renderer, const ReceiptPayload& document,
                                  const ReceiptConfig& profile) {
   const ReceiptConfig o = withDefaults(profile);
   // The bounds keep every length drawable: a resolution the fonts take, and
@@ -42,12 +42,12 @@ Result<Image> RenderReceiptImage(const Renderer& renderer, const ReceiptPayload&
   return composeReceiptPage(sections, page, *fonts);
 }
 
-Result<std::vector<std::uint8_t>> RenderReceipt(const Renderer& renderer,
+[[nodiscard]] Result<PNGPage> RenderReceipt(const Renderer& renderer,
                                                 const ReceiptPayload& document,
                                                 const ReceiptConfig& profile) {
   Result<Image> page = RenderReceiptImage(renderer, document, profile);
   if (!page) return std::unexpected(page.error());
-  Result<std::vector<std::uint8_t>> png = encodePNG(*page);
+  Result<PNGPage> png = encodePNGPage(*page);
   if (!png) return FailWrap(png.error(), "encode receipt PNG");
   return png;
 }

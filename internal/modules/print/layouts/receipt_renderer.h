@@ -7,6 +7,7 @@
 #include "internal/modules/print/receipt/receipt_payload.h"
 #include "internal/modules/print/receipt_config.h"
 #include "internal/modules/print/render/image.h"
+#include "internal/modules/print/render/png.h"
 #include "internal/modules/print/render/renderer.h"
 
 namespace qb::print {
@@ -28,9 +29,8 @@ namespace qb::print {
 [[nodiscard]] Result<Image> RenderReceiptImage(const Renderer& renderer, const ReceiptPayload& document,
                                  const ReceiptConfig& profile);
 
-// The same page as PNG bytes; an encoding failure reads
-// "encode receipt PNG: <cause>".
-[[nodiscard]] Result<std::vector<std::uint8_t>> RenderReceipt(const Renderer& renderer,
+// The same page as PNG; an encoding failure reads "encode receipt PNG: <cause>".
+[[nodiscard]] Result<PNGPage> RenderReceipt(const Renderer& renderer,
                                                 const ReceiptPayload& document,
                                                 const ReceiptConfig& profile);
 

@@ -149,8 +149,7 @@ TEST(ReceiptRendererTest, PageLengthIsBounded) {
   ReceiptPayload d = customerReceipt(1);
   d.VoidBanner = "VOID";
   d.VoidNotes.assign(2000, "Voided line");
-  Result<std::vector<std::uint8_t>> png =
-      RenderReceipt(testRenderer(), d, {.PrintableWidthMM = 72, .DPI = 203});
+  Result<PNGPage> png = RenderReceipt(testRenderer(), d, {.PrintableWidthMM = 72, .DPI = 203});
   ASSERT_FALSE(png);
   EXPECT_EQ(png.error().Message(), tooLong);
 }
@@ -206,7 +205,7 @@ TEST(ReceiptRendererTest, TheProfileWithItsDefaultsMustMeetTheReceiptBounds) {
   }
   ReceiptPayload big = customerReceipt(1);
   big.LineItems.resize(1001, big.LineItems.front());
-  Result<std::vector<std::uint8_t>> png = RenderReceipt(testRenderer(), big, {.PrintableWidthMM = 72});
+  Result<PNGPage> png = RenderReceipt(testRenderer(), big, {.PrintableWidthMM = 72});
   ASSERT_FALSE(png);
   EXPECT_EQ(png.error().Message(), "receipt exceeds 1000 items; split the document");
 }
@@ -221,15 +220,16 @@ TEST(ReceiptRendererTest, RendersPNGAndReadableCodes) {
   const ReceiptPayload original = d;
   const ReceiptConfig options{.PrintableWidthMM = 72, .DPI = 203};
 
-  Result<std::vector<std::uint8_t>> png = RenderReceipt(testRenderer(), d, options);
+  Result<PNGPage> png = RenderReceipt(testRenderer(), d, options);
   ASSERT_TRUE(png) << png.error().Message();
   EXPECT_EQ(d, original);
   Result<Image> page = RenderReceiptImage(testRenderer(), d, options);
   ASSERT_TRUE(page);
-  Result<ImageSize> size = decodeImageHeader(*png);
+  Result<ImageSize> size = decodeImageHeader(png->Data);
   ASSERT_TRUE(size);
   EXPECT_EQ(size->width, 575);
   EXPECT_EQ(size->height, page->Height());
+  EXPECT_EQ(png->Height, page->Height());
   EXPECT_TRUE(rowsWhite(*page, page->Height() - 23, page->Height()));
 
   EXPECT_EQ(readCodes(*page, ZXing::BarcodeFormat::Code128), std::vector<std::string>{"A-1042"});

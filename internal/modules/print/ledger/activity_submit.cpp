@@ -24,7 +24,7 @@ constexpr auto kNotReadyRetryDelay = 30s;
 constexpr std::size_t kExternalIDChars = 26;
 
 // "external-" and 26 characters of the base-32 alphabet from a secure source.
-Result<std::string> NewExternalJobID() {
+[[nodiscard]] Result<std::string> NewExternalJobID() {
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
   std::array<unsigned char, kExternalIDChars> random{};
   if (RAND_bytes(random.data(), random.size()) != 1) return Fail("random source failed");
@@ -123,6 +123,7 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   if (!ledger::IsPrintable(job->status)) return Fail(fmt::format("job is {}", job->status));
   // The gate may have let the ticket through just before it became old.
   if (job->kind == ledger::kKindStationTicket && oldStationTicket(job->created_at, job->reviewed_until)) {
+    // Not printing is what matters; a failed change leaves it for the gate.
     (void)changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonSubmitOldTicket);
     return Fail("old station ticket held for review");
   }
@@ -137,6 +138,7 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   auto paused = pausedLocal(ctx, canonicalPrinterID(ctx, printer_id));
   if (!paused) return Fail(paused.error());
   if (*paused) {
+    // Not printing is what matters; a failed change leaves it for the gate.
     (void)changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonPaused);
     return Fail("printer queue is paused");
   }
@@ -187,7 +189,8 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
                           status, reason, ref ? *ref : std::string(), ref.has_value(), now(), job_id);
   if (!outcome) return Fail(outcome.error());
   if (ref) return Ok();
-  // The spooler's own row ends in the same state.
+  // The spooler's own row ends in the same state; one that fails to follow
+  // takes the ledger's at the next start (Recover).
   (void)changeLocal(ctx, job_id, job->queue, status, reason);
   return Fail(Wrap(ref.error(), reason));
 }

@@ -12,4 +12,14 @@ namespace qb::print {
 // encoded.
 [[nodiscard]] Result<std::vector<std::uint8_t>> encodePNG(const Image& image);
 
+// A page rendered for printing: its PNG file and the image's height in
+// pixels, which the print path turns into the paper length.
+struct PNGPage {
+  std::vector<std::uint8_t> Data;
+  int Height = 0;
+};
+
+// The image as a PNGPage.
+[[nodiscard]] Result<PNGPage> encodePNGPage(const Image& image);
+
 }  // namespace qb::print

@@ -131,21 +131,23 @@ Status PrintService::TestPrint(const Context& ctx, std::string_view printer_id) 
     if (!profile.Err) return Fail(profile.Err.error());
     auto image = RenderReceipt(*renderer_, TestReceiptPayload(), profile.Config);
     if (!image) return FailWrap(image.error(), "render test receipt");
-    return printTestImage(ctx, *printer, *image,
+    return printTestImage(ctx, *printer, image->Data,
                           PrintOpts{.Copies = 1,
                                     .LabelWidth = profile.Config.EffectiveWidthMM(),
                                     .LabelHeight = 0,
-                                    .DPI = profile.Config.DPI});
+                                    .DPI = profile.Config.DPI,
+                                    .ImageHeight = image->Height});
   }
 
   auto image = RenderTestPage(printer->DPI, printer->LabelWidthMM, printer->LabelHeightMM);
   if (!image) return Fail(image.error());
   // The stored resolution, even 0: the page itself falls back to 203 dpi.
-  return printTestImage(ctx, *printer, *image,
+  return printTestImage(ctx, *printer, image->Data,
                         PrintOpts{.Copies = 1,
                                   .LabelWidth = printer->LabelWidthMM,
                                   .LabelHeight = printer->LabelHeightMM,
-                                  .DPI = printer->DPI});
+                                  .DPI = printer->DPI,
+                                  .ImageHeight = image->Height});
 }
 
 Status PrintService::printTestImage(const Context& ctx, const Printer& printer, std::span<const std::uint8_t> image,
@@ -170,7 +172,7 @@ Result<std::vector<PrinterInfo>> PrintService::DiscoverPrinters(const Context& c
   return driver_->Discover(ctx);
 }
 
-Result<std::vector<std::uint8_t>> PrintService::RenderTestPage(int dpi, double width_mm, double height_mm) const {
+Result<PNGPage> PrintService::RenderTestPage(int dpi, double width_mm, double height_mm) const {
   return testprint::RenderTestPage(dpi, width_mm, height_mm, storetime::In(clock_.Now()));
 }
 

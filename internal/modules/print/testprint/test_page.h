@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/modules/print/render/png.h"
 #include "internal/storetime/zone.h"
 
 namespace qb::print::testprint {
@@ -18,7 +19,7 @@ namespace qb::print::testprint {
 //
 // Fails only for a page beyond the renderer's pixel bound ("test page size
 // out of range: <cause>") or when encoding fails.
-[[nodiscard]] Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, double height_mm,
+[[nodiscard]] Result<PNGPage> RenderTestPage(int dpi, double width_mm, double height_mm,
                                                  const storetime::Time& now);
 
 }  // namespace qb::print::testprint
