@@ -87,11 +87,15 @@ TEST_F(ReceiptSpoolerCUPSTest, AReceiptIsSubmittedToTheQueueAndFollowedToComplet
   ASSERT_EQ(ids->size(), 1u);
   const std::string id = ids->front();
 
-  // The scheduler accepted it: the spooler records the printed key, and the
-  // ledger holds the scheduler's job reference.
-  ASSERT_TRUE(Eventually([&] { return jobs_->HasPrintedKey(ctx_, "SALE1-receipt").value_or(false); }, 20s))
+  // The scheduler accepted it: the spooler records the printed key, then the
+  // status, and the ledger holds the scheduler's job reference.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return jobs_->HasPrintedKey(ctx_, "SALE1-receipt").value_or(false) &&
+               spooler_->GetJob(ctx_, id).value_or(ReceiptJob{}).Status == "printed";
+      },
+      20s))
       << "the ledger row is " << Ledger(id).status << " (" << Ledger(id).reason << ")";
-  EXPECT_EQ(spooler_->GetJob(ctx_, id).value_or(ReceiptJob{}).Status, "printed");
   auto accepted = Ledger(id);
   EXPECT_EQ(accepted.status, "submitted") << accepted.reason;
   EXPECT_FALSE(accepted.os_ref.empty());

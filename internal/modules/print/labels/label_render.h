@@ -13,7 +13,7 @@ namespace qb::print {
 // The resolution a label is drawn at when its spec gives none.
 inline constexpr int kDefaultLabelDpi = 203;
 
-// One label as an 8-bit RGBA PNG at the LabelSpec's resolution: a white canvas of
+// One label as a PNG (encodePNGPage) at the LabelSpec's resolution: a white canvas of
 // integer part of (mm / 25.4 × dpi) pixels each way with a light dot grid,
 // the parts placed by the side-by-side layout when the LabelSpec's layout is
 // exactly "sidebyside" and by the column layout otherwise, every text sized

@@ -9,7 +9,7 @@
 
 namespace qb::print::testprint {
 
-// The label printer test page as an 8-bit RGBA PNG: a white page of the
+// The label printer test page as a PNG (encodePNGPage): a white page of the
 // label's size at `dpi` (203 when below 1), each side at least 100 pixels,
 // with a 2-pixel frame, a rule at a quarter of the height, the title
 // "QUARN BRENK", "TEST PRINT", the time `now` as 2026-03-01 14:05:09, the
