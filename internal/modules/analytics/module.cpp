@@ -12,7 +12,6 @@
 namespace qb::analytics {
 namespace {
 
-constexpr std::string_view kTrackTopic = "analytics.track";
 constexpr std::string_view kQueueFileName = "analytics_queue.jsonl";
 
 // The queue lies beside the configuration file, wherever that is.
@@ -73,8 +72,9 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   enabled_ = true;
 
   if (deps.EventBus) {
+    // Not the typed subscription: a payload of another type is only warned about.
     unsubscribe_ = deps.EventBus->Subscribe(
-        std::string(kTrackTopic), [facade = facade_, logger = logger_](const Context&, const events::Event& event) {
+        kTrack.Key(), [facade = facade_, logger = logger_](const Context&, const events::Event& event) {
           const auto* payload = event.As<BusPayload>();
           if (!payload) {
             logger.Warn("analytics: bus event with non-BusPayload payload", {{"type", event.Type}});
