@@ -15,11 +15,7 @@ namespace {
 constexpr std::string_view kQueueFileName = "analytics_queue.jsonl";
 
 // The queue lies beside the configuration file, wherever that is.
-std::string QueuePath(const std::shared_ptr<const config::Provider>& provider) {
-  std::string config_path;
-  if (auto writable = std::dynamic_pointer_cast<const config::WritableProvider>(provider)) {
-    config_path = writable->ConfigFilePath();
-  }
+std::string QueuePath(std::string config_path) {
   if (config_path.empty()) config_path = config::ConfigPath();
   return (std::filesystem::path(config_path).parent_path() / kQueueFileName).string();
 }
@@ -65,7 +61,7 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   if (!Usable(settings)) return Ok();
   const std::string ingest_url = settings.IngestURL;
 
-  std::string queue = QueuePath(deps.Config);
+  std::string queue = QueuePath(deps.ConfigFile);
   auto clock = options_.clock ? options_.clock : std::make_shared<clock::RealClock>();
   sink_ = NewQuarnSink(ingest_url, std::move(settings.WriteKey), queue, options_.transport, logger_, clock);
   facade_ = NewFacade(sink_, device_id_, version_, logger_, clock);
