@@ -5,8 +5,14 @@
 namespace qb::base64 {
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+// The letter's six bits, or -1 for a character outside the alphabet.
+int LetterValue(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
 }
 
 }  // namespace
@@ -31,7 +37,13 @@ std::optional<std::vector<std::uint8_t>> Decode(std::string_view text) {
   std::size_t padding = 0;
   while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
   for (std::size_t i = 0; i + padding < text.size(); ++i) {
-    if (!IsLetter(text[i])) return std::nullopt;
+    if (LetterValue(text[i]) < 0) return std::nullopt;
+  }
+  // The bits of the last letter that fall beyond the data must be zero: a
+  // text changed there would otherwise decode as if it were not.
+  if (padding > 0) {
+    const int unused_bits = padding == 1 ? 0x3 : 0xF;
+    if ((LetterValue(text[text.size() - 1 - padding]) & unused_bits) != 0) return std::nullopt;
   }
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
   const int written =

@@ -14,8 +14,9 @@ std::string Encode(std::span<const std::uint8_t> bytes);
 std::string Encode(std::string_view bytes);
 
 // The bytes, or nothing when the text is not exactly base64: whole groups of
-// four, letters of the standard alphabet only, and at most two "=" at the
-// very end.
+// four, letters of the standard alphabet only, at most two "=" at the very
+// end, and the bits the padding leaves unused zero, so that each text has
+// one decoding and each byte string one text.
 std::optional<std::vector<std::uint8_t>> Decode(std::string_view text);
 
 // Decode, after dropping what documents wrap embedded images in: a data-URL

@@ -37,6 +37,8 @@ TEST(Base64Test, DecodeTakesOnlyTheStrictFormAndEmbeddedTextItsWrapping) {
       {"a===", std::nullopt, std::nullopt},
       {"aG k", std::nullopt, std::nullopt},
       {"aGk-", std::nullopt, std::nullopt},  // the URL alphabet is not the standard one
+      {"aGl=", std::nullopt, std::nullopt},  // "hi" with a stray bit where the padding starts
+      {"aB==", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.text), c.strict) << c.text;
