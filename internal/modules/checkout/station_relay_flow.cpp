@@ -120,9 +120,11 @@ print::StationRow ReceiptService::applyRelayResponse(const stationTicket& ticket
 print::StationRow ReceiptService::awaitRelay(const stationTicket& ticket) {
   if (!routing_.Bus) return failoverStationTicket(ticket, "", "relay_error", ticket.decision.hostName);
   const std::string key = relayKey(ticket.key);
+  bool stopped = false;
   {
     std::lock_guard lock(relayMu_);
-    if (!stopped_) {
+    stopped = stopped_;
+    if (!stopped) {
       pendingRelay& pending = pendingRelays_[key];
       pending.timer.Stop();  // a ticket relayed again restarts its wait
       pending.t = ticket;
@@ -133,6 +135,8 @@ print::StationRow ReceiptService::awaitRelay(const stationTicket& ticket) {
       });
     }
   }
+  // Nothing will settle a wait once the service has stopped.
+  if (stopped) return failoverStationTicket(ticket, "", "unconfirmed", ticket.decision.hostName);
   print::StationRow row = initialStationRow(ticket);
   row.State = "sent";
   row.Detail = "Checking with " + (ticket.decision.hostName.empty() ? std::string("the station's till")

@@ -268,6 +268,23 @@ TEST_F(StationTicketsTest, AnUnknownOutcomeWaitsForTheBackendsWordOrFailsOverAtT
   EXPECT_EQ(Row(board_->Rows(expired.BatchID), "grill")->State, "rerouted");
 }
 
+TEST_F(StationTicketsTest, AfterStopNoWaitIsLeftBehind) {
+  Route();
+  RingUp();
+  server_->Script("POST", kRelayPath, {Json(503, "{}")});
+  Reprint();
+  service_->Stop();
+  clock_->Advance(11s);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(failover_->Items().empty());  // the stopped wait neither settles nor expires
+
+  clock_->Advance(1s);
+  StationFanOutResult after = Reprint();
+  EXPECT_EQ(Row(after.Rows, "grill")->State, "rerouted");
+  ASSERT_EQ(failover_->Items().size(), 1u);
+  EXPECT_EQ(failover_->Items()[0].Reason, "unconfirmed");
+}
+
 TEST_F(StationTicketsTest, WithoutManagerOrBusAFailedRelayPrintsHere) {
   Route(/*with_failover=*/false, /*with_bus=*/false);
   RingUp();
