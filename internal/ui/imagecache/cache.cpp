@@ -75,12 +75,11 @@ std::size_t Cache::Len() const {
 
 Result Cache::Get(std::string_view url) {
   if (url.empty()) return {};
-  std::string key(url);
   std::optional<Result> hit;
   bool waiting = false;  // decoded, without its texture yet
   {
     std::lock_guard lock(mu);
-    if (auto it = entries.find(key); it != entries.end()) {
+    if (auto it = entries.find(url); it != entries.end()) {
       entry& e = *it->second;
       if (e.el) recency.splice(recency.begin(), recency, *e.el);
       if (e.decoded) uploadLocked(e);
@@ -88,15 +87,16 @@ Result Cache::Get(std::string_view url) {
       hit = Result{e.op, e.size, e.ready};
     } else {
       auto e = std::make_unique<entry>();
-      e->url = key;
+      e->url = url;
       e->loading = true;
-      entries.emplace(key, std::move(e));
+      entries.emplace(e->url, std::move(e));
     }
   }
   if (hit) {
     if (waiting && window != nullptr) window->RequestRedraw();
     return *hit;
   }
+  std::string key(url);
   // When the pool takes no more, the entry goes, so that a later Get tries again.
   if (!pool.Submit([this, key] { fetch(key); })) {
     std::lock_guard lock(mu);

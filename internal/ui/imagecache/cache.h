@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -89,8 +90,14 @@ class Cache {
   void uploadLocked(entry& e);
   void toFrontLocked(entry& e);
 
+  // Looks URLs up without copying them into a string.
+  struct UrlHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view url) const { return std::hash<std::string_view>{}(url); }
+  };
+
   mutable std::mutex mu;
-  std::unordered_map<std::string, std::unique_ptr<entry>> entries;  // guarded by mu
+  std::unordered_map<std::string, std::unique_ptr<entry>, UrlHash, std::equal_to<>> entries;  // guarded by mu
   std::list<entry*> recency;                                        // guarded by mu
   const std::size_t capacity;
   Host* const window;
