@@ -210,14 +210,14 @@ TEST_F(CacheTest, LeastRecentlyUsedGoesFirstAndHitsMoveForward) {
   EXPECT_EQ(RequestsFor("/missing"), 1u);
   ASSERT_TRUE(WaitReady(*cache, Url("/a.png")));  // evicts the failure
   EXPECT_EQ(RequestsFor("/a.png"), 2u);
+  // Evicted textures are freed at the next frame start: a.png's and b.jpg's.
+  host.textures.FreeReleased();
+  EXPECT_EQ(host.textures.destroyed.size(), 2u);
   cache->Get(Url("/missing"));
   ASSERT_TRUE(server->WaitForRequests(RequestsFor("/a.png") + RequestsFor("/b.jpg") + RequestsFor("/c.webp") +
                                           RequestsFor("/d.tiff") + 2,
                                       5s));
   EXPECT_EQ(RequestsFor("/missing"), 2u);
-  // Evicted textures are freed at the next frame start.
-  host.textures.FreeReleased();
-  EXPECT_EQ(host.textures.destroyed.size(), 2u);
 }
 
 TEST_F(CacheTest, AtMostFourDownloadsRunAtOnce) {

@@ -243,13 +243,14 @@ void Editor::Update(const Context& ctx) {
         break;
       case InputEvent::Kind::kText: edits.push_back({.kind = Edit::Kind::kText, .text = e.text}); break;
       case InputEvent::Kind::kKeyClick:
-        // Space arrives as text as well.
-        if (e.key.key != Key::kEnter) break;
-        if (singleLine_ || submitOnEnter_) edits.push_back({.kind = Edit::Kind::kSubmit});
-        else edits.push_back({.kind = Edit::Kind::kKey, .key = e.key});
-        break;
       case InputEvent::Kind::kKey:
-        if (e.key.pressed && KeyIndex(e.key) >= 0) edits.push_back({.kind = Edit::Kind::kKey, .key = e.key});
+        // Space arrives as text as well; Enter with a modifier comes as a plain key.
+        if (!e.key.pressed) break;
+        if (e.key.key == Key::kEnter && (singleLine_ || submitOnEnter_)) {
+          edits.push_back({.kind = Edit::Kind::kSubmit});
+        } else if (KeyIndex(e.key) >= 0) {
+          edits.push_back({.kind = Edit::Kind::kKey, .key = e.key});
+        }
         break;
       default: break;
     }

@@ -75,20 +75,22 @@ TEST_F(EditorTest, EnterSubmitsASingleLineAndBreaksAMultiLineText) {
   FocusFirst();
   Type("ab");
   Press(Key::kEnter);
-  EXPECT_EQ(first.Text(), "ab");
-  EXPECT_EQ(events.back(), Kind::kSubmit);
+  Press(Key::kEnter, kShift);
+  Type("c");
+  EXPECT_EQ(first.Text(), "abc");
+  EXPECT_EQ(events, (std::vector<Kind>{Kind::kChange, Kind::kSubmit, Kind::kSubmit, Kind::kChange}));
 
   first.SetSingleLine(false);
   events.clear();
   Press(Key::kEnter);
-  Type("c");
-  EXPECT_EQ(first.Text(), "ab\nc");
+  Type("d");
+  EXPECT_EQ(first.Text(), "abc\nd");
   EXPECT_EQ(events, (std::vector<Kind>{Kind::kChange, Kind::kChange}));
 
   first.SetSubmitOnEnter(true);
   events.clear();
   Press(Key::kEnter);
-  EXPECT_EQ(first.Text(), "ab\nc");
+  EXPECT_EQ(first.Text(), "abc\nd");
   EXPECT_EQ(events, (std::vector<Kind>{Kind::kSubmit}));
 }
 
