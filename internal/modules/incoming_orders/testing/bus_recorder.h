@@ -49,8 +49,8 @@ class Recorded {
 };
 
 // A started bus with one worker, so that events arrive in publishing order.
-inline std::shared_ptr<events::InMemoryBus> StartedBus() {
-  auto bus = std::make_shared<events::InMemoryBus>(1, events::InMemoryBus::kDefaultCapacity, logging::Discard());
+inline std::shared_ptr<events::InMemoryBus> StartedBus(int capacity = events::InMemoryBus::kDefaultCapacity) {
+  auto bus = std::make_shared<events::InMemoryBus>(1, capacity, logging::Discard());
   EXPECT_TRUE(bus->Start());
   return bus;
 }
