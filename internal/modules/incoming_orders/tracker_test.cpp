@@ -200,21 +200,22 @@ TEST_F(TrackerTest, AtMostAThousandAnnouncedIDsAreRemembered) {
 
 TEST_F(TrackerTest, RequestsRefreshBetweenTicksWithoutMovingThem) {
   Serve({}, {{}});
+  const auto refreshes = [&] { return RequestsTo(kListPath).size() / 2; };
+  tracker_->TriggerRefresh();
+  tracker_->TriggerRefresh();
   auto [ctx, cancel] = WithCancel(ctx_);
   std::jthread loop([&, ctx = ctx] { tracker_->Run(ctx); });
-  const auto refreshes = [&] { return RequestsTo(kListPath).size() / 2; };
   ASSERT_TRUE(clock_.WaitArmed(1));
-  EXPECT_EQ(refreshes(), 1u);
+  EXPECT_EQ(refreshes(), 2u) << "the refresh at start and one for both requests";
 
   clock_.fake.Advance(10s);
   tracker_->TriggerRefresh();
-  tracker_->TriggerRefresh();
   ASSERT_TRUE(clock_.WaitArmed(2));
-  EXPECT_EQ(refreshes(), 2u) << "two requests during one wait are one refresh";
+  EXPECT_EQ(refreshes(), 3u);
 
   clock_.fake.Advance(35s);  // 45 s from the start
   ASSERT_TRUE(clock_.WaitArmed(3));
-  EXPECT_EQ(refreshes(), 3u);
+  EXPECT_EQ(refreshes(), 4u);
   cancel();
 }
 
