@@ -1,7 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <utility>
+#include <tuple>
 
 #include "internal/base/context.h"
 
