@@ -29,7 +29,7 @@ class PrefetcherTest : public connect::testing::ClientTest {
     ClientTest::SetUp();
     Pair();
     service_ = std::make_unique<Service>(client_, log_.Logger());
-    cache_ = std::make_unique<Cache>(db_, log_.Logger());
+    cache_ = std::make_unique<Cache>(db_, log_.Logger(), ClientTest::clock_);
   }
 
   std::unique_ptr<Prefetcher> NewPrefetcher(std::vector<std::string> filters) {
