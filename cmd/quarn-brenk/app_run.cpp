@@ -9,7 +9,6 @@
 #include "cmd/quarn-brenk/build_info.h"
 #include "cmd/quarn-brenk/display_version.h"
 #include "cmd/quarn-brenk/handover.h"
-#include "cmd/quarn-brenk/panic_report.h"
 #include "cmd/quarn-brenk/signal_binding.h"
 #include "cmd/quarn-brenk/startup.h"
 #include "cmd/quarn-brenk/window_standin.h"
@@ -20,6 +19,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/telemetry/module.h"
+#include "internal/modules/telemetry/panic.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/modules/updater/module.h"
 
@@ -165,7 +165,7 @@ Status WindowedRun::Run() {
       if (auto ran = window_->Run(); !ran) Log().Error("window error", {{"error", ran.error()}});
       signals_.Release();
     } catch (...) {
-      LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
+      telemetry::LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
       // The process ends either way; the exit drops a lock that stays held.
       (void)handover_.ReleaseLock();
       ExitProcess(1);
@@ -212,7 +212,7 @@ void WindowedRun::OnClose() {
     app_.Shutdown();
     handover_.CloseListener();
   } catch (...) {
-    LogAndReportPanic(Log(), "panic during OnClose cleanup", "OnClose", 2s);
+    telemetry::LogAndReportPanic(Log(), "panic during OnClose cleanup", "OnClose", 2s);
     exit_code = 1;  // a failed shutdown is reported like every other failure
   }
   DisarmWatchdog();
