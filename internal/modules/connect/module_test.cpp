@@ -1,0 +1,239 @@
+#include "internal/modules/connect/module.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "internal/clock/fake_clock.h"
+#include "internal/config/file_provider.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/testing/client_fixture.h"
+#include "internal/modules/connect/ws_client.h"
+#include "internal/platform/key_store.h"
+#include "internal/store/migrate.h"
+#include "internal/store/sqlite_store.h"
+#include "internal/testsupport/testsupport.h"
+#include "tests/fakes/http_fake.h"
+
+namespace qb::connect {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Json;
+
+constexpr const char* kSocketPath = "/ws/brenk/dev-1/";
+
+template <typename Done>
+bool Eventually(Done done, std::chrono::milliseconds limit = 5s) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
+}
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = store::Open((dir_.path() / "brenk.db").string(), logging::Discard());
+    ASSERT_TRUE(opened) << opened.error().Message();
+    db_ = std::move(*opened);
+    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
+    server_->Script("GET", "/health", {{.status = 200, .body = "ok"}});
+    server_->Script("POST", "/v1/api/brenk/heartbeat/", {Json(200, R"({"ok":true,"device":{"id":5,"name":"Front till"}})")});
+    server_->Script("GET", "/v1/api/brenk/device/", {Json(200, R"({"id":5,"name":"Front till"})")});
+    server_->OnWebSocket(kSocketPath);
+  }
+  void TearDown() override {
+    if (module_) {
+      EXPECT_TRUE(module_->Stop(ctx_));
+    }
+  }
+
+  void Init(config::Store settings = {}) {
+    settings.emplace("connect.base_url", server_->BaseUrl());
+    module_ = NewModule({.Keys = platform::NewFileKeyStore(dir_.path() / "keys"), .Clock = clock_});
+    core::ModuleDeps deps{.Store = db_,
+                          .EventBus = bus_,
+                          .Config = config::NewProvider(std::move(settings), "")->Sub("connect"),
+                          .Logger = log_.Logger(),
+                          .DeviceID = "01HZXW3QEXAMPLE0000000000",
+                          .AppVersion = "1.2.3"};
+    ASSERT_TRUE(module_->Init(ctx_, deps));
+  }
+  void Pair(clock::Duration valid_for = 1h) {
+    ASSERT_TRUE(module_->AuthStore()->Save(
+        ctx_, {.DeviceID = "dev-1",
+               .StoreID = "42",
+               .AccessToken = "device-access",
+               .RefreshToken = "device-refresh",
+               .ExpiresAt = clock_->Now() + std::chrono::duration_cast<std::chrono::seconds>(valid_for),
+               .PairedAt = clock_->Now()}));
+  }
+  std::size_t RequestsTo(std::string_view path) const {
+    std::size_t count = 0;
+    for (const auto& request : server_->Requests()) count += request.path == path;
+    return count;
+  }
+  std::int64_t AuthRows() {
+    std::int64_t rows = -1;
+    EXPECT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM brenk_auth").Scan(rows));
+    return rows;
+  }
+  std::size_t Revocations() const {
+    return std::ranges::count(bus_->All(), std::string("connect.device.revoked"), &events::Event::Type);
+  }
+
+  Context ctx_ = Context::Background();
+  testsupport::TempDir dir_;
+  testsupport::CapturedLog log_;
+  std::shared_ptr<clock::FakeClock> clock_ =
+      std::make_shared<clock::FakeClock>(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  std::shared_ptr<store::SQLiteStore> db_;
+  std::shared_ptr<events::testing::RecordingBus> bus_ = std::make_shared<events::testing::RecordingBus>();
+  std::unique_ptr<fakes::HttpFake> server_ = fakes::HttpFake::Start();
+  std::shared_ptr<Module> module_;
+};
+
+TEST_F(ModuleTest, UnpairedStartIsIdleAndAsksNothing) {
+  Init();
+  EXPECT_EQ(module_->ID(), "connect");
+  EXPECT_EQ(module_->Name(), "Cloud Connect");
+  EXPECT_TRUE(module_->Dependencies().empty());
+  ASSERT_TRUE(module_->Start(ctx_));
+  EXPECT_TRUE(log_.Has("device not paired, connect module idle"));
+  const auto health = module_->HealthCheck();
+  EXPECT_EQ(health.State, "degraded");
+  EXPECT_EQ(health.Message, "not paired");
+  EXPECT_FALSE(module_->IsPaired());
+  EXPECT_EQ(module_->ServerDeviceID(), "");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(ModuleTest, SyncIntervalDefaultsToFiveMinutes) {
+  for (const auto& [value, shown] : std::vector<std::pair<std::optional<std::int64_t>, std::string>>{
+           {std::nullopt, "300s"}, {0, "300s"}, {-5, "300s"}, {60, "60s"}}) {
+    config::Store settings;
+    if (value) settings.emplace("connect.sync_interval_seconds", *value);
+    Init(settings);
+    const auto lines = log_.WithMessage("connect module initialized");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(R"("sync_interval":")" + shown + "\""), std::string::npos) << lines.back();
+  }
+}
+
+TEST_F(ModuleTest, PairedStartRunsTheLoopsAndStopEndsThem) {
+  Init();
+  Pair();
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  ASSERT_TRUE(Eventually([&] { return module_->HealthCheck().State == "ok"; }));
+  EXPECT_EQ(module_->HealthCheck().Message, "connected");
+  ASSERT_TRUE(Eventually([&] { return RequestsTo("/v1/api/brenk/heartbeat/") == 1 && RequestsTo("/health") == 1; }));
+  EXPECT_EQ(module_->DeviceName(), "Front till");
+  EXPECT_EQ(module_->ServerDeviceID(), "dev-1");
+
+  const auto stopping = std::chrono::steady_clock::now();
+  ASSERT_TRUE(module_->Stop(ctx_));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+  EXPECT_TRUE(log_.Has("connect module stopped"));
+  EXPECT_EQ(module_->HealthCheck().Message, "websocket disconnected");
+  EXPECT_TRUE(server_->WaitForClosed(0, 5s));
+}
+
+TEST_F(ModuleTest, StopEndsTheLoopsMidDialAndMidSync) {
+  Init();
+  Pair();
+  server_->Script("POST", "/v1/api/brenk/heartbeat/", {{.status = 200, .delay = 30s}});
+  server_->OnWebSocket(kSocketPath, [](const fakes::RecordedRequest&) {
+    std::this_thread::sleep_for(200ms);  // the handshake is slow
+    return std::optional<fakes::Reply>();
+  });
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(Eventually([&] { return RequestsTo("/v1/api/brenk/heartbeat/") == 1; }));
+  const auto stopping = std::chrono::steady_clock::now();
+  ASSERT_TRUE(module_->Stop(ctx_));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+}
+
+TEST_F(ModuleTest, StartAfterPairingLeavesOneSetOfLoops) {
+  Init();
+  ASSERT_TRUE(module_->Start(ctx_));
+  Pair();
+  module_->StartAfterPairing(ctx_);
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  module_->StartAfterPairing(ctx_);
+  ASSERT_TRUE(server_->WaitForSockets(2, 5s));
+  EXPECT_TRUE(server_->WaitForClosed(0, 5s)) << "the first set ended before the second began";
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server_->Sockets(), 2u);
+  EXPECT_FALSE(server_->WaitForClosed(1, 100ms));
+}
+
+TEST_F(ModuleTest, RevocationOnTheWebSocketClearsEverythingOnceAndEndsTheLoops) {
+  Init();
+  Pair();
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  ASSERT_TRUE(Eventually([&] { return module_->DeviceName() == "Front till"; }));
+  server_->Push(0, R"({"type":"device.revoked"})");
+  server_->Push(0, R"({"type":"device.revoked"})");
+  ASSERT_TRUE(server_->WaitForClosed(0, 5s)) << "the loops end";
+  EXPECT_EQ(Revocations(), 1u);
+  EXPECT_EQ(AuthRows(), 0);
+  EXPECT_EQ(module_->DeviceName(), "");
+  EXPECT_EQ(module_->HealthCheck().Message, "not paired");
+  EXPECT_TRUE(log_.Has("device has been revoked by the server"));
+  clock_->Advance(10min);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server_->Sockets(), 1u) << "no further dial";
+}
+
+TEST_F(ModuleTest, RefusedTokenRefreshRevokesToo) {
+  Init();
+  Pair(1min);  // the WebSocket renews the token before dialling
+  server_->Script("POST", "/v1/public/brenk/token/refresh/",
+                  {Json(403, R"({"code":"permission_denied","message":"revoked"})")});
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(Eventually([&] { return Revocations() == 1; }));
+  EXPECT_TRUE(Eventually([&] { return AuthRows() == 0; }));
+  EXPECT_EQ(module_->HealthCheck().Message, "not paired");
+}
+
+TEST_F(ModuleTest, UnpairWaitsForTheLoopsAndForgetsThePairing) {
+  Init();
+  Pair();
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  ASSERT_TRUE(Eventually([&] { return module_->DeviceName() == "Front till"; }));
+  ASSERT_TRUE(module_->Unpair(ctx_));
+  EXPECT_TRUE(server_->WaitForClosed(0, 100ms)) << "the loops had ended";
+  EXPECT_EQ(Revocations(), 1u);
+  EXPECT_EQ(AuthRows(), 0);
+  EXPECT_EQ(module_->DeviceName(), "");
+  EXPECT_TRUE(log_.Has("device unpaired"));
+
+  // A failing clear reports it and publishes nothing.
+  Pair();
+  ASSERT_TRUE(db_->Exec(ctx_, "DROP TABLE brenk_auth"));
+  auto failed = module_->Unpair(ctx_);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message().rfind("clear auth: ", 0), 0u) << failed.error().Message();
+  EXPECT_EQ(Revocations(), 1u);
+}
+
+TEST_F(ModuleTest, ServerDeviceIDIsReadAtMostEvery30Seconds) {
+  Init();
+  Pair();
+  EXPECT_EQ(module_->ServerDeviceID(), "dev-1");
+  ASSERT_TRUE(module_->AuthStore()->Clear(ctx_));
+  EXPECT_EQ(module_->ServerDeviceID(), "dev-1");
+  clock_->Advance(30s);
+  EXPECT_EQ(module_->ServerDeviceID(), "");
+}
+
+}  // namespace
+}  // namespace qb::connect
