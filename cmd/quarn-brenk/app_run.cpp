@@ -39,6 +39,7 @@ constexpr auto kShutdownWatchdog = 10s;
 // The module objects the window needs besides the core's.
 struct WindowModules {
   std::shared_ptr<connect::Module> Connect;
+  std::shared_ptr<auth::AuthState> Staff;
 };
 
 // The seven modules, registered in their fixed order; each takes the modules
@@ -49,7 +50,8 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   auto telemetry_module = telemetry::NewModule(build::kVersion, device_id);
   auto analytics_module = analytics::NewModule(build::kVersion, device_id);
   auto connect_module = connect::NewModule();
-  auto auth_module = auth::NewModule(auth::NewAuthState());
+  auto staff = auth::NewAuthState();
+  auto auth_module = auth::NewModule(staff);
   auto checkout_module = checkout::New();
   auto incoming_module = incoming_orders::NewModule();
   auto updater_module = updater::NewModule({});
@@ -65,7 +67,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   app.RegisterModule(checkout_module);
   app.RegisterModule(incoming_module);
   app.RegisterModule(updater_module);
-  return {.Connect = connect_module};
+  return {.Connect = connect_module, .Staff = staff};
 }
 
 [[nodiscard]] Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
@@ -126,7 +128,7 @@ Status WindowedRun::Run() {
   core::AppDeps deps = app_.Deps();
   window_ = std::make_unique<WindowStandIn>(WindowConfig{
       .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config,
-                .Logger = deps.Logger, .ConnectModule = modules_.Connect},
+                .Logger = deps.Logger, .ConnectModule = modules_.Connect, .Staff = modules_.Staff},
       .Version = DisplayVersion(build::kVersion, build::kCommit),
       .StartTime = start_time,
       .OnClose = [this] { OnClose(); },
