@@ -1,6 +1,6 @@
-// The tables of the cloud link and the checkout engine as the migrations
-// leave them, the indexes their frequent queries need, and the upgrade of a
-// database that only has the print pipeline's tables.
+// The tables of the cloud link, the checkout engine and the void engine as the
+// migrations leave them, the indexes their frequent queries need, and the
+// upgrade of a database that only has the print pipeline's tables.
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -262,6 +262,25 @@ const std::vector<TableSchema>& CloudAndCheckoutTables() {
         "pinned INTEGER NOT NULL DEFAULT 0", "barcode TEXT", "headline_image_url TEXT",
         "PRIMARY KEY (collection_id, position)"},
        {"idx_collection_members_collection (collection_id)"}},
+      {"order_voids",
+       {"client_request_id TEXT PRIMARY KEY", "void_id TEXT NOT NULL DEFAULT ''", "kind TEXT NOT NULL",
+        "store_id TEXT NOT NULL DEFAULT ''", "order_id TEXT NOT NULL DEFAULT ''",
+        "order_number TEXT NOT NULL DEFAULT ''", "offline_key TEXT NOT NULL DEFAULT ''",
+        "client_ref TEXT NOT NULL DEFAULT ''", "tab_id TEXT NOT NULL DEFAULT ''",
+        "reason_code TEXT NOT NULL DEFAULT ''", "reason_note TEXT NOT NULL DEFAULT ''", "phase TEXT NOT NULL",
+        "status TEXT NOT NULL DEFAULT ''", "offline INTEGER NOT NULL DEFAULT 0",
+        "occurred_at TEXT NOT NULL DEFAULT ''", "requested_by TEXT NOT NULL DEFAULT ''",
+        "requested_email TEXT NOT NULL DEFAULT ''", "requested_id TEXT NOT NULL DEFAULT ''",
+        "target TEXT NOT NULL DEFAULT '{}'", "wire TEXT NOT NULL DEFAULT ''", "slip_key TEXT NOT NULL DEFAULT ''",
+        "slip_printed INTEGER NOT NULL DEFAULT 0", "error TEXT NOT NULL DEFAULT ''",
+        "attempts INTEGER NOT NULL DEFAULT 0", "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL"},
+       {"idx_order_voids_phase (phase, updated_at)", "idx_order_voids_void (void_id)"}},
+      {"order_void_returns",
+       {"client_request_id TEXT NOT NULL", "payment_id TEXT NOT NULL", "method TEXT NOT NULL DEFAULT ''",
+        "amount TEXT NOT NULL DEFAULT ''", "reference TEXT NOT NULL DEFAULT ''",
+        "local_only INTEGER NOT NULL DEFAULT 0", "synced INTEGER NOT NULL DEFAULT 0", "confirmed_at TEXT NOT NULL",
+        "PRIMARY KEY (client_request_id, payment_id)"},
+       {}},
   };
   return tables;
 }

@@ -84,4 +84,15 @@ std::string ValidUTF8(std::string_view text) {
   return out;
 }
 
+std::string_view CutToBytes(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    i += DecodeRune(text, i).width;
+    if (i > limit) break;
+    end = i;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace qb::utf8

@@ -38,4 +38,8 @@ void AppendRune(std::string& out, char32_t c);
 // The text with every byte of an ill-formed sequence replaced by U+FFFD.
 std::string ValidUTF8(std::string_view text);
 
+// The longest prefix of at most `limit` bytes that ends on a character
+// boundary, so that a cut never splits a character.
+std::string_view CutToBytes(std::string_view text, std::size_t limit);
+
 }  // namespace qb::utf8

@@ -74,6 +74,24 @@ TEST(ValidUTF8Test, ReplacesEveryStrayByte) {
   for (const Case& c : cases) EXPECT_EQ(ValidUTF8(c.text), c.valid) << c.text;
 }
 
+TEST(CutToBytesTest, KeepsWholeCharactersWithinTheLimit) {
+  struct Case {
+    std::string_view text;
+    std::size_t limit;
+    std::string_view cut;
+  };
+  const Case cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc"},
+      {"a€", 3, "a"},           // the euro sign's three bytes do not fit
+      {"a€", 4, "a€"},
+      {"😀😀", 7, "😀"},
+      {"a\xFF" "b", 2, "a\xFF"},  // a stray byte is one character of one byte
+      {"é", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutToBytes(c.text, c.limit), c.cut) << c.text << " " << c.limit;
+}
+
 TEST(AppendRuneTest, WritesWhatDecodeRuneReads) {
   for (const char32_t c : {0x00u, 0x41u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu,
                            0xFFFFu, 0x10000u, 0x10FFFFu}) {

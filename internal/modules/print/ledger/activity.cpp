@@ -1,10 +1,10 @@
 #include "internal/modules/print/ledger/activity.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <array>
 
+#include "internal/digest/sha256.h"
 #include "internal/modules/print/ledger/activity_job.h"
 #include "internal/modules/print/ledger/ledger_status.h"
 #include "internal/modules/print/printer_repo.h"
@@ -25,15 +25,6 @@ std::string CutChars(std::string text, std::size_t limit) {
   for (std::size_t chars = 0; i < text.size() && chars < limit; ++chars) utf8::NextRune(text, i);
   text.resize(i);
   return text;
-}
-
-std::string Sha256Hex(std::string_view data) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
-  return hex;
 }
 
 // The printer a stored printer ID names: the one with that local ID, else the
@@ -208,7 +199,7 @@ Status Activity::ExpectStation(const Context& ctx, std::string_view order_id, st
   auto inserted = db_.Exec(ctx,
                            "INSERT OR IGNORE INTO print_activity (job_id, queue, attribution, kind, order_id, "
                            "station_id, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           "expect-" + Sha256Hex(key), ledger::kQueueExpectation, ToJSON(attribution),
+                           "expect-" + digest::HexLower(digest::Sha256(key)), ledger::kQueueExpectation, ToJSON(attribution),
                            ledger::kKindStationExpectation, order_id, station_id, ledger::kExpected, stamp, stamp);
   if (!inserted) return Fail(inserted.error());
   return Ok();
