@@ -8,16 +8,16 @@ namespace qb::cli {
 
 PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
-      printers_(*deps_.Store),
+      printers_(std::make_shared<print::PrinterRepo>(*deps_.Store)),
       label_jobs_(*deps_.Store),
       driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
-      service_(driver_, printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
+      service_(driver_, *printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
       receipt_jobs_(*deps_.Store, clock_) {
   std::shared_ptr<const print::Renderer> renderer = service_.Renderer();
   const auto spooler_cfg = print::SpoolerConfig::FromConfig(*deps_.Config, deps_.Logger);
-  label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, printers_, driver_, renderer, *deps_.EventBus,
+  label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, *printers_, driver_, renderer, *deps_.EventBus,
                                                     deps_.Logger, spooler_cfg, clock_);
-  receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, printers_, driver_, renderer,
+  receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, *printers_, driver_, renderer,
                                                              *deps_.EventBus, deps_.Logger, spooler_cfg,
                                                              print::ReceiptDefaultsFromConfig(*deps_.Config), clock_);
   activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_,
@@ -30,10 +30,10 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
   receipt_spooler_->SetActivity(activity_.get());
   service_.SetReceiptSpooler(receipt_spooler_.get());
   if (deps_.ConnectModule) {
-    deps_.ConnectModule->SetPrintDeps(&printers_, label_spooler_.get());
+    deps_.ConnectModule->SetPrintDeps(printers_, label_spooler_.get());
     deps_.ConnectModule->SetPrintActivity(activity_.get());
     cloud_receipts_ = std::make_unique<print::CloudReceiptHandler>(
-        *receipt_spooler_, printers_, nullptr, deps_.ConnectModule->WSClient().get(), *deps_.EventBus, deps_.Logger,
+        *receipt_spooler_, *printers_, nullptr, deps_.ConnectModule->WSClient().get(), *deps_.EventBus, deps_.Logger,
         clock_, &service_);
     if (auto staff = deps_.Staff) {
       cloud_receipts_->SetStoreNameFunc([staff] {

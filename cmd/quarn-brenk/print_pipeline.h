@@ -59,7 +59,7 @@ class PrintPipeline {
  private:
   PrintPipelineDeps deps_;
   clock::RealClock clock_;
-  print::PrinterRepo printers_;
+  std::shared_ptr<print::PrinterRepo> printers_;  // shared with the cloud link
   print::JobRepo label_jobs_;
   std::shared_ptr<print::CUPSDriver> driver_;
   print::service::PrintService service_;

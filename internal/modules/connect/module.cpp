@@ -9,11 +9,14 @@
 #include "internal/modules/connect/api_client.h"
 #include "internal/modules/connect/auth_store.h"
 #include "internal/modules/connect/device_name.h"
+#include "internal/modules/connect/diagnostics_collector.h"
 #include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/printer_sync.h"
 #include "internal/modules/connect/reachability.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/modules/connect/ws_client.h"
 #include "internal/modules/connect/ws_dispatch.h"
+#include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"
@@ -26,6 +29,7 @@ using namespace std::chrono_literals;
 constexpr auto kDefaultSyncInterval = 300s;
 constexpr auto kReachabilityInterval = 25s;
 constexpr auto kServerDeviceIDFresh = 30s;
+constexpr auto kPrinterRegistrationLimit = 30s;
 
 clock::Duration SyncInterval(const config::Provider* section) {
   const std::int64_t seconds = section ? section->GetInt("sync_interval_seconds") : 0;
@@ -86,6 +90,16 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
       });
   wsClient_->SetMessageHandler([dispatch = dispatch_.get()](const WSMessage& message) { dispatch->Handle(message); });
 
+  DiagnosticsOptions diagnostics{.store = db_, .logger = logger_};
+  if (deps.Config) diagnostics.ApplyConfig(*deps.Config);
+  diagnostics_ = std::make_unique<DiagnosticsCollector>(std::move(diagnostics));
+  wsClient_->SetDiagnosticsFunc([collector = diagnostics_.get()](const Context& c) { return collector->Collect(c); });
+
+  // Live for the life of the process, also while idle or stopped.
+  bus_->Subscribe(print::kPrinterConfigChanged.Key(), [this](const Context&, const events::Event&) {
+    startPrinterRegistration();
+    return Ok();
+  });
   apiClient_->SetOnPairingRevokedFn([this] { revoked(); });
 
   logger_.Info("connect module initialized",
@@ -128,9 +142,15 @@ core::HealthStatus Module::HealthCheck() {
   return {core::kHealthDegraded, "websocket " + state};
 }
 
-void Module::SetPrintDeps(print::PrinterRepo* printers, print::Spooler* label_spooler) {
-  printerRepo_ = printers;
+void Module::SetPrintDeps(std::shared_ptr<print::PrinterRepo> printers, print::Spooler* label_spooler) {
+  printerRepo_ = std::move(printers);
   spooler_ = label_spooler;
+  if (printerRepo_) printerSync_ = std::make_shared<PrinterSync>(printerRepo_, apiClient_, authStore_, logger_);
+}
+
+void Module::SetPeripheralsFunc(PeripheralsFunc peripherals) {
+  peripheralsFn_ = peripherals;
+  diagnostics_->SetPeripheralsFunc(std::move(peripherals));
 }
 
 void Module::SetPrintActivity(print::ActivityReports* activity) { printActivity_ = activity; }
@@ -217,11 +237,20 @@ void Module::syncLoop(const Context& ctx) {
   while (ticker.Wait(ctx)) syncPass(ctx);
 }
 
-void Module::syncPass(const Context& ctx) { postHeartbeat(ctx); }
+void Module::syncPass(const Context& ctx) {
+  registerPrinters(ctx);
+  if (printerSync_) {
+    if (auto synced = printerSync_->SyncStatuses(ctx); !synced) {
+      logger_.Warn("printer status sync failed", {{"error", synced.error()}});
+    }
+  }
+  postHeartbeat(ctx);
+}
 
 void Module::postHeartbeat(const Context& ctx) {
   HeartbeatRequest request;
   request.AppVersion = appVersion_;
+  request.Diagnostics = diagnostics_->Collect(ctx);
   auto reply = apiClient_->PostHeartbeat(ctx, request);
   if (!reply) {
     logger_.Warn("heartbeat failed", {{"error", reply.error()}});
@@ -242,7 +271,29 @@ void Module::reachabilityLoop(const Context& ctx) {
   }
 }
 
-void Module::forgetPairing(const Context& ctx) { deviceName_->Clear(ctx); }
+void Module::forgetPairing(const Context& ctx) {
+  deviceName_->Clear(ctx);
+  if (printerSync_) printerSync_->ForgetRegistrations(ctx);
+}
+
+void Module::startPrinterRegistration() {
+  // Not counted with the loops: it ends by its limit, and keeps the module
+  // alive until then.
+  telemetry::SafeGo(logger_, "registerPrinters", [weak = weak_from_this()] {
+    auto module = weak.lock();
+    if (!module) return;
+    auto [ctx, cancel] = WithTimeout(Context::Background(), kPrinterRegistrationLimit);
+    module->registerPrinters(ctx);
+    cancel();
+  });
+}
+
+void Module::registerPrinters(const Context& ctx) {
+  if (!printerSync_ || !authStore_->Load(ctx)) return;
+  if (auto registered = printerSync_->RegisterPrinters(ctx); !registered) {
+    logger_.Warn("printer registration failed", {{"error", registered.error()}});
+  }
+}
 
 void Module::configUpdated() { PublishOrWarn(*bus_, logger_, Context::Background(), kConfigUpdated); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,9 +37,13 @@ namespace qb::connect {
 class APIClient;
 class AuthStore;
 class DeviceName;
+class DiagnosticsCollector;
 class MessageDispatch;
+class PrinterSync;
 class Reachability;
 class WSClient;
+struct Peripheral;
+using PeripheralsFunc = std::function<std::vector<Peripheral>()>;
 
 // What the module is built with besides ModuleDeps; tests replace them.
 struct ModuleOptions {
@@ -54,7 +59,7 @@ struct ModuleOptions {
 // reachability probe with the print activity upload. Revocation by the
 // backend and unpairing clear the credentials and stop the loops; pairing
 // starts them again.
-class Module final : public core::Module {
+class Module final : public core::Module, public std::enable_shared_from_this<Module> {
  public:
   explicit Module(ModuleOptions options = {});
   ~Module() override;
@@ -73,8 +78,12 @@ class Module final : public core::Module {
 
   // Wiring by the window, after Init and before Start; the objects outlive
   // the module's loops. Headless runs set none of them.
-  void SetPrintDeps(print::PrinterRepo* printers, print::Spooler* label_spooler);
+  // With a printer repository, the printers are registered with the backend
+  // and their statuses uploaded.
+  void SetPrintDeps(std::shared_ptr<print::PrinterRepo> printers, print::Spooler* label_spooler);
   void SetPrintActivity(print::ActivityReports* activity);
+  // The till's peripherals for the heartbeat diagnostics.
+  void SetPeripheralsFunc(PeripheralsFunc peripherals);
   // Replaces the judge the module hands out (the REST client keeps its own).
   void SetReachability(std::shared_ptr<connect::Reachability> reachability);
 
@@ -110,6 +119,9 @@ class Module final : public core::Module {
   void syncPass(const Context& ctx);
   void postHeartbeat(const Context& ctx);
   void reachabilityLoop(const Context& ctx);
+  // On "printer.config.changed": a registration of its own, within 30 s.
+  void startPrinterRegistration();
+  void registerPrinters(const Context& ctx);
   void configUpdated();
   // The backend revoked this till (WebSocket or refused token refresh).
   void revoked();
@@ -129,11 +141,14 @@ class Module final : public core::Module {
   std::shared_ptr<connect::WSClient> wsClient_;
   std::unique_ptr<connect::DeviceName> deviceName_;
   std::unique_ptr<MessageDispatch> dispatch_;
+  std::shared_ptr<PrinterSync> printerSync_;  // only with a printer repository
+  std::unique_ptr<DiagnosticsCollector> diagnostics_;
+  PeripheralsFunc peripheralsFn_;
   std::string baseURL_;
   clock::Duration syncInterval_{};
   std::string appVersion_;
   std::string deviceID_;
-  print::PrinterRepo* printerRepo_ = nullptr;
+  std::shared_ptr<print::PrinterRepo> printerRepo_;
   print::Spooler* spooler_ = nullptr;
 
   // Loops: at most one set runs; starting and stopping are serialised.

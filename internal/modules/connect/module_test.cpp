@@ -11,6 +11,8 @@
 #include "internal/modules/connect/auth_store.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/connect/ws_client.h"
+#include "internal/modules/print/drivers/topics.h"
+#include "internal/modules/print/printer_repo.h"
 #include "internal/platform/key_store.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
@@ -223,6 +225,38 @@ TEST_F(ModuleTest, UnpairWaitsForTheLoopsAndForgetsThePairing) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message().rfind("clear auth: ", 0), 0u) << failed.error().Message();
   EXPECT_EQ(Revocations(), 1u);
+}
+
+TEST_F(ModuleTest, PrinterEditsRegisterOnlyOnAPairedTillAndRevocationForgetsRegistrations) {
+  constexpr const char* kRegister = "/v1/api/brenk/printers/register/";
+  server_->Script("POST", kRegister, {Json(201, R"({"id":"00000000-0000-4000-8000-000000000001","created":true})")});
+  server_->Script("POST", "/v1/api/brenk/printers/status/", {Json(200, R"({"updated":1})")});
+  Init();
+  auto printers = std::make_shared<print::PrinterRepo>(*db_);
+  print::Printer bar;
+  bar.Name = "Bar";
+  bar.Address = "Bar_Queue";
+  bar.Driver = "os_driver";
+  bar.Type = "receipt";
+  ASSERT_TRUE(printers->Save(ctx_, bar));
+  module_->SetPrintDeps(printers, nullptr);
+
+  ASSERT_TRUE(events::Publish(*bus_, ctx_, print::kPrinterConfigChanged));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(RequestsTo(kRegister), 0u) << "unpaired: nothing to register";
+
+  Pair();
+  ASSERT_TRUE(events::Publish(*bus_, ctx_, print::kPrinterConfigChanged));
+  ASSERT_TRUE(Eventually([&] { return !printers->RegistrationHash(ctx_, bar.ID)->empty(); }));
+  EXPECT_EQ(RequestsTo(kRegister), 1u);
+
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  ASSERT_TRUE(Eventually([&] { return RequestsTo("/v1/api/brenk/printers/status/") == 1; }))
+      << "the sync pass uploads the statuses of registered printers";
+  server_->Push(0, R"({"type":"device.revoked"})");
+  ASSERT_TRUE(Eventually([&] { return Revocations() == 1; }));
+  EXPECT_EQ(*printers->RegistrationHash(ctx_, bar.ID), "");
 }
 
 TEST_F(ModuleTest, ServerDeviceIDIsReadAtMostEvery30Seconds) {
