@@ -154,7 +154,12 @@ class SharedCache {
 
 class CurlClient : public Client {
  public:
-  explicit CurlClient(ClientOptions options) : options_(std::move(options)) { GlobalInit(); }
+  explicit CurlClient(ClientOptions options) : options_(std::move(options)) {
+    GlobalInit();
+    curl_slist* list = nullptr;
+    for (const std::string& entry : options_.connect_to) list = curl_slist_append(list, entry.c_str());
+    connectTo_.reset(list);
+  }
 
   Result<Response> Do(const Context& ctx, const Request& request) override {
     auto failed = [&](const Error& cause) {
@@ -225,6 +230,7 @@ class CurlClient : public Client {
     if (request.timeout.count() > 0) {
       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     }
+    if (connectTo_) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo_.get());
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (options_.ca_file) {
@@ -286,6 +292,7 @@ class CurlClient : public Client {
   }
 
   ClientOptions options_;
+  HeaderList connectTo_;  // libcurl takes connect-to entries as a string list too
   SharedCache cache_;
 };
 

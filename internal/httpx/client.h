@@ -66,6 +66,11 @@ struct ClientOptions {
   // use it for their own loopback servers.
   std::optional<std::string> ca_file{};
   std::string user_agent = "quarn-brenk";
+  // Tests only: libcurl's connect-to entries ("HOST:PORT:CONNECT-HOST:
+  // CONNECT-PORT", an empty HOST or PORT matching any), so that a request
+  // for a real host name reaches a loopback server while the TLS name check
+  // still uses the URL's host.
+  std::vector<std::string> connect_to{};
 };
 
 std::shared_ptr<Client> NewClient(ClientOptions options = {});

@@ -36,4 +36,16 @@ std::string Host(std::string_view url) {
 
 bool IsLoopbackHost(std::string_view host) { return host == "localhost" || host == "127.0.0.1" || host == "[::1]"; }
 
+std::string ResolveReference(std::string_view base, std::string_view reference) {
+  if (reference.find("://") != std::string_view::npos) return std::string(reference);
+  const std::size_t authority_start = base.find("://") + 3;
+  if (reference.starts_with("//")) return std::string(base.substr(0, authority_start - 2)) + std::string(reference);
+  const std::size_t path_start = std::min(base.find_first_of("/?#", authority_start), base.size());
+  if (reference.starts_with('/')) return std::string(base.substr(0, path_start)) + std::string(reference);
+  const std::string path = WithoutQuery(base.substr(path_start));
+  const std::size_t last_slash = path.rfind('/');
+  const std::string directory = last_slash == std::string::npos ? "/" : path.substr(0, last_slash + 1);
+  return std::string(base.substr(0, path_start)) + directory + std::string(reference);
+}
+
 }  // namespace qb::urlx

@@ -17,6 +17,11 @@ std::string Host(std::string_view url);
 // The scheme, lower-cased ("https"); "" when there is no "://".
 std::string Scheme(std::string_view url);
 
+// The absolute address that `reference` (a redirect's Location: absolute,
+// scheme-relative "//host/x", absolute-path "/x" or relative "x") names,
+// taken against the absolute URL `base`.
+std::string ResolveReference(std::string_view base, std::string_view reference);
+
 // Whether the host is this machine's loopback: "localhost", "127.0.0.1" or
 // "[::1]".
 bool IsLoopbackHost(std::string_view host);

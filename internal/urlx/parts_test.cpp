@@ -33,5 +33,19 @@ TEST(PartsTest, WithoutQueryDropsQueryAndFragment) {
   EXPECT_EQ(WithoutQuery("https://h/p"), "https://h/p");
 }
 
+TEST(PartsTest, ResolveReferenceTakesRedirectsAgainstTheirBase) {
+  const std::string base = "https://h.example/a/b/c.png?size=2";
+  struct Case {
+    std::string reference, resolved;
+  };
+  for (const Case& c : std::vector<Case>{{"https://other.example/x", "https://other.example/x"},
+                                         {"//cdn.example/y", "https://cdn.example/y"},
+                                         {"/root.png", "https://h.example/root.png"},
+                                         {"d.png?v=1", "https://h.example/a/b/d.png?v=1"}}) {
+    EXPECT_EQ(ResolveReference(base, c.reference), c.resolved) << c.reference;
+  }
+  EXPECT_EQ(ResolveReference("https://h.example", "x"), "https://h.example/x");
+}
+
 }  // namespace
 }  // namespace qb::urlx

@@ -26,7 +26,7 @@ std::vector<std::string> NewCertificateArgs(const std::string& key, const std::s
 
 }  // namespace
 
-[[nodiscard]] Result<TestPki> MakeTestPki(const std::string& dir) {
+[[nodiscard]] Result<TestPki> MakeTestPki(const std::string& dir, const std::vector<std::string>& host_names) {
   TestPki pki{dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
   const std::string ca_key = dir + "/ca.key";
 
@@ -36,7 +36,9 @@ std::vector<std::string> NewCertificateArgs(const std::string& key, const std::s
   if (auto status = RunOpenssl(std::move(ca_args)); !status) return FailWrap(status.error(), "make test authority");
 
   auto server_args = NewCertificateArgs(pki.key_file, pki.cert_file, "/CN=127.0.0.1");
-  server_args.insert(server_args.end(), {"-addext", "subjectAltName=IP:127.0.0.1", "-addext",
+  std::string names = "subjectAltName=IP:127.0.0.1";
+  for (const std::string& host : host_names) names += ",DNS:" + host;
+  server_args.insert(server_args.end(), {"-addext", names, "-addext",
                                          "basicConstraints=CA:FALSE", "-CA", pki.ca_file, "-CAkey", ca_key});
   if (auto status = RunOpenssl(std::move(server_args)); !status) {
     return FailWrap(status.error(), "make test server certificate");

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "internal/base/error.h"
 
-// A throw-away certificate authority and a server certificate for 127.0.0.1,
-// made with the openssl command-line tool for one test run.
+// A throw-away certificate authority and a server certificate for 127.0.0.1
+// and any host names a test asks for ("media.example", "*.cdn.example"), made
+// with the openssl command-line tool for one test run.
 namespace qb::fakes {
 
 struct TestPki {
@@ -15,6 +17,6 @@ struct TestPki {
 };
 
 // Writes the files into `dir`, which must exist.
-[[nodiscard]] Result<TestPki> MakeTestPki(const std::string& dir);
+[[nodiscard]] Result<TestPki> MakeTestPki(const std::string& dir, const std::vector<std::string>& host_names = {});
 
 }  // namespace qb::fakes

@@ -30,6 +30,7 @@ class Value;
 
 namespace qb::connect {
 
+struct BrenkConfig;
 struct BrenkDeviceInfo;
 struct HeartbeatRequest;
 struct HeartbeatResponse;
@@ -175,6 +176,8 @@ class APIClient {
   [[nodiscard]] Result<HeartbeatResponse> PostHeartbeat(const Context& ctx, const HeartbeatRequest& request);
   [[nodiscard]] Result<BrenkDeviceInfo> GetDevice(const Context& ctx);
   [[nodiscard]] Result<BrenkDeviceInfo> RenameDevice(const Context& ctx, std::string_view name);
+  // The store configuration (brenk_config.h).
+  [[nodiscard]] Result<BrenkConfig> GetConfig(const Context& ctx);
   // A "remote" route always comes with its job.
   [[nodiscard]] Result<RelayPrintJobResponse> RelayPrintJob(const Context& ctx, const RelayPrintJobRequest& request);
   [[nodiscard]] Result<std::vector<PendingJob>> GetPendingJobs(const Context& ctx);

@@ -2,6 +2,7 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/brenk_config.h"
 #include "internal/modules/connect/endpoint_records.h"
 #include "internal/modules/connect/endpoint_wire.h"
 
@@ -60,6 +61,14 @@ Result<BrenkDeviceInfo> APIClient::RenameDevice(const Context& ctx, std::string_
                      [&](const jsonx::Value& reply) { return ReadDeviceInfo(reply, "", device); });
   if (!sent) return FailWrap(sent.error(), "rename device");
   return device;
+}
+
+Result<BrenkConfig> APIClient::GetConfig(const Context& ctx) {
+  BrenkConfig config;
+  auto sent = DoAuth(ctx, "GET", "/v1/api/brenk/config/", std::nullopt,
+                     [&](const jsonx::Value& reply) { return ReadBrenkConfig(reply, config); });
+  if (!sent) return FailWrap(sent.error(), "get config");
+  return config;
 }
 
 }  // namespace qb::connect

@@ -21,6 +21,16 @@ Status WriteRawJSON(jsonx::Writer& body, std::string_view json) {
   return Ok();
 }
 
+void WriteText(jsonx::Writer& out, std::string_view key, std::string_view text) {
+  out.Key(key);
+  out.String(text);
+}
+
+void WriteBool(jsonx::Writer& out, std::string_view key, bool value) {
+  out.Key(key);
+  out.Bool(value);
+}
+
 void WritePrinterStatuses(jsonx::Writer& out, const std::vector<PrinterStatus>& statuses) {
   out.BeginArray();
   for (const PrinterStatus& status : statuses) {

@@ -25,6 +25,10 @@ namespace qb::connect {
 // written; text that holds no JSON value fails.
 [[nodiscard]] Status WriteRawJSON(jsonx::Writer& body, std::string_view json);
 
+// One "key": text or "key": boolean member of the object being written.
+void WriteText(jsonx::Writer& out, std::string_view key, std::string_view text);
+void WriteBool(jsonx::Writer& out, std::string_view key, bool value);
+
 // The list of printer statuses, as the status upload and the heartbeat send it.
 void WritePrinterStatuses(jsonx::Writer& out, const std::vector<PrinterStatus>& statuses);
 

@@ -7,6 +7,7 @@
 #include "internal/modules/connect/api_client.h"
 #include "internal/modules/connect/endpoint_wire.h"
 #include "internal/urlx/escape.h"
+#include "internal/httpx/redirects.h"
 #include "internal/urlx/parts.h"
 
 namespace qb::connect {
@@ -15,6 +16,10 @@ namespace {
 constexpr auto kLabelFileTimeout = std::chrono::seconds(30);
 constexpr int kMaxLabelRedirects = 5;
 constexpr std::uint64_t kMaxLabelFileBytes = 20ull << 20;
+
+// Refusals of the label file fetch, returned as they are.
+const Error ErrUnsupportedLabelURL = Error::Sentinel("fetch label file: unsupported URL");
+const Error ErrTooManyLabelRedirects = Error::Sentinel("fetch label file: too many redirects");
 
 Status ReadListItem(const jsonx::Value& value, const std::string& path, ShippingLabelListItem& item) {
   jsonx::ObjectReader reader(value, path);
@@ -43,21 +48,6 @@ bool IsWebURL(std::string_view url) {
   return (scheme == "http" || scheme == "https") && !urlx::Host(url).empty();
 }
 
-// The address a redirect's Location names, taken against the URL that gave it.
-std::string ResolveLocation(std::string_view base, std::string_view location) {
-  if (location.find("://") != std::string_view::npos) return std::string(location);
-  const std::size_t authority_start = base.find("://") + 3;
-  if (location.starts_with("//")) return std::string(base.substr(0, authority_start - 2)) + std::string(location);
-  const std::size_t path_start = std::min(base.find_first_of("/?#", authority_start), base.size());
-  if (location.starts_with('/')) return std::string(base.substr(0, path_start)) + std::string(location);
-  const std::string path = urlx::WithoutQuery(base.substr(path_start));
-  const std::size_t last_slash = path.rfind('/');
-  const std::string directory = last_slash == std::string::npos ? "/" : path.substr(0, last_slash + 1);
-  return std::string(base.substr(0, path_start)) + directory + std::string(location);
-}
-
-bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
-
 }  // namespace
 
 Result<std::vector<ShippingLabelListItem>> APIClient::GetShippingLabels(const Context& ctx, std::string_view since) {
@@ -80,33 +70,29 @@ Result<ShippingLabelOut> APIClient::GetShippingLabel(const Context& ctx, std::st
 
 Result<std::string> APIClient::FetchLabelFile(const Context& ctx, std::string_view url) {
   if (url.empty()) return Fail("fetch label file: empty URL");
+  if (!IsWebURL(url)) return Fail(ErrUnsupportedLabelURL);
   auto [limited, cancel] = WithTimeout(ctx, kLabelFileTimeout);
-  std::string current(url);
-  for (int redirects = 0;; ++redirects) {
-    if (!IsWebURL(current)) return Fail("fetch label file: unsupported URL");
-    // Redirects are followed here, so that each address is checked first.
-    httpx::Request request{.method = "GET",
-                           .url = current,
-                           .headers = {{"User-Agent", "QuarnBrenk/" + appVersion_}},
-                           .timeout = kLabelFileTimeout,
-                           .follow_redirects = false,
-                           .max_body_bytes = kMaxLabelFileBytes};
-    auto response = httpClient_->Do(limited, request);
-    if (!response) {
-      if (Is(response.error(), httpx::ErrBodyTooLarge)) return Fail("fetch label file: body too large");
-      return FailWrap(response.error(), "fetch label file");
+  httpx::Request request{.method = "GET",
+                         .url = std::string(url),
+                         .headers = {{"User-Agent", "QuarnBrenk/" + appVersion_}},
+                         .timeout = kLabelFileTimeout,
+                         .max_body_bytes = kMaxLabelFileBytes};
+  httpx::RedirectRules rules{.max_requests = kMaxLabelRedirects + 1,
+                             .check = [](std::string_view next) -> Status {
+                               if (!IsWebURL(next)) return Fail(ErrUnsupportedLabelURL);
+                               return Ok();
+                             },
+                             .too_many = ErrTooManyLabelRedirects};
+  auto response = httpx::DoCheckingRedirects(*httpClient_, limited, std::move(request), rules);
+  if (!response) {
+    if (Is(response.error(), httpx::ErrBodyTooLarge)) return Fail("fetch label file: body too large");
+    if (Is(response.error(), ErrUnsupportedLabelURL) || Is(response.error(), ErrTooManyLabelRedirects)) {
+      return Fail(response.error());
     }
-    if (IsRedirect(response->status)) {
-      auto location = response->Header("Location");
-      if (location && !location->empty()) {
-        if (redirects == kMaxLabelRedirects) return Fail("fetch label file: too many redirects");
-        current = ResolveLocation(current, *location);
-        continue;
-      }
-    }
-    if (response->status >= 400) return Fail("fetch label file: unexpected status " + std::to_string(response->status));
-    return std::move(response->body);
+    return FailWrap(response.error(), "fetch label file");
   }
+  if (response->status >= 400) return Fail("fetch label file: unexpected status " + std::to_string(response->status));
+  return std::move(response->body);
 }
 
 }  // namespace qb::connect

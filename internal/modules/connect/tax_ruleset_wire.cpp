@@ -2,6 +2,8 @@
 
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/writer.h"
+#include "internal/modules/connect/endpoint_wire.h"
 
 namespace qb::connect {
 namespace {
@@ -44,6 +46,38 @@ Result<TaxRulesetWire> ParseTaxRulesetWire(std::string_view json) {
   auto document = jsonx::Parse(json);
   if (!document) return FailWrap(document.error(), "decode tax ruleset");
   return ReadTaxRulesetWire(document->Root());
+}
+
+std::string EncodeTaxRulesetWire(const TaxRulesetWire& ruleset) {
+  jsonx::Writer out;
+  out.BeginObject();
+  WriteBool(out, "enabled", ruleset.Enabled);
+  WriteText(out, "home_jurisdiction_code", ruleset.HomeJurisdiction);
+  WriteBool(out, "is_inclusive", ruleset.IsInclusive);
+  WriteText(out, "rounding_strategy", ruleset.RoundingStrategy);
+  out.Key("places");
+  out.Int(ruleset.Places);
+  out.Key("lines");
+  out.BeginArray();
+  for (const TaxRuleLineWire& rule : ruleset.Lines) {
+    out.BeginObject();
+    WriteText(out, "rate", rule.Rate);
+    WriteText(out, "charge_base", rule.ChargeBase);
+    WriteText(out, "label", rule.Label);
+    out.EndObject();
+  }
+  out.EndArray();
+  out.Key("registrations");
+  out.BeginArray();
+  for (const TaxRegistrationWire& registration : ruleset.Registrations) {
+    out.BeginObject();
+    WriteText(out, "jurisdiction_code", registration.JurisdictionCode);
+    WriteText(out, "number", registration.Number);
+    out.EndObject();
+  }
+  out.EndArray();
+  out.EndObject();
+  return out.Take();
 }
 
 }  // namespace qb::connect

@@ -48,5 +48,8 @@ struct TaxRulesetWire {
 [[nodiscard]] Result<TaxRulesetWire> ReadTaxRulesetWire(const jsonx::Value& value);
 // The same from JSON text.
 [[nodiscard]] Result<TaxRulesetWire> ParseTaxRulesetWire(std::string_view json);
+// The ruleset as JSON text with the keys it is read from, as the
+// configuration cache keeps it.
+std::string EncodeTaxRulesetWire(const TaxRulesetWire& ruleset);
 
 }  // namespace qb::connect

@@ -7,6 +7,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "internal/modules/print/layouts/base64.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 
 namespace qb::print {
@@ -18,14 +19,6 @@ using nlohmann::ordered_json;
 std::string Lower(std::string_view text) {
   std::string out(text);
   std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string Base64(const std::vector<std::uint8_t>& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                      static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
   return out;
 }
 
@@ -66,7 +59,7 @@ Result<std::string> EncodeLabelPayload(const LabelPayload& payload) {
     doc["ProductName"] = payload.ProductName;
     doc["Price"] = payload.Price;
     doc["Description"] = payload.Description;
-    doc["LogoImage"] = payload.LogoImage.empty() ? ordered_json(nullptr) : ordered_json(Base64(payload.LogoImage));
+    doc["LogoImage"] = payload.LogoImage.empty() ? ordered_json(nullptr) : ordered_json(encodeBase64(payload.LogoImage));
     doc["BarcodeType"] = payload.BarcodeType;
     doc["BarcodeData"] = payload.BarcodeData;
     doc["BatchNumber"] = payload.BatchNumber;

@@ -43,4 +43,12 @@ std::optional<std::vector<std::uint8_t>> decodeBase64String(std::string_view tex
   return bytes;
 }
 
+std::string encodeBase64(std::span<const std::uint8_t> bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                                      static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(written));
+  return out;
+}
+
 }  // namespace qb::print

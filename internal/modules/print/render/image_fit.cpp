@@ -18,14 +18,18 @@ Image fitWithinBounds(const Image& image, int largest_width, int largest_height)
   // the image, which New already admitted: it cannot be refused.
   const int fitted_width = std::max(1L, std::lround(width * factor));
   const int fitted_height = std::max(1L, std::lround(height * factor));
-  Image fitted = *Image::New(fitted_width, fitted_height, kTransparent);
-  // Alpha is channel 3: the resampler weights colour by it, so transparent
-  // pixels do not darken their neighbours.
-  stbir_resize_uint8_generic(image.Row(0), width, height, static_cast<int>(image.Stride()),
-                             fitted.Row(0), fitted_width, fitted_height,
-                             static_cast<int>(fitted.Stride()), 4, 3, 0, STBIR_EDGE_CLAMP,
+  return *resampleImage(image, fitted_width, fitted_height);
+}
+
+Result<Image> resampleImage(const Image& image, int width, int height) {
+  Result<Image> resampled = Image::New(std::max(1, width), std::max(1, height), kTransparent);
+  if (!resampled || image.Width() == 0 || image.Height() == 0) return resampled;
+  // Alpha is channel 3: the resampler weights colour by it.
+  stbir_resize_uint8_generic(image.Row(0), image.Width(), image.Height(), static_cast<int>(image.Stride()),
+                             resampled->Row(0), resampled->Width(), resampled->Height(),
+                             static_cast<int>(resampled->Stride()), 4, 3, 0, STBIR_EDGE_CLAMP,
                              STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr);
-  return fitted;
+  return resampled;
 }
 
 }  // namespace qb::print

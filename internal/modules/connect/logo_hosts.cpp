@@ -1,0 +1,62 @@
+#include "internal/modules/connect/logo_hosts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "internal/config/provider.h"
+
+namespace qb::connect {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+bool IsHostCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+LogoHost ParseEntry(std::string_view entry) {
+  std::string host = Lower(entry);
+  if (host.starts_with("*.")) return {host.substr(2), true};
+  return {host, false};
+}
+
+}  // namespace
+
+std::vector<LogoHost> DefaultLogoHosts() {
+  return {{"media.dresk.cloud", false}, {"storage.googleapis.com", true}};
+}
+
+std::vector<LogoHost> LogoHostsFromConfig(const config::Provider& section) {
+  const std::string listed = section.GetString("receipt_logo_hosts");
+  std::vector<LogoHost> hosts;
+  std::size_t at = 0;
+  while (at < listed.size()) {
+    const std::size_t start = listed.find_first_not_of(", \t", at);
+    if (start == std::string::npos) break;
+    const std::size_t end = std::min(listed.find_first_of(", \t", start), listed.size());
+    LogoHost entry = ParseEntry(std::string_view(listed).substr(start, end - start));
+    if (!entry.Host.empty()) hosts.push_back(std::move(entry));
+    at = end;
+  }
+  return hosts.empty() ? DefaultLogoHosts() : hosts;
+}
+
+bool LogoAddressAllowed(std::string_view url, const std::vector<LogoHost>& hosts) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos || Lower(url.substr(0, scheme_end)) != "https") return false;
+  const std::string_view rest = url.substr(scheme_end + 3);
+  const std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
+  // User information and ports are refused outright; every remaining
+  // character must be one a host name may hold.
+  const std::string host = Lower(authority);
+  if (host.empty() || !std::ranges::all_of(host, IsHostCharacter)) return false;
+  return std::ranges::any_of(hosts, [&](const LogoHost& allowed) {
+    return host == allowed.Host || (allowed.Subdomains && host.ends_with("." + allowed.Host));
+  });
+}
+
+}  // namespace qb::connect
