@@ -2,6 +2,7 @@
 
 #include "cmd/quarn-brenk/print_attribution.h"
 #include "internal/modules/auth/auth_state.h"
+#include "internal/modules/connect/station_sync.h"
 #include "internal/modules/connect/ws_client.h"
 
 namespace qb::cli {
@@ -33,7 +34,7 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     deps_.ConnectModule->SetPrintDeps(printers_, label_spooler_.get());
     deps_.ConnectModule->SetPrintActivity(activity_.get());
     cloud_receipts_ = std::make_unique<print::CloudReceiptHandler>(
-        *receipt_spooler_, *printers_, nullptr, deps_.ConnectModule->WSClient().get(), *deps_.EventBus, deps_.Logger,
+        *receipt_spooler_, *printers_, deps_.ConnectModule->StationSync().get(), deps_.ConnectModule->WSClient().get(), *deps_.EventBus, deps_.Logger,
         clock_, &service_);
     if (auto staff = deps_.Staff) {
       cloud_receipts_->SetStoreNameFunc([staff] {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The cloud link of a headless run against the standalone fake backend: idle
 # while unpaired; once paired, the WebSocket dial with its headers, the REST
-# heartbeat, the acknowledgement of a pushed job, the WebSocket heartbeat,
+# heartbeat, the configuration fetch, the acknowledgement of a pushed job, the WebSocket heartbeat,
 # and the end of dialling after the backend revokes the device.
 set -uo pipefail
 bin=${1:?usage: cloud_link_test.sh <quarn-brenk> <qb-fake-backend>}
@@ -13,7 +13,8 @@ cat >"$home/script.json" <<'JSON'
 {"routes": [{"method": "GET", "path": "/health", "replies": [{"status": 200, "body": "ok"}]},
             {"method": "POST", "path": "/v1/api/brenk/heartbeat/",
              "replies": [{"json": {"ok": true, "device": {"id": 9, "name": "Bar till"}}}]},
-            {"method": "GET", "path": "/v1/api/brenk/device/", "replies": [{"json": {"id": 9, "name": "Bar till"}}]}],
+            {"method": "GET", "path": "/v1/api/brenk/device/", "replies": [{"json": {"id": 9, "name": "Bar till"}}]},
+            {"method": "GET", "path": "/v1/api/brenk/config/", "replies": [{"json": {"device": {"id": 9, "name": "Bar till"}}}]}],
  "websockets": [{"path": "/ws/brenk/dev-e2e/",
                  "push": ["{\"type\":\"job.new\",\"job\":{\"id\":\"job-77\",\"kind\":\"customer_receipt\",\"payload\":{}}}"],
                  "on_frame": [{"contains": "\"type\":\"heartbeat\"", "push": ["{\"type\":\"device.revoked\"}"]}]}]}
@@ -47,6 +48,7 @@ check "dials the device socket" wait_until test -n "$(requests /ws/brenk/dev-e2e
 check "dial carries the device token" test "$(requests /ws/brenk/dev-e2e/ | head -n 1 | jq -r '.headers.Authorization')" = \
   "FartiZuihsy e2e-access"
 check "dial carries the app version" test -n "$(requests /ws/brenk/dev-e2e/ | head -n 1 | jq -r '.headers["X-App-Version"] // empty')"
+check "configuration fetched" wait_until test -n "$(requests /v1/api/brenk/config/)"
 check "REST heartbeat" wait_until test -n "$(requests /v1/api/brenk/heartbeat/)"
 check "pushed job acknowledged" wait_until frame_seen '^{"type":"job.ack","job_id":"job-77"}$'
 check "WebSocket heartbeat after 30 s" wait_until frame_seen '^{"type":"heartbeat"'

@@ -2,6 +2,7 @@
 
 #include "internal/clock/real_clock.h"
 #include "internal/clock/ticker.h"
+#include "internal/config/file_provider.h"
 #include "internal/config/provider.h"
 #include "internal/events/topic.h"
 #include "internal/httpx/client.h"
@@ -13,6 +14,8 @@
 #include "internal/modules/connect/endpoint_records.h"
 #include "internal/modules/connect/printer_sync.h"
 #include "internal/modules/connect/reachability.h"
+#include "internal/modules/connect/receipt_logo.h"
+#include "internal/modules/connect/station_sync.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/modules/connect/ws_client.h"
 #include "internal/modules/connect/ws_dispatch.h"
@@ -31,8 +34,8 @@ constexpr auto kReachabilityInterval = 25s;
 constexpr auto kServerDeviceIDFresh = 30s;
 constexpr auto kPrinterRegistrationLimit = 30s;
 
-clock::Duration SyncInterval(const config::Provider* section) {
-  const std::int64_t seconds = section ? section->GetInt("sync_interval_seconds") : 0;
+clock::Duration SyncInterval(const config::Provider& section) {
+  const std::int64_t seconds = section.GetInt("sync_interval_seconds");
   return seconds > 0 ? clock::Duration(std::chrono::seconds(seconds)) : clock::Duration(kDefaultSyncInterval);
 }
 
@@ -59,8 +62,10 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   logger_ = deps.Logger;
   bus_ = deps.EventBus;
   db_ = deps.Store;
-  baseURL_ = deps.Config ? APISettings::FromConfig(*deps.Config).base_url : std::string(kDefaultBaseURL);
-  syncInterval_ = SyncInterval(deps.Config.get());
+  const std::shared_ptr<const config::Provider> section =
+      deps.Config ? deps.Config : config::NewProvider({}, "")->Sub("connect");
+  baseURL_ = APISettings::FromConfig(*section).base_url;
+  syncInterval_ = SyncInterval(*section);
   appVersion_ = deps.AppVersion;
   deviceID_ = deps.DeviceID;
   clock_ = options_.Clock ? options_.Clock : std::make_shared<clock::RealClock>();
@@ -77,6 +82,11 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   wsClient_ = std::make_shared<connect::WSClient>(baseURL_, authStore_, bus_, logger_, appVersion_, clock_);
   wsClient_->SetRefreshToken([api = apiClient_](const Context& c) { return api->RefreshAccessToken(c); });
 
+  stationSync_ = std::make_shared<connect::StationSync>(apiClient_, db_, logger_, NewReceiptLogoFetcher(*section));
+  if (auto hydrated = stationSync_->Hydrate(ctx); !hydrated) {
+    logger_.Warn("station hydrate failed", {{"error", hydrated.error()}});
+  }
+
   deviceName_ = std::make_unique<connect::DeviceName>(db_, bus_, apiClient_, logger_);
   deviceName_->Hydrate(ctx);
 
@@ -91,7 +101,7 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   wsClient_->SetMessageHandler([dispatch = dispatch_.get()](const WSMessage& message) { dispatch->Handle(message); });
 
   DiagnosticsOptions diagnostics{.store = db_, .logger = logger_};
-  if (deps.Config) diagnostics.ApplyConfig(*deps.Config);
+  diagnostics.ApplyConfig(*section);
   diagnostics_ = std::make_unique<DiagnosticsCollector>(std::move(diagnostics));
   wsClient_->SetDiagnosticsFunc([collector = diagnostics_.get()](const Context& c) { return collector->Collect(c); });
 
@@ -178,6 +188,9 @@ Status Module::Unpair(const Context& ctx) {
 bool Module::IsPaired() { return authStore_->Load(Context::Background()).has_value(); }
 
 std::string Module::ServerDeviceID() {
+  if (stationSync_) {
+    if (std::string configured = stationSync_->DeviceID(); !configured.empty()) return configured;
+  }
   if (!authStore_) return "";
   std::lock_guard lock(deviceIDMu_);
   const auto now = clock_->SteadyNow();
@@ -239,6 +252,9 @@ void Module::syncLoop(const Context& ctx) {
 
 void Module::syncPass(const Context& ctx) {
   registerPrinters(ctx);
+  if (auto synced = stationSync_->Sync(ctx); !synced) {
+    logger_.Warn("station config sync failed", {{"error", synced.error()}});
+  }
   if (printerSync_) {
     if (auto synced = printerSync_->SyncStatuses(ctx); !synced) {
       logger_.Warn("printer status sync failed", {{"error", synced.error()}});
@@ -295,7 +311,13 @@ void Module::registerPrinters(const Context& ctx) {
   }
 }
 
-void Module::configUpdated() { PublishOrWarn(*bus_, logger_, Context::Background(), kConfigUpdated); }
+void Module::configUpdated() {
+  const Context ctx = Context::Background();
+  if (auto synced = stationSync_->Sync(ctx); !synced) {
+    logger_.Warn("config sync after update failed", {{"error", synced.error()}});
+  }
+  PublishOrWarn(*bus_, logger_, ctx, kConfigUpdated);
+}
 
 void Module::revoked() {
   std::lock_guard revoking(revokeMu_);

@@ -41,6 +41,7 @@ class DiagnosticsCollector;
 class MessageDispatch;
 class PrinterSync;
 class Reachability;
+class StationSync;
 class WSClient;
 struct Peripheral;
 using PeripheralsFunc = std::function<std::vector<Peripheral>()>;
@@ -104,6 +105,7 @@ class Module final : public core::Module, public std::enable_shared_from_this<Mo
   std::shared_ptr<connect::AuthStore> AuthStore() const { return authStore_; }
   std::shared_ptr<connect::Reachability> Reachability() const { return reachability_; }
   std::shared_ptr<connect::WSClient> WSClient() const { return wsClient_; }
+  std::shared_ptr<connect::StationSync> StationSync() const { return stationSync_; }
 
   // The till's name, for the settings and pairing screens.
   std::string DeviceName() const;
@@ -141,6 +143,7 @@ class Module final : public core::Module, public std::enable_shared_from_this<Mo
   std::shared_ptr<connect::WSClient> wsClient_;
   std::unique_ptr<connect::DeviceName> deviceName_;
   std::unique_ptr<MessageDispatch> dispatch_;
+  std::shared_ptr<connect::StationSync> stationSync_;
   std::shared_ptr<PrinterSync> printerSync_;  // only with a printer repository
   std::unique_ptr<DiagnosticsCollector> diagnostics_;
   PeripheralsFunc peripheralsFn_;

@@ -84,9 +84,10 @@ class ModuleTest : public ::testing::Test {
     EXPECT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM brenk_auth").Scan(rows));
     return rows;
   }
-  std::size_t Revocations() const {
-    return std::ranges::count(bus_->All(), std::string("connect.device.revoked"), &events::Event::Type);
+  std::size_t Published(const std::string& topic) const {
+    return std::ranges::count(bus_->All(), topic, &events::Event::Type);
   }
+  std::size_t Revocations() const { return Published("connect.device.revoked"); }
 
   Context ctx_ = Context::Background();
   testsupport::TempDir dir_;
@@ -257,6 +258,20 @@ TEST_F(ModuleTest, PrinterEditsRegisterOnlyOnAPairedTillAndRevocationForgetsRegi
   server_->Push(0, R"({"type":"device.revoked"})");
   ASSERT_TRUE(Eventually([&] { return Revocations() == 1; }));
   EXPECT_EQ(*printers->RegistrationHash(ctx_, bar.ID), "");
+}
+
+TEST_F(ModuleTest, ConfigUpdatedSyncsTheStoreConfigurationThenAnnouncesIt) {
+  constexpr const char* kConfig = "/v1/api/brenk/config/";
+  server_->Script("GET", kConfig, {Json(200, R"({"device":{"id":"cfg-7","name":"Front till"}})")});
+  Init();
+  Pair();
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  ASSERT_TRUE(Eventually([&] { return RequestsTo(kConfig) == 1; })) << "the sync pass";
+  server_->Push(0, R"({"type":"config.updated"})");
+  ASSERT_TRUE(Eventually([&] { return Published("connect.config.updated") == 1; }));
+  EXPECT_EQ(RequestsTo(kConfig), 2u);
+  EXPECT_EQ(module_->ServerDeviceID(), "cfg-7") << "the configuration names this till";
 }
 
 TEST_F(ModuleTest, ServerDeviceIDIsReadAtMostEvery30Seconds) {
