@@ -26,6 +26,7 @@ base="http://127.0.0.1:$(cat "$home/port")"
 write_config
 printf '\n[connect]\nbase_url = "%s"\n' "$base" >>"$data/quarn-brenk.toml"
 requests() { jq -c "select(.kind == \"request\" and .path == \"$1\")" "$home/backend.jsonl"; }
+requested() { test -n "$(requests "$1")"; }
 frame_seen() { jq -r 'select(.kind == "frame") | .data' "$home/backend.jsonl" | grep -q -- "$1"; }
 
 # Unpaired: the cloud link stays idle and asks nothing.
@@ -44,17 +45,18 @@ sqlite3 "$data/brenk.db" "INSERT INTO brenk_auth (device_id, store_id, access_to
 "$bin" -headless 2>"$home/run2.log" &
 run=$!
 check "paired run starts its loops" wait_until logged "$home/run2.log" '"msg":"connect module started"'
-check "dials the device socket" wait_until test -n "$(requests /ws/brenk/dev-e2e/)"
+check "dials the device socket" wait_until requested /ws/brenk/dev-e2e/
 check "dial carries the device token" test "$(requests /ws/brenk/dev-e2e/ | head -n 1 | jq -r '.headers.Authorization')" = \
   "FartiZuihsy e2e-access"
 check "dial carries the app version" test -n "$(requests /ws/brenk/dev-e2e/ | head -n 1 | jq -r '.headers["X-App-Version"] // empty')"
-check "configuration fetched" wait_until test -n "$(requests /v1/api/brenk/config/)"
-check "REST heartbeat" wait_until test -n "$(requests /v1/api/brenk/heartbeat/)"
+check "configuration fetched" wait_until requested /v1/api/brenk/config/
+check "REST heartbeat" wait_until requested /v1/api/brenk/heartbeat/
 check "pushed job acknowledged" wait_until frame_seen '^{"type":"job.ack","job_id":"job-77"}$'
 check "WebSocket heartbeat after 30 s" wait_until frame_seen '^{"type":"heartbeat"'
 
 check "revocation handled" wait_until logged "$home/run2.log" '"msg":"device has been revoked by the server"'
-check "credentials gone" wait_until test "$(sqlite3 "$data/brenk.db" 'SELECT COUNT(*) FROM brenk_auth')" -eq 0
+paired_rows() { test "$(sqlite3 "$data/brenk.db" 'SELECT COUNT(*) FROM brenk_auth')" -eq "$1"; }
+check "credentials gone" wait_until paired_rows 0
 sleep 3
 check "no dial after revocation" test "$(requests /ws/brenk/dev-e2e/ | wc -l)" -eq 1
 "$bin" -stop-running >/dev/null
