@@ -8,11 +8,17 @@
 #include "internal/httpx/client.h"
 #include "internal/modules/connect/activity_upload.h"
 #include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/asset_sync.h"
 #include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/batch_sync.h"
+#include "internal/modules/connect/collection_sync.h"
 #include "internal/modules/connect/device_name.h"
 #include "internal/modules/connect/diagnostics_collector.h"
 #include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/label_writeback.h"
+#include "internal/modules/connect/material_sync.h"
 #include "internal/modules/connect/printer_sync.h"
+#include "internal/modules/connect/product_sync.h"
 #include "internal/modules/connect/reachability.h"
 #include "internal/modules/connect/receipt_logo.h"
 #include "internal/modules/connect/station_sync.h"
@@ -41,6 +47,11 @@ clock::Duration SyncInterval(const config::Provider& section) {
 
 std::string SecondsText(clock::Duration duration) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + "s";
+}
+
+// Runs one step of the sync pass; a failure is logged and the pass goes on.
+void Step(const logging::Logger& logger, std::string_view failure, const Status& outcome) {
+  if (!outcome) logger.Warn(failure, {{"error", outcome.error()}});
 }
 
 void PublishOrWarn(events::Bus& bus, const logging::Logger& logger, const Context& ctx,
@@ -81,6 +92,14 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
 
   wsClient_ = std::make_shared<connect::WSClient>(baseURL_, authStore_, bus_, logger_, appVersion_, clock_);
   wsClient_->SetRefreshToken([api = apiClient_](const Context& c) { return api->RefreshAccessToken(c); });
+
+  productSync_ = std::make_shared<connect::ProductSync>(db_, apiClient_, logger_);
+  materialSync_ = std::make_shared<connect::MaterialSync>(db_, apiClient_, logger_);
+  assetSync_ = std::make_shared<connect::AssetSync>(db_, apiClient_, logger_);
+  batchSync_ = std::make_shared<connect::BatchSync>(db_, apiClient_, logger_);
+  collectionSync_ = std::make_shared<connect::CollectionSync>(db_, apiClient_, logger_);
+  labelWriteback_ = std::make_shared<connect::LabelWriteback>(db_, apiClient_, logger_);
+  materialLabelWriteback_ = std::make_shared<connect::MaterialLabelWriteback>(db_, apiClient_, logger_);
 
   stationSync_ = std::make_shared<connect::StationSync>(apiClient_, db_, logger_, NewReceiptLogoFetcher(*section));
   if (auto hydrated = stationSync_->Hydrate(ctx); !hydrated) {
@@ -251,15 +270,17 @@ void Module::syncLoop(const Context& ctx) {
 }
 
 void Module::syncPass(const Context& ctx) {
+  Step(logger_, "product sync failed", productSync_->Sync(ctx));
+  Step(logger_, "material sync failed", materialSync_->Sync(ctx));
+  Step(logger_, "asset sync failed", assetSync_->Sync(ctx));
+  Step(logger_, "batch sync failed", batchSync_->Sync(ctx));
+  Step(logger_, "collection sync failed", collectionSync_->Sync(ctx));
+  Step(logger_, "label writeback flush failed", labelWriteback_->Flush(ctx));
+  Step(logger_, "material label writeback flush failed", materialLabelWriteback_->Flush(ctx));
+  Step(logger_, "asset label writeback flush failed", assetSync_->FlushLabelWriteback(ctx));
   registerPrinters(ctx);
-  if (auto synced = stationSync_->Sync(ctx); !synced) {
-    logger_.Warn("station config sync failed", {{"error", synced.error()}});
-  }
-  if (printerSync_) {
-    if (auto synced = printerSync_->SyncStatuses(ctx); !synced) {
-      logger_.Warn("printer status sync failed", {{"error", synced.error()}});
-    }
-  }
+  Step(logger_, "station config sync failed", stationSync_->Sync(ctx));
+  if (printerSync_) Step(logger_, "printer status sync failed", printerSync_->SyncStatuses(ctx));
   postHeartbeat(ctx);
 }
 
@@ -306,16 +327,12 @@ void Module::startPrinterRegistration() {
 
 void Module::registerPrinters(const Context& ctx) {
   if (!printerSync_ || !authStore_->Load(ctx)) return;
-  if (auto registered = printerSync_->RegisterPrinters(ctx); !registered) {
-    logger_.Warn("printer registration failed", {{"error", registered.error()}});
-  }
+  Step(logger_, "printer registration failed", printerSync_->RegisterPrinters(ctx));
 }
 
 void Module::configUpdated() {
   const Context ctx = Context::Background();
-  if (auto synced = stationSync_->Sync(ctx); !synced) {
-    logger_.Warn("config sync after update failed", {{"error", synced.error()}});
-  }
+  Step(logger_, "config sync after update failed", stationSync_->Sync(ctx));
   PublishOrWarn(*bus_, logger_, ctx, kConfigUpdated);
 }
 

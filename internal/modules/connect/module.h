@@ -35,7 +35,14 @@ class Spooler;
 namespace qb::connect {
 
 class APIClient;
+class AssetSync;
 class AuthStore;
+class BatchSync;
+class CollectionSync;
+class LabelWriteback;
+class MaterialLabelWriteback;
+class MaterialSync;
+class ProductSync;
 class DeviceName;
 class DiagnosticsCollector;
 class MessageDispatch;
@@ -106,6 +113,13 @@ class Module final : public core::Module, public std::enable_shared_from_this<Mo
   std::shared_ptr<connect::Reachability> Reachability() const { return reachability_; }
   std::shared_ptr<connect::WSClient> WSClient() const { return wsClient_; }
   std::shared_ptr<connect::StationSync> StationSync() const { return stationSync_; }
+  std::shared_ptr<connect::ProductSync> ProductSync() const { return productSync_; }
+  std::shared_ptr<connect::MaterialSync> MaterialSync() const { return materialSync_; }
+  std::shared_ptr<connect::AssetSync> AssetSync() const { return assetSync_; }
+  std::shared_ptr<connect::BatchSync> BatchSync() const { return batchSync_; }
+  std::shared_ptr<connect::CollectionSync> CollectionSync() const { return collectionSync_; }
+  std::shared_ptr<connect::LabelWriteback> LabelWriteback() const { return labelWriteback_; }
+  std::shared_ptr<connect::MaterialLabelWriteback> MaterialLabelWriteback() const { return materialLabelWriteback_; }
 
   // The till's name, for the settings and pairing screens.
   std::string DeviceName() const;
@@ -143,6 +157,13 @@ class Module final : public core::Module, public std::enable_shared_from_this<Mo
   std::shared_ptr<connect::WSClient> wsClient_;
   std::unique_ptr<connect::DeviceName> deviceName_;
   std::unique_ptr<MessageDispatch> dispatch_;
+  std::shared_ptr<connect::ProductSync> productSync_;
+  std::shared_ptr<connect::MaterialSync> materialSync_;
+  std::shared_ptr<connect::AssetSync> assetSync_;
+  std::shared_ptr<connect::BatchSync> batchSync_;
+  std::shared_ptr<connect::CollectionSync> collectionSync_;
+  std::shared_ptr<connect::LabelWriteback> labelWriteback_;
+  std::shared_ptr<connect::MaterialLabelWriteback> materialLabelWriteback_;
   std::shared_ptr<connect::StationSync> stationSync_;
   std::shared_ptr<PrinterSync> printerSync_;  // only with a printer repository
   std::unique_ptr<DiagnosticsCollector> diagnostics_;

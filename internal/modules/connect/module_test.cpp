@@ -147,6 +147,23 @@ TEST_F(ModuleTest, PairedStartRunsTheLoopsAndStopEndsThem) {
   EXPECT_TRUE(server_->WaitForClosed(0, 5s));
 }
 
+TEST_F(ModuleTest, TheSyncPassRunsEveryStepInOrderPastFailures) {
+  Init();
+  Pair();
+  ASSERT_TRUE(module_->Start(ctx_));  // the catalogue and configuration are not served: 404
+  ASSERT_TRUE(Eventually([&] { return RequestsTo("/v1/api/brenk/heartbeat/") == 1; }));
+  // (A backend without assets answers 404, which the asset sync takes as none.)
+  const std::vector<std::string> steps = {"product sync failed", "material sync failed", "batch sync failed",
+                                          "collection sync failed", "station config sync failed"};
+  std::vector<std::string> failed;
+  for (const std::string& line : log_.Lines()) {
+    for (const std::string& step : steps) {
+      if (line.find(R"("msg":")" + step + "\"") != std::string::npos) failed.push_back(step);
+    }
+  }
+  EXPECT_EQ(failed, steps);
+}
+
 TEST_F(ModuleTest, StopEndsTheLoopsMidDialAndMidSync) {
   Init();
   Pair();
