@@ -20,6 +20,7 @@
 #include "internal/modules/connect/printer_sync.h"
 #include "internal/modules/connect/product_sync.h"
 #include "internal/modules/connect/reachability.h"
+#include "internal/modules/connect/seconds_text.h"
 #include "internal/modules/connect/receipt_logo.h"
 #include "internal/modules/connect/station_sync.h"
 #include "internal/modules/connect/topics.h"
@@ -43,10 +44,6 @@ constexpr auto kPrinterRegistrationLimit = 30s;
 clock::Duration SyncInterval(const config::Provider& section) {
   const std::int64_t seconds = section.GetInt("sync_interval_seconds");
   return seconds > 0 ? clock::Duration(std::chrono::seconds(seconds)) : clock::Duration(kDefaultSyncInterval);
-}
-
-std::string SecondsText(clock::Duration duration) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + "s";
 }
 
 // Runs one step of the sync pass; a failure is logged and the pass goes on.

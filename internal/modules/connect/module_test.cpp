@@ -36,13 +36,12 @@ bool Eventually(Done done, std::chrono::milliseconds limit = 5s) {
   return done();
 }
 
-class ModuleTest : public ::testing::Test {
+// Over the client fixture's database, fake backend, log and clock; the
+// module builds its own REST client and credentials store.
+class ModuleTest : public testing::ClientTest {
  protected:
   void SetUp() override {
-    auto opened = store::Open((dir_.path() / "brenk.db").string(), logging::Discard());
-    ASSERT_TRUE(opened) << opened.error().Message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
+    ClientTest::SetUp();
     server_->Script("GET", "/health", {{.status = 200, .body = "ok"}});
     server_->Script("POST", "/v1/api/brenk/heartbeat/", {Json(200, R"({"ok":true,"device":{"id":5,"name":"Front till"}})")});
     server_->Script("GET", "/v1/api/brenk/device/", {Json(200, R"({"id":5,"name":"Front till"})")});
@@ -52,6 +51,7 @@ class ModuleTest : public ::testing::Test {
     if (module_) {
       EXPECT_TRUE(module_->Stop(ctx_));
     }
+    ClientTest::TearDown();
   }
 
   void Init(config::Store settings = {}) {
@@ -65,20 +65,12 @@ class ModuleTest : public ::testing::Test {
                           .AppVersion = "1.2.3"};
     ASSERT_TRUE(module_->Init(ctx_, deps));
   }
+  // Pairs through the module's own credentials store.
   void Pair(clock::Duration valid_for = 1h) {
-    ASSERT_TRUE(module_->AuthStore()->Save(
-        ctx_, {.DeviceID = "dev-1",
-               .StoreID = "42",
-               .AccessToken = "device-access",
-               .RefreshToken = "device-refresh",
-               .ExpiresAt = clock_->Now() + std::chrono::duration_cast<std::chrono::seconds>(valid_for),
-               .PairedAt = clock_->Now()}));
+    auth_ = module_->AuthStore();
+    ClientTest::Pair(valid_for);
   }
-  std::size_t RequestsTo(std::string_view path) const {
-    std::size_t count = 0;
-    for (const auto& request : server_->Requests()) count += request.path == path;
-    return count;
-  }
+  std::size_t RequestsTo(const std::string& path) const { return ClientTest::RequestsTo(path).size(); }
   std::int64_t AuthRows() {
     std::int64_t rows = -1;
     EXPECT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM brenk_auth").Scan(rows));
@@ -89,14 +81,7 @@ class ModuleTest : public ::testing::Test {
   }
   std::size_t Revocations() const { return Published("connect.device.revoked"); }
 
-  Context ctx_ = Context::Background();
-  testsupport::TempDir dir_;
-  testsupport::CapturedLog log_;
-  std::shared_ptr<clock::FakeClock> clock_ =
-      std::make_shared<clock::FakeClock>(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-  std::shared_ptr<store::SQLiteStore> db_;
   std::shared_ptr<events::testing::RecordingBus> bus_ = std::make_shared<events::testing::RecordingBus>();
-  std::unique_ptr<fakes::HttpFake> server_ = fakes::HttpFake::Start();
   std::shared_ptr<Module> module_;
 };
 

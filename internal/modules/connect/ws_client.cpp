@@ -12,6 +12,7 @@
 #include "internal/events/bus.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/seconds_text.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/modules/telemetry/panic.h"
 #include "internal/urlx/escape.h"
@@ -33,10 +34,6 @@ constexpr auto kBackoffReset = 60s;
 constexpr auto kHeartbeatInterval = 30s;
 // The token is renewed before a dial when it expires within this.
 constexpr auto kRefreshAhead = 300s;
-
-std::string SecondsText(clock::Duration duration) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + "s";
-}
 
 // The first of the two errors a connection's tasks end with.
 class FirstError {
