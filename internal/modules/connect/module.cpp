@@ -158,6 +158,7 @@ Status Module::Stop(const Context&) {
 }
 
 core::HealthStatus Module::HealthCheck() {
+  if (!authStore_) return {core::kHealthDown, "not initialized"};
   auto credentials = authStore_->Load(Context::Background());
   if (!credentials) {
     if (Is(credentials.error(), ErrDeviceNotPaired)) return {core::kHealthDegraded, "not paired"};
