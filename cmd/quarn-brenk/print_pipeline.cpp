@@ -10,7 +10,7 @@ namespace qb::cli {
 PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
       printers_(std::make_shared<print::PrinterRepo>(*deps_.Store)),
-      label_jobs_(*deps_.Store),
+      label_jobs_(*deps_.Store, clock_),
       driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
       service_(driver_, *printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
       receipt_jobs_(*deps_.Store, clock_) {
@@ -34,8 +34,8 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     deps_.ConnectModule->SetPrintDeps(printers_, label_spooler_.get());
     deps_.ConnectModule->SetPrintActivity(activity_.get());
     cloud_receipts_ = std::make_unique<print::CloudReceiptHandler>(
-        *receipt_spooler_, *printers_, deps_.ConnectModule->StationSync().get(), deps_.ConnectModule->WSClient().get(), *deps_.EventBus, deps_.Logger,
-        clock_, &service_);
+        *receipt_spooler_, *printers_, deps_.ConnectModule->StationSync().get(), deps_.ConnectModule->WSClient().get(),
+        *deps_.EventBus, deps_.Logger, clock_, &service_);
     if (auto staff = deps_.Staff) {
       cloud_receipts_->SetStoreNameFunc([staff] {
         auto store = staff->Store();
