@@ -137,6 +137,8 @@ Status WindowedRun::Run() {
   });
   Log().Info("phase: UI window created");
 
+  // A print job the cloud link receives at once must find its handler.
+  window_->StartPrintTasks();
   Context shutdown_ctx = signals_.context();
   auto module_task = telemetry::SafeGo(module_task_, Log(), "coreApp.Start", [this, shutdown_ctx] {
     if (auto started = app_.Start(shutdown_ctx); !started) {
