@@ -131,4 +131,8 @@ bool HttpFake::WaitForClosed(std::size_t socket, std::chrono::milliseconds timeo
   });
 }
 
+std::optional<CloseFrame> HttpFake::PeerClose(std::size_t socket) const {
+  return impl_->Recorder().Socket(socket).peer_close;
+}
+
 }  // namespace qb::fakes
