@@ -9,7 +9,7 @@ namespace qb::cli {
 
 PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
-      printers_(std::make_shared<print::PrinterRepo>(*deps_.Store)),
+      printers_(std::make_shared<print::PrinterRepo>(*deps_.Store, clock_)),
       label_jobs_(*deps_.Store, clock_),
       driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
       service_(driver_, *printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),

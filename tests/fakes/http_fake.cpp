@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "internal/base/text.h"
 #include "tests/fakes/recorder.h"
 #include "tests/fakes/sessions.h"
 
@@ -15,11 +15,7 @@ namespace qb::fakes {
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() &&
-        std::equal(key.begin(), key.end(), name.begin(),
-                   [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
-      return value;
-    }
+    if (AsciiEqualFold(key, name)) return value;
   }
   return std::nullopt;
 }
