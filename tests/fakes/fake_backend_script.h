@@ -16,12 +16,15 @@
 //                             "json": {...}, "content_type": "text/plain",
 //                             "delay_ms": 0, "drop": false}]}],
 //    "websockets": [{"path": "/ws", "refuse": {"status": 401, "body": "no"},
-//                    "push": ["{\"type\":\"hello\"}"], "close": {"code": 4000, "reason": "bye"}}]}
+//                    "push": ["{\"type\":\"hello\"}"], "close": {"code": 4000, "reason": "bye"}}],
+//    "identity_provider": {"subject": "uid-1", "expires_in": 3600, "api_key": "k",
+//                          "rotate_refresh_token": true}}
 //
 // A route answers with its replies in turn, repeating the last; "json" is
 // sent as the body with the type application/json. A WebSocket entry without
 // "refuse" is accepted; once open, the socket is sent its "push" frames and
-// then closed when "close" is given.
+// then closed when "close" is given. With "identity_provider", the same port
+// also serves the identity provider's token routes (identity_provider.h).
 namespace qb::fakes {
 
 struct SocketScript {
