@@ -50,6 +50,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   auto analytics_module = analytics::NewModule(build::kVersion, device_id);
   auto connect_module = connect::NewModule();
   auto auth_module = auth::NewModule(auth::NewAuthState());
+  auth_module->SetAnalyticsModule(analytics_module);
   auto checkout_module = checkout::New();
   auto incoming_module = incoming_orders::NewModule();
   auto updater_module = updater::NewModule({});

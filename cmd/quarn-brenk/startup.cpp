@@ -13,7 +13,7 @@
 #include "cmd/quarn-brenk/panic_report.h"
 #include "internal/config/load.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/auth/module.h"
+#include "internal/modules/auth/persist.h"
 #include "internal/modules/telemetry/reporter.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/platform/log_file.h"
