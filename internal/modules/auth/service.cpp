@@ -200,10 +200,12 @@ Status Service::RecreateSession(const Context& ctx) {
   client_->SetSessionToken(*token);
   store = state_->Store();
   if (store) {
-    UserInfo user = state_->User().value_or(UserInfo{});
-    if (!state_->User()) {
+    const auto current = state_->User();
+    UserInfo user = current.value_or(UserInfo{});
+    if (!current) {
       const LoginIdentifier last = LastIdentifier();
-      (last.Kind == kLoginPhone ? user.PhoneNumber : user.Email) = last.Value;
+      if (last.Kind == kLoginEmail) user.Email = last.Value;
+      if (last.Kind == kLoginPhone) user.PhoneNumber = last.Value;
     }
     state_->SetSession(*token, std::move(user), *store);
   } else {
