@@ -126,4 +126,12 @@ void Writer::Raw(const Value& value) {
   AppendCompact(out_, value.Raw());
 }
 
+std::string TextArray(std::span<const std::string> texts) {
+  Writer writer;
+  writer.BeginArray();
+  for (const std::string& text : texts) writer.String(text);
+  writer.EndArray();
+  return writer.Take();
+}
+
 }  // namespace qb::jsonx

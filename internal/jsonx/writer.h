@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,8 @@ class Writer {
   std::vector<bool> first_;  // per open container: nothing written in it yet
   bool afterKey_ = false;
 };
+
+// A list of texts as one JSON array, ["a","b"]; an empty list is "[]".
+std::string TextArray(std::span<const std::string> texts);
 
 }  // namespace qb::jsonx

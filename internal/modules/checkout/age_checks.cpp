@@ -106,12 +106,6 @@ std::vector<std::string> decodeContentClasses(std::string_view text) {
   return classes;
 }
 
-std::string encodeContentClasses(std::span<const std::string> classes) {
-  jsonx::Writer writer;
-  writer.BeginArray();
-  for (const std::string& content_class : classes) writer.String(content_class);
-  writer.EndArray();
-  return writer.Take();
-}
+std::string encodeContentClasses(std::span<const std::string> classes) { return jsonx::TextArray(classes); }
 
 }  // namespace qb::checkout

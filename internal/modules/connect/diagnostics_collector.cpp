@@ -43,7 +43,9 @@ constexpr std::array<CountSource, 6> kPendingSync = {{
     {"order_void_returns", "SELECT COUNT(*) FROM order_void_returns WHERE synced = 0 AND local_only = 0"},
     {"label_writeback_queue", "SELECT COUNT(*) FROM label_writeback_queue WHERE status = 'pending'"},
     {"material_label_writeback_queue", "SELECT COUNT(*) FROM material_label_writeback_queue WHERE status = 'pending'"},
-    {"asset_label_writeback_queue", "SELECT COUNT(*) FROM asset_label_writeback_queue WHERE synced_at IS NULL"},
+    // An asset edit refused for good keeps synced_at NULL but is no longer open.
+    {"asset_label_writeback_queue",
+     "SELECT COUNT(*) FROM asset_label_writeback_queue WHERE synced_at IS NULL AND status = 'pending'"},
 }};
 
 constexpr std::array<CountSource, 2> kPendingPrint = {{

@@ -88,8 +88,8 @@ TEST_F(DiagnosticsCollectorTest, CountsTheRowsStillToSyncOrPrintInEveryTable) {
     Exec(fmt::format("INSERT INTO material_label_writeback_queue (material_id, status) VALUES (1, '{}')", status));
   }
   Exec(
-      "INSERT INTO asset_label_writeback_queue (public_id, synced_at) VALUES ('a', NULL), ('b', NULL), "
-      "('c', datetime('now'))");
+      "INSERT INTO asset_label_writeback_queue (public_id, synced_at, status) VALUES ('a', NULL, 'pending'), "
+      "('b', NULL, 'pending'), ('c', datetime('now'), 'synced'), ('d', NULL, 'failed')");
   Exec("INSERT INTO printers (id, name, address) VALUES ('pr', 'Front', 'Front_Queue')");
   for (const char* status : {"pending", "rendering", "printing", "retrying", "held", "printed", "failed"}) {
     Exec(
