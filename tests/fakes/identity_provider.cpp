@@ -1,29 +1,15 @@
 #include "tests/fakes/identity_provider.h"
 
-#include <openssl/evp.h>
-
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "internal/base64/base64.h"
 
 namespace qb::fakes {
 namespace {
 
 using nlohmann::json;
-
-std::string Base64Url(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  for (char& c : out) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  return out;
-}
 
 std::int64_t UnixSeconds(std::chrono::system_clock::time_point at) {
   return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
@@ -65,7 +51,7 @@ std::string MintIdToken(std::string_view subject, std::chrono::system_clock::tim
   const json header = {{"alg", "RS256"}, {"typ", "JWT"}};
   const json claims = {{"sub", subject}, {"iat", UnixSeconds(std::chrono::system_clock::now())},
                        {"exp", UnixSeconds(expires_at)}};
-  return Base64Url(header.dump()) + "." + Base64Url(claims.dump()) + "." + Base64Url("fake-signature");
+  return base64::EncodeRawURL(header.dump()) + "." + base64::EncodeRawURL(claims.dump()) + "." + base64::EncodeRawURL("fake-signature");
 }
 
 class FakeIdentityProvider::State {

@@ -1,29 +1,17 @@
 #include "internal/modules/auth/id_token.h"
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "internal/base64/base64.h"
+
 namespace qb::auth {
 namespace {
 
 constexpr std::chrono::seconds kDefaultLifetime{3600};
-
-Result<std::string> DecodeBase64URL(std::string_view text) {
-  std::string bytes(text.size(), '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                        nullptr, &length, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
-      end != text.data() + text.size()) {
-    return Fail("illegal base64url data");
-  }
-  bytes.resize(length);
-  return bytes;
-}
 
 }  // namespace
 
@@ -36,11 +24,11 @@ Result<std::string> UIDFromIDToken(std::string_view token) {
     start = dot + 1;
   }
   if (parts.size() != 3) return Fail(fmt::format("invalid JWT: expected 3 parts, got {}", parts.size()));
-  auto payload = DecodeBase64URL(parts[1]);
-  if (!payload) return FailWrap(payload.error(), "decode payload");
+  const auto payload = base64::DecodeRawURL(parts[1]);
+  if (!payload) return Fail("decode payload: illegal base64url data");
   std::string subject;
   try {
-    const auto claims = nlohmann::json::parse(*payload);
+    const auto claims = nlohmann::json::parse(payload->begin(), payload->end());
     if (!claims.is_object()) return Fail("unmarshal claims: claims are not an object");
     if (auto sub = claims.find("sub"); sub != claims.end() && sub->is_string()) subject = sub->get<std::string>();
   } catch (const nlohmann::json::exception& e) {
