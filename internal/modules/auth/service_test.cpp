@@ -278,6 +278,13 @@ TEST_F(ServiceTest, OtherRefreshFailuresKeepTheSignIn) {
   ASSERT_FALSE(dropped);
   EXPECT_THAT(dropped.error().Message(), ::testing::StartsWith("firebase refresh http: "));
   EXPECT_THAT(dropped.error().Message(), Not(HasSubstr("key")));
+  // Without a key nothing is sent.
+  const auto sent = identity_->RefreshRequests().size();
+  auto keyless = NewService("")->RefreshFirebaseToken(ctx_);
+  ASSERT_FALSE(keyless);
+  EXPECT_EQ(keyless.error().Message(), "firebase API key not configured");
+  EXPECT_EQ(identity_->RefreshRequests().size(), sent);
+
   EXPECT_TRUE(state_->IsAuthenticated());
   EXPECT_EQ(state_->FirebaseToken(), "id-0");
   EXPECT_TRUE(bus_->All().empty());
