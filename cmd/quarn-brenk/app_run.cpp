@@ -13,6 +13,7 @@
 #include "cmd/quarn-brenk/signal_binding.h"
 #include "cmd/quarn-brenk/startup.h"
 #include "cmd/quarn-brenk/window_standin.h"
+#include "internal/clock/task_group.h"
 #include "internal/core/app.h"
 #include "internal/modules/analytics/module.h"
 #include "internal/modules/auth/module.h"
@@ -105,9 +106,10 @@ class WindowedRun {
   static logging::Logger Log() { return logging::Default(); }
   std::unique_ptr<WindowStandIn> window_;
 
+  // The module start task: closing it waits for the modules to have stopped.
+  clock::TaskGroup module_task_;
   std::mutex mu_;
   std::condition_variable cv_;
-  bool module_task_done_ = false;
   bool watchdog_disarmed_ = false;
   std::thread watchdog_;
 };
@@ -134,19 +136,13 @@ Status WindowedRun::Run() {
   Log().Info("phase: UI window created");
 
   Context shutdown_ctx = signals_.context();
-  telemetry::SafeGo(Log(), "coreApp.Start", [this, shutdown_ctx] {
-    struct MarkDone {
-      WindowedRun* run;
-      ~MarkDone() {
-        std::lock_guard lock(run->mu_);
-        run->module_task_done_ = true;
-        run->cv_.notify_all();
-      }
-    } mark_done{this};
+  auto module_task = telemetry::SafeGo(module_task_, Log(), "coreApp.Start", [this, shutdown_ctx] {
     if (auto started = app_.Start(shutdown_ctx); !started) {
       Log().Error("module start error", {{"error", started.error()}});
     }
   });
+  // Like a failed start: the window stays open while no module runs.
+  if (!module_task) Log().Error("module start error", {{"error", module_task.error()}});
 
   Log().Info("phase: setting up IPC activation listener");
   auto listening = handover_.Listen({[this] {
@@ -205,10 +201,7 @@ void WindowedRun::OnClose() {
   int exit_code = 0;
   try {
     signals_.Release();
-    {
-      std::unique_lock lock(mu_);
-      cv_.wait(lock, [this] { return module_task_done_; });
-    }
+    module_task_.Close();
     app_.Shutdown();
     handover_.CloseListener();
   } catch (...) {

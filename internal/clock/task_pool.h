@@ -3,27 +3,17 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/clock/task_runner.h"
 
 namespace qb::clock {
 
-using Task = std::move_only_function<void()>;
-
 extern const Error ErrPoolFull;     // "task pool full"
 extern const Error ErrPoolStopped;  // "task pool stopped"
-
-// Where background work is handed, so that tests can run it their own way.
-class TaskRunner {
- public:
-  virtual ~TaskRunner() = default;
-  // Accepts `task` to run on another thread, or fails at once; never blocks.
-  [[nodiscard]] virtual Status Submit(Task task) = 0;
-};
 
 // A fixed set of worker threads taking tasks from a bounded queue in the order
 // they were submitted. A task that throws ends the process, as any unguarded

@@ -93,6 +93,7 @@ Status App::Prepare(const Context& ctx) {
   deps.EventBus = bus_;
   deps.DeviceID = DeviceID();
   deps.AppVersion = app_version_;
+  deps.ConfigFile = config_->ConfigFilePath();
   auto initialised = std::make_shared<ModuleIndex>();
   deps.Initialised = initialised;
   for (const auto& module : sorted_) {

@@ -46,6 +46,7 @@ struct ModuleDeps {
   std::shared_ptr<store::Store> Store;
   std::shared_ptr<events::Bus> EventBus;
   std::shared_ptr<const config::Provider> Config;  // the module's own section
+  std::string ConfigFile;                          // the path of the configuration file
   logging::Logger Logger = logging::Discard();    // tagged with "module" = ID
   std::string DeviceID;
   std::string AppVersion;  // the build version, without the commit

@@ -32,6 +32,25 @@ Error OsError(std::string_view op, std::string_view path) {
   return Ok();
 }
 
+// Gives the open file `mode` and `data`, syncs it and closes it; on failure
+// it is closed and removed.
+[[nodiscard]] Status FillAndClose(int fd, const std::string& path, std::string_view data, mode_t mode) {
+  auto abandon = [&](Error error) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return Fail(std::move(error));
+  };
+  if (::fchmod(fd, mode) != 0) return abandon(OsError("chmod", path));
+  if (auto written = WriteAll(fd, data, path); !written) return abandon(written.error());
+  if (::fsync(fd) != 0) return abandon(OsError("sync", path));
+  if (::close(fd) != 0) {
+    Error error = OsError("close", path);
+    ::unlink(path.c_str());
+    return Fail(error);
+  }
+  return Ok();
+}
+
 // Makes a rename durable; a folder that cannot be synced is no reason to
 // report the write as failed, since the rename itself has happened.
 void SyncDir(const std::string& dir) {
@@ -63,6 +82,12 @@ void SyncDir(const std::string& dir) {
   return data;
 }
 
+[[nodiscard]] Status WriteFileSynced(const std::string& path, std::string_view data, mode_t mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return Fail(OsError("open", path));
+  return FillAndClose(fd, path, data, mode);
+}
+
 [[nodiscard]] Status WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   std::vector<char> temp(path.begin(), path.end());
@@ -71,20 +96,7 @@ void SyncDir(const std::string& dir) {
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail(OsError("create temporary file for", path));
   std::string temp_path(temp.data());
-
-  auto abandon = [&](Error error) {
-    ::close(fd);
-    ::unlink(temp_path.c_str());
-    return Fail(std::move(error));
-  };
-  if (::fchmod(fd, mode) != 0) return abandon(OsError("chmod", temp_path));
-  if (auto written = WriteAll(fd, data, temp_path); !written) return abandon(written.error());
-  if (::fsync(fd) != 0) return abandon(OsError("sync", temp_path));
-  if (::close(fd) != 0) {
-    Error error = OsError("close", temp_path);
-    ::unlink(temp_path.c_str());
-    return Fail(error);
-  }
+  if (auto filled = FillAndClose(fd, temp_path, data, mode); !filled) return filled;
   if (::rename(temp_path.c_str(), path.c_str()) != 0) {
     Error error = OsError("rename to", path);
     ::unlink(temp_path.c_str());

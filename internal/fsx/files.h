@@ -12,6 +12,11 @@ namespace qb::fsx {
 
 [[nodiscard]] Result<std::string> ReadFile(const std::string& path);
 
+// Writes `data` into the file, created or emptied, with `mode`, and syncs it
+// to disk before returning. On failure the file is removed. For a caller that
+// renames the file into place itself; WriteFileAtomic does both.
+[[nodiscard]] Status WriteFileSynced(const std::string& path, std::string_view data, mode_t mode);
+
 // Replaces the file as one step: the data goes into a temporary file in the
 // same folder, which gets `mode`, is synced and renamed over the target, and
 // the rename is synced too. On failure the old file is untouched. The folder

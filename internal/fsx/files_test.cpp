@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "internal/testsupport/testsupport.h"
@@ -25,6 +27,20 @@ TEST(WriteFileAtomicTest, ReplacesTheFileWithTheModeOrLeavesItAlone) {
   EXPECT_EQ(missing_folder.error().Message(),
             "create temporary file for " + dir.File("none/c.toml") + ": No such file or directory");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST(WriteFileSyncedTest, FillsTheFileWithTheModeEvenWhenItExisted) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("queue.tmp");
+  testsupport::WriteFile(path, "a longer stale content");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_TRUE(WriteFileSynced(path, "fresh", 0600));
+  EXPECT_EQ(testsupport::ReadFile(path), "fresh");
+  EXPECT_EQ(testsupport::ModeOf(path), 0600u);
+
+  auto missing_folder = WriteFileSynced(dir.File("none/queue.tmp"), "x", 0600);
+  ASSERT_FALSE(missing_folder);
+  EXPECT_EQ(missing_folder.error().Message(), "open " + dir.File("none/queue.tmp") + ": No such file or directory");
 }
 
 TEST(MakeDirsTest, MakesTheMissingFoldersWithTheMode) {

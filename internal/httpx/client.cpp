@@ -5,11 +5,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
 
+#include "internal/base/text.h"
 #include "internal/urlx/parts.h"
 
 namespace qb::httpx {
@@ -17,18 +16,6 @@ namespace qb::httpx {
 const Error ErrBodyTooLarge = Error::Sentinel("response body too large");
 
 namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
 
 // libcurl's process-wide setup, done once before the first handle.
 void GlobalInit() {
@@ -58,8 +45,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    transfer->response.headers.emplace_back(std::string(Trim(line.substr(0, colon))),
-                                            std::string(Trim(line.substr(colon + 1))));
+    transfer->response.headers.emplace_back(std::string(TrimSpace(line.substr(0, colon))),
+                                            std::string(TrimSpace(line.substr(colon + 1))));
   }
   return line.size();
 }
@@ -202,8 +189,8 @@ class CurlClient : public Client {
     bool has_expect = false;
     bool has_content_type = false;
     for (const auto& [name, value] : request.headers) {
-      has_expect = has_expect || EqualFold(name, "Expect");
-      has_content_type = has_content_type || EqualFold(name, "Content-Type");
+      has_expect = has_expect || AsciiEqualFold(name, "Expect");
+      has_content_type = has_content_type || AsciiEqualFold(name, "Content-Type");
       // "Name;" is libcurl's form for a header sent with an empty value.
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       list = curl_slist_append(list, line.c_str());
@@ -300,7 +287,7 @@ class CurlClient : public Client {
 
 std::optional<std::string> Response::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (EqualFold(key, name)) return value;
+    if (AsciiEqualFold(key, name)) return value;
   }
   return std::nullopt;
 }

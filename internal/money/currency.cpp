@@ -1,13 +1,12 @@
 #include "internal/money/currency.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
+
+#include "internal/utf8/letter_case.h"
 
 namespace qb::money {
 namespace {
@@ -43,20 +42,11 @@ static_assert(std::is_sorted(kCurrencySymbols.begin(), kCurrencySymbols.end()));
 
 constexpr int kDefaultPlaces = 2;
 
-// Full Unicode upper case, as the tables' codes are compared: a code typed
-// with a dotless ı or a long ſ still names its currency.
-std::string capitals(std::string_view code) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(code.data(), static_cast<std::int32_t>(code.size())));
-  unicode.toUpper(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
-
 template <typename Table>
 std::optional<typename Table::value_type::second_type> lookUp(const Table& table, std::string_view code) {
-  const std::string key = capitals(code);
+  // Full Unicode upper case: a code typed with a dotless ı or a long ſ still
+  // names its currency.
+  const std::string key = utf8::ToUpper(code);
   const auto* found = std::lower_bound(table.begin(), table.end(), std::string_view(key),
                                        [](const auto& entry, std::string_view k) { return entry.first < k; });
   if (found == table.end() || found->first != key) return std::nullopt;

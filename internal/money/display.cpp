@@ -1,9 +1,8 @@
 #include "internal/money/display.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 
+#include "internal/base/text.h"
 #include "internal/decimal/decimal.h"
 #include "internal/money/currency.h"
 #include "internal/money/grouping.h"
@@ -17,9 +16,7 @@ constexpr std::int32_t kMaxDisplayExponent = 18;
 // The separators of the document's language: its tag in lower case, up to
 // the first "-".
 Separators separatorsFor(std::string_view locale) {
-  std::string language(locale.substr(0, locale.find('-')));
-  std::transform(language.begin(), language.end(), language.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string language = AsciiLower(locale.substr(0, locale.find('-')));
   if (language == "fr") return {"\u202f", ","};
   if (language == "de" || language == "es" || language == "it" || language == "pt") {
     return {".", ","};

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/fsx/files.h"
 #include "internal/platform/fs_util.h"
 #include "internal/platform/key_store.h"
 #include "internal/platform/random_key.h"
@@ -86,7 +87,7 @@ class FileKeyStore final : public KeyStore {
     auto existing = ReadKeyFile(path, open_error);
     if (existing || open_error != ENOENT) return existing;
 
-    if (auto made = MakeDirs(dir_, 0700); !made) return Fail(made.error());
+    if (auto made = fsx::MakeDirs(dir_.string(), 0700); !made) return Fail(made.error());
     auto key = NewRandomKey();
     if (!key) return key;
     if (auto published = PublishKeyFile(path, *key); !published) return Fail(published.error());

@@ -1,7 +1,5 @@
 #include "internal/platform/fs_util.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -17,25 +15,6 @@ namespace fs = std::filesystem;
 
 Error PathError(std::string_view op, const fs::path& path, int error) {
   return Error(fmt::format("{} {}: {}", op, path.string(), std::generic_category().message(error)));
-}
-
-Status MakeDirs(const fs::path& dir, mode_t mode) {
-  struct stat info;
-  if (::stat(dir.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Ok();
-    return Fail(PathError("mkdir", dir, ENOTDIR));
-  }
-  fs::path parent = dir.parent_path();
-  if (!parent.empty() && parent != dir) {
-    if (auto made = MakeDirs(parent, mode); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), mode) != 0) {
-    int error = errno;
-    // Another process may have made it in the meantime.
-    if (error == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Ok();
-    return Fail(PathError("mkdir", dir, error));
-  }
-  return Ok();
 }
 
 Result<fs::path> UserHomeDir() {

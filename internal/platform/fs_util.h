@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string_view>
 
@@ -12,10 +10,6 @@ namespace qb::platform {
 
 // "<op> <path>: <errno text>".
 Error PathError(std::string_view op, const std::filesystem::path& path, int error);
-
-// Creates the folder and its missing parents with `mode`; folders that exist
-// are fine.
-[[nodiscard]] Status MakeDirs(const std::filesystem::path& dir, mode_t mode);
 
 // The user's home directory, failing as "user home dir: <cause>".
 [[nodiscard]] Result<std::filesystem::path> UserHomeDir();

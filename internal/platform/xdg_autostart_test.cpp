@@ -97,7 +97,7 @@ TEST_F(XdgAutoStartTest, ReportsFailuresToReachTheFolder) {
   auto enable = autostart.Enable();
   ASSERT_FALSE(enable);
   EXPECT_EQ(enable.error().Message(),
-            "create autostart dir: mkdir " + (home_.path() / ".config").string() + ": Not a directory");
+            "create autostart dir: mkdir " + (home_.path() / ".config").string() + ": not a directory");
   auto disable = autostart.Disable();
   ASSERT_FALSE(disable);
   EXPECT_THAT(disable.error().Message(), StartsWith("remove "));

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "internal/base64/base64.h"
+
 namespace qb::protect {
 namespace {
-
-constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
 
 // sodium_init is cheap after the first call and safe from any thread.
 Status InitSodium() {
@@ -34,15 +34,12 @@ Result<std::string> Protector::Protect(std::string_view plain) {
   if (auto init = InitSodium(); !init) return Fail(init.error());
   auto key = Key();
   if (!key) return FailWrap(key.error(), "protect");
-  std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
+  std::vector<std::uint8_t> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
   unsigned char* nonce = sealed.data();
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
   crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
                         plain.size(), nonce, reinterpret_cast<const unsigned char*>(key->data()));
-  std::string encoded(sodium_base64_ENCODED_LEN(sealed.size(), kBase64), '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(), sealed.data(), sealed.size(), kBase64);
-  encoded.resize(encoded.size() - 1);  // the terminating NUL
-  return std::string(kTag) + encoded;
+  return std::string(kTag) + base64::Encode(sealed);
 }
 
 Result<std::string> Protector::Reveal(std::string_view stored) {
@@ -50,15 +47,12 @@ Result<std::string> Protector::Reveal(std::string_view stored) {
   if (auto init = InitSodium(); !init) return Fail(init.error());
   auto key = Key();
   if (!key) return FailWrap(key.error(), "reveal");
-  std::string_view encoded = stored.substr(kTag.size());
-  std::vector<unsigned char> sealed(encoded.size());
-  std::size_t length = 0;
-  if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &length, nullptr,
-                        kBase64) != 0 ||
-      length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+  auto sealed = base64::Decode(stored.substr(kTag.size()));
+  if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
     return Fail("reveal: the protected text is damaged");
   }
-  const unsigned char* nonce = sealed.data();
+  const std::size_t length = sealed->size();
+  const unsigned char* nonce = sealed->data();
   std::string plain(length - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
                                  length - crypto_secretbox_NONCEBYTES, nonce,

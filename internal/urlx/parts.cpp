@@ -1,24 +1,14 @@
 #include "internal/urlx/parts.h"
 
-#include <algorithm>
-#include <cctype>
+#include "internal/base/text.h"
 
 namespace qb::urlx {
-namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
-
-}  // namespace
 
 std::string WithoutQuery(std::string_view url) { return std::string(url.substr(0, url.find_first_of("?#"))); }
 
 std::string Scheme(std::string_view url) {
   auto separator = url.find("://");
-  return separator == std::string_view::npos ? "" : Lower(url.substr(0, separator));
+  return separator == std::string_view::npos ? "" : AsciiLower(url.substr(0, separator));
 }
 
 std::string Host(std::string_view url) {
@@ -29,9 +19,9 @@ std::string Host(std::string_view url) {
   if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
-    return Lower(authority.substr(0, close == std::string_view::npos ? authority.size() : close + 1));
+    return AsciiLower(authority.substr(0, close == std::string_view::npos ? authority.size() : close + 1));
   }
-  return Lower(authority.substr(0, authority.find(':')));
+  return AsciiLower(authority.substr(0, authority.find(':')));
 }
 
 bool IsLoopbackHost(std::string_view host) { return host == "localhost" || host == "127.0.0.1" || host == "[::1]"; }

@@ -12,15 +12,10 @@
 namespace qb::analytics {
 namespace {
 
-constexpr std::string_view kTrackTopic = "analytics.track";
 constexpr std::string_view kQueueFileName = "analytics_queue.jsonl";
 
 // The queue lies beside the configuration file, wherever that is.
-std::string QueuePath(const std::shared_ptr<const config::Provider>& provider) {
-  std::string config_path;
-  if (auto writable = std::dynamic_pointer_cast<const config::WritableProvider>(provider)) {
-    config_path = writable->ConfigFilePath();
-  }
+std::string QueuePath(std::string config_path) {
   if (config_path.empty()) config_path = config::ConfigPath();
   return (std::filesystem::path(config_path).parent_path() / kQueueFileName).string();
 }
@@ -66,15 +61,16 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   if (!Usable(settings)) return Ok();
   const std::string ingest_url = settings.IngestURL;
 
-  std::string queue = QueuePath(deps.Config);
+  std::string queue = QueuePath(deps.ConfigFile);
   auto clock = options_.clock ? options_.clock : std::make_shared<clock::RealClock>();
   sink_ = NewQuarnSink(ingest_url, std::move(settings.WriteKey), queue, options_.transport, logger_, clock);
   facade_ = NewFacade(sink_, device_id_, version_, logger_, clock);
   enabled_ = true;
 
   if (deps.EventBus) {
+    // Not the typed subscription: a payload of another type is only warned about.
     unsubscribe_ = deps.EventBus->Subscribe(
-        std::string(kTrackTopic), [facade = facade_, logger = logger_](const Context&, const events::Event& event) {
+        kTrack.Key(), [facade = facade_, logger = logger_](const Context&, const events::Event& event) {
           const auto* payload = event.As<BusPayload>();
           if (!payload) {
             logger.Warn("analytics: bus event with non-BusPayload payload", {{"type", event.Type}});

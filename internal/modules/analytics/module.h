@@ -10,20 +10,12 @@
 #include "internal/modules/analytics/envelope.h"
 #include "internal/modules/analytics/facade.h"
 #include "internal/modules/analytics/settings.h"
+#include "internal/modules/analytics/topics.h"
 #include "internal/modules/analytics/transport.h"
 
 namespace qb::analytics {
 
 class QuarnSink;
-
-// The payload of bus topic "analytics.track", by value: an event for the
-// root facade, with the user and store to set first (when not empty).
-struct BusPayload {
-  std::string Event;
-  analytics::Properties Properties;
-  std::string UserID;
-  std::string StoreID;
-};
 
 // What the module builds its sink with; empty members mean the HTTPS client
 // and a real clock.

@@ -32,6 +32,7 @@ class ModuleTest : public ::testing::Test {
                                     config_path_.string());
     core::ModuleDeps deps;
     deps.Config = root->Sub("analytics");
+    deps.ConfigFile = config_path_.string();
     deps.Logger = log_.Logger();
     deps.EventBus = bus_;
     return deps;

@@ -11,51 +11,22 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "internal/base/text.h"
+#include "internal/fsx/files.h"
+
 namespace qb::analytics {
 namespace {
 
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0755;
-constexpr std::string_view kSpace = " \t\r\n\v\f";
 
 std::string ErrnoText(int error) { return std::strerror(error); }
-
-std::string_view Trimmed(std::string_view text) {
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-// Writes all of `data`, resuming after short writes and interruptions.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Makes the folder and its missing parents.
-int MakeFolders(const std::filesystem::path& folder) {
-  if (folder.empty()) return 0;
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-  if (folder.has_parent_path() && folder.parent_path() != folder) {
-    if (int error = MakeFolders(folder.parent_path())) return error;
-  }
-  if (::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) return errno;
-  return 0;
-}
 
 }  // namespace
 
 bool QueueFile::MakeFolder() const {
-  if (int error = MakeFolders(std::filesystem::path(path_).parent_path())) {
-    logger_.Warn("analytics queue dir", {{"error", ErrnoText(error)}});
+  if (auto made = fsx::MakeDirs(std::filesystem::path(path_).parent_path().string(), kFolderMode); !made) {
+    logger_.Warn("analytics queue dir", {{"error", made.error()}});
     return false;
   }
   return true;
@@ -73,7 +44,7 @@ std::vector<std::string> QueueFile::Load() const {
   auto finish_line = [&] {
     if (too_long) {
       ++overlong;
-    } else if (auto text = Trimmed(line); !text.empty() && nlohmann::json::accept(text)) {
+    } else if (auto text = TrimSpace(line); !text.empty() && nlohmann::json::accept(text)) {
       lines.emplace_back(text);
     }
     line.clear();
@@ -126,28 +97,15 @@ void QueueFile::Append(std::string_view event) const {
 bool QueueFile::Rewrite(const std::deque<QueuedEvent>& events) const {
   if (path_.empty()) return true;
   if (!MakeFolder()) return false;
-  std::string temp = path_ + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-  bool ok = fd >= 0 && ::fchmod(fd, kFileMode) == 0;
   std::string block;
-  for (auto it = events.begin(); ok && it != events.end(); ++it) {
-    block += it->data;
+  for (const QueuedEvent& event : events) {
+    block += event.data;
     block += '\n';
-    if (block.size() >= 64 * 1024 || std::next(it) == events.end()) {
-      ok = WriteAll(fd, block);
-      block.clear();
-    }
   }
   // On disk before the rename, so that a power cut cannot leave an empty queue.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  int error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    logger_.Warn("analytics queue rewrite", {{"error", ErrnoText(error)}});
-    ::unlink(temp.c_str());
+  std::string temp = path_ + ".tmp";
+  if (auto written = fsx::WriteFileSynced(temp, block, kFileMode); !written) {
+    logger_.Warn("analytics queue rewrite", {{"error", written.error()}});
     return false;
   }
   if (::rename(temp.c_str(), path_.c_str()) != 0) {

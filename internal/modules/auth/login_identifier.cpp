@@ -1,14 +1,12 @@
 #include "internal/modules/auth/login_identifier.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <utility>
 
 #include "internal/modules/auth/email_address.h"
 #include "internal/modules/auth/phone_countries.h"
 #include "internal/modules/auth/phone_number.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::auth {
@@ -20,26 +18,13 @@ const Error ErrPhoneInvalid = Error::Sentinel("phone number is invalid");
 const Error ErrIdentifierRequired = Error::Sentinel("email address or phone number is required");
 const Error ErrIdentifierInvalid = Error::Sentinel("email address or international phone number is invalid");
 
-namespace {
-
-// Unicode lower case, so that addresses typed in any case compare equal.
-std::string LowerCase(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
-
-}  // namespace
-
 std::string_view LoginIdentifier::DeliveryLabel() const { return Kind == kLoginPhone ? "text messages" : "email"; }
 
 Result<LoginIdentifier> ParseEmailIdentifier(std::string_view text) {
   const std::string_view trimmed = utf8::TrimWhiteSpace(text);
   if (trimmed.empty()) return Fail(ErrEmailRequired);
   if (!IsBareEmailAddress(trimmed)) return Fail(ErrEmailInvalid);
-  return LoginIdentifier{std::string(kLoginEmail), LowerCase(trimmed)};
+  return LoginIdentifier{std::string(kLoginEmail), utf8::ToLower(trimmed)};
 }
 
 Result<PhoneIdentifier> ParsePhoneIdentifier(std::string_view text, std::string_view country) {

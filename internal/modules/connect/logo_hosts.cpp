@@ -1,25 +1,19 @@
 #include "internal/modules/connect/logo_hosts.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "internal/base/text.h"
 #include "internal/config/provider.h"
 
 namespace qb::connect {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 bool IsHostCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 LogoHost ParseEntry(std::string_view entry) {
-  std::string host = Lower(entry);
+  std::string host = AsciiLower(entry);
   if (host.starts_with("*.")) return {host.substr(2), true};
   return {host, false};
 }
@@ -47,12 +41,12 @@ std::vector<LogoHost> LogoHostsFromConfig(const config::Provider& section) {
 
 bool LogoAddressAllowed(std::string_view url, const std::vector<LogoHost>& hosts) {
   const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos || Lower(url.substr(0, scheme_end)) != "https") return false;
+  if (scheme_end == std::string_view::npos || AsciiLower(url.substr(0, scheme_end)) != "https") return false;
   const std::string_view rest = url.substr(scheme_end + 3);
   const std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
   // User information and ports are refused outright; every remaining
   // character must be one a host name may hold.
-  const std::string host = Lower(authority);
+  const std::string host = AsciiLower(authority);
   if (host.empty() || !std::ranges::all_of(host, IsHostCharacter)) return false;
   return std::ranges::any_of(hosts, [&](const LogoHost& allowed) {
     return host == allowed.Host || (allowed.Subdomains && host.ends_with("." + allowed.Host));

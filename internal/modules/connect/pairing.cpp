@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 
 #include "internal/base/build_platform.h"
@@ -58,8 +56,7 @@ Result<std::string> PairingCode(std::string_view typed) {
   std::string code(TrimSpace(typed));
   if (code.empty()) return Fail("Code is required");
   if (code.size() != kCodeLength) return Fail("Code must be 6 characters");
-  std::ranges::transform(code, code.begin(), [](unsigned char c) { return std::toupper(c); });
-  return code;
+  return AsciiUpper(code);
 }
 
 PairRequest NewPairRequest(std::string code, std::string_view name, std::string device_id) {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "internal/base64/base64.h"
 #include "internal/modules/connect/receipt_logo.h"
-#include "internal/modules/print/layouts/base64.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/image_fit.h"
 #include "internal/modules/print/render/png.h"
@@ -64,7 +64,7 @@ Result<std::string> PrepareReceiptLogo(std::span<const std::uint8_t> data) {
   FlattenToGrey(*logo);
   auto png = print::encodePNG(*logo);
   if (!png) return Fail(png.error());
-  return print::encodeBase64(*png);
+  return base64::Encode(*png);
 }
 
 }  // namespace qb::connect

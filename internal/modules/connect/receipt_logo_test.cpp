@@ -8,7 +8,7 @@
 #include "internal/config/file_provider.h"
 #include "internal/modules/connect/station_sync.h"
 #include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/modules/print/layouts/base64.h"
+#include "internal/base64/base64.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/png.h"
 #include "tests/fakes/test_pki.h"
@@ -61,7 +61,7 @@ std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.e
 
 // The prepared logo's PNG, decoded.
 print::Image Decoded(const std::string& base64) {
-  auto png = print::decodeBase64String(base64);
+  auto png = base64::DecodeEmbedded(base64);
   EXPECT_TRUE(png);
   EXPECT_EQ(png->at(25), 0) << "an 8-bit grey PNG";
   return *print::decodeImage(*png);

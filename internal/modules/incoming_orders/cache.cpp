@@ -6,15 +6,15 @@
 
 namespace qb::incoming_orders {
 
-std::chrono::nanoseconds CachedList::Age() const {
+std::chrono::nanoseconds CachedList::AgeAt(Time now) const {
   if (SyncedAt == Time{}) return std::chrono::nanoseconds::zero();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - SyncedAt);
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now - SyncedAt);
 }
 
 Status Cache::Save(const Context& ctx, std::string_view storeID, std::string_view statusFilter,
                    const std::vector<IncomingOrderEntry>& entries, std::int64_t total) {
   if (db_ == nullptr || storeID.empty()) return Ok();
-  const std::string syncedAt = timetext::FormatRFC3339Nano(std::chrono::system_clock::now());
+  const std::string syncedAt = timetext::FormatRFC3339Nano(clock_->Now());
   const std::string store(storeID);
   const std::string filter(statusFilter);
   return db_->Tx(ctx, [&](store::Transaction& tx) -> Status {

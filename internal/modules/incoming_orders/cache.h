@@ -9,6 +9,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/incoming_orders/entry.h"
 #include "internal/store/store.h"
@@ -23,15 +24,16 @@ struct CachedList {
   std::int64_t Total = 0;                   // the listing's count over all pages
   Time SyncedAt{};                          // the zero time when unreadable
 
-  // How old the snapshot is; zero when SyncedAt is unknown.
-  std::chrono::nanoseconds Age() const;
+  // How old the snapshot is at `now`; zero when SyncedAt is unknown.
+  std::chrono::nanoseconds AgeAt(Time now) const;
 };
 
 class Cache {
  public:
-  // Without a database every operation does nothing.
-  Cache(std::shared_ptr<store::Store> db, logging::Logger logger)
-      : db_(std::move(db)), logger_(std::move(logger)) {}
+  // Without a database every operation does nothing. Snapshots are stamped
+  // with the clock's time.
+  Cache(std::shared_ptr<store::Store> db, logging::Logger logger, std::shared_ptr<const clock::Clock> clock)
+      : db_(std::move(db)), logger_(std::move(logger)), clock_(std::move(clock)) {}
 
   // Replaces the snapshot of (store, filter) in one transaction, so a failure
   // keeps the previous one whole. An entry without an ID is left out and its
@@ -50,6 +52,7 @@ class Cache {
  private:
   std::shared_ptr<store::Store> db_;
   logging::Logger logger_;
+  std::shared_ptr<const clock::Clock> clock_;
 };
 
 }  // namespace qb::incoming_orders

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/clock/fake_clock.h"
 #include "internal/modules/incoming_orders/cache.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
@@ -53,13 +54,15 @@ class CacheTest : public ::testing::Test {
   Context ctx_ = Context::Background();
   std::shared_ptr<store::SQLiteStore> db_;
   testsupport::CapturedLog log_;
-  Cache cache_{nullptr, logging::Discard()};
-  Cache& Real() { return cache_ = Cache(db_, log_.Logger()); }
+  std::shared_ptr<clock::FakeClock> clock_ = std::make_shared<clock::FakeClock>();
+  Cache cache_{nullptr, logging::Discard(), clock_};
+  Cache& Real() { return cache_ = Cache(db_, log_.Logger(), clock_); }
 };
 
 TEST_F(CacheTest, ASnapshotLoadsBackInOrderWithGapsWhereIDsWereMissing) {
   Cache& cache = Real();
-  const Time before = std::chrono::system_clock::now();
+  clock_->Advance(std::chrono::nanoseconds(123456789));  // a stamp with nine digits of fraction
+  const Time saved_at = clock_->Now();
   ASSERT_TRUE(cache.Save(ctx_, "s1", "needs_action", {Entry("b", "R-B"), Entry(""), Entry("a")}, 57));
   EXPECT_THAT(Positions("s1", "needs_action"), ElementsAre(0, 2));
   auto loaded = cache.Load(ctx_, "s1", "needs_action");
@@ -70,9 +73,8 @@ TEST_F(CacheTest, ASnapshotLoadsBackInOrderWithGapsWhereIDsWereMissing) {
   EXPECT_EQ(list.Entries[1].ID, "a");
   EXPECT_EQ(list.Total, 57);
   // Stored to the nanosecond and read back as the same instant.
-  EXPECT_GE(list.SyncedAt, std::chrono::time_point_cast<std::chrono::seconds>(before));
-  EXPECT_LE(list.SyncedAt, std::chrono::system_clock::now());
-  EXPECT_GE(list.Age(), std::chrono::nanoseconds::zero());
+  EXPECT_EQ(list.SyncedAt, saved_at);
+  EXPECT_EQ(list.AgeAt(saved_at + std::chrono::seconds(90)), std::chrono::seconds(90));
 
   ASSERT_TRUE(cache.Save(ctx_, "s1", "needs_action", {}, 0));
   auto emptied = cache.Load(ctx_, "s1", "needs_action");
@@ -115,7 +117,7 @@ TEST_F(CacheTest, UnreadableRowsAreSkippedAndAnUnreadableTimeLeavesTheAgeZero) {
   EXPECT_EQ((*loaded)->Entries[0].ID, "y");
   EXPECT_EQ((*loaded)->Total, 3) << "the skipped row's count is not used";
   EXPECT_EQ((*loaded)->SyncedAt, Time{});
-  EXPECT_EQ((*loaded)->Age(), std::chrono::nanoseconds::zero());
+  EXPECT_EQ((*loaded)->AgeAt(clock_->Now()), std::chrono::nanoseconds::zero());
   EXPECT_EQ(log_.WithMessage("incoming order cache: skipping unreadable row").size(), 1u);
 
   auto onlyUnreadable = cache.Load(ctx_, "s2", "");

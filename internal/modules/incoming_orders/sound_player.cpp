@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "internal/base/text.h"
 #include "internal/modules/incoming_orders/sound_settings.h"
 
 namespace qb::incoming_orders {
@@ -22,9 +22,7 @@ std::string extensionOf(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "";
-  std::string ext(name.substr(dot));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return AsciiLower(name.substr(dot));
 }
 
 Result<std::vector<std::byte>> readAll(std::ifstream& in, const std::string& path) {

@@ -7,6 +7,7 @@
 #include <future>
 #include <stdexcept>
 
+#include "internal/clock/task_group.h"
 #include "internal/config/file_provider.h"
 #include "internal/modules/telemetry/reporter.h"
 #include "internal/modules/telemetry/safe_go.h"
@@ -185,6 +186,22 @@ TEST_F(TelemetryModuleTest, SafeGoWithoutReporterStillLogs) {
   ASSERT_TRUE(logged);
   EXPECT_EQ(AttrText(*logged, "task"), "coreApp.Start");
   EXPECT_EQ(AttrText(*logged, "panic"), "exception without a description");
+}
+
+TEST_F(TelemetryModuleTest, SafeGoRunsThroughTheRunnerItIsGiven) {
+  clock::TaskGroup group;
+  auto task_log = std::make_shared<RecordingHandler>();
+  ASSERT_TRUE(SafeGo(group, logging::Logger(task_log), "coreApp.Start", [] { throw std::runtime_error("boom"); }));
+  group.Close();  // returns once the task has ended: the panic stayed inside it
+  auto logged = task_log->WaitFor("panic recovered in background task");
+  ASSERT_TRUE(logged);
+  EXPECT_EQ(AttrText(*logged, "task"), "coreApp.Start");
+
+  bool ran = false;
+  auto refused = SafeGo(group, logging::Discard(), "late", [&] { ran = true; });
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error(), clock::ErrGroupClosed));
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(TelemetryModuleTest, TerminateReportsBeforeAborting) {

@@ -3,8 +3,9 @@
 #include <cxxabi.h>
 
 #include <chrono>
-#include <thread>
+#include <utility>
 
+#include "internal/clock/task_group.h"
 #include "internal/modules/telemetry/panic.h"
 #include "internal/modules/telemetry/reporter.h"
 #include "internal/modules/telemetry/stack_trace.h"
@@ -31,10 +32,17 @@ void RunGuarded(const logging::Logger& logger, const std::string& name, const st
 
 }  // namespace
 
-void SafeGo(logging::Logger logger, std::string name, std::function<void()> fn) {
-  std::thread([logger = std::move(logger), name = std::move(name), fn = std::move(fn)] {
+Status SafeGo(clock::TaskRunner& runner, logging::Logger logger, std::string name, std::function<void()> fn) {
+  return runner.Submit([logger = std::move(logger), name = std::move(name), fn = std::move(fn)] {
     RunGuarded(logger, name, fn);
-  }).detach();
+  });
+}
+
+void SafeGo(logging::Logger logger, std::string name, std::function<void()> fn) {
+  clock::DetachedThreads threads;
+  if (auto started = SafeGo(threads, logger, name, std::move(fn)); !started) {
+    logger.Error("background task not started", {{"task", name}, {"error", started.error()}});
+  }
 }
 
 }  // namespace qb::telemetry

@@ -12,7 +12,6 @@
 #include "internal/fsx/files.h"
 #include "internal/modules/updater/digest.h"
 #include "internal/modules/updater/download.h"
-#include "internal/modules/updater/payloads.h"
 #include "internal/modules/updater/update_client.h"
 #include "internal/modules/updater/url_rule.h"
 #include "internal/modules/updater/version.h"
@@ -72,12 +71,12 @@ Status Module::Start(const Context& ctx) {
   cancel_ = cancel;
   wg_.Open();
 
-  unsubRequest_ = bus_->Subscribe(kTopicUpdateRequested, [this, module_ctx](const Context&, const events::Event&) {
-    wg_.Go([this, module_ctx] { handleDownload(module_ctx); });
+  unsubRequest_ = events::Subscribe(*bus_, kUpdateRequested, [this, module_ctx](const Context&, events::NoPayload) {
+    runTask([this, module_ctx] { handleDownload(module_ctx); });
     return Ok();
   });
-  unsubInstall_ = bus_->Subscribe(kTopicInstallRequested, [this](const Context&, const events::Event&) {
-    wg_.Go([this] { handleInstall(Context::Background()); });
+  unsubInstall_ = events::Subscribe(*bus_, kInstallRequested, [this](const Context&, events::NoPayload) {
+    runTask([this] { handleInstall(Context::Background()); });
     return Ok();
   });
   bool auto_install;
@@ -86,12 +85,13 @@ Status Module::Start(const Context& ctx) {
     auto_install = headless_ && headlessAutoInstall_;
   }
   if (auto_install) {
-    unsubReady_ = bus_->Subscribe(kTopicUpdateReady, [this](const Context& event_ctx, const events::Event&) {
-      onUpdateReadyHeadless(event_ctx);
-      return Ok();
-    });
+    unsubReady_ = events::Subscribe(*bus_, kUpdateReady,
+                                    [this](const Context& event_ctx, const std::shared_ptr<const UpdateReadyPayload>&) {
+                                      onUpdateReadyHeadless(event_ctx);
+                                      return Ok();
+                                    });
   }
-  wg_.Go([this, module_ctx] { checkLoop(module_ctx); });
+  runTask([this, module_ctx] { checkLoop(module_ctx); });
   return Ok();
 }
 
@@ -115,7 +115,8 @@ void Module::onUpdateReadyHeadless(const Context& ctx) {
     headlessAutoConsumed_ = true;
   }
   logger_.Info("headless mode: auto-installing downloaded update");
-  publish(ctx, kTopicInstallRequested, {}, Level::kError, "headless auto-install: publish EventInstallRequested failed");
+  checkPublished(events::Publish(*bus_, ctx, kInstallRequested), Level::kError,
+                 "headless auto-install: publish EventInstallRequested failed");
 }
 
 void Module::checkLoop(const Context& ctx) {
@@ -179,17 +180,17 @@ void Module::checkOnce(const Context& ctx) {
                                     {"latest", manifest->Version},
                                     {"platform", platformKey_},
                                     {"url", artifact.URL}});
-  publish(ctx, kTopicUpdateAvailable,
-          std::make_shared<const UpdateAvailablePayload>(UpdateAvailablePayload{
-              .Version = manifest->Version,
-              .ReleaseDate = manifest->ReleaseDate,
-              .ReleaseNotes = manifest->ReleaseNotes,
-              .DownloadURL = artifact.URL,
-              .FileName = artifact.FileName,
-              .FileSizeHuman = artifact.FileSizeHuman,
-              .SHA256 = artifact.SHA256}),
-          Level::kError, "publish EventUpdateAvailable failed");
-  wg_.Go([this, ctx] { handleDownload(ctx); });
+  checkPublished(events::Publish(*bus_, ctx, kUpdateAvailable,
+                                 std::make_shared<const UpdateAvailablePayload>(UpdateAvailablePayload{
+                                     .Version = manifest->Version,
+                                     .ReleaseDate = manifest->ReleaseDate,
+                                     .ReleaseNotes = manifest->ReleaseNotes,
+                                     .DownloadURL = artifact.URL,
+                                     .FileName = artifact.FileName,
+                                     .FileSizeHuman = artifact.FileSizeHuman,
+                                     .SHA256 = artifact.SHA256})),
+                 Level::kError, "publish EventUpdateAvailable failed");
+  runTask([this, ctx] { handleDownload(ctx); });
 }
 
 void Module::handleDownload(const Context& ctx) {
@@ -218,9 +219,9 @@ void Module::handleDownload(const Context& ctx) {
   }
   if (!ready) return reportFailure(ctx, ready.error().Message());
   logger_.Info("update ready", {{"version", ready->Version}, {"path", ready->ArtifactPath}, {"sha256", ready->SHA256}});
-  publish(ctx, kTopicDownloadComplete, {}, Level::kError, "publish EventDownloadComplete failed");
-  publish(ctx, kTopicUpdateReady, std::make_shared<const UpdateReadyPayload>(std::move(*ready)), Level::kError,
-          "publish EventUpdateReady failed");
+  checkPublished(events::Publish(*bus_, ctx, kDownloadComplete), Level::kError, "publish EventDownloadComplete failed");
+  checkPublished(events::Publish(*bus_, ctx, kUpdateReady, std::make_shared<const UpdateReadyPayload>(std::move(*ready))),
+                 Level::kError, "publish EventUpdateReady failed");
 }
 
 Result<UpdateReadyPayload> Module::downloadLatest(const Context& ctx, const std::optional<Manifest>& manifest) {
@@ -245,10 +246,10 @@ Result<UpdateReadyPayload> Module::downloadLatest(const Context& ctx, const std:
                                       {"version", manifest->Version}});
   ProgressFunc progress = [this, &ctx](std::int64_t written, std::int64_t total) {
     double percent = total > 0 ? static_cast<double>(written) / static_cast<double>(total) : 0;
-    publish(ctx, kTopicDownloadProgress,
-            std::make_shared<const DownloadProgressPayload>(
-                DownloadProgressPayload{.BytesDownloaded = written, .BytesTotal = total, .Percent = percent}),
-            Level::kDebug, "publish EventDownloadProgress dropped");
+    checkPublished(events::Publish(*bus_, ctx, kDownloadProgress,
+                                   std::make_shared<const DownloadProgressPayload>(DownloadProgressPayload{
+                                       .BytesDownloaded = written, .BytesTotal = total, .Percent = percent})),
+                   Level::kDebug, "publish EventDownloadProgress dropped");
   };
   auto path = DownloadArtifactTo(ctx, *http_, *clock_, artifact.URL, artifact.SHA256, target, progress);
   int fails;
@@ -322,22 +323,28 @@ Status Module::install(const Context& ctx, const std::string& path, const std::s
     return Fail(std::string("artifact integrity check failed (file corrupted or tampered with)"));
   }
   logger_.Info("starting install", {{"path", path}});
-  publish(ctx, kTopicInstallStarting, {}, Level::kError, "publish EventInstallStarting failed");
+  checkPublished(events::Publish(*bus_, ctx, kInstallStarting), Level::kError, "publish EventInstallStarting failed");
   auto applied = installer_->Apply(path, relaunch);
   if (!applied) logger_.Error("install failed", {{"error", applied.error()}});
   return applied;
 }
 
 void Module::reportFailure(const Context& ctx, const std::string& message) {
-  if (auto s = bus_->Publish(ctx, events::Event{kTopicDownloadFailed, message}); !s) {
+  if (auto s = events::Publish(*bus_, ctx, kDownloadFailed, message); !s) {
     logger_.Error("publish EventDownloadFailed dropped", {{"error", s.error()}, {"original_msg", message}});
   }
 }
 
-void Module::publish(const Context& ctx, const char* topic, std::any payload, Level level,
-                     std::string_view failure_message) {
-  if (auto s = bus_->Publish(ctx, events::Event{topic, std::move(payload)}); !s) {
-    logger_.Log(level, failure_message, {{"error", s.error()}});
+void Module::checkPublished(const Status& published, Level level, std::string_view failure_message) {
+  if (!published) logger_.Log(level, failure_message, {{"error", published.error()}});
+}
+
+void Module::runTask(clock::Task task) {
+  auto started = wg_.Submit(std::move(task));
+  // Refused once Stop has closed the group: a request that arrives while the
+  // module stops is dropped. Only a missing thread is worth a record.
+  if (!started && !Is(started.error(), clock::ErrGroupClosed)) {
+    logger_.Error("background task not started", {{"error", started.error()}});
   }
 }
 

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "internal/clock/clock.h"
+#include "internal/clock/task_group.h"
 #include "internal/core/module.h"
 #include "internal/events/bus.h"
 #include "internal/httpx/client.h"
 #include "internal/modules/updater/manifest.h"
-#include "internal/modules/updater/payloads.h"
 #include "internal/modules/updater/settings.h"
-#include "internal/modules/updater/task_group.h"
+#include "internal/modules/updater/topics.h"
 #include "internal/platform/selfupdate/self_updater.h"
 
 namespace qb::updater {
@@ -76,9 +76,10 @@ class Module final : public core::Module {
                  const selfupdate::Relaunch& relaunch);
   void onUpdateReadyHeadless(const Context& ctx);
   void reportFailure(const Context& ctx, const std::string& message);
-  // Publishes; a failure is logged at `level` as `failure_message`.
-  void publish(const Context& ctx, const char* topic, std::any payload, logging::Level level,
-               std::string_view failure_message);
+  // A failed publish is logged at `level` as `failure_message`.
+  void checkPublished(const Status& published, logging::Level level, std::string_view failure_message);
+  // Runs `task` in the group; refused once Stop has closed it.
+  void runTask(clock::Task task);
 
   // Set at construction.
   std::shared_ptr<httpx::Client> http_;
@@ -96,7 +97,7 @@ class Module final : public core::Module {
   bool headlessAutoInstall_ = true;
 
   CancelFunc cancel_;
-  TaskGroup wg_;
+  clock::TaskGroup wg_;
   events::UnsubscribeFunc unsubRequest_, unsubInstall_, unsubReady_;
 
   std::mutex mu_;

@@ -12,8 +12,8 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/updater/digest.h"
 #include "internal/modules/updater/testing/fake_transport.h"
-#include "internal/modules/updater/payloads.h"
-#include "internal/modules/updater/recorders_test.h"
+#include "internal/modules/updater/testing/recorders.h"
+#include "internal/modules/updater/topics.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::updater {
@@ -117,7 +117,9 @@ class UpdaterModuleTest : public ::testing::Test {
     module_->SetRelaunch({.args = {"-headless", "-debug"}, .before = {}, .after_failure = {}});
     ASSERT_TRUE(module_->Start(Context::Background()));
   }
-  void Publish(const char* topic) { ASSERT_TRUE(bus_->Publish(Context::Background(), {topic, {}})); }
+  void Publish(const events::Topic<events::NoPayload>& topic) {
+    ASSERT_TRUE(events::Publish(*bus_, Context::Background(), topic));
+  }
   // Lets the loop's ticker fire once it is waiting.
   void NextTick(clock::Duration interval = kDefaultCheckInterval) {
     ASSERT_TRUE(clock_->BlockUntil(Context::Background(), 1));
@@ -165,8 +167,8 @@ TEST_F(UpdaterModuleTest, ADevBuildNeverChecksNorDownloads) {
   Serve(ManifestJSON("1.5.0"));
   StartModule({}, "v1.4.6-dirty");
   EXPECT_TRUE(log_->WaitFor("dev build detected, skipping update checks"));
-  Publish(kTopicUpdateRequested);
-  Publish(kTopicInstallRequested);
+  Publish(kUpdateRequested);
+  Publish(kInstallRequested);
   Drain();
   EXPECT_TRUE(transport_->Seen().empty());
   EXPECT_TRUE(installer_->Applied().empty());
@@ -193,25 +195,25 @@ TEST_F(UpdaterModuleTest, AnnouncesNothingWhenUpToDateOrWithoutThisPlatform) {
 TEST_F(UpdaterModuleTest, DownloadsANewerVersionOnceAndAnnouncesItInOrder) {
   Serve(ManifestJSON("1.5.0"));
   StartModule();
-  ASSERT_TRUE(recorder_.WaitFor(kTopicUpdateReady));
+  ASSERT_TRUE(recorder_.WaitFor(kUpdateReady));
 
   auto events = recorder_.Events();
   ASSERT_GE(events.size(), 4u);
-  EXPECT_EQ(events.front().Type, kTopicUpdateAvailable);
+  EXPECT_EQ(events.front().Type, kUpdateAvailable.Name);
   auto available = *events.front().As<std::shared_ptr<const UpdateAvailablePayload>>();
   EXPECT_EQ(available->Version, "1.5.0");
   EXPECT_EQ(available->DownloadURL, kArtifactURL);
   EXPECT_EQ(available->FileName, "quarn-brenk-1.5.0.tar.gz");
   EXPECT_EQ(available->SHA256, Sha());
   for (std::size_t i = 1; i + 2 < events.size(); ++i) {
-    ASSERT_EQ(events[i].Type, kTopicDownloadProgress);
+    ASSERT_EQ(events[i].Type, kDownloadProgress.Name);
     auto progress = *events[i].As<std::shared_ptr<const DownloadProgressPayload>>();
     EXPECT_EQ(progress->BytesTotal, static_cast<std::int64_t>(kArtifact.size()));
   }
   auto last_progress = *events[events.size() - 3].As<std::shared_ptr<const DownloadProgressPayload>>();
   EXPECT_EQ(last_progress->BytesDownloaded, static_cast<std::int64_t>(kArtifact.size()));
   EXPECT_DOUBLE_EQ(last_progress->Percent, 1.0);
-  EXPECT_EQ(events[events.size() - 2].Type, kTopicDownloadComplete);
+  EXPECT_EQ(events[events.size() - 2].Type, kDownloadComplete.Name);
   auto ready = *events.back().As<std::shared_ptr<const UpdateReadyPayload>>();
   EXPECT_EQ(ready->ArtifactPath, ArtifactPath());
   EXPECT_EQ(ready->Version, "1.5.0");
@@ -221,7 +223,7 @@ TEST_F(UpdaterModuleTest, DownloadsANewerVersionOnceAndAnnouncesItInOrder) {
   NextTick();
   ASSERT_TRUE(log_->WaitFor("already notified for version, skipping re-download"));
   Drain();
-  EXPECT_EQ(recorder_.Count(kTopicUpdateAvailable), 1);
+  EXPECT_EQ(recorder_.Count(kUpdateAvailable), 1);
   EXPECT_EQ(transport_->Count(kManifestURL), 2);
   EXPECT_EQ(transport_->Count(kArtifactURL), 1);
 }
@@ -231,27 +233,27 @@ TEST_F(UpdaterModuleTest, ASecondDownloadRequestWhileOneRunsReturnsAtOnce) {
   transport_->Hold(kArtifactURL);
   StartModule();
   ASSERT_TRUE(transport_->WaitForCount(kArtifactURL, 1));
-  Publish(kTopicUpdateRequested);
-  Publish(kTopicUpdateRequested);
+  Publish(kUpdateRequested);
+  Publish(kUpdateRequested);
   ASSERT_TRUE(log_->WaitFor("download already in progress", 2));
   transport_->Release();
-  ASSERT_TRUE(recorder_.WaitFor(kTopicUpdateReady));
+  ASSERT_TRUE(recorder_.WaitFor(kUpdateReady));
   Drain();
   EXPECT_EQ(transport_->Count(kArtifactURL), 1);
-  EXPECT_EQ(recorder_.Count(kTopicUpdateReady), 1);
+  EXPECT_EQ(recorder_.Count(kUpdateReady), 1);
 }
 
 TEST_F(UpdaterModuleTest, ADigestMismatchLeavesNoFileAndIsPublished) {
   Serve(ManifestJSON("1.5.0", "test-os", std::string(64, 'f')));
   StartModule();
-  ASSERT_TRUE(recorder_.WaitFor(kTopicDownloadFailed));
+  ASSERT_TRUE(recorder_.WaitFor(kDownloadFailed));
   EXPECT_THAT(recorder_.Failures(),
               ElementsAre("checksum mismatch: got " + Sha() + ", want " + std::string(64, 'f')));
   EXPECT_FALSE(fs::exists(ArtifactPath()));
   EXPECT_FALSE(fs::exists(ArtifactPath() + ".partial"));
   ASSERT_TRUE(log_->WaitFor("update download failed"));
   EXPECT_EQ(AttrOf(log_->With("update download failed").front(), "consecutive_failures"), logging::Value(std::int64_t{1}));
-  EXPECT_EQ(recorder_.Count(kTopicUpdateReady), 0);
+  EXPECT_EQ(recorder_.Count(kUpdateReady), 0);
 }
 
 TEST_F(UpdaterModuleTest, PersistentFetchFailuresBecomeErrorsUntilASuccess) {
@@ -278,35 +280,35 @@ TEST_F(UpdaterModuleTest, PersistentFetchFailuresBecomeErrorsUntilASuccess) {
 TEST_F(UpdaterModuleTest, InstallChecksTheArtifactBeforeApplying) {
   Serve(ManifestJSON("1.5.0"));
   StartModule();
-  ASSERT_TRUE(recorder_.WaitFor(kTopicUpdateReady));
+  ASSERT_TRUE(recorder_.WaitFor(kUpdateReady));
 
   installer_->SetResult(Fail(std::string("disk image damaged")));
-  Publish(kTopicInstallRequested);
+  Publish(kInstallRequested);
   ASSERT_TRUE(installer_->WaitForApply());
-  ASSERT_TRUE(recorder_.WaitFor(kTopicDownloadFailed));
+  ASSERT_TRUE(recorder_.WaitFor(kDownloadFailed));
   EXPECT_THAT(installer_->Applied(), ElementsAre(ArtifactPath()));
   EXPECT_THAT(installer_->Args(), ElementsAre("-headless", "-debug"));
-  EXPECT_EQ(recorder_.Count(kTopicInstallStarting), 1);
+  EXPECT_EQ(recorder_.Count(kInstallStarting), 1);
   EXPECT_THAT(recorder_.Failures(), ElementsAre("install failed: disk image damaged"));
 
   // Altered on disk: refused, forgotten, and fetched again at the next check.
   testsupport::WriteFile(ArtifactPath(), "tampered");
-  Publish(kTopicInstallRequested);
-  ASSERT_TRUE(recorder_.WaitFor(kTopicDownloadFailed, 2));
+  Publish(kInstallRequested);
+  ASSERT_TRUE(recorder_.WaitFor(kDownloadFailed, 2));
   EXPECT_EQ(recorder_.Failures().back(),
             "install failed: artifact integrity check failed (file corrupted or tampered with)");
   EXPECT_EQ(installer_->Applied().size(), 1u);
   NextTick();
-  ASSERT_TRUE(recorder_.WaitFor(kTopicUpdateReady, 2));
-  EXPECT_EQ(recorder_.Count(kTopicUpdateAvailable), 2);
+  ASSERT_TRUE(recorder_.WaitFor(kUpdateReady, 2));
+  EXPECT_EQ(recorder_.Count(kUpdateAvailable), 2);
   EXPECT_EQ(testsupport::ReadFile(ArtifactPath()), kArtifact);
 }
 
 TEST_F(UpdaterModuleTest, AnInstallRequestBeforeAnyDownloadFails) {
   Serve(ManifestJSON("1.4.6"));
   StartModule();
-  Publish(kTopicInstallRequested);
-  ASSERT_TRUE(recorder_.WaitFor(kTopicDownloadFailed));
+  Publish(kInstallRequested);
+  ASSERT_TRUE(recorder_.WaitFor(kDownloadFailed));
   EXPECT_THAT(recorder_.Failures(), ElementsAre("install failed: no downloaded artifact"));
   EXPECT_TRUE(installer_->Applied().empty());
 }
@@ -318,9 +320,9 @@ TEST_F(UpdaterModuleTest, HeadlessInstallsTheFirstReadyUpdateOnItsOwn) {
   EXPECT_THAT(installer_->Applied(), ElementsAre(ArtifactPath()));
   ASSERT_TRUE(log_->WaitFor("headless mode: auto-installing downloaded update"));
   // A later "ready" does not install again.
-  Publish(kTopicUpdateReady);
+  ASSERT_TRUE(events::Publish(*bus_, Context::Background(), kUpdateReady, std::make_shared<const UpdateReadyPayload>()));
   Drain();
-  EXPECT_EQ(recorder_.Count(kTopicInstallRequested), 1);
+  EXPECT_EQ(recorder_.Count(kInstallRequested), 1);
   EXPECT_EQ(installer_->Applied().size(), 1u);
 }
 
@@ -338,12 +340,12 @@ TEST_F(UpdaterModuleTest, NothingInstallsItselfWithoutARequestOtherwise) {
     SCOPED_TRACE(c.headless ? "headless" : "window");
     Serve(ManifestJSON("1.5.0"));
     StartModule(c.settings, "v1.4.6", c.headless);
-    ASSERT_TRUE(recorder_.WaitFor(kTopicUpdateReady, ++round));
+    ASSERT_TRUE(recorder_.WaitFor(kUpdateReady, ++round));
     ASSERT_TRUE(module_->Stop(Context::Background()));
     module_.reset();
   }
   Drain();
-  EXPECT_EQ(recorder_.Count(kTopicInstallRequested), 0);
+  EXPECT_EQ(recorder_.Count(kInstallRequested), 0);
   EXPECT_TRUE(installer_->Applied().empty());
 }
 

@@ -14,7 +14,8 @@
 #include "internal/httpx/client.h"
 #include "internal/modules/updater/digest.h"
 #include "internal/modules/updater/module.h"
-#include "internal/modules/updater/recorders_test.h"
+#include "internal/modules/updater/testing/recorders.h"
+#include "internal/modules/updater/topics.h"
 #include "internal/platform/selfupdate/tarball_updater.h"
 #include "internal/process/runner.h"
 #include "internal/testsupport/testsupport.h"
@@ -139,7 +140,7 @@ TEST_F(UpdateHostTest, HeadlessDownloadsThroughARedirectInstallsAndRelaunches) {
   Publish("/cdn/quarn-brenk-1.5.0.tar.gz");
   StartHeadless();
   ASSERT_TRUE(log_->WaitFor("starting install"));
-  ASSERT_TRUE(recorder_.WaitFor(kTopicInstallStarting));
+  ASSERT_TRUE(recorder_.WaitFor(kInstallStarting));
   ASSERT_TRUE(module_->Stop(Context::Background()));  // waits for the installation
 
   EXPECT_EQ(testsupport::ReadFile(installed_ / selfupdate::kProgramName).substr(0, 11), "new program");
@@ -155,7 +156,7 @@ TEST_F(UpdateHostTest, HeadlessDownloadsThroughARedirectInstallsAndRelaunches) {
 TEST_F(UpdateHostTest, ARedirectToPlainHTTPIsRefused) {
   Publish(fmt::format("http://127.0.0.1:{}/cdn/quarn-brenk-1.5.0.tar.gz", host_->Port()));
   StartHeadless();
-  ASSERT_TRUE(recorder_.WaitFor(kTopicDownloadFailed));
+  ASSERT_TRUE(recorder_.WaitFor(kDownloadFailed));
   EXPECT_THAT(recorder_.Failures(),
               ElementsAre("download: update URL must be absolute HTTPS without credentials or fragment"));
   EXPECT_FALSE(fs::exists(dir_.path() / "updates" / "quarn-brenk-1.5.0.tar.gz"));

@@ -1,16 +1,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
-#include "internal/platform/singleinstance/instance.h"
 #include "internal/base/text.h"
+#include "internal/clock/task_group.h"
+#include "internal/platform/singleinstance/instance.h"
 #include "internal/platform/singleinstance/unix_line.h"
 
 namespace qb::singleinstance {
@@ -47,37 +46,21 @@ class ConnectionTasks : public std::enable_shared_from_this<ConnectionTasks> {
   explicit ConnectionTasks(CommandHandlers handlers) : handlers_(std::move(handlers)) {}
 
   // Serves the connection on a task of its own: a handler may block, or
-  // close the listener.
-  void Start(unixline::Socket connection) {
-    std::lock_guard lock(mu_);
-    std::thread task([self = shared_from_this(), connection = std::move(connection)]() mutable {
+  // close the listener. Fails when no task can be started.
+  [[nodiscard]] Status Start(unixline::Socket connection) {
+    return tasks_.Submit([self = shared_from_this(), connection = std::move(connection)]() mutable {
       Serve(std::move(connection), self->handlers_);
-      self->Finished();
     });
-    running_.insert(task.get_id());
-    task.detach();
   }
 
   // Waits until no connection task runs any more. Called from a handler
   // (which closes the listener on its way out) it does not wait: not for its
   // own task, and not for another that may be waiting for this one.
-  void Wait() {
-    std::unique_lock lock(mu_);
-    if (running_.contains(std::this_thread::get_id())) return;
-    idle_.wait(lock, [this] { return running_.empty(); });
-  }
+  void Wait() { tasks_.Close(); }
 
  private:
-  void Finished() {
-    std::lock_guard lock(mu_);
-    running_.erase(std::this_thread::get_id());
-    idle_.notify_all();
-  }
-
   const CommandHandlers handlers_;
-  std::mutex mu_;
-  std::condition_variable idle_;
-  std::set<std::thread::id> running_;
+  clock::TaskGroup tasks_;
 };
 
 // The accept task and what it shares with the connection tasks.
@@ -137,7 +120,8 @@ Result<CloseFunc> Instance::ListenForCommands(CommandHandlers handlers) {
   listener->connections = std::make_shared<ConnectionTasks>(std::move(handlers));
   listener->accept_task = std::jthread([raw = listener.get()] {
     while (auto connection = unixline::Accept(raw->socket, raw->wake_read)) {
-      raw->connections->Start(std::move(*connection));
+      // Unserved, the connection closes unanswered, which its sender reports.
+      (void)raw->connections->Start(std::move(*connection));
     }
   });
 

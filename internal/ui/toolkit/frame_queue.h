@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "internal/clock/task_pool.h"
+#include "internal/clock/task_runner.h"
 
 namespace qb::toolkit {
 

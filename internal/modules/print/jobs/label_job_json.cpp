@@ -1,13 +1,10 @@
 #include "internal/modules/print/jobs/label_job_json.h"
 
-#include <openssl/evp.h>
-
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "internal/modules/print/layouts/base64.h"
+#include "internal/base/text.h"
+#include "internal/base64/base64.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 
 namespace qb::print {
@@ -15,30 +12,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-// Standard base64 with padding; empty when the text is not that.
-std::vector<std::uint8_t> FromBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return {};
-  std::vector<std::uint8_t> out(text.size() / 4 * 3);
-  const int written = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                      static_cast<int>(text.size()));
-  if (written < 0) return {};
-  // EVP_DecodeBlock counts the padding as zero bytes.
-  std::size_t size = static_cast<std::size_t>(written);
-  if (text.ends_with("==")) {
-    size -= 2;
-  } else if (text.ends_with("=")) {
-    size -= 1;
-  }
-  out.resize(size);
-  return out;
-}
 
 void ReadText(const json& value, std::string& out) {
   if (value.is_string()) out = value.get<std::string>();
@@ -59,7 +32,7 @@ Result<std::string> EncodeLabelPayload(const LabelPayload& payload) {
     doc["ProductName"] = payload.ProductName;
     doc["Price"] = payload.Price;
     doc["Description"] = payload.Description;
-    doc["LogoImage"] = payload.LogoImage.empty() ? ordered_json(nullptr) : ordered_json(encodeBase64(payload.LogoImage));
+    doc["LogoImage"] = payload.LogoImage.empty() ? ordered_json(nullptr) : ordered_json(base64::Encode(payload.LogoImage));
     doc["BarcodeType"] = payload.BarcodeType;
     doc["BarcodeData"] = payload.BarcodeData;
     doc["BatchNumber"] = payload.BatchNumber;
@@ -88,7 +61,7 @@ LabelPayload DecodeLabelPayload(std::string_view text) {
   auto doc = ParseObject(text);
   if (!doc) return payload;
   for (const auto& [key, value] : doc->items()) {
-    const std::string name = Lower(key);
+    const std::string name = AsciiLower(key);
     if (name == "_print") {
       if (value.is_object()) {
         if (auto attribution = ParseAttribution(value.dump(-1, ' ', false, json::error_handler_t::replace))) {
@@ -102,7 +75,7 @@ LabelPayload DecodeLabelPayload(std::string_view text) {
     } else if (name == "description") {
       ReadText(value, payload.Description);
     } else if (name == "logoimage") {
-      if (value.is_string()) payload.LogoImage = FromBase64(value.get<std::string>());
+      if (value.is_string()) payload.LogoImage = base64::Decode(value.get<std::string>()).value_or(std::vector<std::uint8_t>{});
     } else if (name == "barcodetype") {
       ReadText(value, payload.BarcodeType);
     } else if (name == "barcodedata") {
@@ -121,7 +94,7 @@ LabelSpec DecodeLabelSpec(std::string_view text) {
   auto doc = ParseObject(text);
   if (!doc) return spec;
   for (const auto& [key, value] : doc->items()) {
-    const std::string name = Lower(key);
+    const std::string name = AsciiLower(key);
     if (name == "widthmm" && value.is_number()) {
       spec.WidthMM = value.get<double>();
     } else if (name == "heightmm" && value.is_number()) {

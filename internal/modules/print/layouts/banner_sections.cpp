@@ -1,9 +1,9 @@
 // The black bands of tickets and VOID slips, with their label in white
 // capitals.
 #include "internal/modules/print/layouts/receipt_sections.h"
-#include "internal/modules/print/layouts/receipt_text.h"
 #include "internal/modules/print/layouts/text_blocks.h"
 #include "internal/modules/print/render/length.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
@@ -12,7 +12,7 @@ namespace {
 constexpr TextStyle kStationLabel = Bold(18);
 constexpr TextStyle kDuplicateLabel = Bold(11);
 
-std::string bannerLabel(std::string_view text) { return toCapitals(utf8::TrimWhiteSpace(text)); }
+std::string bannerLabel(std::string_view text) { return utf8::ToUpper(utf8::TrimWhiteSpace(text)); }
 
 std::string stationLabel(std::string_view name) {
   std::string label = bannerLabel(name);

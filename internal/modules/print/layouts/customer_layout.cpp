@@ -2,7 +2,7 @@
 
 #include "internal/modules/print/layouts/layout_parts.h"
 #include "internal/modules/print/layouts/receipt_layout.h"
-#include "internal/modules/print/layouts/receipt_text.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
@@ -70,7 +70,7 @@ std::unique_ptr<ReceiptSection> totals(const ReceiptPayload& d) {
   section->taxLabel = d.TaxLabel;
   section->fulfilmentCost = d.FulfillmentCost;
   section->total = d.Total;
-  section->currencyLabel = d.Currency.empty() ? d.CurrencySymbol : toCapitals(d.Currency);
+  section->currencyLabel = d.Currency.empty() ? d.CurrencySymbol : utf8::ToUpper(d.Currency);
   return section;
 }
 

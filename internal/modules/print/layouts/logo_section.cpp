@@ -1,5 +1,5 @@
-#include "internal/modules/print/layouts/base64.h"
 #include "internal/modules/print/layouts/receipt_sections.h"
+#include "internal/base64/base64.h"
 #include "internal/modules/print/layouts/text_blocks.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/image_fit.h"
@@ -14,8 +14,8 @@ constexpr double kBelowLogoMM = 2;
 
 }  // namespace
 
-std::unique_ptr<logoSection> newLogoSection(std::string_view base64, int maxHeight) {
-  std::optional<std::vector<std::uint8_t>> data = decodeBase64String(base64);
+std::unique_ptr<logoSection> newLogoSection(std::string_view encoded, int maxHeight) {
+  std::optional<std::vector<std::uint8_t>> data = base64::DecodeEmbedded(encoded);
   if (!data || data->empty()) return nullptr;
   auto section = std::make_unique<logoSection>();
   section->data = std::move(*data);

@@ -1,11 +1,11 @@
 #include "internal/modules/print/layouts/receipt_renderer.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
 
+#include "internal/base64/base64.h"
 #include "internal/modules/print/layouts/receipt_page.h"
 #include "internal/modules/print/layouts/receipt_sections.h"
 #include "internal/modules/print/layouts/testing/sections.h"
@@ -17,13 +17,6 @@ namespace qb::print {
 namespace {
 
 using namespace qb::print::testing;
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  text.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                              static_cast<int>(bytes.size())));
-  return text;
-}
 
 // A section of a given size that records whether it was drawn.
 struct FixedSection final : ReceiptSection {
@@ -258,7 +251,7 @@ TEST(ReceiptRendererTest, LogoHeightFollowsTheProfile) {
   // A logo twice as wide as high is limited by the logo height: 15 mm (119
   // rows) by default, 10 mm (79 rows) when the profile says so.
   ReceiptPayload d = customerReceipt(1);
-  d.LogoImageBase64 = "data:image/png;base64," + base64(*encodePNG(*Image::New(500, 250, kBlack)));
+  d.LogoImageBase64 = "data:image/png;base64," + base64::Encode(*encodePNG(*Image::New(500, 250, kBlack)));
   for (const auto& [logoMM, rows] : {std::pair(0.0, 119), std::pair(10.0, 79)}) {
     Result<Image> page = RenderReceiptImage(
         testRenderer(), d, {.PrintableWidthMM = 72, .DPI = 203, .LogoMaxHeightMM = logoMM});

@@ -1,20 +1,8 @@
 #include "internal/modules/print/layouts/receipt_text.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
-
-std::string toCapitals(std::string_view text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  unicode.toUpper(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
 
 std::string stripTrailingZeros(std::string_view text) {
   std::string_view trimmed = utf8::TrimWhiteSpace(text);

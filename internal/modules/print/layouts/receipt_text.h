@@ -5,10 +5,6 @@
 
 namespace qb::print {
 
-// The text in capitals (Unicode full case mapping, language independent):
-// order types, station names and banners print this way.
-std::string toCapitals(std::string_view text);
-
 // A quantity without its trailing fractional zeros: surrounding white space
 // is removed, a text without "." is returned as it is, otherwise trailing
 // "0" and then trailing "." characters are dropped and an empty result

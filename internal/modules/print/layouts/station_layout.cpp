@@ -2,7 +2,7 @@
 
 #include "internal/modules/print/layouts/layout_parts.h"
 #include "internal/modules/print/layouts/receipt_layout.h"
-#include "internal/modules/print/layouts/receipt_text.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
@@ -25,7 +25,7 @@ std::string stationName(const ReceiptPayload& d, std::string_view orderTypeCapit
 
 ReceiptSections buildStationTicketSections(const ReceiptPayload& d) {
   ReceiptSections s;
-  const std::string orderTypeCapitals = toCapitals(d.OrderType);
+  const std::string orderTypeCapitals = utf8::ToUpper(d.OrderType);
   const std::string_view cancelBanner = utf8::TrimWhiteSpace(d.CancelBanner);
   const bool cancel = !cancelBanner.empty();
 

@@ -1,9 +1,9 @@
 // The sections that are text only: store header, order information, order
 // type, footer lines, promotion, notes and the ticket footer.
 #include "internal/modules/print/layouts/receipt_sections.h"
-#include "internal/modules/print/layouts/receipt_text.h"
 #include "internal/modules/print/layouts/text_blocks.h"
 #include "internal/modules/print/render/length.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::print {
@@ -88,12 +88,12 @@ int footerSection::Draw(Canvas area, int y, int width, int dpi, ReceiptFonts& fo
 
 int orderTypeSection::Height(int width, int dpi, ReceiptFonts& fonts) {
   if (orderType.empty()) return 0;
-  return measureTextBlockHeight(fonts, kOrderType, toCapitals(orderType), width) + px(2, dpi);
+  return measureTextBlockHeight(fonts, kOrderType, utf8::ToUpper(orderType), width) + px(2, dpi);
 }
 
 int orderTypeSection::Draw(Canvas area, int y, int width, int dpi, ReceiptFonts& fonts) {
   if (orderType.empty()) return y;
-  return drawCentredBlock(area, fonts, kOrderType, toCapitals(orderType), area.Bounds().x0, y,
+  return drawCentredBlock(area, fonts, kOrderType, utf8::ToUpper(orderType), area.Bounds().x0, y,
                           width) +
          px(2, dpi);
 }

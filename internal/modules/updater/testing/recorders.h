@@ -10,11 +10,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/events/bus.h"
+#include "internal/events/topic.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/updater/payloads.h"
+#include "internal/modules/updater/topics.h"
 
 namespace qb::updater::testing {
 
@@ -64,9 +66,9 @@ inline std::optional<logging::Value> AttrOf(const logging::Record& record, const
 class Recorder {
  public:
   explicit Recorder(events::Bus& bus) {
-    for (const char* topic : {kTopicUpdateAvailable, kTopicDownloadProgress, kTopicDownloadComplete, kTopicUpdateReady,
-                              kTopicDownloadFailed, kTopicInstallStarting, kTopicInstallRequested}) {
-      bus.Subscribe(topic, [this](const Context&, const events::Event& event) {
+    for (std::string_view topic : {kUpdateAvailable.Name, kDownloadProgress.Name, kDownloadComplete.Name, kUpdateReady.Name,
+                                   kDownloadFailed.Name, kInstallStarting.Name, kInstallRequested.Name}) {
+      bus.Subscribe(std::string(topic), [this](const Context&, const events::Event& event) {
         std::lock_guard lock(mu_);
         events_.push_back(event);
         cv_.notify_all();
@@ -74,13 +76,15 @@ class Recorder {
       });
     }
   }
-  bool WaitFor(const std::string& topic, int count = 1) {
+  template <typename Payload>
+  bool WaitFor(const events::Topic<Payload>& topic, int count = 1) {
     std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, kWait, [&] { return CountLocked(topic) >= count; });
+    return cv_.wait_for(lock, kWait, [&] { return CountLocked(topic.Name) >= count; });
   }
-  int Count(const std::string& topic) {
+  template <typename Payload>
+  int Count(const events::Topic<Payload>& topic) {
     std::lock_guard lock(mu_);
-    return CountLocked(topic);
+    return CountLocked(topic.Name);
   }
   std::vector<events::Event> Events() {
     std::lock_guard lock(mu_);
@@ -89,12 +93,12 @@ class Recorder {
   std::vector<std::string> Failures() {
     std::vector<std::string> texts;
     for (const auto& e : Events())
-      if (e.Type == kTopicDownloadFailed) texts.push_back(*e.As<std::string>());
+      if (e.Type == kDownloadFailed.Name) texts.push_back(*e.As<std::string>());
     return texts;
   }
 
  private:
-  int CountLocked(const std::string& topic) const {
+  int CountLocked(std::string_view topic) const {
     return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const auto& e) { return e.Type == topic; }));
   }
   std::mutex mu_;

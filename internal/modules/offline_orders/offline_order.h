@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "internal/base/error.h"
+
+namespace qb::offline_orders {
+
+using Time = std::chrono::system_clock::time_point;
+
+// Where a queued sale stands. Its text form is what the "status" column holds.
+// (The name is the queue's own; results of this package are qb::Status.)
+enum class Status { kQueued, kSyncing, kSynced, kFailed };
+
+// "queued", "syncing", "synced" or "failed".
+std::string_view StatusText(Status status);
+// The status a column text names; an error for any other text.
+[[nodiscard]] Result<Status> ParseStatus(std::string_view text);
+
+// One captured sale: the exact place-order body to post again, its
+// idempotency key (also inside the body) and how sending it has gone.
+struct OfflineOrder {
+  std::string ID;              // a ULID
+  std::string IdempotencyKey;  // the cart's station reference; unique
+  std::string LocalRef;        // "OFFLINE-" and 4 hexadecimal characters, shown and printed
+  std::string StoreID;         // the re-post goes to this store
+  std::string Payload;         // the JSON body, exactly the text to post
+  offline_orders::Status Status = Status::kQueued;
+  std::int64_t Attempts = 0;  // failed tries since queued or last re-queued by staff
+  std::optional<std::string> LastError;
+  bool StockFlagged = false;  // accepted with a stock shortfall to review
+  std::optional<std::string> SyncedOrderID;
+  std::optional<std::string> SyncedOrderNumber;
+  Time CreatedAt{};  // UTC, whole seconds
+  std::optional<Time> SyncedAt;
+
+  bool operator==(const OfflineOrder&) const = default;
+};
+
+}  // namespace qb::offline_orders

@@ -1,0 +1,165 @@
+#include "internal/modules/offline_orders/repo.h"
+
+#include <string>
+#include <utility>
+
+#include "internal/ids/ulid.h"
+#include "internal/store/rows.h"
+#include "internal/timetext/timetext.h"
+
+namespace qb::offline_orders {
+
+const Error ErrAlreadyQueued = Error::Sentinel("offline order already queued");
+
+namespace {
+
+// The columns in table order, as every read returns them.
+constexpr std::string_view kColumns =
+    "SELECT id, idempotency_key, local_ref, store_id, payload, status, attempts, last_error, stock_flagged, "
+    "synced_order_id, synced_order_number, created_at, synced_at FROM offline_orders ";
+
+// An empty error text is stored as no error.
+std::optional<std::string> ErrorText(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<Time> ReadTime(const std::optional<std::string>& text, qb::Status& failed) {
+  if (!text) return std::nullopt;
+  auto parsed = timetext::ParseSQLite(*text);
+  if (!parsed) {
+    failed = Fail(parsed.error());
+    return std::nullopt;
+  }
+  return *parsed;
+}
+
+qb::Status ScanOrder(const store::Fields& row, OfflineOrder& order) {
+  std::string status;
+  std::optional<std::string> created_at, synced_at;
+  qb::Status read = row.Scan(order.ID, order.IdempotencyKey, order.LocalRef, order.StoreID, order.Payload, status,
+                             order.Attempts, order.LastError, order.StockFlagged, order.SyncedOrderID,
+                             order.SyncedOrderNumber, created_at, synced_at);
+  if (!read) return read;
+  auto parsed = ParseStatus(status);
+  if (!parsed) return Fail(parsed.error());
+  order.Status = *parsed;
+  order.CreatedAt = ReadTime(created_at, read).value_or(Time{});
+  order.SyncedAt = ReadTime(synced_at, read);
+  return read;
+}
+
+}  // namespace
+
+Repo::Repo(std::shared_ptr<store::Store> db) : db_(std::move(db)) {}
+
+qb::Status Repo::Enqueue(const Context& ctx, OfflineOrder& order) {
+  std::string id = order.ID.empty() ? ids::NewULID() : order.ID;
+  auto inserted = db_->Exec(ctx,
+                            "INSERT INTO offline_orders (id, idempotency_key, local_ref, store_id, payload, status, "
+                            "created_at) VALUES (?, ?, ?, ?, ?, 'queued', datetime('now'))",
+                            id, order.IdempotencyKey, order.LocalRef, order.StoreID, order.Payload);
+  if (!inserted) {
+    if (inserted.error().Message().find("UNIQUE constraint failed") != std::string::npos) {
+      return Fail(ErrAlreadyQueued);
+    }
+    return FailWrap(inserted.error(), "enqueue offline order");
+  }
+  order.ID = std::move(id);
+  order.Status = Status::kQueued;
+  return Ok();
+}
+
+template <store::Argument... Args>
+Result<std::vector<OfflineOrder>> Repo::list(const Context& ctx, std::string_view sql, std::string_view failure,
+                                             Args&&... args) {
+  auto rows = db_->Query(ctx, std::string(kColumns) + std::string(sql), std::forward<Args>(args)...);
+  if (!rows) return FailWrap(rows.error(), failure);
+  std::vector<OfflineOrder> orders;
+  while (rows->Next()) {
+    OfflineOrder order;
+    if (auto read = ScanOrder(rows->Current(), order); !read) return FailWrap(read.error(), "scan offline order");
+    orders.push_back(std::move(order));
+  }
+  if (auto failed = rows->Err(); !failed) return FailWrap(failed.error(), failure);
+  return orders;
+}
+
+Result<std::vector<OfflineOrder>> Repo::ListUnsynced(const Context& ctx, std::int64_t limit) {
+  return list(ctx,
+              "WHERE status IN ('queued', 'syncing') AND attempts < ? ORDER BY created_at ASC, id ASC LIMIT ?",
+              "list unsynced offline orders", kMaxAttempts, limit < 1 ? 100 : limit);
+}
+
+Result<std::vector<OfflineOrder>> Repo::ListRecent(const Context& ctx, std::int64_t limit) {
+  return list(ctx, "ORDER BY created_at DESC, id DESC LIMIT ?", "list recent offline orders",
+              limit < 1 ? 50 : limit);
+}
+
+Result<std::optional<OfflineOrder>> Repo::GetByIdempotencyKey(const Context& ctx, std::string_view key) {
+  auto found = list(ctx, "WHERE idempotency_key = ?", "get offline order", key);
+  if (!found) return Fail(found.error());
+  if (found->empty()) return std::optional<OfflineOrder>();
+  return std::optional<OfflineOrder>(std::move(found->front()));
+}
+
+template <store::Argument... Args>
+qb::Status Repo::update(const Context& ctx, std::string_view step, std::string_view sql, Args&&... args) {
+  if (auto done = db_->Exec(ctx, sql, std::forward<Args>(args)...); !done) return FailWrap(done.error(), step);
+  return Ok();
+}
+
+qb::Status Repo::MarkSyncing(const Context& ctx, std::string_view id) {
+  return update(ctx, "mark offline order syncing", "UPDATE offline_orders SET status = 'syncing' WHERE id = ?", id);
+}
+
+qb::Status Repo::MarkSynced(const Context& ctx, std::string_view id, std::string_view order_id,
+                            std::string_view order_number, bool stock_flagged) {
+  return update(ctx, "mark offline order synced",
+                "UPDATE offline_orders SET status = 'synced', synced_order_id = ?, synced_order_number = ?, "
+                "stock_flagged = ?, synced_at = datetime('now'), last_error = NULL WHERE id = ?",
+                order_id, order_number, stock_flagged, id);
+}
+
+qb::Status Repo::MarkRetry(const Context& ctx, std::string_view id, std::int64_t attempts_before,
+                           std::string_view error_text) {
+  const std::string_view status = attempts_before + 1 >= kMaxAttempts ? "failed" : "queued";
+  return update(ctx, "mark offline order retry",
+                "UPDATE offline_orders SET status = ?, attempts = attempts + 1, last_error = ? WHERE id = ?", status,
+                ErrorText(error_text), id);
+}
+
+qb::Status Repo::MarkFailed(const Context& ctx, std::string_view id, std::string_view error_text) {
+  return update(ctx, "mark offline order failed",
+                "UPDATE offline_orders SET status = 'failed', attempts = attempts + 1, last_error = ? WHERE id = ?",
+                ErrorText(error_text), id);
+}
+
+qb::Status Repo::ResetSyncing(const Context& ctx) {
+  return update(ctx, "reset stuck syncing offline orders",
+                "UPDATE offline_orders SET status = 'queued' WHERE status = 'syncing'");
+}
+
+Result<std::int64_t> Repo::RequeueFailed(const Context& ctx) {
+  auto done = db_->Exec(ctx,
+                        "UPDATE offline_orders SET status = 'queued', attempts = 0, last_error = NULL "
+                        "WHERE status = 'failed'");
+  if (!done) return FailWrap(done.error(), "requeue failed offline orders");
+  return done->rows_affected;
+}
+
+Result<std::int64_t> Repo::count(const Context& ctx, std::string_view sql) {
+  std::int64_t n = 0;
+  if (auto read = db_->QueryRow(ctx, sql).Scan(n); !read) return FailWrap(read.error(), "count offline orders");
+  return n;
+}
+
+Result<std::int64_t> Repo::CountPending(const Context& ctx) {
+  return count(ctx, "SELECT COUNT(*) FROM offline_orders WHERE status IN ('queued', 'syncing')");
+}
+
+Result<std::int64_t> Repo::CountFailed(const Context& ctx) {
+  return count(ctx, "SELECT COUNT(*) FROM offline_orders WHERE status = 'failed'");
+}
+
+}  // namespace qb::offline_orders
