@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/store/migrate.h"
-#include "internal/store/sqlite_store.h"
-#include "internal/testsupport/testsupport.h"
+#include "internal/modules/checkout/testing/void_fixture.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::checkout {
@@ -22,15 +20,8 @@ using Time = std::chrono::system_clock::time_point;
 
 Time At(const char* text) { return *timetext::ParseRFC3339(text); }
 
-class VoidRepoTest : public ::testing::Test {
+class VoidRepoTest : public testing::VoidDatabaseTest {
  protected:
-  void SetUp() override {
-    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
-    ASSERT_TRUE(opened) << opened.error().Message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
-  }
-
   std::vector<std::string> Loaded(Time now) {
     auto records = repo_.loadAll(ctx_, now);
     EXPECT_TRUE(records) << records.error().Message();
@@ -39,15 +30,6 @@ class VoidRepoTest : public ::testing::Test {
     return ids;
   }
 
-  std::int64_t Count(const char* sql) {
-    std::int64_t n = -1;
-    EXPECT_TRUE(db_->QueryRow(ctx_, sql).Scan(n));
-    return n;
-  }
-
-  Context ctx_ = Context::Background();
-  testsupport::TempDir dir_;
-  std::shared_ptr<store::SQLiteStore> db_;
   voidRepo repo_{nullptr};
 };
 

@@ -6,14 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "internal/clock/fake_clock.h"
-#include "internal/events/testing/recording_bus.h"
-#include "internal/modules/print/jobs/receipt_job_repo.h"
-#include "internal/modules/print/printer_repo.h"
+#include "internal/modules/checkout/testing/void_fixture.h"
 #include "internal/storetime/storetime.h"
-#include "internal/store/migrate.h"
-#include "internal/store/sqlite_store.h"
-#include "internal/testsupport/testsupport.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::checkout {
@@ -131,28 +125,7 @@ TEST(VoidSlipTest, PayloadOfAManagerApprovedVoid) {
   EXPECT_THAT(slipReturnLines("GHS", record), ElementsAre("Refund to card: ₵4.00"));
 }
 
-class VoidSlipSpoolerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
-    ASSERT_TRUE(opened) << opened.error().Message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
-    jobs_ = std::make_unique<print::ReceiptJobRepo>(*db_, clock_);
-    printers_ = std::make_unique<print::PrinterRepo>(*db_);
-    spooler_ = std::make_unique<print::ReceiptSpooler>(*jobs_, *printers_, nullptr, nullptr, bus_, logging::Discard(),
-                                                       print::SpoolerConfig{}, print::DefaultReceiptConfig(), clock_);
-  }
-
-  Context ctx_ = Context::Background();
-  testsupport::TempDir dir_;
-  std::shared_ptr<store::SQLiteStore> db_;
-  clock::FakeClock clock_{std::chrono::system_clock::now()};
-  events::testing::RecordingBus bus_;
-  std::unique_ptr<print::ReceiptJobRepo> jobs_;
-  std::unique_ptr<print::PrinterRepo> printers_;
-  std::unique_ptr<print::ReceiptSpooler> spooler_;
-};
+using VoidSlipSpoolerTest = testing::VoidDatabaseTest;
 
 TEST_F(VoidSlipSpoolerTest, OneJobHoweverOftenTheSlipIsAsked) {
   SpoolerSlipPrinter printer(*spooler_);
@@ -168,9 +141,7 @@ TEST_F(VoidSlipSpoolerTest, OneJobHoweverOftenTheSlipIsAsked) {
     askers.emplace_back([&] { EXPECT_TRUE(printer.Submit(ctx_, request)); });
   }
   askers.clear();
-  std::int64_t jobs = 0;
-  ASSERT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM receipt_jobs").Scan(jobs));
-  EXPECT_EQ(jobs, 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM receipt_jobs"), 1);
   auto job = jobs_->GetByIdempotencyKey(ctx_, "void-local-c-1");
   ASSERT_TRUE(job) << job.error().Message();
   EXPECT_EQ(job->Source, "local");

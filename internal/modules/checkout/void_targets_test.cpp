@@ -5,18 +5,11 @@
 
 #include <memory>
 
-#include "internal/clock/fake_clock.h"
-#include "internal/events/testing/recording_bus.h"
 #include "internal/jsonx/document.h"
 #include "internal/modules/checkout/order_time.h"
 #include "internal/modules/checkout/void_station_sent.h"
 #include "internal/modules/offline_orders/repo.h"
-#include "internal/modules/print/jobs/receipt_job_repo.h"
-#include "internal/modules/print/jobs/receipt_spooler.h"
-#include "internal/modules/print/printer_repo.h"
-#include "internal/store/migrate.h"
-#include "internal/store/sqlite_store.h"
-#include "internal/testsupport/testsupport.h"
+#include "internal/modules/checkout/testing/void_fixture.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::checkout {
@@ -113,13 +106,10 @@ TEST(VoidTargetTest, FromAnOrderDetail) {
   EXPECT_TRUE(VoidTargetFromDetail(detail, Methods(), "").Marketplace);
 }
 
-class VoidTargetStoreTest : public ::testing::Test {
+class VoidTargetStoreTest : public testing::VoidDatabaseTest {
  protected:
   void SetUp() override {
-    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
-    ASSERT_TRUE(opened) << opened.error().Message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
+    VoidDatabaseTest::SetUp();
     ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO checkout_products (product_id, name) VALUES ('p1', 'Jollof'), ('p2', '')"));
   }
 
@@ -132,23 +122,14 @@ class VoidTargetStoreTest : public ::testing::Test {
   }
 
   void StationTicket(const std::string& key) {
-    print::ReceiptJobRepo jobs(*db_, clock_);
-    print::PrinterRepo printers(*db_);
-    print::ReceiptSpooler spooler(jobs, printers, nullptr, nullptr, bus_, logging::Discard(), print::SpoolerConfig{},
-                                  print::DefaultReceiptConfig(), clock_);
     print::ReceiptSubmitRequest request;
     request.IdempotencyKey = key;
     request.Payload.IsStationTicket = true;
     request.Payload.OrderNumber = "x";
-    ASSERT_TRUE(spooler.Submit(ctx_, request));
+    ASSERT_TRUE(spooler_->Submit(ctx_, request));
   }
 
-  Context ctx_ = Context::Background();
-  testsupport::TempDir dir_;
-  std::shared_ptr<store::SQLiteStore> db_;
   offline_orders::Repo repo_{nullptr};
-  clock::FakeClock clock_{std::chrono::system_clock::now()};
-  events::testing::RecordingBus bus_;
 };
 
 TEST_F(VoidTargetStoreTest, FromAnOfflineSaleSyncedAndNot) {
