@@ -39,14 +39,14 @@ void BM_RenderLabel(benchmark::State& state, const char* layout) {
   for (auto _ : state) {
     auto png = RenderLabel(renderer(), label, spec(layout));
     if (!png) state.SkipWithError(png.error().Message().c_str());
-    bytes = png ? png->size() : 0;
+    bytes = png ? png->Data.size() : 0;
     benchmark::DoNotOptimize(png);
   }
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 
 // The bitmap of the column label, as the renderer drew it.
-Image columnLabel() { return *decodeImage(*RenderLabel(renderer(), payload(), spec("column"))); }
+Image columnLabel() { return *decodeImage(RenderLabel(renderer(), payload(), spec("column"))->Data); }
 
 void BM_EncodeLabel(benchmark::State& state) {
   const Image label = columnLabel();

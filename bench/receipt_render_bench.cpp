@@ -20,8 +20,8 @@ const Renderer& renderer() {
   return *shared;
 }
 
-ReceiptRenderOptions options() {
-  ReceiptRenderOptions o;
+ReceiptConfig options() {
+  ReceiptConfig o;
   o.PaperWidthMM = 80;
   o.PrintableWidthMM = 72;
   o.DPI = 203;
@@ -60,11 +60,11 @@ ReceiptPayload receipt() {
 
 void BM_RenderReceiptPNG(benchmark::State& state) {
   const ReceiptPayload document = receipt();
-  const ReceiptRenderOptions profile = options();
+  const ReceiptConfig profile = options();
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto png = RenderReceipt(renderer(), document, profile);
-    bytes = png->size();
+    bytes = png->Data.size();
     benchmark::DoNotOptimize(png);
   }
   const Image page = *RenderReceiptImage(renderer(), document, profile);

@@ -12,7 +12,7 @@ print::Attribution CaptureAttribution() { return {}; }
 PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
       printers_(*deps_.Store),
-      label_jobs_(*deps_.Store),
+      label_jobs_(*deps_.Store, clock_),
       driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
       service_(driver_, printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
       receipt_jobs_(*deps_.Store, clock_) {

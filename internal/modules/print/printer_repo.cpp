@@ -20,7 +20,7 @@ constexpr std::string_view kColumns =
 Error NotFound(std::string_view id) { return Error(fmt::format("printer {} not found", utf8::Quote(id))); }
 
 template <typename Row>
-Result<Printer> ScanPrinter(const Row& row) {
+[[nodiscard]] Result<Printer> ScanPrinter(const Row& row) {
   Printer p;
   std::optional<std::string> last_seen;
   std::string created_at;
@@ -42,7 +42,7 @@ Result<Printer> ScanPrinter(const Row& row) {
 }
 
 template <store::Argument... Args>
-Result<Printer> GetOne(store::Store& db, const Context& ctx, std::string_view sql, const Error& not_found,
+[[nodiscard]] Result<Printer> GetOne(store::Store& db, const Context& ctx, std::string_view sql, const Error& not_found,
                        Args&&... args) {
   auto printer = ScanPrinter(db.QueryRow(ctx, sql, std::forward<Args>(args)...));
   if (!printer) {

@@ -26,14 +26,14 @@ bool SameKey(const std::string& a, std::string_view b) {
 // Shortest text that reads back as the same number: 80, 72.5.
 std::string Number(double value) { return fmt::format("{}", value); }
 
-Status ReadNumber(const nlohmann::ordered_json& value, std::string_view key, double& out) {
+[[nodiscard]] Status ReadNumber(const nlohmann::ordered_json& value, std::string_view key, double& out) {
   if (value.is_null()) return Ok();
   if (!value.is_number()) return Fail(fmt::format("receipt profile: {} is not a number", key));
   out = value.get<double>();
   return Ok();
 }
 
-Status ReadInteger(const nlohmann::ordered_json& value, std::string_view key, int& out) {
+[[nodiscard]] Status ReadInteger(const nlohmann::ordered_json& value, std::string_view key, int& out) {
   if (value.is_null()) return Ok();
   if (!value.is_number_integer()) return Fail(fmt::format("receipt profile: {} is not an integer", key));
   if (value.is_number_unsigned() ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)
@@ -56,7 +56,7 @@ std::string EncodeReceiptConfig(const ReceiptConfig& config) {
                      Number(config.MarginMM), Number(config.LogoMaxHeightMM));
 }
 
-Result<ReceiptConfig> DecodeReceiptConfig(std::string_view json) {
+[[nodiscard]] Result<ReceiptConfig> DecodeReceiptConfig(std::string_view json) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::parse(json, nullptr, false);
   if (doc.is_discarded()) return Fail("receipt profile: invalid JSON");
   if (!doc.is_object()) return Fail("receipt profile: not a JSON object");
@@ -79,7 +79,7 @@ Result<ReceiptConfig> DecodeReceiptConfig(std::string_view json) {
   return config;
 }
 
-Status validateReceiptBounds(const ReceiptConfig& config, const ReceiptPayload& document) {
+[[nodiscard]] Status validateReceiptBounds(const ReceiptConfig& config, const ReceiptPayload& document) {
   if (!std::isfinite(config.LogoMaxHeightMM) || config.LogoMaxHeightMM > kMaxLogoHeightMM) {
     return Fail("invalid receipt logo height");
   }

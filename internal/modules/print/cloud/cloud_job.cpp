@@ -35,7 +35,7 @@ std::string CloudJob::LocalKey() const {
   return "cloud-" + ID;
 }
 
-Result<CloudJob> ParseCloudJob(std::string_view data) {
+[[nodiscard]] Result<CloudJob> ParseCloudJob(std::string_view data) {
   if (utf8::TrimWhiteSpace(data).empty()) return Fail("empty job");
   Result<jsonx::Document> doc = jsonx::Parse(data);
   if (!doc) return FailWrap(doc.error(), "parse job");
@@ -64,7 +64,7 @@ Result<CloudJob> ParseCloudJob(std::string_view data) {
   return job;
 }
 
-Result<std::string> ToJSON(const CloudJob& job) {
+[[nodiscard]] Result<std::string> ToJSON(const CloudJob& job) {
   jsonx::Writer w;
   w.BeginObject();
   const auto text = [&w](std::string_view key, const std::string& value) {

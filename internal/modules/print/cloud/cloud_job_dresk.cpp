@@ -51,13 +51,13 @@ struct dreskAmendment {
   std::string reason, cancelledBy, cancelledAt;
 };
 
-Status ReadOption(const Value& v, dreskStationOption& o) {
+[[nodiscard]] Status ReadOption(const Value& v, dreskStationOption& o) {
   return ReadFields(v, "an option",
                     {Text("name", o.name), Text("group", o.group), Flex("quantity", o.quantity),
                      Flex("price", o.price)});
 }
 
-Status ReadStationItem(const Value& v, dreskStationItem& item) {
+[[nodiscard]] Status ReadStationItem(const Value& v, dreskStationItem& item) {
   return ReadFields(v, "an item",
                     {Text("type", item.type), Text("name", item.name),
                      Flex("quantity", item.quantity), Flex("price", item.price),
@@ -65,7 +65,7 @@ Status ReadStationItem(const Value& v, dreskStationItem& item) {
                      Text("bundle_name", item.bundleName)});
 }
 
-Status ReadStationTicket(const Value& v, dreskStationTicket& t) {
+[[nodiscard]] Status ReadStationTicket(const Value& v, dreskStationTicket& t) {
   return ReadFields(v, "a station ticket",
                     {Text("type", t.type), Flex("order_id", t.orderID),
                      Flex("order_number", t.orderNumber), Flex("station_id", t.stationID),
@@ -77,7 +77,7 @@ Status ReadStationTicket(const Value& v, dreskStationTicket& t) {
 
 // flexOptionLabel: an option's label as text, or as an option object of the
 // station-ticket form.
-Status ReadOptionLabel(const Value& v, std::string& label) {
+[[nodiscard]] Status ReadOptionLabel(const Value& v, std::string& label) {
   switch (v.GetKind()) {
     case jsonx::Kind::kNull:
       label.clear();
@@ -96,13 +96,13 @@ Status ReadOptionLabel(const Value& v, std::string& label) {
   }
 }
 
-Status ReadAmendmentItem(const Value& v, dreskAmendmentItem& item) {
+[[nodiscard]] Status ReadAmendmentItem(const Value& v, dreskAmendmentItem& item) {
   return ReadFields(v, "an item",
                     {Text("name", item.name), Flex("quantity", item.quantity),
                      List<std::string>("options", item.options, ReadOptionLabel)});
 }
 
-Status ReadAmendment(const Value& v, dreskAmendment& a) {
+[[nodiscard]] Status ReadAmendment(const Value& v, dreskAmendment& a) {
   return ReadFields(v, "an amendment",
                     {Text("type", a.type), Text("action", a.action), Flex("order_id", a.orderID),
                      Flex("order_number", a.orderNumber), Text("client_ref", a.clientRef),
@@ -113,7 +113,7 @@ Status ReadAmendment(const Value& v, dreskAmendment& a) {
 }
 
 template <typename Form>
-Result<Form> Decode(std::string_view payload, Status (*read)(const Value&, Form&)) {
+[[nodiscard]] Result<Form> Decode(std::string_view payload, Status (*read)(const Value&, Form&)) {
   Result<jsonx::Document> doc = jsonx::Parse(payload);
   if (!doc) return std::unexpected(doc.error());
   Form form;
@@ -129,7 +129,7 @@ std::string Quantity(std::string_view text) {
 
 }  // namespace
 
-Result<ReceiptPayload> ConvertDreskStationTicket(std::string_view payload) {
+[[nodiscard]] Result<ReceiptPayload> ConvertDreskStationTicket(std::string_view payload) {
   Result<dreskStationTicket> ticket = Decode(payload, ReadStationTicket);
   if (!ticket) return FailWrap(ticket.error(), "invalid station ticket payload");
 
@@ -163,7 +163,7 @@ Result<ReceiptPayload> ConvertDreskStationTicket(std::string_view payload) {
   return doc;
 }
 
-Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload) {
+[[nodiscard]] Result<ReceiptPayload> ConvertDreskAmendment(std::string_view payload) {
   Result<dreskAmendment> amendment = Decode(payload, ReadAmendment);
   if (!amendment) return FailWrap(amendment.error(), "invalid amendment payload");
   const std::string_view action = TrimWhiteSpace(amendment->action);

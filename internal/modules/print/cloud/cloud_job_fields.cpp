@@ -6,7 +6,7 @@
 
 namespace qb::print::cloud_detail {
 
-Result<std::string> FlexText(const jsonx::Value& value) {
+[[nodiscard]] Result<std::string> FlexText(const jsonx::Value& value) {
   switch (value.GetKind()) {
     case jsonx::Kind::kNull:
       return std::string();
@@ -19,7 +19,7 @@ Result<std::string> FlexText(const jsonx::Value& value) {
   }
 }
 
-Status ReadFields(const jsonx::Value& value, std::string_view what,
+[[nodiscard]] Status ReadFields(const jsonx::Value& value, std::string_view what,
                   std::initializer_list<Field> fields) {
   if (value.IsNull()) return Ok();
   if (value.GetKind() != jsonx::Kind::kObject) {

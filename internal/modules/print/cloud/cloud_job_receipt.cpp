@@ -27,7 +27,7 @@ bool isDreskStationTicket(std::string_view format, std::string_view payload) {
   return items;
 }
 
-Result<ReceiptPayload> Convert(const CloudJob& job) {
+[[nodiscard]] Result<ReceiptPayload> Convert(const CloudJob& job) {
   if (job.Kind == "amendment" || job.PayloadFormat == "dresk_amendment_v1") {
     Result<ReceiptPayload> doc = ConvertDreskAmendment(job.Payload);
     // The amendment always names an order ("Open tab" at least); only the
@@ -45,7 +45,7 @@ Result<ReceiptPayload> Convert(const CloudJob& job) {
 
 }  // namespace
 
-Result<ReceiptPayload> CloudJobReceipt(const CloudJob& job, std::string_view storeName) {
+[[nodiscard]] Result<ReceiptPayload> CloudJobReceipt(const CloudJob& job, std::string_view storeName) {
   const std::string_view payload = TrimWhiteSpace(job.Payload);
   if (payload.empty() || payload == "null") return Fail("job has no payload");
   Result<ReceiptPayload> doc = Convert(job);

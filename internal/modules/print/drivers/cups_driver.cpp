@@ -13,11 +13,13 @@ namespace qb::print {
 namespace {
 
 // The document in a new temporary file, closed and ready for a command.
-Result<TempFile> WriteSubmission(std::string_view prefix, std::string_view suffix,
+[[nodiscard]] Result<TempFile> WriteSubmission(std::string_view prefix, std::string_view suffix,
                                  std::span<const std::uint8_t> data) {
   auto file = TempFile::Create(prefix, suffix);
   if (!file) return FailWrap(file.error(), "create temp file");
   if (auto written = file->Write(data); !written) return FailWrap(written.error(), "write temp file");
+  // Every byte is written; a close that reports a late error does not keep
+  // lp from reading them, and the submission's answer tells if it did.
   (void)file->Close();
   return file;
 }
@@ -66,7 +68,7 @@ Result<std::string> CUPSDriver::PrintTracked(const Context& ctx, std::string_vie
   if (auto valid = checkPrinterAddress(address); !valid) return Fail(valid.error());
   auto file = WriteSubmission("quarn-print-", ".png", data);
   if (!file) return Fail(file.error());
-  auto ran = runTool(ctx, tools_.lp, imagePrintLPArgs(address, opts, data, file->Path()), ToolLocale::kC,
+  auto ran = runTool(ctx, tools_.lp, imagePrintLPArgs(address, opts, file->Path()), ToolLocale::kC,
                      ToolOutput::kCombined);
   if (ran.error) {
     // A rejecting queue makes no job, so sending the document again later is safe.
@@ -137,6 +139,14 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   // A query that got no answer says nothing of the job: the caller decides
   // how long its last known state holds.
   return FailWrap(state.error(), "job status query");
+}
+
+Result<std::string> CUPSDriver::FindJob(const Context& ctx, std::string_view address, std::string_view document) {
+  if (auto valid = checkPrinterAddress(address); !valid) return Fail(valid.error());
+  auto number = cupsIPPFindJob(ctx, tools_.ipptool, cupsQueueURI(address), document);
+  if (!number) return FailWrap(number.error(), "job search");
+  if (!*number) return std::string();
+  return encodeCUPSRef(fmt::format("{}-{}", address, **number), document);
 }
 
 ::qb::Status CUPSDriver::controlJob(const Context& ctx, std::string_view address, std::string_view ref,

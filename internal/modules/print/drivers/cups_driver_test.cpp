@@ -159,7 +159,7 @@ TEST_F(CUPSDriverTest, IsEveryKindOfDriver) {
 TEST_F(CUPSDriverTest, TrackedPrintSendsTheLabelAndReturnsTheReference) {
   fakes_.Answer("lp", "request id is Front_Desk-42 (1 file(s))\n");
   Bytes png = PNGOf(8, 600);
-  PrintOpts opts{.DocumentName = "Quarn-7", .Copies = 0, .LabelWidth = 50, .DPI = 300};
+  PrintOpts opts{.DocumentName = "Quarn-7", .Copies = 0, .LabelWidth = 50, .DPI = 300, .ImageHeight = 600};
   auto ref = driver_.PrintTracked(ctx_, "Front_Desk", png, opts);
   ASSERT_TRUE(ref) << ref.error().Message();
   EXPECT_EQ(*ref, R"({"id":"Front_Desk-42","document":"Quarn-7"})");

@@ -22,17 +22,23 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Runs one ipptool test file on the job, with a 3-second time-out per
+// Runs one ipptool test file on the job or queue at `uri`, with a 3-second time-out per
 // request, in the C locale; standard output only. Only a failure to write
 // the request file fails here; ipptool's own failure is in the run.
-Result<ToolRun> RunJobRequest(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
+[[nodiscard]] Result<ToolRun> RunJobRequest(const Context& ctx, const std::string& ipptool, std::string_view uri,
                               std::string_view file_prefix, std::string_view request_text) {
   auto request = TempFile::Create(file_prefix, ".test");
   if (!request) return Fail(request.error());
   if (auto written = request->Write(Bytes(request_text)); !written) return Fail(written.error());
   if (auto closed = request->Close(); !closed) return Fail(closed.error());
-  return runTool(ctx, ipptool, {"-tv", "-T", "3", std::string(job_uri), request->Path()}, ToolLocale::kC,
+  return runTool(ctx, ipptool, {"-tv", "-T", "3", std::string(uri), request->Path()}, ToolLocale::kC,
                  ToolOutput::kStdoutOnly);
+}
+
+// The scheduler the CUPS tools talk to now.
+std::string ToolsAuthority() {
+  const char* server = ::getenv("CUPS_SERVER");
+  return schedulerAuthority(server ? server : "");
 }
 
 }  // namespace
@@ -68,6 +74,22 @@ std::string ippCancelJobRequest() {
          "}\n";
 }
 
+std::string ippQueueJobsRequest() {
+  return "{\n"
+         "OPERATION Get-Jobs\n"
+         "GROUP operation-attributes-tag\n"
+         "ATTR charset attributes-charset utf-8\n"
+         "ATTR language attributes-natural-language en\n"
+         "ATTR uri printer-uri $uri\n"
+         "ATTR name requesting-user-name $user\n"
+         "ATTR keyword which-jobs all\n"
+         "ATTR keyword requested-attributes job-id,job-name\n"
+         "STATUS successful-ok\n"
+         "DISPLAY job-id\n"
+         "DISPLAY job-name\n"
+         "}\n";
+}
+
 std::string schedulerAuthority(std::string_view cups_server) {
   // The tools accept "host[:port]/version=N"; the version is no part of the address.
   cups_server = cups_server.substr(0, cups_server.find("/version="));
@@ -83,12 +105,19 @@ std::string ippJobURI(std::string_view authority, std::int64_t number) {
   return fmt::format("ipp://{}/jobs/{}", authority, number);
 }
 
-std::string cupsJobURI(std::int64_t number) {
-  const char* server = ::getenv("CUPS_SERVER");
-  return ippJobURI(schedulerAuthority(server ? server : ""), number);
+std::string cupsJobURI(std::int64_t number) { return ippJobURI(ToolsAuthority(), number); }
+
+std::string cupsQueueURI(std::string_view queue) { return fmt::format("ipp://{}/printers/{}", ToolsAuthority(), queue); }
+
+[[nodiscard]] Result<std::optional<std::int64_t>> cupsIPPFindJob(const Context& ctx, const std::string& ipptool,
+                                                   std::string_view queue_uri, std::string_view document) {
+  auto ran = RunJobRequest(ctx, ipptool, queue_uri, "quarn-job-search-", ippQueueJobsRequest());
+  if (!ran) return Fail(ran.error());
+  if (ran->error) return Fail(*ran->error);
+  return parseIPPJobNamed(ran->output, document);
 }
 
-Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
+[[nodiscard]] Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
                                      std::string_view document) {
   auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-status-", ippJobStatusRequest());
   if (!ran) return Fail(ran.error());
@@ -102,7 +131,7 @@ Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ippt
   return parseIPPJobState(ran->output);
 }
 
-Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
+[[nodiscard]] Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
   auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-cancel-", ippCancelJobRequest());
   if (!ran) return Fail(ran.error());
   if (!ran->error) return Ok();

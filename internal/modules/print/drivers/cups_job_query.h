@@ -4,6 +4,7 @@
 // the Get-Job-Attributes query that proves a job is ours, and Cancel-Job.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string ippJobStatusRequest();
 // user, passing only on a successful status.
 std::string ippCancelJobRequest();
 
+// The ipptool test file: one Get-Jobs of every job of the queue at $uri,
+// finished ones included, asking for job-id and job-name, as the current user.
+std::string ippQueueJobsRequest();
+
 // The host (and port) of the scheduler the CUPS tools talk to: the
 // CUPS_SERVER value when it names a network host, else "localhost" (unset,
 // a local socket path, or anything that is not a plain host[:port]).
@@ -30,6 +35,10 @@ std::string ippJobURI(std::string_view authority, std::int64_t number);
 // The URI of job `number` at the scheduler of the tools (CUPS_SERVER now).
 std::string cupsJobURI(std::int64_t number);
 
+// The URI of the queue `queue` at the scheduler of the tools (CUPS_SERVER now):
+// "ipp://<authority>/printers/<queue>".
+std::string cupsQueueURI(std::string_view queue);
+
 // The scheduler shows the job number under another name, or knows no job of
 // that number: the job asked about is not (or no longer) there.
 extern const Error ErrJobNotOurs;  // "print job ownership could not be verified"
@@ -39,6 +48,12 @@ extern const Error ErrJobNotOurs;  // "print job ownership could not be verified
 // unavailable", or ipptool's own failure.
 Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,
                                      std::string_view document);
+
+// The number of the job that the queue at `queue_uri` shows under
+// `document` (the newest when there are several); nothing when it shows none.
+// A request that got no answer, or a refusal, gives ipptool's own failure.
+Result<std::optional<std::int64_t>> cupsIPPFindJob(const Context& ctx, const std::string& ipptool,
+                                                   std::string_view queue_uri, std::string_view document);
 
 // Cancels exactly the job at `job_uri` (never a queue of a similar name).
 // A refusal gives "scheduler answered <status-code> (<message>)"; a request

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <utility>
 
 namespace qb::print {
@@ -33,14 +34,20 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-// "key = value" lines of ipptool, trimmed and cut at the first " = ".
-std::vector<std::pair<std::string_view, std::string_view>> KeyValues(std::string_view output) {
-  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+using KeyValue = std::pair<std::string_view, std::string_view>;
+
+// A "key = value" line of ipptool, trimmed and cut at the first " = ".
+std::optional<KeyValue> SplitKeyValue(std::string_view line) {
+  line = Trim(line);
+  auto separator = line.find(" = ");
+  if (separator == std::string_view::npos) return std::nullopt;
+  return KeyValue{Trim(line.substr(0, separator)), Trim(line.substr(separator + 3))};
+}
+
+std::vector<KeyValue> KeyValues(std::string_view output) {
+  std::vector<KeyValue> pairs;
   for (std::string_view line : Lines(output)) {
-    line = Trim(line);
-    auto separator = line.find(" = ");
-    if (separator == std::string_view::npos) continue;
-    pairs.emplace_back(Trim(line.substr(0, separator)), Trim(line.substr(separator + 3)));
+    if (auto pair = SplitKeyValue(line)) pairs.push_back(*pair);
   }
   return pairs;
 }
@@ -165,7 +172,41 @@ bool cupsJobNameMatches(std::string_view output, std::string_view document) {
   });
 }
 
-Result<std::string> parseIPPJobState(std::string_view output) {
+std::optional<std::int64_t> parseIPPJobNamed(std::string_view output, std::string_view document) {
+  // The response's jobs follow its status code, one attribute group each,
+  // with a separator line between groups.
+  std::optional<std::int64_t> found;
+  std::optional<std::int64_t> number;
+  bool named = false;
+  auto endGroup = [&] {
+    if (named && number && (!found || *number > *found)) found = number;
+    number.reset();
+    named = false;
+  };
+  bool response = false;
+  for (std::string_view line : Lines(output)) {
+    if (Trim(line) == "-- separator --") {
+      endGroup();
+      continue;
+    }
+    auto pair = SplitKeyValue(line);
+    if (!pair) continue;
+    const auto [key, value] = *pair;
+    if (key == "status-code") response = true;
+    if (!response) continue;
+    if (key == "job-id (integer)") {
+      std::int64_t parsed = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+      if (error == std::errc() && end == value.data() + value.size() && parsed > 0) number = parsed;
+    } else if ((key == "job-name (nameWithoutLanguage)" || key == "job-name (name)") && value == document) {
+      named = true;
+    }
+  }
+  endGroup();
+  return found;
+}
+
+[[nodiscard]] Result<std::string> parseIPPJobState(std::string_view output) {
   for (const auto& [key, value] : KeyValues(output)) {
     if (key != "job-state (enum)") continue;
     for (const auto& state : kJobStates) {

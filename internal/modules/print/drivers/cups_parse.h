@@ -2,6 +2,7 @@
 
 // Readers of the CUPS tools' text output, in the C locale's wording.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ PrinterStatus parseLpstatStatus(std::string_view output, std::string_view addres
 std::optional<std::string> parseIPPStatusCode(std::string_view output);
 // Whether ipptool's listing shows the job under exactly this name.
 bool cupsJobNameMatches(std::string_view output, std::string_view document);
+// The number of the job that a Get-Jobs listing of ipptool shows under
+// exactly this name, the highest when several are; nothing when none is.
+std::optional<std::int64_t> parseIPPJobNamed(std::string_view output, std::string_view document);
 // The scheduler answered without a job-state this driver knows.
 extern const Error ErrJobStateUnavailable;  // "job state unavailable"
 

@@ -157,6 +157,31 @@ TEST(IPPJobTest, OwnershipNeedsTheExactJobName) {
   EXPECT_TRUE(cupsJobNameMatches("job-name (name) = Quarn-a = b\n", "Quarn-a = b"));
 }
 
+TEST(IPPJobTest, AQueuesJobIsFoundByItsExactName) {
+  // ipptool's listing of a Get-Jobs answer: the request, then one group per job.
+  constexpr std::string_view kListing =
+      "    Get-Jobs:\n"
+      "        job-name (nameWithoutLanguage) = Quarn-7\n"
+      "        job-id (integer) = 99\n"
+      "        status-code = successful-ok (successful-ok)\n"
+      "        job-name (nameWithoutLanguage) = Quarn-7\n"
+      "        job-id (integer) = 4\n"
+      "        -- separator --\n"
+      "        job-id (integer) = 5\n"
+      "        job-name (nameWithoutLanguage) = Quarn-70\n"
+      "        -- separator --\n"
+      "        job-id (integer) = 12\n"
+      "        job-name (name) = Quarn-7\n"
+      "        -- separator --\n"
+      "        job-name (nameWithoutLanguage) = Quarn-8\n"
+      "        job-id (integer) = 6\n";
+  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-7"), 12) << "the newest of the same name";
+  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-8"), 6);
+  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-70"), 5);
+  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-9"), std::nullopt);
+  EXPECT_EQ(parseIPPJobNamed("status-code = successful-ok (successful-ok)\n", "Quarn-7"), std::nullopt);
+}
+
 TEST(IsNotFoundTest, RecognisesAMissingTool) {
   EXPECT_TRUE(isNotFound(Error("exec lpstat: No such file or directory")));
   EXPECT_TRUE(isNotFound(Error("lpstat: command not found")));

@@ -32,7 +32,7 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text) {
 
 }  // namespace
 
-Status checkPrinterAddress(std::string_view address) {
+[[nodiscard]] Status checkPrinterAddress(std::string_view address) {
   bool bad = address.empty() || address.front() == '-';
   for (unsigned char c : address) bad = bad || ForbiddenInAddress(c);
   if (bad) return Fail("invalid printer address");
@@ -55,7 +55,7 @@ std::optional<std::int64_t> validCUPSRef(std::string_view address, std::string_v
   return number;
 }
 
-Result<CUPSJobRef> decodeCUPSRef(std::string_view address, std::string_view ref) {
+[[nodiscard]] Result<CUPSJobRef> decodeCUPSRef(std::string_view address, std::string_view ref) {
   auto parsed = nlohmann::json::parse(ref, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return Fail(kInvalidRef);
   CUPSJobRef decoded;

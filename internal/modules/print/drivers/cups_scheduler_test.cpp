@@ -240,6 +240,22 @@ TEST_F(CUPSSchedulerTest, ForeignJobsAreNeitherReportedNorTouched) {
   EXPECT_EQ(driver_.JobStatus(ctx_, queue_, encodeCUPSRef(queue_ + "-999999", "Quarn-1")), "unconfirmed");
 }
 
+TEST_F(CUPSSchedulerTest, AJobIsFoundByItsNameWhileWaitingAndOnceDone) {
+  Disable();
+  std::string ref = PrintTracked("Quarn-01FIND");
+  ASSERT_FALSE(SubmitForeign(queue_, "Quarn-01FINDX").empty());
+  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01FIND"), ref);
+  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01NONE"), "");
+
+  Enable();
+  WaitForState(ref, "completed");
+  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01FIND"), ref) << "a finished job is still found";
+
+  auto unknown = driver_.FindJob(ctx_, queue_ + "-missing", "Quarn-01FIND");
+  ASSERT_FALSE(unknown);
+  EXPECT_TRUE(unknown.error().Message().starts_with("job search: ")) << unknown.error().Message();
+}
+
 TEST_F(CUPSSchedulerTest, RawAndPDFDocumentsAreAccepted) {
   Bytes zpl = {'^', 'X', 'A', '^', 'F', 'D', 'x', '^', 'X', 'Z'};
   EXPECT_TRUE(driver_.PrintRaw(ctx_, queue_, zpl, {.Copies = 2}));

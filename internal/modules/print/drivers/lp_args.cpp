@@ -2,33 +2,26 @@
 
 #include <fmt/format.h>
 
-#include "internal/modules/print/drivers/png_header.h"
-
 namespace qb::print {
 
 std::string lpCopies(int copies) { return std::to_string(copies < 1 ? 1 : copies); }
 
-std::optional<std::string> mediaOption(const PrintOpts& opts, std::span<const std::uint8_t> png) {
+std::optional<std::string> mediaOption(const PrintOpts& opts) {
   double width = opts.LabelWidth;
   double height = opts.LabelHeight;
-  if (height <= 0 && width > 0 && opts.DPI > 0) {
-    if (auto size = decodePNGHeader(png); size && size->height > 0) {
-      height = size->height * 25.4 / opts.DPI;
-    }
-  }
+  if (height <= 0 && width > 0 && opts.DPI > 0 && opts.ImageHeight > 0) height = opts.ImageHeight * 25.4 / opts.DPI;
   if (!(width > 0 && height > 0)) return std::nullopt;
   // fmt rounds halves to the even number, as the media names expect.
   return fmt::format("media=Custom.{:.0f}x{:.0f}mm", width, height);
 }
 
-std::vector<std::string> imagePrintLPArgs(std::string_view address, const PrintOpts& opts,
-                                          std::span<const std::uint8_t> png, const std::string& path) {
+std::vector<std::string> imagePrintLPArgs(std::string_view address, const PrintOpts& opts, const std::string& path) {
   std::vector<std::string> args{"-d", std::string(address), "-n", lpCopies(opts.Copies)};
   if (!opts.DocumentName.empty()) {
     args.push_back("-t");
     args.push_back(opts.DocumentName);
   }
-  if (auto media = mediaOption(opts, png)) {
+  if (auto media = mediaOption(opts)) {
     args.push_back("-o");
     args.push_back(*media);
   }

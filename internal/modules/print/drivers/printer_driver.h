@@ -23,6 +23,7 @@ struct PrintOpts {
   double LabelWidth = 0;     // media width in mm; 0 or less when unset
   double LabelHeight = 0;    // media height in mm; 0 or less when unset
   int DPI = 0;               // resolution of the submitted image; 0 or less when unset
+  int ImageHeight = 0;       // the submitted image's height in pixels; 0 or less when unknown
 };
 
 // One print queue that a discovery found.
@@ -89,6 +90,10 @@ class TrackedPrinterDriver {
   // scheduler's answer named no job.
   virtual Result<std::string> PrintTracked(const Context& ctx, std::string_view address,
                                            std::span<const std::uint8_t> data, const PrintOpts& opts) = 0;
+  // The reference of the job submitted to the queue under `document`, found
+  // by that name among the queue's jobs, finished ones included; "" when the
+  // queue shows none. For a submission whose answer was lost.
+  virtual Result<std::string> FindJob(const Context& ctx, std::string_view address, std::string_view document) = 0;
 };
 
 // A driver that can hold its jobs in the operating system's queue.

@@ -4,7 +4,7 @@
 
 namespace qb::print {
 
-Result<std::optional<JobTime>> ReadJobTime(std::string_view column, const std::optional<std::string>& text) {
+[[nodiscard]] Result<std::optional<JobTime>> ReadJobTime(std::string_view column, const std::optional<std::string>& text) {
   if (!text || text->empty() || text->starts_with(kZeroJobTime)) return std::optional<JobTime>();
   auto parsed = timetext::ParseSQLite(*text);
   if (!parsed) return FailWrap(parsed.error(), column);

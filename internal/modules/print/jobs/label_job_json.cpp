@@ -25,7 +25,7 @@ std::optional<json> ParseObject(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> EncodeLabelPayload(const LabelPayload& payload) {
+[[nodiscard]] Result<std::string> EncodeLabelPayload(const LabelPayload& payload) {
   try {
     ordered_json doc;
     doc["_print"] = ordered_json::parse(ToJSON(payload.Attribution));
@@ -43,7 +43,7 @@ Result<std::string> EncodeLabelPayload(const LabelPayload& payload) {
   }
 }
 
-Result<std::string> EncodeLabelSpec(const LabelSpec& spec) {
+[[nodiscard]] Result<std::string> EncodeLabelSpec(const LabelSpec& spec) {
   try {
     ordered_json doc;
     doc["WidthMM"] = spec.WidthMM;

@@ -29,7 +29,7 @@ std::optional<std::string> NullIfEmpty(std::string_view text) {
 }
 
 template <typename Row>
-Result<PrintJob> ScanJob(const Row& row) {
+[[nodiscard]] Result<PrintJob> ScanJob(const Row& row) {
   PrintJob job;
   std::string payload, label_spec;
   std::optional<store::Blob> image;
@@ -73,6 +73,8 @@ std::vector<store::Value> Values(const std::vector<std::string_view>& texts) {
 
 }  // namespace
 
+std::string JobRepo::now() const { return timetext::FormatSQLite(clock_.Now()); }
+
 Result<std::vector<PrintJob>> JobRepo::queryJobs(const Context& ctx, std::string_view where_and_order,
                                                  std::span<const store::Value> args) {
   auto rows = db_.Query(ctx, fmt::format("SELECT {} FROM print_jobs {}", kColumns, where_and_order), args);
@@ -94,12 +96,13 @@ Status JobRepo::Save(const Context& ctx, PrintJob& job) {
   auto spec = EncodeLabelSpec(job.LabelSpec);
   if (!spec) return FailWrap(spec.error(), "marshal label spec");
   const std::string_view status = job.Status == kJobPrinted ? kJobPrinted : kJobPending;
+  const std::string stamp = now();
   auto saved = db_.Exec(ctx,
                         "INSERT INTO print_jobs (id, idempotency_key, printer_id, status, payload, label_spec, copies, "
                         "max_retries, batch_id, item_type, item_public_id, print_date, created_at, updated_at) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'), datetime('now'))",
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                         job.ID, job.IdempotencyKey, job.PrinterID, status, *payload, *spec, std::max(job.Copies, 1),
-                        job.MaxRetries, job.BatchID, job.ItemType, job.ItemPublicID, job.PrintDate);
+                        job.MaxRetries, job.BatchID, job.ItemType, job.ItemPublicID, job.PrintDate, stamp, stamp);
   if (!saved) {
     if (saved.error().Message().find("UNIQUE constraint failed") != std::string::npos) {
       return Fail(ErrDuplicateIdempotencyKey);
@@ -121,9 +124,9 @@ Result<PrintJob> JobRepo::Get(const Context& ctx, std::string_view id) {
 Status JobRepo::UpdateStatus(const Context& ctx, std::string_view id, std::string_view status,
                              std::string_view error) {
   auto updated = db_.Exec(ctx,
-                          "UPDATE print_jobs SET status = ?, last_error = ?, updated_at = datetime('now') "
+                          "UPDATE print_jobs SET status = ?, last_error = ?, updated_at = ? "
                           "WHERE id = ? AND status NOT IN ('held', 'cancelled', 'unconfirmed')",
-                          status, NullIfEmpty(error), id);
+                          status, NullIfEmpty(error), now(), id);
   if (!updated) return FailWrap(updated.error(), "update job status");
   return Ok();
 }
@@ -132,24 +135,24 @@ Status JobRepo::IncrementAttempts(const Context& ctx, std::string_view id, std::
   const std::string when = RetryTimeText(next_retry);
   auto updated = db_.Exec(ctx,
                           "UPDATE print_jobs SET attempts = attempts + 1, next_retry_at = ?, "
-                          "updated_at = datetime('now') WHERE id = ?",
-                          when, id);
+                          "updated_at = ? WHERE id = ?",
+                          when, now(), id);
   if (!updated) return FailWrap(updated.error(), "increment attempts");
   return Ok();
 }
 
 Result<bool> JobRepo::Requeue(const Context& ctx, std::string_view id, std::string_view from) {
   auto done = db_.Exec(ctx,
-                       "UPDATE print_jobs SET status = ?, last_error = NULL, updated_at = datetime('now') "
+                       "UPDATE print_jobs SET status = ?, last_error = NULL, updated_at = ? "
                        "WHERE id = ? AND status = ?",
-                       kJobPending, id, from);
+                       kJobPending, now(), id, from);
   if (!done) return FailWrap(done.error(), "requeue job");
   return done->rows_affected > 0;
 }
 
 Status JobRepo::CacheImage(const Context& ctx, std::string_view id, std::span<const std::uint8_t> png) {
   auto cached =
-      db_.Exec(ctx, "UPDATE print_jobs SET rendered_image = ?, updated_at = datetime('now') WHERE id = ?", png, id);
+      db_.Exec(ctx, "UPDATE print_jobs SET rendered_image = ?, updated_at = ? WHERE id = ?", png, now(), id);
   if (!cached) return FailWrap(cached.error(), "cache image");
   return Ok();
 }
@@ -201,20 +204,22 @@ Result<std::vector<PrintJob>> JobRepo::ListByItem(const Context& ctx, std::strin
 }
 
 Status JobRepo::VoidJob(const Context& ctx, std::string_view id, std::string_view reason) {
+  const std::string stamp = now();
   auto voided = db_.Exec(ctx,
-                         "UPDATE print_jobs SET status = 'voided', voided_at = datetime('now'), void_reason = ?, "
-                         "voided_copies = copies, updated_at = datetime('now') WHERE id = ? AND status = 'printed'",
-                         reason, id);
+                         "UPDATE print_jobs SET status = 'voided', voided_at = ?, void_reason = ?, "
+                         "voided_copies = copies, updated_at = ? WHERE id = ? AND status = 'printed'",
+                         stamp, reason, stamp, id);
   if (!voided) return FailWrap(voided.error(), "void job");
   if (voided->rows_affected == 0) return Fail(fmt::format("job {} not found or not in printed state", utf8::Quote(id)));
   return Ok();
 }
 
 Status JobRepo::PartialVoidJob(const Context& ctx, std::string_view id, int voided_copies, std::string_view reason) {
+  const std::string stamp = now();
   auto voided = db_.Exec(ctx,
-                         "UPDATE print_jobs SET voided_at = datetime('now'), void_reason = ?, voided_copies = ?, "
-                         "updated_at = datetime('now') WHERE id = ? AND status = 'printed' AND ? < copies",
-                         reason, voided_copies, id, voided_copies);
+                         "UPDATE print_jobs SET voided_at = ?, void_reason = ?, voided_copies = ?, "
+                         "updated_at = ? WHERE id = ? AND status = 'printed' AND ? < copies",
+                         stamp, reason, voided_copies, stamp, id, voided_copies);
   if (!voided) return FailWrap(voided.error(), "partial void job");
   if (voided->rows_affected == 0) {
     return Fail(fmt::format("job {} not found, not printed, or voided_copies >= copies", utf8::Quote(id)));
@@ -236,8 +241,8 @@ Result<std::int64_t> JobRepo::ValidLabelCount(const Context& ctx, std::string_vi
 Status JobRepo::RecordPrintedKey(const Context& ctx, std::string_view key, std::string_view job_id) {
   auto recorded = db_.Exec(ctx,
                            "INSERT OR IGNORE INTO printed_keys (idempotency_key, job_id, printed_at) "
-                           "VALUES (?, ?, datetime('now'))",
-                           key, job_id);
+                           "VALUES (?, ?, ?)",
+                           key, job_id, now());
   if (!recorded) return FailWrap(recorded.error(), "record printed key");
   return Ok();
 }
@@ -252,9 +257,9 @@ Result<bool> JobRepo::HasPrintedKey(const Context& ctx, std::string_view key) {
 
 Result<std::int64_t> JobRepo::CancelActive(const Context& ctx, std::string_view reason) {
   auto cancelled = db_.Exec(ctx,
-                            "UPDATE print_jobs SET status = 'failed', last_error = ?, updated_at = datetime('now') "
+                            "UPDATE print_jobs SET status = 'failed', last_error = ?, updated_at = ? "
                             "WHERE status IN ('pending', 'rendering', 'printing', 'retrying')",
-                            NullIfEmpty(reason));
+                            NullIfEmpty(reason), now());
   if (!cancelled) return FailWrap(cancelled.error(), "cancel active jobs");
   return cancelled->rows_affected;
 }

@@ -10,6 +10,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/clock/clock.h"
 #include "internal/modules/print/jobs/label_job.h"
 #include "internal/modules/print/jobs/job_errors.h"
 #include "internal/modules/print/ledger/spooler_rows.h"
@@ -18,14 +19,15 @@
 namespace qb::print {
 
 // Reads and writes label jobs (print_jobs) and the keys of jobs that have
-// printed (printed_keys). Holds nothing but the store; any task may call it.
+// printed (printed_keys). Holds nothing but the store and the clock; any task
+// may call it.
 // The guards that matter under concurrency live in the statements: a key is
 // stored once, a ledger-owned status is never overwritten, and voids apply
 // only to printed rows. Failures are returned, never logged.
 class JobRepo : public SpoolerRows {
  public:
-
-  explicit JobRepo(store::Store& db) : db_(db) {}
+  // The clock stamps what the repository writes; both must outlive it.
+  JobRepo(store::Store& db, clock::Clock& clock) : db_(db), clock_(clock) {}
 
   // Inserts a new job, filling an empty ID in `job`. Status is stored as
   // "printed" when it is exactly that, else "pending"; copies below 1 as 1.
@@ -82,8 +84,11 @@ class JobRepo : public SpoolerRows {
  private:
   Result<std::vector<PrintJob>> queryJobs(const Context& ctx, std::string_view where_and_order,
                                           std::span<const store::Value> args);
+  // The clock's now as the table stores times.
+  std::string now() const;
 
   store::Store& db_;
+  clock::Clock& clock_;
 };
 
 }  // namespace qb::print

@@ -19,7 +19,7 @@ class JobRepoTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    repo_ = std::make_unique<JobRepo>(*db_);
+    repo_ = std::make_unique<JobRepo>(*db_, clock_);
     AddPrinter("p1", "Labels", "label");
   }
 
@@ -210,6 +210,21 @@ TEST_F(JobRepoTest, PrintedKeysKeepTheFirstJob) {
   ASSERT_TRUE(repo_->RecordPrintedKey(ctx_, "k1", "j2"));
   EXPECT_EQ(repo_->HasPrintedKey(ctx_, "k1"), true);
   EXPECT_EQ(Column("SELECT job_id FROM printed_keys"), std::vector<std::string>{"j1"});
+}
+
+TEST_F(JobRepoTest, EveryStampComesFromTheClock) {
+  // Far from the machine's time, so a stamp of SQLite's own clock shows.
+  const auto saved_at = std::chrono::sys_days{std::chrono::year{2031} / 3 / 4} + 10h;
+  clock_.Set(saved_at);
+  const auto id = SaveJob(Job("k1", 3));
+  clock_.Advance(90s);
+  ASSERT_TRUE(repo_->UpdateStatus(ctx_, id, "printed", ""));
+  ASSERT_TRUE(repo_->RecordPrintedKey(ctx_, "k1", id));
+  ASSERT_TRUE(repo_->PartialVoidJob(ctx_, id, 1, "smudged"));
+  const auto later = Text(saved_at + 90s);
+  EXPECT_EQ(Column("SELECT created_at || ' ' || updated_at || ' ' || voided_at FROM print_jobs"),
+            std::vector<std::string>{Text(saved_at) + " " + later + " " + later});
+  EXPECT_EQ(Column("SELECT printed_at FROM printed_keys"), std::vector<std::string>{later});
 }
 
 TEST_F(JobRepoTest, CancelActiveFailsOnlyUnfinishedJobs) {

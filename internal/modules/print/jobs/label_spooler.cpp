@@ -5,6 +5,7 @@
 
 #include "internal/modules/print/labels/label_render.h"
 #include "internal/modules/print/ledger/ledger_status.h"
+#include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/jobs/spool_engine.h"
 
 namespace qb::print {
@@ -79,20 +80,26 @@ struct Spooler::Kind {
   bool StationTicket(const Job&) const { return false; }
   bool NeedsRender(const Job& job) const { return job.RenderedImage.empty(); }
 
-  Result<Target> TargetOf(const Context& ctx, const Job& job) const {
+  [[nodiscard]] Result<Target> TargetOf(const Context& ctx, const Job& job) const {
     auto printer = spooler.printers_.Get(ctx, job.PrinterID);
     if (!printer) return FailWrap(printer.error(), "printer lookup");
     // The printer record, not the job, knows the loaded media.
-    return Target{.PrinterID = job.PrinterID,
+    Target target{.PrinterID = job.PrinterID,
                   .Address = printer->Address,
                   .Opts = {.DocumentName = "",
                            .Copies = std::max(job.Copies, 1),
                            .LabelWidth = printer->LabelWidthMM,
                            .LabelHeight = printer->LabelHeightMM,
                            .DPI = printer->DPI}};
+    // An image an earlier run rendered is printed as it is; only its file
+    // still tells its size.
+    if (!job.RenderedImage.empty()) {
+      if (auto size = decodeImageHeader(job.RenderedImage)) target.Opts.ImageHeight = size->height;
+    }
+    return target;
   }
 
-  Result<std::vector<std::uint8_t>> Render(const Job& job, const Target&) const {
+  [[nodiscard]] Result<PNGPage> Render(const Job& job, const Target&) const {
     if (!renderer) return Fail("renderer unavailable");
     auto png = RenderLabel(*renderer, job.Payload, job.LabelSpec);
     if (!png) return FailWrap(png.error(), "render");

@@ -30,7 +30,7 @@ class SpoolerTest : public testing::DatabaseTest {
     DatabaseTest::SetUp();
     AddPrinter("p1", "Labels", "label");
     Exec("UPDATE printers SET label_width_mm = 57, label_height_mm = 32, dpi = 203 WHERE id = 'p1'");
-    jobs_ = std::make_unique<JobRepo>(*db_);
+    jobs_ = std::make_unique<JobRepo>(*db_, clock_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
   }
   void TearDown() override {

@@ -30,7 +30,7 @@ constexpr std::string_view kFinalStatusesSQL =
     "('printed', 'failed', 'skipped', 'synced', 'cancelled', 'unconfirmed')";
 
 template <typename Row>
-Result<ReceiptJob> ScanJob(const Row& row) {
+[[nodiscard]] Result<ReceiptJob> ScanJob(const Row& row) {
   ReceiptJob job;
   std::optional<std::string> station, source, next_retry, synced, created, updated;
   std::optional<store::Blob> image;
@@ -63,7 +63,7 @@ Result<ReceiptJob> ScanJob(const Row& row) {
 
 // One job, or `not_found` when no row matches.
 template <store::Argument... Args>
-Result<ReceiptJob> GetOne(store::Store& db, const Context& ctx, std::string_view where, const Error& not_found,
+[[nodiscard]] Result<ReceiptJob> GetOne(store::Store& db, const Context& ctx, std::string_view where, const Error& not_found,
                           std::string_view failure, Args&&... args) {
   auto job = ScanJob(
       db.QueryRow(ctx, fmt::format("SELECT {} FROM receipt_jobs {}", kColumns, where), std::forward<Args>(args)...));
@@ -74,7 +74,7 @@ Result<ReceiptJob> GetOne(store::Store& db, const Context& ctx, std::string_view
   return job;
 }
 
-Status Changed(const Result<store::ExecResult>& done, std::string_view failure) {
+[[nodiscard]] Status Changed(const Result<store::ExecResult>& done, std::string_view failure) {
   if (!done) return FailWrap(done.error(), failure);
   return Ok();
 }

@@ -6,7 +6,6 @@
 
 #include "internal/modules/print/layouts/receipt_renderer.h"
 #include "internal/modules/print/ledger/ledger_status.h"
-#include "internal/modules/print/jobs/receipt_render_options.h"
 #include "internal/modules/print/jobs/spool_engine.h"
 
 namespace qb::print {
@@ -110,7 +109,7 @@ struct ReceiptSpooler::Kind {
   bool StationTicket(const Job& job) const { return job.Payload.IsStationTicket; }
   bool NeedsRender(const Job&) const { return true; }
 
-  Result<Target> TargetOf(const Context& ctx, const Job& job) const {
+  [[nodiscard]] Result<Target> TargetOf(const Context& ctx, const Job& job) const {
     std::string printer_id = job.PrinterID;
     if (printer_id.empty()) {
       auto resolved = resolvePrinter(ctx, job.StationID);
@@ -128,9 +127,9 @@ struct ReceiptSpooler::Kind {
     return target;
   }
 
-  Result<std::vector<std::uint8_t>> Render(const Job& job, const Target& target) const {
+  [[nodiscard]] Result<PNGPage> Render(const Job& job, const Target& target) const {
     if (!renderer) return Fail("receipt renderer unavailable");
-    auto png = RenderReceipt(*renderer, job.Payload, RenderOptionsFor(target.Profile));
+    auto png = RenderReceipt(*renderer, job.Payload, target.Profile);
     if (!png) return FailWrap(png.error(), "render receipt");
     return png;
   }
@@ -150,7 +149,7 @@ struct ReceiptSpooler::Kind {
   }
 
  private:
-  Result<std::string> resolvePrinter(const Context& ctx, std::string_view station_id) const {
+  [[nodiscard]] Result<std::string> resolvePrinter(const Context& ctx, std::string_view station_id) const {
     auto printers = spooler.printerRepo_.ListByType(ctx, kPrinterTypeReceipt);
     if (!printers) return Fail(printers.error());
     for (const auto& p : *printers) {

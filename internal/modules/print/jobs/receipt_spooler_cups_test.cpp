@@ -3,7 +3,9 @@
 // tools/cups-sandbox.sh, whose raw queue "qb-raw" discards what it prints).
 // Without a reachable scheduler this test fails; QB_SKIP_CUPS=1 skips it.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
+#include "internal/modules/print/render/png.h"
 #include "internal/modules/print/testing/database.h"
 
 namespace qb::print {
@@ -84,11 +87,15 @@ TEST_F(ReceiptSpoolerCUPSTest, AReceiptIsSubmittedToTheQueueAndFollowedToComplet
   ASSERT_EQ(ids->size(), 1u);
   const std::string id = ids->front();
 
-  // The scheduler accepted it: the spooler records the printed key, and the
-  // ledger holds the scheduler's job reference.
-  ASSERT_TRUE(Eventually([&] { return jobs_->HasPrintedKey(ctx_, "SALE1-receipt").value_or(false); }, 20s))
+  // The scheduler accepted it: the spooler records the printed key, then the
+  // status, and the ledger holds the scheduler's job reference.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return jobs_->HasPrintedKey(ctx_, "SALE1-receipt").value_or(false) &&
+               spooler_->GetJob(ctx_, id).value_or(ReceiptJob{}).Status == "printed";
+      },
+      20s))
       << "the ledger row is " << Ledger(id).status << " (" << Ledger(id).reason << ")";
-  EXPECT_EQ(spooler_->GetJob(ctx_, id).value_or(ReceiptJob{}).Status, "printed");
   auto accepted = Ledger(id);
   EXPECT_EQ(accepted.status, "submitted") << accepted.reason;
   EXPECT_FALSE(accepted.os_ref.empty());
@@ -105,6 +112,46 @@ TEST_F(ReceiptSpoolerCUPSTest, AReceiptIsSubmittedToTheQueueAndFollowedToComplet
       << "the ledger row stayed " << Ledger(id).status;
   EXPECT_EQ(Ledger(id).completion_source, "os");
   EXPECT_EQ(spooler_->JobState(ctx_, id), "completed");
+}
+
+TEST_F(ReceiptSpoolerCUPSTest, AJobCaughtDuringTheHandOverIsSettledByItsNameInTheQueue) {
+  Exec("INSERT INTO printers (id, name, address, printer_type) VALUES ('P1', 'Front', 'qb-raw', 'receipt')");
+  // Two receipts a crash caught while being handed over: the scheduler got
+  // the first one (under its job's name), not the second.
+  const std::string reached = fmt::format("crash-reached-{}", ::getpid());
+  const std::string lost = fmt::format("crash-lost-{}", ::getpid());
+  for (const std::string& id : {reached, lost}) {
+    AddReceiptJob(id, "P1", clock_.Now());
+    Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id = ?", id);
+    SetLedger(id, "status = 'submitting', printer_id = 'P1', printer_address = 'qb-raw'");
+  }
+  const std::vector<std::uint8_t> png = *encodePNG(*Image::New(8, 8, kWhite));
+  auto handed = driver_->PrintTracked(ctx_, "qb-raw", png, {.DocumentName = "Quarn-" + reached, .Copies = 1});
+  ASSERT_TRUE(handed && !handed->empty()) << (handed ? "no job reference" : handed.error().Message());
+
+  ASSERT_TRUE(spooler_->Start(ctx_));
+
+  // The job found is the one handed over: recorded as printed, never sent again.
+  const auto settled = Ledger(reached);
+  EXPECT_EQ(settled.status, "submitted") << settled.reason;
+  EXPECT_EQ(settled.os_ref, *handed);
+  EXPECT_EQ(settled.submission_confirmed, 1);
+  EXPECT_EQ(spooler_->GetJob(ctx_, reached).value_or(ReceiptJob{}).Status, "printed");
+  EXPECT_TRUE(jobs_->HasPrintedKey(ctx_, reached).value_or(false));
+  EXPECT_TRUE(Eventually(
+      [&] {
+        EXPECT_TRUE(activity_->Monitor(ctx_));
+        return Ledger(reached).status == "completed";
+      },
+      20s))
+      << "the ledger row stayed " << Ledger(reached).status;
+
+  // Without a job of its name in the queue, staff review it.
+  const auto unknown = Ledger(lost);
+  EXPECT_EQ(unknown.status, "unconfirmed");
+  EXPECT_EQ(unknown.reason, "Interrupted printing; review before reprinting");
+  EXPECT_EQ(spooler_->GetJob(ctx_, lost).value_or(ReceiptJob{}).Status, "unconfirmed");
+  EXPECT_FALSE(jobs_->HasPrintedKey(ctx_, lost).value_or(true));
 }
 
 }  // namespace

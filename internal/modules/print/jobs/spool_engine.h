@@ -12,7 +12,7 @@
 //   StationTicket(job)       what the ledger's gate asks
 //   TargetOf(ctx, job)       printer ID, address and print options; a failure is permanent
 //   NeedsRender(job)         whether the run renders the document
-//   Render(job, target)      the PNG
+//   Render(job, target)      the PNG page
 //   Publish(ctx, job, status, error)
 //   Refused(job)             after the ledger's gate said no
 //   Deferred(job, error)     after the ledger did not hand the job over
@@ -238,12 +238,13 @@ class SpoolEngine {
     if (!target) return fail(job, target.error(), true);
     if (kind_.NeedsRender(job)) {
       announce(ctx, job, Kind::kStatuses.Rendering);
-      auto png = kind_.Render(job, *target);
-      if (!png) return fail(job, png.error(), true);
-      if (auto cached = jobs_.CacheImage(ctx, job.ID, *png); !cached) {
+      auto page = kind_.Render(job, *target);
+      if (!page) return fail(job, page.error(), true);
+      if (auto cached = jobs_.CacheImage(ctx, job.ID, page->Data); !cached) {
         logFailure(Kind::kTexts.CacheFailed, job, cached.error());
       }
-      job.RenderedImage = std::move(*png);
+      job.RenderedImage = std::move(page->Data);
+      target->Opts.ImageHeight = page->Height;
     }
 
     announce(ctx, job, Kind::kStatuses.Printing);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ class SpoolEngineTest : public testing::DatabaseTest, public ::testing::WithPara
     DatabaseTest::SetUp();
     AddPrinter("p1", "Front", "both");
     receipts_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
-    labels_ = std::make_unique<JobRepo>(*db_);
+    labels_ = std::make_unique<JobRepo>(*db_, clock_);
     printers_ = std::make_unique<PrinterRepo>(*db_);
   }
   void TearDown() override {
@@ -164,8 +165,11 @@ TEST_P(SpoolEngineTest, AJobLeftHalfDoneIsQueuedAgainOnlyWhenItCannotHaveReached
   Start();
   if (!GetParam().ledger) {
     // Without a ledger nothing tells how far a job got: each prints once more.
-    ASSERT_TRUE(Eventually([&] { return Prints() == ids.size(); }));
-    for (const auto& id : ids) EXPECT_EQ(Status(id), "printed");
+    // The status follows the print, so it is waited for too.
+    EXPECT_TRUE(Eventually([&] {
+      return std::ranges::all_of(ids, [&](const std::string& id) { return Status(id) == "printed"; });
+    }));
+    EXPECT_EQ(Prints(), ids.size());
     return;
   }
   ASSERT_TRUE(Eventually([&] { return Status(ids[0]) == "printed" && Status(ids[2]) == "printed"; }));

@@ -41,7 +41,7 @@ void drawImageCentred(Canvas canvas, const Image& image, const layouts::Zone& sp
   }
 }
 
-Status drawAutoSizedText(Canvas canvas, const Renderer& renderer, Font font,
+[[nodiscard]] Status drawAutoSizedText(Canvas canvas, const Renderer& renderer, Font font,
                          std::string_view text, int dpi, const layouts::Zone& zone,
                          double smallest, double largest) {
   if (text.empty()) return Ok();
@@ -63,7 +63,7 @@ void drawLogo(Canvas canvas, std::span<const std::uint8_t> logo, const layouts::
   drawImageCentred(canvas, fitWithinBounds(*image, zone.Width, zone.Height), zone);
 }
 
-Status drawBarcode(Canvas canvas, const Renderer& renderer, std::string_view type,
+[[nodiscard]] Status drawBarcode(Canvas canvas, const Renderer& renderer, std::string_view type,
                    std::string_view data, int dpi, const layouts::Zone& zone) {
   canvas.Fill(rectOf(zone), kWhite);
   // A QR code is square and carries no readable text; a linear code keeps a
@@ -79,7 +79,7 @@ Status drawBarcode(Canvas canvas, const Renderer& renderer, std::string_view typ
   return drawAutoSizedText(canvas, renderer, Font::kInterRegular, data, dpi, text_zone, 5, 12);
 }
 
-Status drawMetadata(Canvas canvas, const Renderer& renderer, std::string_view batch_number,
+[[nodiscard]] Status drawMetadata(Canvas canvas, const Renderer& renderer, std::string_view batch_number,
                     std::string_view print_date, int dpi, const layouts::Zone& zone) {
   Result<Face> face = renderer.NewFace(Font::kInterRegular, 7, dpi);
   if (!face) return std::unexpected(face.error());

@@ -19,7 +19,7 @@ constexpr double kLeftPct = 0.30;
 
 // The label canvas, refused before anything is allocated when the
 // resolution or the pixel count is beyond what the renderer draws.
-Result<Image> newLabelCanvas(const LabelSpec& spec, int dpi) {
+[[nodiscard]] Result<Image> newLabelCanvas(const LabelSpec& spec, int dpi) {
   constexpr auto kOutOfRange = "label size out of range";
   if (Status resolution = checkResolution(dpi); !resolution) {
     return FailWrap(resolution.error(), kOutOfRange);
@@ -50,7 +50,7 @@ layouts::LayoutOpts partsOf(const LabelPayload& payload) {
   };
 }
 
-Status drawLabel(Image& image, const Renderer& renderer, const LabelPayload& payload,
+[[nodiscard]] Status drawLabel(Image& image, const Renderer& renderer, const LabelPayload& payload,
                  const LabelSpec& spec, int dpi) {
   drawDotGrid(image, dpi);
   const layouts::ColumnLayout column(kPaddingPct);
@@ -100,7 +100,7 @@ Status drawLabel(Image& image, const Renderer& renderer, const LabelPayload& pay
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
+[[nodiscard]] Result<PNGPage> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
                                               const LabelSpec& spec) {
   const int dpi = spec.DPI > 0 ? spec.DPI : kDefaultLabelDpi;
   Result<Image> image = newLabelCanvas(spec, dpi);
@@ -111,7 +111,7 @@ Result<std::vector<std::uint8_t>> RenderLabel(const Renderer& renderer, const La
       return std::unexpected(drawn.error());
     }
   }
-  Result<std::vector<std::uint8_t>> png = encodePNG(*image);
+  Result<PNGPage> png = encodePNGPage(*image);
   if (!png) return FailWrap(png.error(), "encode PNG");
   return png;
 }

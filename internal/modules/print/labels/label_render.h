@@ -5,6 +5,7 @@
 
 #include "internal/base/error.h"
 #include "internal/modules/print/labels/label_payload.h"
+#include "internal/modules/print/render/png.h"
 #include "internal/modules/print/render/renderer.h"
 
 namespace qb::print {
@@ -12,7 +13,7 @@ namespace qb::print {
 // The resolution a label is drawn at when its spec gives none.
 inline constexpr int kDefaultLabelDpi = 203;
 
-// One label as an 8-bit RGBA PNG at the LabelSpec's resolution: a white canvas of
+// One label as a PNG (encodePNGPage) at the LabelSpec's resolution: a white canvas of
 // integer part of (mm / 25.4 × dpi) pixels each way with a light dot grid,
 // the parts placed by the side-by-side layout when the LabelSpec's layout is
 // exactly "sidebyside" and by the column layout otherwise, every text sized
@@ -26,7 +27,7 @@ inline constexpr int kDefaultLabelDpi = 203;
 //
 // Safe to call from several threads with one renderer: each call makes its
 // own canvas and faces.
-[[nodiscard]] Result<std::vector<std::uint8_t>> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
+[[nodiscard]] Result<PNGPage> RenderLabel(const Renderer& renderer, const LabelPayload& payload,
                                               const LabelSpec& spec);
 
 }  // namespace qb::print

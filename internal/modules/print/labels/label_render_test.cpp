@@ -29,18 +29,20 @@ const Renderer& renderer() {
 }
 
 Image render(const LabelPayload& payload, const LabelSpec& spec) {
-  Result<std::vector<std::uint8_t>> png = RenderLabel(renderer(), payload, spec);
+  Result<PNGPage> png = RenderLabel(renderer(), payload, spec);
   if (!png) {
     ADD_FAILURE() << png.error().Message();
     return *Image::New(1, 1);
   }
-  return *decodeImage(*png);
+  Image image = *decodeImage(png->Data);
+  EXPECT_EQ(png->Height, image.Height());
+  return image;
 }
 
 std::vector<std::uint8_t> renderPNG(const LabelPayload& payload, const LabelSpec& spec) {
-  Result<std::vector<std::uint8_t>> png = RenderLabel(renderer(), payload, spec);
+  Result<PNGPage> png = RenderLabel(renderer(), payload, spec);
   if (!png) ADD_FAILURE() << png.error().Message();
-  return png.value_or(std::vector<std::uint8_t>{});
+  return png ? png->Data : std::vector<std::uint8_t>{};
 }
 
 Zone columnZone(const layouts::LayoutOpts& opts, std::optional<Zone> layouts::LayoutResult::*zone) {
@@ -272,7 +274,7 @@ TEST(LabelRenderTest, SizeOutOfRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    Result<std::vector<std::uint8_t>> png = RenderLabel(
+    Result<PNGPage> png = RenderLabel(
         renderer(), everyPart(), {.WidthMM = c.width_mm, .HeightMM = c.height_mm, .DPI = c.dpi});
     ASSERT_FALSE(png);
     EXPECT_EQ(png.error().Message(), c.error);

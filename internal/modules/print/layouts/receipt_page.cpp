@@ -17,7 +17,7 @@ constexpr std::string_view kTooLong = "receipt exceeds supported page length; sp
 
 }  // namespace
 
-Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
+[[nodiscard]] Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
                                  ReceiptFonts& fonts) {
   const int content = page.width - 2 * page.margin;
   const std::int64_t limit = kMaxPagePixels / std::max(1, page.width);

@@ -76,7 +76,7 @@ std::pair<int, int> blackSpan(const Image& page, int y) {
 
 TEST(ReceiptRendererTest, PageWidthComesFromTheProfile) {
   const struct {
-    ReceiptRenderOptions options;
+    ReceiptConfig options;
     int width, margin;
   } cases[] = {
       {{}, 639, 23},  // every field 0: 80 mm at 203 dpi with 3 mm margins
@@ -142,8 +142,7 @@ TEST(ReceiptRendererTest, PageLengthIsBounded) {
   ReceiptPayload d = customerReceipt(1);
   d.VoidBanner = "VOID";
   d.VoidNotes.assign(2000, "Voided line");
-  Result<std::vector<std::uint8_t>> png =
-      RenderReceipt(testRenderer(), d, {.PrintableWidthMM = 72, .DPI = 203});
+  Result<PNGPage> png = RenderReceipt(testRenderer(), d, {.PrintableWidthMM = 72, .DPI = 203});
   ASSERT_FALSE(png);
   EXPECT_EQ(png.error().Message(), tooLong);
 }
@@ -177,39 +176,31 @@ TEST(ReceiptRendererTest, AFaceThatCannotBeOpenedFailsTheRender) {
   EXPECT_EQ(image.error(), fresh.Error().error());
 }
 
-TEST(ReceiptRendererTest, ProfileBoundsAndGeometry) {
-  ReceiptRenderOptions seen;
-  ReceiptRenderOptions options{.PrintableWidthMM = 72};
-  options.CheckBounds = [&](const ReceiptRenderOptions& profile,
-                            const ReceiptPayload& document) -> Status {
-    seen = profile;
-    EXPECT_EQ(document.StationName, "Grill");
-    return Fail("invalid receipt paper width, resolution or margins");
+TEST(ReceiptRendererTest, TheProfileWithItsDefaultsMustMeetTheReceiptBounds) {
+  // Fields of 0 are defaults (see PageWidthComesFromTheProfile); what is out
+  // of bounds, or could not be drawn, is refused before anything is measured.
+  const struct {
+    ReceiptConfig profile;
+    const char* error;
+  } cases[] = {
+      {{.DPI = 100}, "invalid receipt paper width, resolution or margins"},
+      {{.DPI = 5000}, "invalid receipt paper width, resolution or margins"},
+      {{.PaperWidthMM = std::numeric_limits<double>::quiet_NaN()},
+       "invalid receipt paper width, resolution or margins"},
+      {{.PaperWidthMM = 1e12}, "invalid receipt paper width, resolution or margins"},
+      {{.PaperWidthMM = 40, .MarginMM = 11}, "invalid receipt paper width, resolution or margins"},
+      {{.LogoMaxHeightMM = std::numeric_limits<double>::infinity()}, "invalid receipt logo height"},
   };
-  Result<std::vector<std::uint8_t>> png = RenderReceipt(testRenderer(), stationTicket(), options);
-  ASSERT_FALSE(png);
-  EXPECT_EQ(png.error().Message(), "invalid receipt paper width, resolution or margins");
-  // The bounds see the profile with its defaults.
-  EXPECT_EQ(seen.PaperWidthMM, 80);
-  EXPECT_EQ(seen.PrintableWidthMM, 72);
-  EXPECT_EQ(seen.DPI, 203);
-  EXPECT_EQ(seen.MarginMM, 3);
-  EXPECT_EQ(seen.LogoMaxHeightMM, 15);
-
-  // Without bounds the renderer still refuses what it cannot draw.
-  const ReceiptRenderOptions undrawable[] = {
-      {.DPI = 5000},
-      {.PaperWidthMM = std::numeric_limits<double>::quiet_NaN()},
-      {.PaperWidthMM = 1e12},
-      {.PaperWidthMM = 10, .MarginMM = 6},
-      {.LogoMaxHeightMM = std::numeric_limits<double>::infinity()},
-  };
-  for (const ReceiptRenderOptions& o : undrawable) {
-    Result<Image> page = RenderReceiptImage(testRenderer(), stationTicket(), o);
-    ASSERT_FALSE(page);
-    EXPECT_TRUE(page.error().Message().starts_with("unsupported receipt page geometry: "))
-        << page.error().Message();
+  for (const auto& c : cases) {
+    Result<Image> page = RenderReceiptImage(testRenderer(), stationTicket(), c.profile);
+    ASSERT_FALSE(page) << c.error;
+    EXPECT_EQ(page.error().Message(), c.error);
   }
+  ReceiptPayload big = customerReceipt(1);
+  big.LineItems.resize(1001, big.LineItems.front());
+  Result<PNGPage> png = RenderReceipt(testRenderer(), big, {.PrintableWidthMM = 72});
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.error().Message(), "receipt exceeds 1000 items; split the document");
 }
 
 TEST(ReceiptRendererTest, RendersPNGAndReadableCodes) {
@@ -220,17 +211,18 @@ TEST(ReceiptRendererTest, RendersPNGAndReadableCodes) {
   d.DigitalArtifacts = {
       {.Label = "Gift card", .CodeText = "GC-77", .QRPayload = "https://example.com/gc/77"}};
   const ReceiptPayload original = d;
-  const ReceiptRenderOptions options{.PrintableWidthMM = 72, .DPI = 203};
+  const ReceiptConfig options{.PrintableWidthMM = 72, .DPI = 203};
 
-  Result<std::vector<std::uint8_t>> png = RenderReceipt(testRenderer(), d, options);
+  Result<PNGPage> png = RenderReceipt(testRenderer(), d, options);
   ASSERT_TRUE(png) << png.error().Message();
   EXPECT_EQ(d, original);
   Result<Image> page = RenderReceiptImage(testRenderer(), d, options);
   ASSERT_TRUE(page);
-  Result<ImageSize> size = decodeImageHeader(*png);
+  Result<ImageSize> size = decodeImageHeader(png->Data);
   ASSERT_TRUE(size);
   EXPECT_EQ(size->width, 575);
   EXPECT_EQ(size->height, page->Height());
+  EXPECT_EQ(png->Height, page->Height());
   EXPECT_TRUE(rowsWhite(*page, page->Height() - 23, page->Height()));
 
   EXPECT_EQ(readCodes(*page, ZXing::BarcodeFormat::Code128), std::vector<std::string>{"A-1042"});

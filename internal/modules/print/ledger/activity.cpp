@@ -37,7 +37,7 @@ constexpr std::string_view kMatchingPrinter =
 
 namespace detail {
 
-Result<std::chrono::system_clock::time_point> ParseTime(std::string_view column, std::string_view text) {
+[[nodiscard]] Result<std::chrono::system_clock::time_point> ParseTime(std::string_view column, std::string_view text) {
   auto time = timetext::ParseSQLite(text);
   if (!time) return FailWrap(time.error(), column);
   return *time;

@@ -134,9 +134,10 @@ class Activity : public ActivityReports {
                        std::string_view printer_id, std::string_view address, PrintOpts opts,
                        const OutputFunc& output);
   // At start-up, for a spooler job left rendering or printing: whether it may
-  // be queued again. One that had not been handed over yet may; one caught
-  // during the hand-over becomes "unconfirmed", in the ledger and in its
-  // spooler's table alike.
+  // be queued again. One that had not been handed over yet may. One caught
+  // during the hand-over counts as printed when the scheduler shows a job
+  // under its name, and otherwise becomes "unconfirmed", in the ledger and in
+  // its spooler's table alike.
   Resume Recover(const Context& ctx, std::string_view job_id);
   // The ledger's status of a job; none when it has no row (or it cannot be read).
   std::optional<std::string> StatusOf(const Context& ctx, std::string_view job_id);
@@ -172,6 +173,9 @@ class Activity : public ActivityReports {
   bool oldStationTicket(std::chrono::system_clock::time_point created_at,
                         const std::optional<std::chrono::system_clock::time_point>& reviewed_until) const;
 
+  // The reference of the job the scheduler shows under the job's name in its
+  // printer's queue; "" when it shows none or cannot be asked.
+  std::string handedOverAs(const Context& ctx, std::string_view job_id, const Job& job);
   Status submit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view address,
                 PrintOpts opts, const OutputFunc& output);
   // The jobs of a spooler queue still waiting on this till (no job reference),

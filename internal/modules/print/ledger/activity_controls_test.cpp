@@ -308,6 +308,25 @@ TEST_F(ControlsTest, RecoverRequeuesOnlyJobsNotYetHandedOverAndSettlesTheSpooler
     EXPECT_EQ(SpoolerStatus(id), c.spooler_after) << c.ledger;
   }
   EXPECT_EQ(activity_->Recover(ctx_, "missing"), Resume::kLeave);
+
+  // Caught during the hand-over, the job is looked for under its name in its
+  // printer's queue: found, it was handed over; a search that fails finds
+  // nothing, and staff review the job.
+  driver_->found_jobs["Quarn-found"] = std::string("ref-9");
+  driver_->found_jobs["Quarn-unasked"] = Fail("scheduler unreachable");
+  for (const char* id : {"found", "unasked"}) {
+    AddReceiptJob(id, "p1", clock_.Now());
+    Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id = ?", id);
+    SetLedger(id, "status = 'submitting', printer_address = 'Front_Queue'");
+  }
+  EXPECT_EQ(activity_->Recover(ctx_, "found"), Resume::kPrinted);
+  const LedgerRow found = Ledger("found");
+  EXPECT_EQ(found.status, "submitted");
+  EXPECT_EQ(found.os_ref, "ref-9");
+  EXPECT_EQ(found.submission_confirmed, 1);
+  EXPECT_EQ(activity_->Recover(ctx_, "unasked"), Resume::kSettled);
+  EXPECT_EQ(Ledger("unasked").reason, "Interrupted printing; review before reprinting");
+  EXPECT_THAT(driver_->Controls(), ::testing::IsSupersetOf({"find Quarn-found", "find Quarn-unasked"}));
 }
 
 TEST_F(ControlsTest, PauseIsKeptUnderTheLocalIDAndReleaseWaitsForResume) {

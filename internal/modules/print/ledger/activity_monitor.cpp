@@ -98,6 +98,8 @@ Status Activity::monitorRow(const Context& ctx, const PrintActivity& row) {
         revision == row.Revision &&
         WithLimit(ctx, kDriverCallLimit,
                   [&](const Context& c) { return holdable_->HoldJob(c, row.PrinterAddress, row.OSRef); })) {
+      // The job is held in the queue either way; a row that did not follow
+      // is still "submitted", and the next pass holds and records it again.
       (void)db_.Exec(ctx,
                      "UPDATE print_activity SET status = 'held', reason = ?, completion_source = 'os', "
                      "updated_at = ?, revision = revision + 1 WHERE job_id = ? AND revision = ?",

@@ -24,7 +24,7 @@ constexpr auto kNotReadyRetryDelay = 30s;
 constexpr std::size_t kExternalIDChars = 26;
 
 // "external-" and 26 characters of the base-32 alphabet from a secure source.
-Result<std::string> NewExternalJobID() {
+[[nodiscard]] Result<std::string> NewExternalJobID() {
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
   std::array<unsigned char, kExternalIDChars> random{};
   if (RAND_bytes(random.data(), random.size()) != 1) return Fail("random source failed");
@@ -33,6 +33,10 @@ Result<std::string> NewExternalJobID() {
   for (const unsigned char byte : random) id += kAlphabet[byte % kAlphabet.size()];
   return id;
 }
+
+// The operating system's name of a job's print; the driver's job references
+// depend on it, and a job whose hand-over was cut short is found under it.
+std::string DocumentName(std::string_view job_id) { return fmt::format("Quarn-{}", job_id); }
 
 bool DeclinedKind(const Error& error) { return Is(error, ErrPDFUnsupported) || Is(error, ErrRawUnsupported); }
 
@@ -119,6 +123,7 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   if (!ledger::IsPrintable(job->status)) return Fail(fmt::format("job is {}", job->status));
   // The gate may have let the ticket through just before it became old.
   if (job->kind == ledger::kKindStationTicket && oldStationTicket(job->created_at, job->reviewed_until)) {
+    // Not printing is what matters; a failed change leaves it for the gate.
     (void)changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonSubmitOldTicket);
     return Fail("old station ticket held for review");
   }
@@ -133,6 +138,7 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   auto paused = pausedLocal(ctx, canonicalPrinterID(ctx, printer_id));
   if (!paused) return Fail(paused.error());
   if (*paused) {
+    // Not printing is what matters; a failed change leaves it for the gate.
     (void)changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonPaused);
     return Fail("printer queue is paused");
   }
@@ -159,7 +165,7 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   if (!submitting) return Fail(submitting.error());
 
   // The driver's job references depend on this name, whatever the caller gave.
-  opts.DocumentName = fmt::format("Quarn-{}", job_id);
+  opts.DocumentName = DocumentName(job_id);
   auto ref = WithLimit(ctx, kHandOverLimit, [&](const Context& c) { return output(c, opts); });
 
   if (!ref && Is(ref.error(), ErrNotAccepting)) {
@@ -183,7 +189,8 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
                           status, reason, ref ? *ref : std::string(), ref.has_value(), now(), job_id);
   if (!outcome) return Fail(outcome.error());
   if (ref) return Ok();
-  // The spooler's own row ends in the same state.
+  // The spooler's own row ends in the same state; one that fails to follow
+  // takes the ledger's at the next start (Recover).
   (void)changeLocal(ctx, job_id, job->queue, status, reason);
   return Fail(Wrap(ref.error(), reason));
 }
@@ -191,6 +198,15 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
 Status Activity::retain(const Context& ctx, SpoolerRows& spooler, std::string_view job_id) {
   const auto current = clock_.Now();
   return spooler.MarkRetained(db_, ctx, job_id, ledger::kReasonRetained, current + kNotReadyRetryDelay, current);
+}
+
+std::string Activity::handedOverAs(const Context& ctx, std::string_view job_id, const Job& job) {
+  if (!tracked_ || job.printer_address.empty()) return std::string();
+  auto found = WithLimit(ctx, kDriverCallLimit, [&](const Context& c) {
+    return tracked_->FindJob(c, job.printer_address, DocumentName(job_id));
+  });
+  // A search without an answer finds nothing: staff review the job.
+  return found.value_or(std::string());
 }
 
 Resume Activity::Recover(const Context& ctx, std::string_view job_id) {
@@ -202,7 +218,18 @@ Resume Activity::Recover(const Context& ctx, std::string_view job_id) {
   if (HandedOver(job->status)) return Resume::kPrinted;
   if (!spoolerOf(job->queue)) return Resume::kLeave;
   if (job->status == ledger::kSubmitting) {
-    // Caught during the hand-over: the paper may be out already, staff decide.
+    // Caught during the hand-over. When the scheduler shows the job, it took
+    // it, and the monitor follows it from here.
+    if (const std::string ref = handedOverAs(ctx, job_id, *job); !ref.empty()) {
+      auto accepted = db_.Exec(ctx,
+                               "UPDATE print_activity SET status = ?, reason = '', os_ref = ?, "
+                               "submission_confirmed = 1, updated_at = ?, revision = revision + 1 "
+                               "WHERE job_id = ? AND revision = ?",
+                               ledger::kSubmitted, ref, now(), job_id, job->revision);
+      if (!accepted || accepted->rows_affected == 0) return Resume::kLeave;
+      return Resume::kPrinted;
+    }
+    // Otherwise the paper may be out all the same: staff decide.
     if (!changeLocal(ctx, job_id, job->queue, ledger::kUnconfirmed, ledger::kReasonInterrupted)) return Resume::kLeave;
     return Resume::kSettled;
   }

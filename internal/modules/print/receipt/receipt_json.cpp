@@ -100,19 +100,19 @@ std::unexpected<Error> TypeError(const Value& v, std::string_view want, const st
 
 // A null leaves a scalar or record as it is and clears a list or an optional
 // record, as the peers' decoder does.
-Status Read(const Value& v, std::string& out, const std::string& path);
-Status Read(const Value& v, bool& out, const std::string& path);
-Status Read(const Value& v, std::int64_t& out, const std::string& path);
+[[nodiscard]] Status Read(const Value& v, std::string& out, const std::string& path);
+[[nodiscard]] Status Read(const Value& v, bool& out, const std::string& path);
+[[nodiscard]] Status Read(const Value& v, std::int64_t& out, const std::string& path);
 template <typename T>
-Status Read(const Value& v, std::vector<T>& out, const std::string& path);
+[[nodiscard]] Status Read(const Value& v, std::vector<T>& out, const std::string& path);
 template <typename T>
-Status Read(const Value& v, std::optional<T>& out, const std::string& path);
+[[nodiscard]] Status Read(const Value& v, std::optional<T>& out, const std::string& path);
 template <Record T>
-Status Read(const Value& v, T& out, const std::string& path);
+[[nodiscard]] Status Read(const Value& v, T& out, const std::string& path);
 
 // Stores a scalar read by `read`, failing with the field's path.
 template <typename T, typename R>
-Status ReadScalar(const Value& v, T& out, const std::string& path, R (Value::*read)() const) {
+[[nodiscard]] Status ReadScalar(const Value& v, T& out, const std::string& path, R (Value::*read)() const) {
   if (v.IsNull()) return Ok();
   R value = (v.*read)();
   if (!value) return FailWrap(value.error(), path);
@@ -121,21 +121,21 @@ Status ReadScalar(const Value& v, T& out, const std::string& path, R (Value::*re
 }
 
 // Texts and amounts must be strings: a number is refused, not converted.
-Status Read(const Value& v, std::string& out, const std::string& path) {
+[[nodiscard]] Status Read(const Value& v, std::string& out, const std::string& path) {
   return ReadScalar(v, out, path, &Value::AsText);
 }
 
-Status Read(const Value& v, bool& out, const std::string& path) {
+[[nodiscard]] Status Read(const Value& v, bool& out, const std::string& path) {
   return ReadScalar(v, out, path, &Value::AsBool);
 }
 
 // Only a whole number in range: 1.0 or 1e3 is refused, not converted.
-Status Read(const Value& v, std::int64_t& out, const std::string& path) {
+[[nodiscard]] Status Read(const Value& v, std::int64_t& out, const std::string& path) {
   return ReadScalar(v, out, path, &Value::AsInt64);
 }
 
 template <typename T>
-Status Read(const Value& v, std::vector<T>& out, const std::string& path) {
+[[nodiscard]] Status Read(const Value& v, std::vector<T>& out, const std::string& path) {
   if (v.IsNull()) {
     out.clear();
     return Ok();
@@ -150,7 +150,7 @@ Status Read(const Value& v, std::vector<T>& out, const std::string& path) {
 }
 
 template <typename T>
-Status Read(const Value& v, std::optional<T>& out, const std::string& path) {
+[[nodiscard]] Status Read(const Value& v, std::optional<T>& out, const std::string& path) {
   if (v.IsNull()) {
     out.reset();
     return Ok();
@@ -162,7 +162,7 @@ Status Read(const Value& v, std::optional<T>& out, const std::string& path) {
 // Members are applied in document order, so a repeated key's last value wins
 // (and a repeated record reads into the one before it).
 template <Record T>
-Status Read(const Value& v, T& out, const std::string& path) {
+[[nodiscard]] Status Read(const Value& v, T& out, const std::string& path) {
   if (v.IsNull()) return Ok();
   if (v.GetKind() != Kind::kObject) return TypeError(v, "an object", path);
   for (const jsonx::Member& member : v.Members()) {
@@ -179,7 +179,7 @@ Status Read(const Value& v, T& out, const std::string& path) {
 }
 
 template <Record T>
-Result<T> Decode(std::string_view json, std::string_view what) {
+[[nodiscard]] Result<T> Decode(std::string_view json, std::string_view what) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return std::unexpected(doc.error());
   const Value& root = doc->Root();
@@ -193,13 +193,13 @@ Result<T> Decode(std::string_view json, std::string_view what) {
 
 }  // namespace
 
-Result<ReceiptPayload> ParseReceiptPayload(std::string_view json) {
+[[nodiscard]] Result<ReceiptPayload> ParseReceiptPayload(std::string_view json) {
   return Decode<ReceiptPayload>(json, "a receipt document");
 }
 
 std::string ToJSON(const ReceiptPayload& payload) { return Encode(payload); }
 
-Result<Attribution> ParseAttribution(std::string_view json) {
+[[nodiscard]] Result<Attribution> ParseAttribution(std::string_view json) {
   return Decode<Attribution>(json, "an attribution");
 }
 

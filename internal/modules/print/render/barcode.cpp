@@ -25,7 +25,7 @@ struct Modules {
   }
 };
 
-Result<Modules> encode(int symbology, std::string_view data) {
+[[nodiscard]] Result<Modules> encode(int symbology, std::string_view data) {
   std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
   if (symbol == nullptr) return Fail("out of memory");
   symbol->symbology = symbology;
@@ -51,7 +51,7 @@ Result<Modules> encode(int symbology, std::string_view data) {
 // EAN-13 takes 12 digits or 13 with the check digit; zint would also make
 // EAN-8, add-ons or a zero-padded code from other input, none of which is
 // the EAN-13 of the data.
-Status checkEAN13(std::string_view data) {
+[[nodiscard]] Status checkEAN13(std::string_view data) {
   if ((data.size() != 12 && data.size() != 13) ||
       !std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return Fail("EAN-13 data must be 12 or 13 digits");
@@ -61,7 +61,7 @@ Status checkEAN13(std::string_view data) {
 
 // Scales the modules by the largest whole factor that fits, centred on white.
 // A linear symbol's single row of modules spans the full height.
-Result<Image> scale(const Modules& modules, int width, int height, bool two_dimensional) {
+[[nodiscard]] Result<Image> scale(const Modules& modules, int width, int height, bool two_dimensional) {
   const int module_rows = two_dimensional ? modules.rows : 1;
   if (width < modules.columns || height < module_rows) {
     return Fail(fmt::format("{}x{} pixels is smaller than the symbol's {}x{} modules", width,
@@ -87,7 +87,7 @@ Result<Image> scale(const Modules& modules, int width, int height, bool two_dime
 
 }  // namespace
 
-Result<Image> generateBarcode(std::string_view type, std::string_view data, int width,
+[[nodiscard]] Result<Image> generateBarcode(std::string_view type, std::string_view data, int width,
                               int height) {
   int symbology = 0;
   if (type == "qr") {

@@ -4,7 +4,7 @@
 
 namespace qb::print {
 
-Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height, std::int64_t limit) {
+[[nodiscard]] Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t height, std::int64_t limit) {
   if (width < 0 || height < 0) {
     return Fail(fmt::format("invalid {} size {}x{}", what, width, height));
   }
@@ -15,7 +15,7 @@ Status checkPixelCount(std::string_view what, std::int64_t width, std::int64_t h
   return Ok();
 }
 
-Status checkResolution(int dpi) {
+[[nodiscard]] Status checkResolution(int dpi) {
   if (dpi < kMinDpi || dpi > kMaxDpi) {
     return Fail(fmt::format("resolution of {} dpi is outside {} to {} dpi", dpi, kMinDpi, kMaxDpi));
   }

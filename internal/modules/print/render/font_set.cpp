@@ -14,7 +14,7 @@ constexpr std::int64_t kMaxPixelsPerEm = 4096;
 
 // A memory face with its Unicode character map selected; the caller holds the
 // library's mutex.
-Result<FT_Face> openMemoryFace(FT_Library library, std::span<const std::byte> data) {
+[[nodiscard]] Result<FT_Face> openMemoryFace(FT_Library library, std::span<const std::byte> data) {
   FT_Face face = nullptr;
   if (FT_Error error = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()),
                                           static_cast<FT_Long>(data.size()), 0, &face);

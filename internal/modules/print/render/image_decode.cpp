@@ -24,7 +24,7 @@ bool startsWith(std::span<const std::uint8_t> data, std::size_t at, std::string_
 
 // An image from a decoder's tightly packed RGBA rows, which must have the
 // size the header announced (and that was checked).
-Result<Image> copyRGBA(const std::uint8_t* pixels, ImageSize decoded, ImageSize announced) {
+[[nodiscard]] Result<Image> copyRGBA(const std::uint8_t* pixels, ImageSize decoded, ImageSize announced) {
   if (decoded.width != announced.width || decoded.height != announced.height) {
     return Fail("image size differs from its header");
   }
@@ -44,7 +44,7 @@ std::string stbFailure() {
   return reason != nullptr ? reason : "invalid image data";
 }
 
-Result<ImageSize> stbHeader(std::span<const std::uint8_t> data) {
+[[nodiscard]] Result<ImageSize> stbHeader(std::span<const std::uint8_t> data) {
   int width = 0, height = 0, channels = 0;
   if (stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &width, &height,
                             &channels) == 0) {
@@ -53,7 +53,7 @@ Result<ImageSize> stbHeader(std::span<const std::uint8_t> data) {
   return ImageSize{width, height};
 }
 
-Result<Image> stbDecode(std::span<const std::uint8_t> data, ImageSize size) {
+[[nodiscard]] Result<Image> stbDecode(std::span<const std::uint8_t> data, ImageSize size) {
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &width, &height,
@@ -65,7 +65,7 @@ Result<Image> stbDecode(std::span<const std::uint8_t> data, ImageSize size) {
 
 // ---- WebP (libwebp) ----
 
-Result<ImageSize> webpHeader(std::span<const std::uint8_t> data) {
+[[nodiscard]] Result<ImageSize> webpHeader(std::span<const std::uint8_t> data) {
   int width = 0, height = 0;
   if (WebPGetInfo(data.data(), data.size(), &width, &height) == 0) {
     return Fail("invalid WebP header");
@@ -73,7 +73,7 @@ Result<ImageSize> webpHeader(std::span<const std::uint8_t> data) {
   return ImageSize{width, height};
 }
 
-Result<Image> webpDecode(std::span<const std::uint8_t> data, ImageSize size) {
+[[nodiscard]] Result<Image> webpDecode(std::span<const std::uint8_t> data, ImageSize size) {
   int width = 0, height = 0;
   std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(
       WebPDecodeRGBA(data.data(), data.size(), &width, &height), WebPFree);
@@ -94,7 +94,7 @@ class TiffReader {
     if (tiff_ != nullptr) TIFFClose(tiff_);
   }
 
-  Result<ImageSize> Open() {
+  [[nodiscard]] Result<ImageSize> Open() {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                         TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffReader::OnError, this);
@@ -119,7 +119,7 @@ class TiffReader {
 
   // Reads the first picture; Open must have succeeded and its size been
   // checked.
-  Result<Image> Decode(ImageSize size) {
+  [[nodiscard]] Result<Image> Decode(ImageSize size) {
     char reason[1024] = "";
     if (TIFFRGBAImageOK(tiff_, reason) != 1) return Fail(std::string(reason));
     Result<Image> image = Image::New(size.width, size.height);
@@ -192,7 +192,7 @@ class TiffReader {
   std::string first_error_;
 };
 
-Status checkSize(ImageSize size) {
+[[nodiscard]] Status checkSize(ImageSize size) {
   if (size.width <= 0 || size.height <= 0) {
     return Fail(fmt::format("invalid image size {}x{}", size.width, size.height));
   }
@@ -212,7 +212,7 @@ ImageFormat detectImageFormat(std::span<const std::uint8_t> data) {
   return ImageFormat::kUnknown;
 }
 
-Result<ImageSize> decodeImageHeader(std::span<const std::uint8_t> data) {
+[[nodiscard]] Result<ImageSize> decodeImageHeader(std::span<const std::uint8_t> data) {
   // stb_image counts in int.
   if (data.size() > static_cast<std::size_t>(INT32_MAX)) return Fail("image data too large");
   switch (detectImageFormat(data)) {
@@ -225,7 +225,7 @@ Result<ImageSize> decodeImageHeader(std::span<const std::uint8_t> data) {
   return Fail("unknown image format");
 }
 
-Result<Image> decodeImage(std::span<const std::uint8_t> data) {
+[[nodiscard]] Result<Image> decodeImage(std::span<const std::uint8_t> data) {
   auto decode = [&]() -> Result<Image> {
     const ImageFormat format = detectImageFormat(data);
     if (format == ImageFormat::kTIFF) {

@@ -38,7 +38,7 @@ void Flush(png_structp) {}
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> encodePNG(const Image& image) {
+[[nodiscard]] Result<std::vector<std::uint8_t>> encodePNG(const Image& image) {
   if (image.Width() <= 0 || image.Height() <= 0) {
     return Fail(fmt::format("invalid image size {}x{}", image.Width(), image.Height()));
   }
@@ -75,6 +75,12 @@ Result<std::vector<std::uint8_t>> encodePNG(const Image& image) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+[[nodiscard]] Result<PNGPage> encodePNGPage(const Image& image) {
+  Result<std::vector<std::uint8_t>> png = encodePNG(image);
+  if (!png) return std::unexpected(png.error());
+  return PNGPage{.Data = std::move(*png), .Height = image.Height()};
 }
 
 }  // namespace qb::print

@@ -8,8 +8,18 @@
 
 namespace qb::print {
 
-// The image as an 8-bit RGBA PNG file. An image without pixels cannot be
-// encoded.
+// The image as a lossless 8-bit PNG file: grey, RGB or RGBA, whichever its
+// pixels need. An image without pixels cannot be encoded.
 [[nodiscard]] Result<std::vector<std::uint8_t>> encodePNG(const Image& image);
+
+// A page rendered for printing: its PNG file and the image's height in
+// pixels, which the print path turns into the paper length.
+struct PNGPage {
+  std::vector<std::uint8_t> Data;
+  int Height = 0;
+};
+
+// The image as a PNGPage.
+[[nodiscard]] Result<PNGPage> encodePNGPage(const Image& image);
 
 }  // namespace qb::print

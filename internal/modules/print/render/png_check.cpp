@@ -28,7 +28,7 @@ int channelsOf(std::uint8_t colour_type) {
 }
 
 // The most bytes the filtered scanlines of the image can take.
-Result<std::uint64_t> rawSizeBound(std::span<const std::uint8_t> ihdr) {
+[[nodiscard]] Result<std::uint64_t> rawSizeBound(std::span<const std::uint8_t> ihdr) {
   if (ihdr.size() != 13) return Fail("invalid PNG header");
   const std::uint64_t width = bigEndian32(ihdr.data()), height = bigEndian32(ihdr.data() + 4);
   const int channels = channelsOf(ihdr[9]);
@@ -51,7 +51,7 @@ struct Inflater {
 
 }  // namespace
 
-Status checkPNGStream(std::span<const std::uint8_t> data) {
+[[nodiscard]] Status checkPNGStream(std::span<const std::uint8_t> data) {
   Inflater inflater;
   if (inflateInit(&inflater.stream) != Z_OK) return Fail("PNG check: zlib unavailable");
   inflater.started = true;

@@ -39,12 +39,12 @@ Result<FittedText> Renderer::findBestFontSize(Font font, std::string_view text, 
   return FittedText{wrapTextMode(*face, text, width, false), smallest};
 }
 
-Result<std::shared_ptr<Renderer>> NewRendererWithFonts(const FontFiles& files) {
+[[nodiscard]] Result<std::shared_ptr<Renderer>> NewRendererWithFonts(const FontFiles& files) {
   Result<std::unique_ptr<FontSet>> fonts = FontSet::Parse(files);
   if (!fonts) return FailWrap(fonts.error(), "load fonts");
   return std::shared_ptr<Renderer>(new Renderer(std::move(*fonts)));
 }
 
-Result<std::shared_ptr<Renderer>> NewRenderer() { return NewRendererWithFonts(embeddedFontFiles()); }
+[[nodiscard]] Result<std::shared_ptr<Renderer>> NewRenderer() { return NewRendererWithFonts(embeddedFontFiles()); }
 
 }  // namespace qb::print

@@ -7,7 +7,6 @@
 #include "internal/clock/ticker.h"
 #include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
-#include "internal/modules/print/jobs/receipt_render_options.h"
 #include "internal/modules/print/testprint/test_page.h"
 #include "internal/modules/print/testprint/test_receipt.h"
 #include "internal/modules/telemetry/safe_go.h"
@@ -130,23 +129,25 @@ Status PrintService::TestPrint(const Context& ctx, std::string_view printer_id) 
   if (printer->Type == kPrinterTypeReceipt && renderer_) {
     auto profile = ReceiptConfig(ctx, printer->ID);
     if (!profile.Err) return Fail(profile.Err.error());
-    auto image = RenderReceipt(*renderer_, TestReceiptPayload(), RenderOptionsFor(profile.Config));
+    auto image = RenderReceipt(*renderer_, TestReceiptPayload(), profile.Config);
     if (!image) return FailWrap(image.error(), "render test receipt");
-    return printTestImage(ctx, *printer, *image,
+    return printTestImage(ctx, *printer, image->Data,
                           PrintOpts{.Copies = 1,
                                     .LabelWidth = profile.Config.EffectiveWidthMM(),
                                     .LabelHeight = 0,
-                                    .DPI = profile.Config.DPI});
+                                    .DPI = profile.Config.DPI,
+                                    .ImageHeight = image->Height});
   }
 
   auto image = RenderTestPage(printer->DPI, printer->LabelWidthMM, printer->LabelHeightMM);
   if (!image) return Fail(image.error());
   // The stored resolution, even 0: the page itself falls back to 203 dpi.
-  return printTestImage(ctx, *printer, *image,
+  return printTestImage(ctx, *printer, image->Data,
                         PrintOpts{.Copies = 1,
                                   .LabelWidth = printer->LabelWidthMM,
                                   .LabelHeight = printer->LabelHeightMM,
-                                  .DPI = printer->DPI});
+                                  .DPI = printer->DPI,
+                                  .ImageHeight = image->Height});
 }
 
 Status PrintService::printTestImage(const Context& ctx, const Printer& printer, std::span<const std::uint8_t> image,
@@ -171,7 +172,7 @@ Result<std::vector<PrinterInfo>> PrintService::DiscoverPrinters(const Context& c
   return driver_->Discover(ctx);
 }
 
-Result<std::vector<std::uint8_t>> PrintService::RenderTestPage(int dpi, double width_mm, double height_mm) const {
+Result<PNGPage> PrintService::RenderTestPage(int dpi, double width_mm, double height_mm) const {
   return testprint::RenderTestPage(dpi, width_mm, height_mm, storetime::In(clock_.Now()));
 }
 

@@ -21,6 +21,7 @@
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
+#include "internal/modules/print/render/png.h"
 #include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/test_printer.h"
 
@@ -81,7 +82,7 @@ class PrintService final : public TestPrinter {
   [[nodiscard]] Result<std::vector<PrinterInfo>> DiscoverPrinters(const Context& ctx);
 
   // The label test page at the current store time (testprint::RenderTestPage).
-  [[nodiscard]] Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, double height_mm) const;
+  [[nodiscard]] Result<PNGPage> RenderTestPage(int dpi, double width_mm, double height_mm) const;
   // The sample receipt, dated now.
   ReceiptPayload TestReceiptPayload() const;
 

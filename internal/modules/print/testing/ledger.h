@@ -106,6 +106,13 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
     return state;
   }
 
+  [[nodiscard]] Result<std::string> FindJob(const Context&, std::string_view, std::string_view document) override {
+    std::lock_guard lock(mu);
+    controls.push_back("find " + std::string(document));
+    if (auto it = found_jobs.find(std::string(document)); it != found_jobs.end()) return it->second;
+    return std::string();
+  }
+
   std::vector<std::string> Controls() const {
     std::lock_guard lock(mu);
     return controls;
@@ -113,10 +120,12 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
 
   // Answers of JobStatus by reference; others are "unconfirmed".
   std::map<std::string, Result<std::string>> job_states;
+  // Answers of FindJob by document name; others find no job.
+  std::map<std::string, Result<std::string>> found_jobs;
   // Runs inside each JobStatus call, outside the lock.
   Call on_job_status;
   std::optional<Error> cancel_error, hold_error, resume_error;
-  std::vector<std::string> controls;  // "cancel <ref>", "hold <ref>", "status <ref>"...
+  std::vector<std::string> controls;  // "cancel <ref>", "hold <ref>", "status <ref>", "find <document>"...
 
  private:
   ::qb::Status Control(std::string_view action, std::string_view ref, const std::optional<Error>& error) {
@@ -129,7 +138,7 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
 
 // Both spoolers' repositories, built before the ledger that writes through them.
 struct SpoolerRepos {
-  SpoolerRepos(store::Store& db, clock::Clock& clock) : receipt_rows(db, clock), label_rows(db) {}
+  SpoolerRepos(store::Store& db, clock::Clock& clock) : receipt_rows(db, clock), label_rows(db, clock) {}
   ReceiptJobRepo receipt_rows;
   JobRepo label_rows;
 };

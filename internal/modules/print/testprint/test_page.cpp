@@ -17,7 +17,7 @@ constexpr int kMinSide = 100;
 constexpr auto kOutOfRange = "test page size out of range";
 
 // One side in pixels: the integer part of dpi × mm / 25.4, at least kMinSide.
-Result<int> side(double mm, int dpi) {
+[[nodiscard]] Result<int> side(double mm, int dpi) {
   const double pixels = static_cast<double>(dpi) * mm / 25.4;
   // Checked as a double first: converting a value beyond int's range (or
   // not a number) is undefined, and no side beyond the pixel bound can be
@@ -68,7 +68,7 @@ void drawPage(Canvas canvas, int w, int h, int dpi, double width_mm, double heig
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, double height_mm,
+[[nodiscard]] Result<PNGPage> RenderTestPage(int dpi, double width_mm, double height_mm,
                                                  const storetime::Time& now) {
   if (dpi < 1) dpi = kFallbackDpi;
   auto w = side(width_mm, dpi);
@@ -78,7 +78,7 @@ Result<std::vector<std::uint8_t>> RenderTestPage(int dpi, double width_mm, doubl
   auto page = Image::New(*w, *h, kWhite);
   if (!page) return FailWrap(page.error(), kOutOfRange);
   drawPage(*page, *w, *h, dpi, width_mm, height_mm, now);
-  return encodePNG(*page);
+  return encodePNGPage(*page);
 }
 
 }  // namespace qb::print::testprint

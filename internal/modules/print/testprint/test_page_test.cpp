@@ -24,7 +24,8 @@ std::optional<Image> Render(int dpi, double width_mm, double height_mm) {
     ADD_FAILURE() << png.error().Message();
     return std::nullopt;
   }
-  auto image = decodeImage(*png);
+  auto image = decodeImage(png->Data);
+  EXPECT_TRUE(!image || image->Height() == png->Height);
   if (!image) {
     ADD_FAILURE() << image.error().Message();
     return std::nullopt;
