@@ -5,16 +5,18 @@
 
 namespace qb::gallery {
 
-enum class State { kNormal, kHovered, kFocused, kPressed, kDisabled };
+enum class State { kNormal, kHovered, kFocused, kPressed, kDisabled, kClicked };
 
 // Input of its own for one clickable of a scene, so that a single frame
 // shows it hovered, focused, pressed or disabled: the area is announced to a
 // private router as if the last frame had drawn it at `window` (window
-// pixels), and the pointer or the focus is put on it. A forced press
+// pixels), and the pointer or the focus is put on it, or it is clicked. A forced press
 // began long enough ago that its ripple has faded, so the scene rests.
 class ForcedState {
  public:
   ForcedState(const toolkit::Context& ctx, toolkit::Clickable& click, toolkit::Rect window, State state);
+  // Any owner of an area, an editor for one; a forced press is a clickable's only.
+  ForcedState(const toolkit::Context& ctx, toolkit::Tag owner, toolkit::Rect window, State state);
   ForcedState(const ForcedState&) = delete;
   ForcedState& operator=(const ForcedState&) = delete;
 

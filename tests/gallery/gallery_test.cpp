@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "internal/ui/components/color.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/screenshot.h"
+#include "internal/ui/toolkit/testing/headless.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "tests/gallery/scenes.h"
 #include "tests/gallery/widget_scenes.h"
@@ -144,6 +146,63 @@ TEST_P(GalleryTest, ToneBoxBannerAndScrim) {
     want->Free({m.Dp(70), 0, shot->Width(), shot->Height() - m.Dp(40)});
     EXPECT_EQ(want->Compare(*shot), "");
   }
+}
+
+// The rings and fills of the text fields in each state, where the draw record
+// puts them, and a loaded thumbnail over its tile.
+TEST_P(GalleryTest, InputRingsFillsAndALoadedThumbnail) {
+  const bool dark = GetParam();
+  const float density = 1;
+  toolkit::Theme theme = ThemeFor(dark, fonts);
+  const components::Palette& p = components::P(theme);
+  const Scene* inputs = FindScene("inputs");
+  ASSERT_NE(inputs, nullptr);
+  // The boxes of the first row, from a headless frame of the same scene.
+  auto driver = toolkit::testing::Headless::New({.sizeDp = inputs->sizeDp, .density = density});
+  const toolkit::Theme headlessTheme = ThemeFor(dark, driver->Fonts());
+  ASSERT_TRUE(driver->Frame([&](toolkit::Context& ctx) { inputs->draw(ctx, headlessTheme); }));
+  std::vector<toolkit::DrawnItem> boxes;
+  for (const toolkit::DrawnItem& item : driver->Record().items) {
+    if (item.kind != toolkit::DrawnItem::Kind::kRing || item.rect.Height() != 48) continue;
+    if (boxes.empty() || item.rect.x0 > boxes.back().rect.x0) boxes.push_back(item);
+  }
+  ASSERT_EQ(boxes.size(), 5u);  // empty, typed, focused, invalid, disabled
+
+  auto shot = toolkit::CaptureOffscreen(inputs->sizeDp, density, fonts, [&](toolkit::Context& ctx) { inputs->draw(ctx, theme); });
+  ASSERT_TRUE(shot) << shot.error().Message();
+  auto near = [](print::Colour got, toolkit::Color want) {
+    return std::abs(got.r - want.r) <= 12 && std::abs(got.g - want.g) <= 12 && std::abs(got.b - want.b) <= 12;
+  };
+  auto over = [&](toolkit::Color c, toolkit::Color under) {
+    auto mix = [&](int a, int b) { return static_cast<std::uint8_t>(b + (a - b) * c.a / 255); };
+    return toolkit::Color{mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b), 255};
+  };
+  const toolkit::Color fill[] = {p.SurfaceSubtle, p.SurfaceSubtle, p.SurfaceSubtle,
+                                 over(components::MulAlpha(components::StatusDanger, 10), p.Background), p.SurfaceSubtle};
+  for (std::size_t s = 0; s < boxes.size(); ++s) {
+    SCOPED_TRACE(s);
+    const toolkit::Rect r = boxes[s].rect;
+    const int mid = (r.y0 + r.y1) / 2;
+    // A 1 px ring is smoothed over two pixel columns; the 2 px one has a full one.
+    const print::Colour edge = shot->At(r.x0, mid);
+    const auto sum = [](auto c) { return c.r + c.g + c.b; };
+    if (s == 2) EXPECT_TRUE(near(shot->At(r.x0 + 1, mid), components::BrandPrimary));
+    else if (s == 3) EXPECT_GT(edge.r - edge.g, 50);
+    else EXPECT_GT(std::abs(sum(edge) - sum(fill[s])), 8) << "a ring apart from the fill";
+    EXPECT_TRUE(near(shot->At(r.x0 + 6, r.y1 - 4), fill[s]));
+  }
+
+  const Scene* thumbs = FindScene("thumbnails");
+  ASSERT_NE(thumbs->drawImages, nullptr);
+  shot = toolkit::CaptureOffscreen(thumbs->sizeDp, density, fonts, [&](toolkit::Context& ctx, toolkit::TextureStore& t) {
+    thumbs->drawImages(ctx, theme, t);
+  });
+  ASSERT_TRUE(shot) << shot.error().Message();
+  const toolkit::Point loaded{kThumbnailAt.x + 48, kThumbnailAt.y + 44};
+  EXPECT_TRUE(near(shot->At(loaded.x, loaded.y), toolkit::Rgb(0xFAECD2))) << "the photo's disc";
+  const toolkit::Color tile = dark ? components::MixColor(p.SurfaceElevated, components::BrandPrimary, 0.18f)
+                                   : components::MixColor(p.Surface, components::BrandPrimary, 0.10f);
+  EXPECT_TRUE(near(shot->At(loaded.x + 120, loaded.y + 30), tile)) << "the fallback beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPalettes, GalleryTest, ::testing::Values(false, true),

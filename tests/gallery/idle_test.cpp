@@ -27,7 +27,7 @@ TEST(IdleTest, APageSettlesUnlessALoaderIsOnIt) {
   struct Case {
     std::string_view scene;
     bool loader;
-  } cases[] = {{"buttons", false}, {"cards", false}, {"notices", false}, {"loading", true}, {"widgets", true}};
+  } cases[] = {{"buttons", false}, {"cards", false}, {"notices", false}, {"inputs", false}, {"thumbnails", false}, {"loading", true}, {"widgets", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
     const Scene* scene = FindScene(c.scene);

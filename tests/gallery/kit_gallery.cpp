@@ -46,8 +46,13 @@ int main(int argc, char** argv) {
   for (const gallery::Scene* scene : chosen) {
     for (bool dark : {false, true}) {
       toolkit::Theme theme = gallery::ThemeFor(dark, fonts);
-      auto image = toolkit::CaptureOffscreen(scene->sizeDp, density, fonts,
-                                             [&](toolkit::Context& ctx) { scene->draw(ctx, theme); });
+      auto image = scene->drawImages != nullptr
+                       ? toolkit::CaptureOffscreen(scene->sizeDp, density, fonts,
+                                                   [&](toolkit::Context& ctx, toolkit::TextureStore& textures) {
+                                                     scene->drawImages(ctx, theme, textures);
+                                                   })
+                       : toolkit::CaptureOffscreen(scene->sizeDp, density, fonts,
+                                                   [&](toolkit::Context& ctx) { scene->draw(ctx, theme); });
       if (!image) {
         std::cerr << scene->name << ": " << image.error().Message() << "\n";
         return 1;

@@ -9,6 +9,7 @@
 
 namespace qb::toolkit {
 class FontRegistry;
+class TextureStore;
 }
 
 // Named scenes of the widget kit, drawn in either palette, for looking at
@@ -19,6 +20,9 @@ struct Scene {
   std::string_view name;
   toolkit::Point sizeDp;
   void (*draw)(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The scene with its images, where it has any and a window can make
+  // textures; `draw` shows it as it looks while they load.
+  void (*drawImages)(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::TextureStore& textures) = nullptr;
 };
 
 std::span<const Scene> Scenes();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/ui/toolkit/context.h"
+#include "internal/ui/toolkit/texture.h"
 #include "internal/ui/toolkit/theme.h"
 
 // The scenes of the kit's widgets, one file each, listed in scenes.cpp.
@@ -42,8 +43,20 @@ void DialogScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 void PageScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
 // One page with every widget of the kit's frame, buttons, notices, badges,
-// loading indicators, a tooltip and an open dialog on top.
+// loading indicators, a tooltip, the inputs, a fallback tile and an open
+// dialog on top.
 void WidgetsPage(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+// Text fields, code inputs, steppers, toggles and dropdowns, each empty,
+// typed, focused, invalid and disabled; the focused column's dropdown open.
+void InputsScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+// Product thumbnails: fallback tiles at three sizes, and a loaded image over
+// its tile (ThumbnailsWithImages; ThumbnailsScene shows it still loading).
+// The loaded 96 dp thumbnail lies at kThumbnailAt (dp).
+inline constexpr toolkit::Point kThumbnailAt{24, 120};
+void ThumbnailsScene(toolkit::Context& ctx, const toolkit::Theme& theme);
+void ThumbnailsWithImages(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::TextureStore& textures);
 
 // A clipped sidebar whose control shows its tooltip over the screen beside it.
 void TooltipScene(toolkit::Context& ctx, const toolkit::Theme& theme);

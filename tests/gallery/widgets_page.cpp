@@ -1,16 +1,23 @@
+#include <algorithm>
 #include <array>
 
 #include "internal/ui/components/action_bar.h"
 #include "internal/ui/components/badges.h"
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/cards.h"
+#include "internal/ui/components/code_input.h"
 #include "internal/ui/components/dialog.h"
+#include "internal/ui/components/dropdown.h"
 #include "internal/ui/components/error_state.h"
 #include "internal/ui/components/links.h"
 #include "internal/ui/components/loading.h"
 #include "internal/ui/components/notices.h"
 #include "internal/ui/components/page.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/product_image.h"
+#include "internal/ui/components/stepper.h"
+#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/toggle.h"
 #include "internal/ui/components/tooltip.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
@@ -31,10 +38,24 @@ using toolkit::Constraints;
 using toolkit::Rect;
 using toolkit::Rigid;
 
-// The page's clickables, kept for one frame.
+// The page's clickables and inputs, kept for one frame.
 struct Clicks {
   std::array<Clickable, 20> buttons;
+  TextField field;
+  CodeInput code;
+  Stepper stepper;
+  Toggle toggle;
+  Dropdown dropdown;
 };
+
+// The widget in at most `dp` of width.
+template <typename W>
+auto Width(float dp, W widget) {
+  return [dp, widget](Context& c) {
+    c.constraints.max.x = std::min(c.constraints.max.x, c.Dp(dp));
+    return widget(c);
+  };
+}
 
 }  // namespace
 
@@ -79,6 +100,27 @@ void WidgetsPage(Context& ctx, const Theme& theme) {
               return Dimensions{{s, s}};
             }))});
   };
+  k.field.Label = "Customer e-mail";
+  k.field.Hint = "name@shop.com";
+  k.code.Label = "Sign-in code";
+  k.code.Editor.SetText("4f2");
+  k.stepper.Min = 1;
+  k.stepper.Max = 16;
+  k.stepper.Value = 4;
+  k.toggle.Label = "Alert sounds";
+  k.toggle.Value = true;
+  k.dropdown.Label = "Printer";
+  k.dropdown.Items = {"Kitchen", "Bar"};
+  k.dropdown.Selected = 0;
+  auto inputs = [&](Context& c) {
+    return toolkit::Flex{.alignment = toolkit::Alignment::kEnd}.Layout(
+        c, {Rigid(gap(16, Width(260, [&](Context& x) { return k.field.Layout(x, theme); }))),
+            Rigid(gap(16, Width(240, [&](Context& x) { return k.code.Layout(x, theme); }))),
+            Rigid(gap(16, [&](Context& x) { return k.stepper.Layout(x, theme); })),
+            Rigid(gap(16, [&](Context& x) { return k.toggle.Layout(x, theme); })),
+            Rigid(gap(16, Width(200, [&](Context& x) { return k.dropdown.Layout(x, theme); }))),
+            Rigid(gap(16, [&](Context& x) { return ProductImageFallback(x, theme, "Cinnamon bun", 48); }))});
+  };
   auto columns = [&](Context& c) {
     auto left = [&](Context& x) {
       return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
@@ -120,7 +162,8 @@ void WidgetsPage(Context& ctx, const Theme& theme) {
     return PageScaffold(c, theme, {.Kicker = "KIT", .Title = "Widgets", .Subtitle = "Every widget on one page", .Action = refresh},
                         [&](Context& body) {
                           return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-                              body, {Rigid(gap(12, buttons)), Rigid(gap(12, marks)), toolkit::Flexed(1, columns)});
+                              body, {Rigid(gap(12, buttons)), Rigid(gap(12, marks)), Rigid(gap(12, inputs)),
+                                     toolkit::Flexed(1, columns)});
                         });
   });
   toolkit::Place(ctx, Constraints::Exact(ctx.constraints.max), {}, [&](Context& c) {

@@ -27,6 +27,17 @@ FrameCore::~FrameCore() { ImGui::DestroyContext(imgui_); }
 
 void FrameCore::MakeCurrent() { ImGui::SetCurrentContext(imgui_); }
 
+void FrameCore::SetClipboardText(const std::string& text) {
+  MakeCurrent();
+  ImGui::SetClipboardText(text.c_str());
+}
+
+std::string FrameCore::ClipboardText() {
+  MakeCurrent();
+  const char* text = ImGui::GetClipboardText();
+  return text != nullptr ? text : "";
+}
+
 Result<bool> FrameCore::Prepare() {
   MakeCurrent();
   queue_.RunPending();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "internal/base/error.h"
@@ -48,6 +49,11 @@ class FrameCore {
 
   // Makes this core's ImGui context current.
   void MakeCurrent();
+
+  // The clipboard the editors copy to and paste from: the window's system
+  // clipboard, or one of the core's own without a window.
+  void SetClipboardText(const std::string& text);
+  std::string ClipboardText();
 
   // Before a frame: runs queued work, frees released textures and rebuilds
   // the font atlas when a frame asked for it; true when it was rebuilt (the

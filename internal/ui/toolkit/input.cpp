@@ -70,6 +70,7 @@ void Router::BeginFrame() {
   ++frame_;
   events_.clear();
   keys_.clear();
+  pressed_.clear();
   while (!queue_.empty()) {
     Queued q = std::move(queue_.front());
     queue_.pop_front();
@@ -87,6 +88,7 @@ void Router::BeginFrame() {
         if (grabbed_ != nullptr) Deliver(grabbed_, {.kind = InputEvent::Kind::kCancel});
         const InputArea* hit = TopmostAt(q.position);
         grabbed_ = hit != nullptr ? hit->owner : nullptr;
+        pressed_.push_back(grabbed_);
         Deliver(grabbed_, {.kind = InputEvent::Kind::kPress,
                            .position = q.position,
                            .local = hit != nullptr ? q.position - Point{hit->rect.x0, hit->rect.y0} : Point{},
@@ -121,6 +123,10 @@ void Router::EndFrame(std::vector<InputArea> areas) {
   };
   if (focused_ != nullptr && !shown(focused_)) focused_ = nullptr;
   if (grabbed_ != nullptr && !shown(grabbed_)) grabbed_ = nullptr;
+}
+
+bool Router::PressedOutside(Tag owner) const {
+  return std::any_of(pressed_.begin(), pressed_.end(), [&](Tag t) { return t != owner; });
 }
 
 std::vector<InputEvent> Router::EventsFor(Tag owner) const {

@@ -86,6 +86,9 @@ class Router {
   bool HasQueued() const { return !queue_.empty(); }
 
   std::vector<InputEvent> EventsFor(Tag owner) const;
+  // Whether a pointer press of this frame went to another owner or to no
+  // area at all.
+  bool PressedOutside(Tag owner) const;
   bool Hovered(Tag owner) const { return owner != nullptr && owner == hovered_; }
   bool Focused(Tag owner) const { return owner != nullptr && owner == focused_; }
   void Focus(Tag owner) { focused_ = owner; }
@@ -112,6 +115,7 @@ class Router {
   std::vector<InputArea> areas_;
   std::vector<std::pair<Tag, InputEvent>> events_;
   std::vector<KeyEvent> keys_;
+  std::vector<Tag> pressed_;  // owners of this frame's presses, null for none
   Point pointer_{};
   bool pointerInside_ = false;
   Tag hovered_ = nullptr;
@@ -140,6 +144,7 @@ class Source {
   }
   bool Hovered(Tag owner) const { return enabled_ && router_->Hovered(owner); }
   bool Focused(Tag owner) const { return enabled_ && router_->Focused(owner); }
+  bool PressedOutside(Tag owner) const { return enabled_ && router_->PressedOutside(owner); }
   void Focus(Tag owner) const {
     if (enabled_) router_->Focus(owner);
   }

@@ -10,30 +10,11 @@
 #include <vector>
 
 #include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text_metrics.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::toolkit {
 namespace {
-
-// The text as the atlas can draw it: characters above U+FFFF (and stray
-// bytes) become U+FFFD. Most texts need no copy.
-std::string_view Drawable(std::string_view text, std::string& scratch) {
-  bool ascii = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (ascii) return text;
-  bool clean = true;
-  for (std::size_t i = 0; i < text.size() && clean;) {
-    utf8::Rune r = utf8::DecodeRune(text, i);
-    clean = !r.Invalid() && r.value <= 0xFFFF;
-    i += r.width;
-  }
-  if (clean) return text;
-  scratch.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = utf8::NextRune(text, i);
-    utf8::AppendRune(scratch, c > 0xFFFF ? utf8::kReplacement : c);
-  }
-  return scratch;
-}
 
 struct Line {
   std::size_t begin;
@@ -115,24 +96,23 @@ bool FitsOnOneLine(ImFont* font, float px, std::string_view text, float maxWidth
 
 Dimensions LayoutLabel(Context& ctx, const Theme& theme, const LabelStyle& style, std::string_view rawText) {
   std::string scratch;
-  std::string_view text = Drawable(rawText, scratch);
-  FontKey key{style.stack, style.weight, std::max(ctx.Sp(style.sizeSp), 1)};
-  FontUse use = theme.fonts->Use(key, text);
-  if (use.font == nullptr) return {};
-  const float px = static_cast<float>(key.px);
-  const float scale = px / use.font->FontSize;
-  const int lineHeight = static_cast<int>(std::ceil((use.font->Ascent - use.font->Descent) * scale));
-  const int baseline = static_cast<int>(std::lround(use.font->Ascent * scale));
+  std::string_view text = DrawableText(rawText, scratch);
+  const LineFont lf = ResolveFont(ctx, theme, style.stack, style.weight, style.sizeSp, text);
+  if (lf.font == nullptr) return {};
+  ImFont* font = lf.font;
+  const float px = static_cast<float>(lf.key.px);
+  const int lineHeight = lf.lineHeight;
+  const int baseline = lf.baseline;
   const Constraints cs = ctx.constraints;
 
   const float maxWidth = static_cast<float>(std::max(cs.max.x, 1));
   Line single{};
   std::vector<Line> broken;
   std::span<const Line> lines;
-  if (FitsOnOneLine(use.font, px, text, maxWidth, single)) {
+  if (FitsOnOneLine(font, px, text, maxWidth, single)) {
     lines = std::span<const Line>(&single, 1);
   } else {
-    lines = BreakLines(use.font, px, text, maxWidth, broken);
+    lines = BreakLines(font, px, text, maxWidth, broken);
   }
   int widest = 0;
   for (const Line& l : lines) widest = std::max(widest, static_cast<int>(std::ceil(l.width)));
@@ -144,10 +124,7 @@ Dimensions LayoutLabel(Context& ctx, const Theme& theme, const LabelStyle& style
     int x = 0;
     if (style.align == TextAlign::kMiddle) x = (size.x - w) / 2;
     if (style.align == TextAlign::kEnd) x = size.x - w;
-    auto [begin, end] = ctx.ops->AddText(text.substr(l.begin, l.end - l.begin));
-    Op op{.kind = OpKind::kText, .flag = use.exact, .rect = {x, y, x + w, y + lineHeight}, .color = style.color,
-          .begin = begin, .end = end, .ptr = use.font, .font = key};
-    ctx.ops->Add(op);
+    AddTextOp(ctx, lf, {x, y, x + w, y + lineHeight}, style.color, text.substr(l.begin, l.end - l.begin));
     y += lineHeight;
   }
   return {size, baseline};

@@ -13,6 +13,14 @@ Result<print::Image> CaptureOffscreen(Point sizeDp, float density, FontRegistry&
   return (*window)->Capture(layout);
 }
 
+Result<print::Image> CaptureOffscreen(Point sizeDp, float density, FontRegistry& fonts,
+                                     FunctionRef<void(Context&, TextureStore&)> layout) {
+  auto window = Window::New({.title = "capture", .sizeDp = sizeDp, .offscreen = true, .density = density}, fonts);
+  if (!window) return Fail(Wrap(window.error(), "offscreen window"));
+  TextureStore& textures = (*window)->Textures();
+  return (*window)->Capture([&](Context& ctx) { layout(ctx, textures); });
+}
+
 Status SavePNG(const print::Image& image, const std::string& path) {
   auto png = print::encodePNG(image);
   if (!png) return Fail(Wrap(png.error(), "encode " + path));

@@ -15,6 +15,11 @@ class FontRegistry;
 [[nodiscard]] Result<print::Image> CaptureOffscreen(Point sizeDp, float density, FontRegistry& fonts,
                                                     FrameLayout layout);
 
+// The same, for a layout that also draws images: it may make textures in
+// the window's store (released ones are freed at the next frame start).
+[[nodiscard]] Result<print::Image> CaptureOffscreen(Point sizeDp, float density, FontRegistry& fonts,
+                                                    FunctionRef<void(Context&, TextureStore&)> layout);
+
 // Writes the image as a PNG file.
 [[nodiscard]] Status SavePNG(const print::Image& image, const std::string& path);
 

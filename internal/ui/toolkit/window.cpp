@@ -97,6 +97,7 @@ struct Window::Impl {
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* hand = nullptr;
   bool handShown = false;
+  char* clipboard = nullptr;  // SDL's copy of the clipboard, last read
   std::unique_ptr<FrameCore> core;
   GlTextures textures;
   bool rendererUp = false;
@@ -110,11 +111,26 @@ struct Window::Impl {
       ImGui_ImplOpenGL3_Shutdown();
     }
     core.reset();
+    SDL_free(clipboard);
     if (hand) SDL_FreeCursor(hand);
     if (arrow) SDL_FreeCursor(arrow);
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
     if (sdlUp) SDL_QuitSubSystem(kSubsystems);
+  }
+
+  // The editors copy and paste through SDL's clipboard.
+  void UseSystemClipboard() {
+    core->MakeCurrent();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ClipboardUserData = this;
+    io.GetClipboardTextFn = [](void* user) -> const char* {
+      auto* self = static_cast<Impl*>(user);
+      SDL_free(self->clipboard);
+      self->clipboard = SDL_GetClipboardText();
+      return self->clipboard;
+    };
+    io.SetClipboardTextFn = [](void*, const char* text) { SDL_SetClipboardText(text); };
   }
 
   float Scale() const {
@@ -244,6 +260,7 @@ Result<std::unique_ptr<Window>> Window::New(const WindowOptions& options, FontRe
   Window* self = window.get();
   self->impl_->core = std::make_unique<FrameCore>(fonts, [self] { self->RequestRedraw(); });
   self->impl_->core->SetTextures(&self->impl_->textures);
+  self->impl_->UseSystemClipboard();
   return window;
 }
 

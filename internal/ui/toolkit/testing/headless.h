@@ -51,6 +51,10 @@ class Headless {
   void Key(toolkit::Key key, std::uint8_t modifiers = 0, char32_t character = 0);
   void Text(std::string text);
 
+  // The clipboard of the driver's editors.
+  void SetClipboard(const std::string& text) { core_->SetClipboardText(text); }
+  std::string Clipboard() { return core_->ClipboardText(); }
+
   // Safe from any thread: asks for a frame, as the window's redraw does.
   void RequestRedraw() { redraw_.store(true); }
 

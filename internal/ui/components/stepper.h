@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/context.h"
+#include "internal/ui/toolkit/editor.h"
+#include "internal/ui/toolkit/theme.h"
+
+namespace qb::components {
+
+// A whole number between Min and Max (within 0 to 9999) with a "−" button,
+// the typed number and a "+" button. The owner sets Value, Min and Max
+// before the first Layout and afterwards only reads Value.
+class Stepper {
+ public:
+  int Value = 0;
+  int Min = 0;
+  int Max = 0;
+
+  // Takes the clicks and typing of the frame (clearing, then setting, the
+  // change flag) and draws the row.
+  toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // Whether the last Layout changed Value; read between two Layout calls.
+  bool Changed() const { return changed; }
+
+ private:
+  void syncEditor();
+  void setEditorText();
+  toolkit::Dimensions stepButton(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Clickable& click,
+                                 std::string_view label, bool disabled);
+
+  bool changed = false;
+  toolkit::Clickable minus;
+  toolkit::Clickable plus;
+  toolkit::Editor editor;
+  bool editorInit = false;
+};
+
+}  // namespace qb::components

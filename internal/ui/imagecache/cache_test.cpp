@@ -1,0 +1,281 @@
+#include "internal/ui/imagecache/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "internal/httpx/client.h"
+#include "internal/modules/print/render/png.h"
+#include "internal/modules/print/render/testing/image_files.h"
+#include "tests/fakes/http_fake.h"
+
+namespace qb::imagecache {
+namespace {
+
+using namespace std::chrono_literals;
+using fakes::HttpFake;
+using fakes::Reply;
+
+std::string Body(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+print::Image Picture(int w, int h) {
+  print::Image image = *print::Image::New(w, h, {20, 120, 220, 255});
+  for (int x = 0; x < w; x += 3) image.Set(x, 0, {250, 10, 10, 255});
+  return image;
+}
+
+// Pixels no compressor shrinks, so the PNG is as large as the raw image.
+print::Image Noise(int w, int h) {
+  print::Image image = *print::Image::New(w, h);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      image.Set(x, y, {static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16),
+                       static_cast<std::uint8_t>(seed >> 8), 255});
+    }
+  }
+  return image;
+}
+
+// A TIFF whose header claims `w` x `h` pixels over one pixel of data.
+std::string TiffClaiming(std::uint32_t w, std::uint32_t h) {
+  auto bytes = print::testing::tiffOf(Picture(1, 1));
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(18, w);  // ImageWidth's value
+  put(30, h);  // ImageLength's value
+  return Body(bytes);
+}
+
+Reply Image(const std::string& body) { return {.body = body, .content_type = "image/octet-stream"}; }
+
+// Textures as ids, with what was made and freed.
+class RecordingTextures final : public toolkit::TextureStore {
+ public:
+  qb::Result<toolkit::Texture> Create(const print::Image& image) override {
+    created.push_back({image.Width(), image.Height()});
+    return toolkit::Texture{++next, image.Width(), image.Height()};
+  }
+  std::vector<toolkit::Point> created;
+  std::vector<std::uint64_t> destroyed;
+
+ protected:
+  void Destroy(std::uint64_t id) override { destroyed.push_back(id); }
+
+ private:
+  std::uint64_t next = 0;
+};
+
+// The window's stand-in: counts redraw requests; the test moves its frames.
+class FakeHost final : public Host {
+ public:
+  void RequestRedraw() override { ++redraws; }
+  toolkit::TextureStore& Textures() override { return textures; }
+  std::uint64_t Frame() const override { return frame; }
+
+  std::atomic<int> redraws{0};
+  RecordingTextures textures;
+  std::uint64_t frame = 0;
+};
+
+// Counts the downloads running at once.
+class CountingClient final : public httpx::Client {
+ public:
+  qb::Result<httpx::Response> Do(const Context& ctx, const httpx::Request& request) override {
+    const int now = ++running;
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+    auto r = inner->Do(ctx, request);
+    --running;
+    return r;
+  }
+  std::shared_ptr<httpx::Client> inner = httpx::NewClient();
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+};
+
+class CacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server->On("GET", "/a.png", [](const auto&) { return Image(Body(*print::encodePNG(Picture(40, 30)))); });
+    server->On("GET", "/b.jpg", [](const auto&) { return Image(Body(print::testing::jpegOf(Picture(16, 8)))); });
+    server->On("GET", "/c.webp", [](const auto&) { return Image(Body(print::testing::webpOf(Picture(9, 9)))); });
+    server->On("GET", "/d.tiff", [](const auto&) { return Image(Body(print::testing::tiffOf(Picture(5, 7)))); });
+  }
+  std::unique_ptr<Cache> Make(Options options = {}) {
+    if (!options.client) options.client = httpx::NewClient();
+    return Cache::NewWithOptions(&host, options);
+  }
+  std::string Url(const std::string& path) const { return server->BaseUrl() + path; }
+  // Frames until the URL is ready, or false after five seconds.
+  bool WaitReady(Cache& cache, const std::string& url) {
+    for (int i = 0; i < 500; ++i) {
+      ++host.frame;
+      if (cache.Get(url).Ready) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  std::size_t RequestsFor(const std::string& path) const {
+    std::size_t n = 0;
+    for (const auto& r : server->Requests()) n += r.path == path;
+    return n;
+  }
+
+  std::unique_ptr<HttpFake> server = HttpFake::Start();
+  FakeHost host;
+};
+
+TEST_F(CacheTest, EachFormatIsFetchedOnceAndAsksForOneRedraw) {
+  auto cache = Make();
+  EXPECT_FALSE(cache->Get("").Ready);
+  EXPECT_EQ(cache->Len(), 0u);
+  const struct {
+    const char* path;
+    toolkit::Point size;
+  } images[] = {{"/a.png", {40, 30}}, {"/b.jpg", {16, 8}}, {"/c.webp", {9, 9}}, {"/d.tiff", {5, 7}}};
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.path);
+    const int redraws = host.redraws;
+    EXPECT_FALSE(cache->Get(Url(image.path)).Ready);
+    EXPECT_FALSE(cache->Get(Url(image.path)).Ready);
+    ASSERT_TRUE(WaitReady(*cache, Url(image.path)));
+    const Result r = cache->Get(Url(image.path));
+    EXPECT_EQ(r.Size, image.size);
+    EXPECT_EQ(r.Op.width, image.size.x);
+    EXPECT_NE(r.Op.id, 0u);
+    EXPECT_EQ(host.redraws, redraws + 1);
+    EXPECT_EQ(RequestsFor(image.path), 1u);
+  }
+  EXPECT_EQ(cache->Len(), 4u);
+  EXPECT_EQ(host.textures.created.size(), 4u);
+}
+
+TEST_F(CacheTest, AFailedUrlIsNeverFetchedAgainUntilEvicted) {
+  server->On("GET", "/missing", [](const auto&) { return Reply{.status = 404}; });
+  server->On("GET", "/text", [](const auto&) { return Reply{.body = "not an image"}; });
+  server->On("GET", "/huge", [](const auto&) { return Image(Body(*print::encodePNG(Noise(1024, 1024)))); });
+  server->On("GET", "/claims", [](const auto&) { return Image(TiffClaiming(5000, 4000)); });
+  server->On("GET", "/slow", [&](const auto&) { return Reply{.body = "x", .delay = 2s}; });
+  server->On("GET", "/moved", [](const auto&) { return Reply{.status = 302, .headers = {{"Location", "/missing"}}}; });
+  server->On("GET", "/moved-ok", [](const auto&) { return Reply{.status = 301, .headers = {{"Location", "/a.png"}}}; });
+  const struct {
+    const char* name;
+    std::string url;
+    std::size_t requests;
+  } cases[] = {
+      {"404", Url("/missing"), 1},
+      {"not an image", Url("/text"), 1},
+      {"over 2 MiB, cut at the limit", Url("/huge"), 1},
+      {"header above 16,777,216 pixels", Url("/claims"), 1},
+      {"slower than the time-out", Url("/slow"), 1},
+      {"redirected to a 404", Url("/moved"), 2},
+      {"another scheme", "ftp://127.0.0.1:" + std::to_string(server->Port()) + "/a.png", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cache = Make({.timeout = 200ms});
+    const std::size_t before = server->Requests().size();
+    for (int i = 0; i < 50; ++i) {
+      ++host.frame;
+      EXPECT_FALSE(cache->Get(c.url).Ready);
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(server->Requests().size() - before, c.requests);
+    EXPECT_EQ(cache->Len(), 1u);
+  }
+  // A redirect is followed to its image.
+  auto cache = Make();
+  EXPECT_TRUE(WaitReady(*cache, Url("/moved-ok")));
+  EXPECT_EQ(cache->Get(Url("/moved-ok")).Size, (toolkit::Point{40, 30}));
+}
+
+TEST_F(CacheTest, LeastRecentlyUsedGoesFirstAndHitsMoveForward) {
+  auto cache = Make({.capacity = 3});
+  server->On("GET", "/missing", [](const auto&) { return Reply{.status = 404}; });
+  // A failure counts as a finished entry, in the order it finished.
+  cache->Get(Url("/missing"));
+  ASSERT_TRUE(server->WaitForRequests(1, 5s));
+  for (const char* p : {"/a.png", "/b.jpg"}) ASSERT_TRUE(WaitReady(*cache, Url(p)));
+  cache->Get(Url("/missing"));  // now the most recent
+  ASSERT_TRUE(WaitReady(*cache, Url("/c.webp")));  // evicts a.png
+  EXPECT_EQ(cache->Len(), 3u);
+  ASSERT_TRUE(WaitReady(*cache, Url("/d.tiff")));  // evicts b.jpg
+  EXPECT_EQ(RequestsFor("/missing"), 1u);
+  ASSERT_TRUE(WaitReady(*cache, Url("/a.png")));  // evicts the failure
+  EXPECT_EQ(RequestsFor("/a.png"), 2u);
+  // Evicted textures are freed at the next frame start: a.png's and b.jpg's.
+  host.textures.FreeReleased();
+  EXPECT_EQ(host.textures.destroyed.size(), 2u);
+  cache->Get(Url("/missing"));
+  ASSERT_TRUE(server->WaitForRequests(RequestsFor("/a.png") + RequestsFor("/b.jpg") + RequestsFor("/c.webp") +
+                                          RequestsFor("/d.tiff") + 2,
+                                      5s));
+  EXPECT_EQ(RequestsFor("/missing"), 2u);
+}
+
+TEST_F(CacheTest, AtMostFourDownloadsRunAtOnce) {
+  auto counting = std::make_shared<CountingClient>();
+  for (int i = 0; i < 10; ++i) {
+    server->On("GET", "/slow" + std::to_string(i), [](const auto&) {
+      return Reply{.body = Body(*print::encodePNG(Picture(2, 2))), .delay = 200ms};
+    });
+  }
+  auto cache = Make({.client = counting});
+  for (int i = 0; i < 10; ++i) cache->Get(Url("/slow" + std::to_string(i)));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(WaitReady(*cache, Url("/slow" + std::to_string(i))));
+  EXPECT_EQ(counting->most.load(), 4);
+  EXPECT_EQ(server->Requests().size(), 10u);
+}
+
+TEST_F(CacheTest, LargeImagesAreKeptAt256PixelsAndUploadedFourPerFrame) {
+  for (int i = 0; i < 6; ++i) {
+    server->On("GET", "/big" + std::to_string(i), [](const auto&) { return Image(Body(*print::encodePNG(Picture(1000, 500)))); });
+  }
+  auto cache = Make();
+  for (int i = 0; i < 6; ++i) cache->Get(Url("/big" + std::to_string(i)));
+  // Wait until all six are decoded: six redraws, without drawing frames.
+  for (int i = 0; i < 500 && host.redraws < 6; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(host.redraws, 6);
+  ++host.frame;
+  int ready = 0;
+  for (int i = 0; i < 6; ++i) ready += cache->Get(Url("/big" + std::to_string(i))).Ready;
+  EXPECT_EQ(ready, 4);
+  EXPECT_GT(host.redraws, 6);  // the two left ask for another frame
+  ++host.frame;
+  for (int i = 0; i < 6; ++i) {
+    const Result r = cache->Get(Url("/big" + std::to_string(i)));
+    EXPECT_TRUE(r.Ready);
+    EXPECT_EQ(r.Size, (toolkit::Point{256, 128}));
+  }
+  for (toolkit::Point p : host.textures.created) EXPECT_EQ(p, (toolkit::Point{256, 128}));
+}
+
+TEST_F(CacheTest, ACapacityBelowOneKeepsOneImage) {
+  auto cache = Cache::NewWithCapacity(&host, 0);
+  ASSERT_TRUE(WaitReady(*cache, Url("/a.png")));
+  EXPECT_TRUE(cache->Get(Url("/a.png")).Ready);
+  EXPECT_EQ(RequestsFor("/a.png"), 1u);
+}
+
+TEST_F(CacheTest, DestroyingTheCacheCancelsRunningDownloads) {
+  for (int i = 0; i < 8; ++i) {
+    server->On("GET", "/stuck" + std::to_string(i), [](const auto&) { return Reply{.body = "x", .delay = 10s}; });
+  }
+  auto cache = Make();
+  for (int i = 0; i < 8; ++i) cache->Get(Url("/stuck" + std::to_string(i)));
+  ASSERT_TRUE(server->WaitForRequests(4, 5s));
+  const auto start = std::chrono::steady_clock::now();
+  cache.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(host.redraws, 0);
+}
+
+}  // namespace
+}  // namespace qb::imagecache

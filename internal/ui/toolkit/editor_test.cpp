@@ -1,0 +1,198 @@
+#include "internal/ui/toolkit/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/testing/headless.h"
+
+namespace qb::toolkit {
+namespace {
+
+using Kind = EditorEvent::Kind;
+
+// Two editors one above the other, 300 x 40 px each, at (10, 10) and (10, 60).
+class EditorTest : public ::testing::Test {
+ protected:
+  void Frame() {
+    auto drawn = driver->Frame([&](Context& ctx) {
+      for (Editor* e : {&first, &second}) {
+        const int y = e == &first ? 10 : 60;
+        Place(ctx, Constraints::Loose({300, 40}), {10, y}, [&](Context& c) {
+          Dimensions d = e->Layout(c, DefaultEditorStyle(driver->theme(), e, "Hint"));
+          for (EditorEvent ev : e->Events(c)) (e == &first ? events : otherEvents).push_back(ev.kind);
+          return d;
+        });
+      }
+    });
+    ASSERT_TRUE(drawn) << drawn.error().Message();
+  }
+  // A click into the first editor, so that it holds the focus.
+  void FocusFirst() {
+    Frame();
+    driver->Click({20, 15});
+    Frame();
+  }
+  void Type(const std::string& text) {
+    driver->Text(text);
+    Frame();
+  }
+  void Press(Key key, std::uint8_t mods = 0, char32_t c = 0) {
+    driver->Key(key, mods, c);
+    Frame();
+  }
+  std::vector<DrawnItem> Texts() const {
+    std::vector<DrawnItem> out;
+    for (const DrawnItem& i : driver->Record().items) {
+      if (i.kind == DrawnItem::Kind::kText) out.push_back(i);
+    }
+    return out;
+  }
+
+  std::unique_ptr<testing::Headless> driver = testing::Headless::New({.sizeDp = {400, 200}});
+  Editor first, second;
+  std::vector<Kind> events, otherEvents;
+};
+
+TEST_F(EditorTest, TypingDeletingAndMovingEditTheTextInOrder) {
+  FocusFirst();
+  Type("héllo");
+  Press(Key::kBackspace);
+  Press(Key::kLeft);
+  Press(Key::kLeft);
+  Type("ü");
+  Press(Key::kHome);
+  Press(Key::kDelete);
+  EXPECT_EQ(first.Text(), "éüll");
+  EXPECT_EQ(first.Caret(), 0);
+  EXPECT_EQ(events, (std::vector<Kind>{Kind::kChange, Kind::kChange, Kind::kChange, Kind::kChange}));
+  EXPECT_EQ(second.Text(), "");
+  EXPECT_TRUE(otherEvents.empty());
+}
+
+TEST_F(EditorTest, EnterSubmitsASingleLineAndBreaksAMultiLineText) {
+  FocusFirst();
+  Type("ab");
+  Press(Key::kEnter);
+  Press(Key::kEnter, kShift);
+  Type("c");
+  EXPECT_EQ(first.Text(), "abc");
+  EXPECT_EQ(events, (std::vector<Kind>{Kind::kChange, Kind::kSubmit, Kind::kSubmit, Kind::kChange}));
+
+  first.SetSingleLine(false);
+  events.clear();
+  Press(Key::kEnter);
+  Type("d");
+  EXPECT_EQ(first.Text(), "abc\nd");
+  EXPECT_EQ(events, (std::vector<Kind>{Kind::kChange, Kind::kChange}));
+
+  first.SetSubmitOnEnter(true);
+  events.clear();
+  Press(Key::kEnter);
+  EXPECT_EQ(first.Text(), "abc\nd");
+  EXPECT_EQ(events, (std::vector<Kind>{Kind::kSubmit}));
+}
+
+TEST_F(EditorTest, MaximumLengthCountsCharactersForTypingAndPasting) {
+  first.SetMaxLength(4);
+  FocusFirst();
+  Type("ééé");
+  Type("xyz");
+  EXPECT_EQ(first.Text(), "éééx");
+  Press(Key::kBackspace);
+  Press(Key::kBackspace);
+  Press(Key::kHome);
+  driver->SetClipboard("123456");
+  Press(Key::kCharacter, kCtrl, U'v');
+  EXPECT_EQ(first.Text(), "12éé");
+  EXPECT_EQ(first.Caret(), 2);
+}
+
+TEST_F(EditorTest, FilterKeepsOutOtherCharactersAlsoWhenPasted) {
+  first.SetFilter("0123456789");
+  FocusFirst();
+  Type("1a2 -3");
+  driver->SetClipboard("4b5");
+  Press(Key::kCharacter, kCtrl, U'v');
+  EXPECT_EQ(first.Text(), "12345");
+}
+
+TEST_F(EditorTest, TextSetByTheOwnerWinsWhileFocused) {
+  FocusFirst();
+  Type("abc");
+  first.SetText("42");
+  Frame();
+  Type("7");
+  EXPECT_EQ(first.Text(), "427");
+}
+
+TEST_F(EditorTest, CopyAndCutGoToTheClipboard) {
+  FocusFirst();
+  Type("till");
+  Press(Key::kCharacter, kCtrl, U'a');
+  EXPECT_EQ(first.SelectionEnd() - first.SelectionStart(), 4);
+  Press(Key::kCharacter, kCtrl, U'x');
+  EXPECT_EQ(first.Text(), "");
+  EXPECT_EQ(driver->Clipboard(), "till");
+}
+
+TEST_F(EditorTest, FocusFollowsPressesAndTab) {
+  FocusFirst();
+  Type("a");
+  driver->Click({20, 65});
+  Frame();
+  Type("b");
+  EXPECT_EQ(first.Text(), "a");
+  EXPECT_EQ(second.Text(), "b");
+  // A press on no area takes the focus away.
+  driver->Click({390, 190});
+  Frame();
+  Type("c");
+  EXPECT_EQ(second.Text(), "b");
+  Press(Key::kTab);
+  Type("d");
+  EXPECT_EQ(first.Text(), "ad");
+}
+
+TEST_F(EditorTest, PressPlacesTheCaretAtTheNearestCharacter) {
+  FocusFirst();
+  Type("wide text");
+  driver->Click({10, 15});
+  Frame();
+  EXPECT_EQ(first.Caret(), 0);
+  Type("X");
+  EXPECT_EQ(first.Text(), "Xwide text");
+}
+
+TEST_F(EditorTest, DrawsHintWhenEmptyAndCaretOnlyWhileFocusedWithoutAskingForFrames) {
+  Frame();
+  auto texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, "Hint");
+  EXPECT_EQ(texts[0].color.a, 187);
+  const auto fills = [&] {
+    return std::count_if(driver->Record().items.begin(), driver->Record().items.end(),
+                         [](const DrawnItem& i) { return i.kind == DrawnItem::Kind::kFill; });
+  };
+  EXPECT_EQ(fills(), 0);
+  driver->Click({20, 15});
+  Frame();
+  Type("x");
+  EXPECT_EQ(fills(), 1);  // the caret
+  EXPECT_TRUE(driver->Record().redraws.empty());
+  EXPECT_FALSE(driver->NextFrame().has_value());
+}
+
+TEST_F(EditorTest, CentredTextSitsInTheMiddle) {
+  first.SetAlignment(TextAlign::kMiddle);
+  first.SetText("12");
+  Frame();
+  auto texts = Texts();
+  ASSERT_FALSE(texts.empty());
+  const Rect r = texts[0].rect;
+  EXPECT_NEAR((r.x0 + r.x1) / 2, 10 + 150, 1);
+}
+
+}  // namespace
+}  // namespace qb::toolkit
