@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
@@ -23,6 +24,25 @@ Result<std::string> TwoDecimals(double amount) {
   if (!std::isfinite(amount)) return Fail(ErrInvalidAmount);
   std::string text = fmt::format("{:.2f}", amount);
   return text;
+}
+
+// One text member of a request body; notes are left out when empty.
+struct Member {
+  std::string_view key;
+  std::string_view value;
+  bool omit_empty = false;
+};
+
+std::string TextObject(std::initializer_list<Member> members) {
+  jsonx::Writer body;
+  body.BeginObject();
+  for (const Member& member : members) {
+    if (member.omit_empty && member.value.empty()) continue;
+    body.Key(member.key);
+    body.String(member.value);
+  }
+  body.EndObject();
+  return body.Take();
 }
 
 std::string Segment(std::string_view id) { return urlx::PathSegmentEscape(id); }
@@ -104,15 +124,9 @@ Result<CashShift> Service::OpenShift(const Context& ctx, std::string_view regist
   if (!store) return Fail(store.error());
   auto amount = TwoDecimals(opening_float);
   if (!amount) return FailWrap(amount.error(), "open shift");
-  jsonx::Writer body;
-  body.BeginObject();
-  body.Key("cash_register_id");
-  body.String(register_id);
-  body.Key("opening_float");
-  body.String(*amount);
-  body.EndObject();
   CashShift shift;
-  Status sent = client_->Post(ctx, fmt::format("/v1/api/cash-shifts/{}/", Segment(*store)), body.Take(),
+  Status sent = client_->Post(ctx, fmt::format("/v1/api/cash-shifts/{}/", Segment(*store)),
+                              TextObject({{"cash_register_id", register_id}, {"opening_float", *amount}}),
                               ReadRecord(shift, ReadCashShift));
   if (!sent) return FailWrap(sent.error(), "open shift");
   TrackForStore("register_opened", shift.ID, *store);
@@ -126,19 +140,10 @@ Result<CashShift> Service::CloseShift(const Context& ctx, std::string_view shift
   if (!store) return Fail(store.error());
   auto total = TwoDecimals(counted);
   if (!total) return FailWrap(total.error(), "close shift");
-  jsonx::Writer body;
-  body.BeginObject();
-  body.Key("total");
-  body.String(*total);
-  if (!notes.empty()) {
-    body.Key("shift_notes");
-    body.String(notes);
-  }
-  body.EndObject();
   CashShift shift;
   Status sent =
       client_->Post(ctx, fmt::format("/v1/api/cash-shifts/{}/{}/close/", Segment(*store), Segment(shift_id)),
-                    body.Take(), ReadRecord(shift, ReadCashShift));
+                    TextObject({{"total", *total}, {"shift_notes", notes, true}}), ReadRecord(shift, ReadCashShift));
   if (!sent) return FailWrap(sent.error(), "close shift");
   TrackForStore("register_closed", shift_id, *store);
   logger_.Info("shift closed", {{"shift_id", shift_id}, {"counted", counted}});
@@ -151,19 +156,9 @@ Result<SafeDrop> Service::CreateSafeDrop(const Context& ctx, std::string_view sh
   if (!store) return Fail(store.error());
   auto text = TwoDecimals(amount);
   if (!text) return FailWrap(text.error(), "create safe drop");
-  jsonx::Writer body;
-  body.BeginObject();
-  body.Key("cash_shift_id");
-  body.String(shift_id);
-  body.Key("amount");
-  body.String(*text);
-  if (!notes.empty()) {
-    body.Key("notes");
-    body.String(notes);
-  }
-  body.EndObject();
   SafeDrop drop;
-  Status sent = client_->Post(ctx, fmt::format("/v1/api/safe-drops/{}/", Segment(*store)), body.Take(),
+  Status sent = client_->Post(ctx, fmt::format("/v1/api/safe-drops/{}/", Segment(*store)),
+                              TextObject({{"cash_shift_id", shift_id}, {"amount", *text}, {"notes", notes, true}}),
                               ReadRecord(drop, ReadSafeDrop));
   if (!sent) return FailWrap(sent.error(), "create safe drop");
   logger_.Info("safe drop created", {{"drop_id", drop.ID}, {"amount", amount}});
