@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
@@ -24,25 +23,6 @@ Result<std::string> TwoDecimals(double amount) {
   if (!std::isfinite(amount)) return Fail(ErrInvalidAmount);
   std::string text = fmt::format("{:.2f}", amount);
   return text;
-}
-
-// One text member of a request body; notes are left out when empty.
-struct Member {
-  std::string_view key;
-  std::string_view value;
-  bool omit_empty = false;
-};
-
-std::string TextObject(std::initializer_list<Member> members) {
-  jsonx::Writer body;
-  body.BeginObject();
-  for (const Member& member : members) {
-    if (member.omit_empty && member.value.empty()) continue;
-    body.Key(member.key);
-    body.String(member.value);
-  }
-  body.EndObject();
-  return body.Take();
 }
 
 std::string Segment(std::string_view id) { return urlx::PathSegmentEscape(id); }
@@ -126,7 +106,7 @@ Result<CashShift> Service::OpenShift(const Context& ctx, std::string_view regist
   if (!amount) return FailWrap(amount.error(), "open shift");
   CashShift shift;
   Status sent = client_->Post(ctx, fmt::format("/v1/api/cash-shifts/{}/", Segment(*store)),
-                              TextObject({{"cash_register_id", register_id}, {"opening_float", *amount}}),
+                              jsonx::TextObject({{"cash_register_id", register_id}, {"opening_float", *amount}}),
                               ReadRecord(shift, ReadCashShift));
   if (!sent) return FailWrap(sent.error(), "open shift");
   TrackForStore("register_opened", shift.ID, *store);
@@ -143,7 +123,8 @@ Result<CashShift> Service::CloseShift(const Context& ctx, std::string_view shift
   CashShift shift;
   Status sent =
       client_->Post(ctx, fmt::format("/v1/api/cash-shifts/{}/{}/close/", Segment(*store), Segment(shift_id)),
-                    TextObject({{"total", *total}, {"shift_notes", notes, true}}), ReadRecord(shift, ReadCashShift));
+                    jsonx::TextObject({{"total", *total}, {"shift_notes", notes, true}}),
+                    ReadRecord(shift, ReadCashShift));
   if (!sent) return FailWrap(sent.error(), "close shift");
   TrackForStore("register_closed", shift_id, *store);
   logger_.Info("shift closed", {{"shift_id", shift_id}, {"counted", counted}});
@@ -158,7 +139,8 @@ Result<SafeDrop> Service::CreateSafeDrop(const Context& ctx, std::string_view sh
   if (!text) return FailWrap(text.error(), "create safe drop");
   SafeDrop drop;
   Status sent = client_->Post(ctx, fmt::format("/v1/api/safe-drops/{}/", Segment(*store)),
-                              TextObject({{"cash_shift_id", shift_id}, {"amount", *text}, {"notes", notes, true}}),
+                              jsonx::TextObject({{"cash_shift_id", shift_id}, {"amount", *text},
+                                                 {"notes", notes, true}}),
                               ReadRecord(drop, ReadSafeDrop));
   if (!sent) return FailWrap(sent.error(), "create safe drop");
   logger_.Info("safe drop created", {{"drop_id", drop.ID}, {"amount", amount}});
