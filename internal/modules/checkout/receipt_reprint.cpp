@@ -1,6 +1,5 @@
 #include <utility>
 
-#include "internal/decimal/decimal.h"
 #include "internal/modules/checkout/money_format.h"
 #include "internal/modules/checkout/receipt_rules.h"
 #include "internal/modules/checkout/receipt_service.h"
@@ -10,8 +9,6 @@
 // at hand, which says so.
 namespace qb::checkout {
 
-using decimal::Decimal;
-
 namespace {
 
 constexpr const char* kRebuiltFromSale = "Reconstructed from sale data; original receipt unavailable";
@@ -20,20 +17,6 @@ constexpr const char* kRebuiltFromHistory =
 
 std::string CreatorName(const OrderUser& user) {
   return user.DisplayName.empty() ? receiptCashierName(user.FirstName, user.LastName) : user.DisplayName;
-}
-
-print::ReceiptLineItem RebuiltLine(const OrderItem& item) {
-  print::ReceiptLineItem line;
-  line.Name = item.ProductName();
-  line.Quantity = item.QtyDisplay();
-  line.UnitPrice = detailReceiptUnitPrice(item);
-  line.Total = item.Subtotal;
-  for (const OrderItemOption& option : item.Options) {
-    auto price = Decimal::Parse(option.PriceSnapshot);
-    line.OptionPrices.push_back(price ? (*price * option.Quantity).String() : "");
-    line.Options.push_back(receiptOptionLabel(option.NameSnapshot, option.GroupNameSnapshot, option.Quantity));
-  }
-  return line;
 }
 
 }  // namespace
@@ -54,7 +37,7 @@ print::ReceiptPayload ReceiptService::rebuildFromDetail(const OrderDetail& order
   document.Currency = order.TotalPriceCurrency;
   document.CurrencySymbol =
       order.TotalPriceCurrency.empty() ? "Currency unavailable" : CurrencySymbol(order.TotalPriceCurrency);
-  for (const OrderItem& item : order.Items()) document.LineItems.push_back(RebuiltLine(item));
+  for (const OrderItem& item : order.Items()) document.LineItems.push_back(detailReceiptLine(item));
   document.Subtotal = order.Subtotal();
   if (order.DiscountAmount != "" && order.DiscountAmount != "0" && order.DiscountAmount != "0.00") {
     document.DiscountAmount = order.DiscountAmount;

@@ -87,6 +87,20 @@ std::string detailReceiptUnitPrice(const OrderItem& item) {
   return unit ? unit->String() : item.ItemPrice;
 }
 
+print::ReceiptLineItem detailReceiptLine(const OrderItem& item) {
+  print::ReceiptLineItem line;
+  line.Name = item.ProductName();
+  line.Quantity = item.QtyDisplay();
+  line.UnitPrice = detailReceiptUnitPrice(item);
+  line.Total = item.Subtotal;
+  for (const OrderItemOption& option : item.Options) {
+    auto price = Decimal::Parse(option.PriceSnapshot);
+    line.OptionPrices.push_back(price ? (*price * option.Quantity).String() : "");
+    line.Options.push_back(receiptOptionLabel(option.NameSnapshot, option.GroupNameSnapshot, option.Quantity));
+  }
+  return line;
+}
+
 void applyReceiptProfile(print::ReceiptPayload& document, const std::optional<connect::ReceiptProfile>& profile) {
   if (!profile || profile->StoreID != document.StoreID) return;
   const connect::ReceiptPreferences& settings = profile->Settings;
@@ -117,6 +131,12 @@ std::string receiptCashierName(const std::string& first_name, const std::string&
 
 std::string receiptBrand(std::string_view organization_id, std::string_view partner_organization_id) {
   return !partner_organization_id.empty() && organization_id == partner_organization_id ? "Vokari" : "Quarn";
+}
+
+std::string joinIDs(const std::vector<std::string>& ids) {
+  std::string joined;
+  for (const std::string& id : ids) joined += (joined.empty() ? "" : ",") + id;
+  return joined;
 }
 
 }  // namespace qb::checkout

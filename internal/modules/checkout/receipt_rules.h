@@ -51,6 +51,10 @@ std::string receiptOptionLabel(std::string_view name, std::string_view group, co
 // The unit price of an order item: its subtotal over its quantity to 16
 // places, or its item price as received when that cannot be worked out.
 std::string detailReceiptUnitPrice(const OrderItem& item);
+// An order item as a receipt line: name, quantity, unit price, subtotal as
+// received and its options with their prices (empty when a price does not
+// read).
+print::ReceiptLineItem detailReceiptLine(const OrderItem& item);
 
 // The store's receipt identity and preferences, when the profile is for the
 // document's store.
@@ -63,5 +67,8 @@ std::string receiptCashierName(const std::string& first_name, const std::string&
 // The brand word of a store: "Vokari" for a store of the partner
 // organisation (an empty partner ID matches no store), else "Quarn".
 std::string receiptBrand(std::string_view organization_id, std::string_view partner_organization_id);
+
+// The IDs joined by "," for a log record.
+std::string joinIDs(const std::vector<std::string>& ids);
 
 }  // namespace qb::checkout

@@ -54,12 +54,6 @@ void WriteIncentive(print::ReceiptPayload& document, const IncentiveLine& incent
   document.FeedbackLabel = brand.empty() ? "Scan to claim your gift" : "Scan to claim your " + brand + " gift";
 }
 
-std::string JoinIDs(const std::vector<std::string>& ids) {
-  std::string joined;
-  for (const std::string& id : ids) joined += (joined.empty() ? "" : ",") + id;
-  return joined;
-}
-
 }  // namespace
 
 ReceiptService::ReceiptService(ReceiptServiceDeps deps) : deps_(std::move(deps)) {}
@@ -176,7 +170,7 @@ Status ReceiptService::PrintCustomerReceipt(const Context& ctx, const OrderResul
   auto jobs = submitOriginal(ctx, order, std::move(request));
   if (!jobs) return FailWrap(jobs.error(), "submit receipt");
   deps_.Logger.Info("customer receipt queued (station fan-out skipped — already fired)",
-                    {{"order_number", order.OrderNumber}, {"job_ids", JoinIDs(*jobs)}});
+                    {{"order_number", order.OrderNumber}, {"job_ids", joinIDs(*jobs)}});
   return Ok();
 }
 
@@ -195,7 +189,7 @@ Status ReceiptService::submitReprint(const Context& ctx, print::ReceiptPayload d
   request.Source = "local";
   auto jobs = deps_.Spooler->Submit(ctx, request);
   if (!jobs) return FailWrap(jobs.error(), "submit receipt reprint");
-  deps_.Logger.Info("receipt reprint queued", {{"order_number", order_number}, {"job_ids", JoinIDs(*jobs)}});
+  deps_.Logger.Info("receipt reprint queued", {{"order_number", order_number}, {"job_ids", joinIDs(*jobs)}});
   return Ok();
 }
 

@@ -99,8 +99,11 @@ struct TokenRefresh {
 
 // The texts of one call that tries the device form and then the staff form.
 struct FallbackTexts {
-  std::string debug_record;  // logged before the staff attempt
-  std::string call;          // "operating hours": prefixes both failures
+  std::string debug_record;  // logged with the status and path before the staff attempt
+  // "operating hours": prefixes both failures. Empty: a single failure comes
+  // back as it is and both read "both auth methods failed: brenk=…, user=…",
+  // for callers that add their own prefix.
+  std::string call;
 };
 
 // The one REST client of the backend: builds requests, reads replies

@@ -134,13 +134,18 @@ Status APIClient::DoDeviceThenStaff(const Context& ctx, std::string_view method,
   if (device) return device;
   const APIError* refusal = BareAPIError(device.error());
   if (refusal == nullptr || (refusal->StatusCode != 401 && refusal->StatusCode != 403)) {
+    if (texts.call.empty()) return device;
     return FailWrap(device.error(), texts.call);
   }
-  logger_.Debug(texts.debug_record, {{"status", refusal->StatusCode}});
+  logger_.Debug(texts.debug_record, {{"status", refusal->StatusCode}, {"path", std::string(path)}});
   auto staff = doUserAuthWith(ctx, method, path, body, out, {});
   if (staff) return staff;
-  return Fail(device.error().Retexted(fmt::format("{} (both auth methods failed): brenk={}, user={}", texts.call,
-                                                  device.error().Message(), staff.error().Message())));
+  const std::string& brenk = device.error().Message();
+  const std::string& user = staff.error().Message();
+  // The device's refusal stays the cause, so callers still find its APIError.
+  return Fail(device.error().Retexted(
+      texts.call.empty() ? fmt::format("both auth methods failed: brenk={}, user={}", brenk, user)
+                         : fmt::format("{} (both auth methods failed): brenk={}, user={}", texts.call, brenk, user)));
 }
 
 }  // namespace qb::connect

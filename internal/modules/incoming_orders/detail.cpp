@@ -93,11 +93,8 @@ std::string IncomingOrderDetail::Notes() const {
   return notes ? text::PlainText(*notes) : "";
 }
 
-Result<IncomingOrderDetail> ParseDetail(std::string_view json) {
-  Result<jsonx::Document> doc = jsonx::Parse(json);
-  if (!doc) return Fail(doc.error());
-  IncomingOrderDetail d;
-  jsonx::ObjectReader r(doc->Root());
+Status ReadDetail(const jsonx::Value& value, IncomingOrderDetail& d) {
+  jsonx::ObjectReader r(value);
   ReadEntryFields(r, d.Entry);
   r.List("items", d.Items, ReadLineItem);
   r.List("item_summary", d.ItemSummary, ReadLineItem);
@@ -108,7 +105,14 @@ Result<IncomingOrderDetail> ParseDetail(std::string_view json) {
   fields::Flex(r, "acted_on_by", d.ActedOnBy);
   r.List("available_fulfillment_actions", d.AvailableFulfillmentActions, ReadActionOption);
   r.Text("updated_at", d.UpdatedAt);
-  if (Status read = r.Outcome(); !read) return Fail(read.error());
+  return r.Outcome();
+}
+
+Result<IncomingOrderDetail> ParseDetail(std::string_view json) {
+  Result<jsonx::Document> doc = jsonx::Parse(json);
+  if (!doc) return Fail(doc.error());
+  IncomingOrderDetail d;
+  if (Status read = ReadDetail(doc->Root(), d); !read) return Fail(read.error());
   return d;
 }
 

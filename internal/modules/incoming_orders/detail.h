@@ -87,6 +87,7 @@ struct IncomingOrderDetail {
   friend bool operator==(const IncomingOrderDetail&, const IncomingOrderDetail&) = default;
 };
 
+[[nodiscard]] Status ReadDetail(const jsonx::Value& value, IncomingOrderDetail& detail);
 [[nodiscard]] Result<IncomingOrderDetail> ParseDetail(std::string_view json);
 
 }  // namespace qb::incoming_orders

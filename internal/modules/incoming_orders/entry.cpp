@@ -131,14 +131,18 @@ Result<IncomingOrderEntry> ParseEntry(std::string_view json) {
   return entry;
 }
 
+Status ReadListResponse(const jsonx::Value& value, ListResponse& list) {
+  jsonx::ObjectReader r(value);
+  r.Int("count", list.Count);
+  r.List("results", list.Results, ReadEntry);
+  return r.Outcome();
+}
+
 Result<ListResponse> ParseListResponse(std::string_view json) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return Fail(doc.error());
   ListResponse list;
-  jsonx::ObjectReader r(doc->Root());
-  r.Int("count", list.Count);
-  r.List("results", list.Results, ReadEntry);
-  if (Status read = r.Outcome(); !read) return Fail(read.error());
+  if (Status read = ReadListResponse(doc->Root(), list); !read) return Fail(read.error());
   return list;
 }
 

@@ -120,6 +120,7 @@ struct ListResponse {
 void ReadEntryFields(jsonx::ObjectReader& r, IncomingOrderEntry& entry);
 [[nodiscard]] Status ReadEntry(const jsonx::Value& value, const std::string& path, IncomingOrderEntry& entry);
 [[nodiscard]] Result<IncomingOrderEntry> ParseEntry(std::string_view json);
+[[nodiscard]] Status ReadListResponse(const jsonx::Value& value, ListResponse& list);
 [[nodiscard]] Result<ListResponse> ParseListResponse(std::string_view json);
 
 // The entry's members, in their key order, into an open object.

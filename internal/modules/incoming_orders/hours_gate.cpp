@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "internal/clock/ticker.h"
+#include "internal/modules/incoming_orders/bounded_pass.h"
 #include "internal/storetime/storetime.h"
 
 namespace qb::incoming_orders {
@@ -95,6 +97,25 @@ bool coversLocal(Time t, year_month_day day, clockTime open, clockTime close, na
   return t >= start - grace && t < end + grace;
 }
 
+void HoursGate::Run(const Context& ctx) {
+  refresh(ctx);
+  clock::Ticker hourly(clock_, hours(1));
+  while (hourly.Wait(ctx)) refresh(ctx);
+}
+
+void HoursGate::refresh(const Context& ctx) {
+  if (!fetch_ || !storeID_) return;
+  const boundedPass pass(ctx);
+  Result<std::string> storeID = storeID_(pass.ctx());
+  if (!storeID) return;
+  Result<OperatingHours> hours = fetch_(pass.ctx(), *storeID);
+  if (!hours) {
+    logger_.Debug("operating hours refresh failed", {{"error", hours.error().Message()}});
+    return;
+  }
+  setSchedule(std::move(*hours));
+}
+
 void HoursGate::setSchedule(std::optional<OperatingHours> schedule) {
   storetime::Zone zone = storetime::Location();
   minutes grace{0};
@@ -108,7 +129,7 @@ void HoursGate::setSchedule(std::optional<OperatingHours> schedule) {
       zone = *loaded;
     }
   }
-  if (schedule) grace = minutes(schedule->AlertGraceMinutes);
+  if (schedule) grace = minutes(schedule->GraceMinutes);
   std::unique_lock lock(mu_);
   schedule_ = std::move(schedule);
   loc_ = zone;

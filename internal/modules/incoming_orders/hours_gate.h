@@ -1,18 +1,32 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <shared_mutex>
+#include <string_view>
 #include <vector>
 
+#include "internal/base/context.h"
+#include "internal/base/error.h"
+#include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
+#include "internal/modules/connect/endpoint_records.h"
 #include "internal/modules/incoming_orders/entry.h"
-#include "internal/modules/incoming_orders/operating_hours.h"
+#include "internal/modules/incoming_orders/entry_lister.h"
 #include "internal/storetime/zone.h"
 
 // Whether the shop is open, so that an order outside business hours gets only
 // a quiet alert and nothing is repeated or escalated.
 namespace qb::incoming_orders {
+
+using connect::OperatingDay;
+using connect::OperatingHours;
+using connect::OperatingSpecial;
+
+// The store's opening hours from the backend (the cloud link's
+// GetOperatingHours).
+using hoursFunc = std::function<Result<OperatingHours>(const Context& ctx, std::string_view storeID)>;
 
 // A time of day as the time since local midnight.
 using clockTime = std::chrono::seconds;
@@ -24,7 +38,16 @@ struct hourRange {
 
 class HoursGate {
  public:
-  explicit HoursGate(logging::Logger logger) : logger_(std::move(logger)) {}
+  // Without `fetch` or `storeID` it keeps only what setSchedule gives it.
+  // The clock must outlive the gate.
+  HoursGate(hoursFunc fetch, storeIDFunc storeID, logging::Logger logger, clock::Clock& clock)
+      : fetch_(std::move(fetch)), storeID_(std::move(storeID)), logger_(std::move(logger)), clock_(clock) {}
+
+  // Refreshes at once, then every hour, until the context ends.
+  void Run(const Context& ctx);
+  // Asks the backend for the hours (within 20 s); a failure keeps what the
+  // gate knew.
+  void refresh(const Context& ctx);
 
   // Takes a successful operating-hours reply (none: the store has no
   // schedule). Its zone is loaded here; a name that cannot be loaded drops
@@ -36,10 +59,13 @@ class HoursGate {
   // inactive, round-the-clock or by-appointment store; otherwise only within
   // one of today's or yesterday's opening ranges, widened by the grace.
   bool allowsAt(Time t) const;
-  bool AllowsLoudAlert() const { return allowsAt(std::chrono::system_clock::now()); }
+  bool AllowsLoudAlert() const { return allowsAt(clock_.Now()); }
 
  private:
+  hoursFunc fetch_;
+  storeIDFunc storeID_;
   logging::Logger logger_;
+  clock::Clock& clock_;
 
   mutable std::shared_mutex mu_;  // guards the four fields below
   std::optional<OperatingHours> schedule_;

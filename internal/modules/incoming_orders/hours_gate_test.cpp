@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/clock/fake_clock.h"
+#include "internal/modules/connect/testing/client_fixture.h"
+#include "internal/modules/incoming_orders/paired_store.h"
+#include "internal/modules/incoming_orders/testing/arm_counting_clock.h"
 #include "internal/modules/incoming_orders/hours_gate.h"
 #include "internal/storetime/storetime.h"
 #include "internal/testsupport/testsupport.h"
@@ -11,6 +15,7 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
+using connect::testing::Json;
 
 Time At(const char* rfc3339) { return timetext::ParseRFC3339(rfc3339).value(); }
 
@@ -19,7 +24,7 @@ OperatingHours Weekdays(std::string zone, std::int64_t grace = 0) {
   OperatingHours h;
   h.IsActive = true;
   h.Timezone = std::move(zone);
-  h.AlertGraceMinutes = grace;
+  h.GraceMinutes = grace;
   for (std::int64_t day = 0; day < 5; ++day) h.DaySchedules.push_back({day, false, "09:00", "17:00"});
   h.DaySchedules.push_back({4, false, "18:00", "02:00"});
   h.DaySchedules.push_back({5, true, "09:00", "17:00"});
@@ -27,6 +32,11 @@ OperatingHours Weekdays(std::string zone, std::int64_t grace = 0) {
 }
 
 bool Loud(const HoursGate& gate, const char* t) { return gate.allowsAt(At(t)); }
+
+class HoursGateTest : public ::testing::Test {
+ protected:
+  clock::FakeClock clock_;
+};
 
 TEST(ClockTextTest, OnlyTwentyFourHourClockTimesParse) {
   const struct {
@@ -40,8 +50,8 @@ TEST(ClockTextTest, OnlyTwentyFourHourClockTimesParse) {
   for (const auto& c : cases) EXPECT_EQ(parseClock(c.text), c.value) << c.text;
 }
 
-TEST(HoursGateTest, GraceWidensTheOpeningHours) {
-  HoursGate gate(logging::Discard());
+TEST_F(HoursGateTest, GraceWidensTheOpeningHours) {
+  HoursGate gate({}, {}, logging::Discard(), clock_);
   gate.setSchedule(Weekdays("Africa/Lagos", 10));  // UTC+1, no daylight saving
   // Wednesday 2026-03-04, local times.
   EXPECT_FALSE(Loud(gate, "2026-03-04T08:49:59+01:00"));
@@ -50,8 +60,8 @@ TEST(HoursGateTest, GraceWidensTheOpeningHours) {
   EXPECT_FALSE(Loud(gate, "2026-03-04T17:10:00+01:00"));
 }
 
-TEST(HoursGateTest, YesterdaysOvernightRangeAndClosedSpecialDays) {
-  HoursGate gate(logging::Discard());
+TEST_F(HoursGateTest, YesterdaysOvernightRangeAndClosedSpecialDays) {
+  HoursGate gate({}, {}, logging::Discard(), clock_);
   OperatingHours hours = Weekdays("Africa/Lagos");
   // Friday 2026-03-06 closed by a special entry; Monday 2026-03-09 with
   // special hours of its own.
@@ -70,12 +80,12 @@ TEST(HoursGateTest, YesterdaysOvernightRangeAndClosedSpecialDays) {
   EXPECT_FALSE(Loud(gate, "2026-03-07T02:00:00+01:00"));
 }
 
-TEST(HoursGateTest, GatesThatCannotTellStayLoud) {
-  HoursGate unsynced(logging::Discard());
+TEST_F(HoursGateTest, GatesThatCannotTellStayLoud) {
+  HoursGate unsynced({}, {}, logging::Discard(), clock_);
   EXPECT_TRUE(Loud(unsynced, "2026-03-08T03:00:00Z"));
 
-  const auto loudAtSundayNight = [](std::optional<OperatingHours> hours) {
-    HoursGate gate(logging::Discard());
+  const auto loudAtSundayNight = [this](std::optional<OperatingHours> hours) {
+    HoursGate gate({}, {}, logging::Discard(), clock_);
     gate.setSchedule(std::move(hours));
     return Loud(gate, "2026-03-08T03:00:00Z");
   };
@@ -92,14 +102,14 @@ TEST(HoursGateTest, GatesThatCannotTellStayLoud) {
   EXPECT_TRUE(loudAtSundayNight(h));
 
   testsupport::CapturedLog log;
-  HoursGate unknownZone(log.Logger());
+  HoursGate unknownZone({}, {}, log.Logger(), clock_);
   unknownZone.setSchedule(Weekdays("Mars/Olympus_Mons"));
   EXPECT_TRUE(Loud(unknownZone, "2026-03-08T03:00:00Z"));
   EXPECT_TRUE(log.Has("store timezone unusable; hour gating disabled"));
 }
 
-TEST(HoursGateTest, OpeningHoursKeepTheirClockTimesWhenTheClocksChange) {
-  HoursGate gate(logging::Discard());
+TEST_F(HoursGateTest, OpeningHoursKeepTheirClockTimesWhenTheClocksChange) {
+  HoursGate gate({}, {}, logging::Discard(), clock_);
   OperatingHours h = Weekdays("Europe/London");
   h.DaySchedules.push_back({6, false, "00:30", "01:30"});  // Sunday 29 March 2026: 01:00 GMT becomes 02:00 BST
   h.DaySchedules.push_back({6, false, "09:00", "17:00"});
@@ -114,7 +124,7 @@ TEST(HoursGateTest, OpeningHoursKeepTheirClockTimesWhenTheClocksChange) {
   EXPECT_FALSE(Loud(gate, "2026-03-29T01:00:00Z"));
 
   // 25 October 2026, 01:30 is shown twice: a range opening then opens at the first.
-  HoursGate autumn(logging::Discard());
+  HoursGate autumn({}, {}, logging::Discard(), clock_);
   OperatingHours a = Weekdays("Europe/London");
   a.DaySchedules.push_back({6, false, "01:30", "03:00"});
   autumn.setSchedule(a);
@@ -124,13 +134,67 @@ TEST(HoursGateTest, OpeningHoursKeepTheirClockTimesWhenTheClocksChange) {
   EXPECT_FALSE(Loud(autumn, "2026-10-25T03:00:00Z"));
 }
 
-TEST(HoursGateTest, AScheduleWithoutAZoneIsReadInStoreTime) {
+TEST_F(HoursGateTest, AScheduleWithoutAZoneIsReadInStoreTime) {
   ASSERT_TRUE(storetime::SetLocation("America/New_York"));
-  HoursGate gate(logging::Discard());
+  HoursGate gate({}, {}, logging::Discard(), clock_);
   gate.setSchedule(Weekdays(""));
   EXPECT_TRUE(Loud(gate, "2026-03-04T09:30:00-05:00"));
   EXPECT_FALSE(Loud(gate, "2026-03-04T09:30:00Z"));
   ASSERT_TRUE(storetime::SetLocation("UTC"));
+}
+
+class HoursRefreshTest : public connect::testing::ClientTest {
+ protected:
+  static constexpr const char* kHoursPath = "/v1/api/operating-hours/42/";
+
+  HoursGate NewGate() {
+    return HoursGate([client = client_](const Context& ctx, std::string_view store) { return client->GetOperatingHours(ctx, store); },
+                     [auth = auth_](const Context& ctx) { return pairedStoreID(ctx, *auth); }, log_.Logger(),
+                     counting_);
+  }
+
+  incoming_orders::testing::ArmCountingClock counting_;
+};
+
+// Closed all Sunday in Lagos.
+constexpr const char* kWeekdayHours =
+    R"({"is_active":true,"timezone":"Africa/Lagos","alert_grace_minutes":10,)"
+    R"("day_schedules":[{"day":0,"is_closed":false,"open_time":"09:00","close_time":"17:00"}],"special_hours":[]})";
+
+TEST_F(HoursRefreshTest, RefreshTakesTheBackendsHoursAndKeepsThemThroughFailures) {
+  HoursGate gate = NewGate();
+  gate.refresh(ctx_);
+  EXPECT_TRUE(RequestsTo(kHoursPath).empty()) << "an unpaired till asks nothing";
+  EXPECT_TRUE(Loud(gate, "2026-03-08T12:00:00Z"));
+
+  Pair();
+  server_->Script("GET", kHoursPath, {Json(500, R"({"message":"down"})"), Json(200, kWeekdayHours),
+                                      Json(503, R"({"message":"busy"})")});
+  gate.refresh(ctx_);
+  EXPECT_TRUE(Loud(gate, "2026-03-08T12:00:00Z")) << "still unsynced";
+  EXPECT_TRUE(log_.Has("operating hours refresh failed"));
+  gate.refresh(ctx_);
+  EXPECT_FALSE(Loud(gate, "2026-03-08T12:00:00Z")) << "a Sunday";
+  EXPECT_TRUE(Loud(gate, "2026-03-09T07:50:00Z")) << "Monday 08:50 in Lagos, within the grace";
+  gate.refresh(ctx_);
+  EXPECT_FALSE(Loud(gate, "2026-03-08T12:00:00Z")) << "a failed refresh keeps the hours";
+}
+
+TEST_F(HoursRefreshTest, RunRefreshesAtOnceAndEveryHour) {
+  Pair();
+  server_->Script("GET", kHoursPath, {Json(200, kWeekdayHours)});
+  HoursGate gate = NewGate();
+  auto [ctx, cancel] = WithCancel(ctx_);
+  std::jthread loop([&, ctx = ctx] { gate.Run(ctx); });
+  ASSERT_TRUE(counting_.WaitArmed(1));
+  ASSERT_TRUE(server_->WaitForRequests(1, 10s));
+  counting_.fake.Advance(59min);
+  counting_.fake.Advance(1min);
+  ASSERT_TRUE(counting_.WaitArmed(2));
+  ASSERT_TRUE(server_->WaitForRequests(2, 10s));
+  cancel();
+  loop.join();
+  EXPECT_EQ(RequestsTo(kHoursPath).size(), 2u);
 }
 
 }  // namespace

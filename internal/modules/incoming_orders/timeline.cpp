@@ -54,17 +54,22 @@ bool TimelineEvent::IsTerminal() const {
   return EventType.ends_with(".rejected") || EventType.ends_with(".cancelled") || EventType.ends_with(".expired");
 }
 
-Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json) {
-  Result<jsonx::Document> doc = jsonx::Parse(json);
-  if (!doc) return Fail(doc.error());
-  const jsonx::Value& root = doc->Root();
+Status ReadTimeline(const jsonx::Value& root, std::vector<TimelineEvent>& events) {
   if (root.GetKind() != jsonx::Kind::kArray) return Fail(jsonx::KindError(root, "an array"));
-  std::vector<TimelineEvent> events(root.Items().size());
+  events.assign(root.Items().size(), {});
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (Status read = ReadEvent(root.Items()[i], "[" + std::to_string(i) + "]", events[i]); !read) {
       return Fail(read.error());
     }
   }
+  return Ok();
+}
+
+Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json) {
+  Result<jsonx::Document> doc = jsonx::Parse(json);
+  if (!doc) return Fail(doc.error());
+  std::vector<TimelineEvent> events;
+  if (Status read = ReadTimeline(doc->Root(), events); !read) return Fail(read.error());
   return events;
 }
 

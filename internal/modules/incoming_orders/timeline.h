@@ -6,6 +6,10 @@
 
 #include "internal/base/error.h"
 
+namespace qb::jsonx {
+class Value;
+}
+
 // The history of an online order as its timeline endpoint returns it.
 namespace qb::incoming_orders {
 
@@ -28,6 +32,7 @@ struct TimelineEvent {
 };
 
 // The reply is a JSON array of events.
+[[nodiscard]] Status ReadTimeline(const jsonx::Value& value, std::vector<TimelineEvent>& events);
 [[nodiscard]] Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json);
 
 }  // namespace qb::incoming_orders
