@@ -13,6 +13,7 @@
 #include "internal/modules/auth/user_prefs_repo.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/topics.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/platform/key_store.h"
@@ -22,8 +23,6 @@
 namespace qb::auth {
 namespace {
 
-// The device WebSocket's word that the backend ended the staff session.
-constexpr std::string_view kWSSessionRevokedTopic = "connect.ws.session_revoked";
 // The key-store entry that protects a kept sign-in.
 constexpr std::string_view kSessionKeyName = "kiosk-sign-in";
 
@@ -118,7 +117,7 @@ Status Module::Start(const Context& ctx) {
     if (auto held = service.lock()) held->HandleSessionRevoked(ctx);
   });
 
-  unsubscribes_.push_back(bus_->Subscribe(std::string(kWSSessionRevokedTopic), [service](const Context& ctx, const events::Event&) {
+  unsubscribes_.push_back(events::Subscribe(*bus_, connect::kWSSessionRevoked, [service](const Context& ctx, events::NoPayload) {
     if (auto held = service.lock()) held->HandleSessionRevoked(ctx);
     return Ok();
   }));

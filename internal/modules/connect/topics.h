@@ -20,6 +20,8 @@ struct WSMessage;
 inline constexpr events::Topic<std::string> kConnectionChanged{"connect.connection.changed"};
 // The device was revoked or unpaired: its credentials are gone.
 inline constexpr events::Topic<events::NoPayload> kDeviceRevoked{"connect.device.revoked"};
+// The backend ended the staff session; nothing in this program publishes it yet.
+inline constexpr events::Topic<events::NoPayload> kWSSessionRevoked{"connect.ws.session_revoked"};
 // The store configuration may have changed on the backend (and was synced).
 inline constexpr events::Topic<events::NoPayload> kConfigUpdated{"connect.config.updated"};
 // A void record changed on the backend: its raw JSON.
