@@ -9,7 +9,6 @@
 #include "cmd/quarn-brenk/build_info.h"
 #include "cmd/quarn-brenk/display_version.h"
 #include "cmd/quarn-brenk/handover.h"
-#include "cmd/quarn-brenk/panic_report.h"
 #include "cmd/quarn-brenk/signal_binding.h"
 #include "cmd/quarn-brenk/startup.h"
 #include "cmd/quarn-brenk/window_standin.h"
@@ -21,6 +20,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/telemetry/module.h"
+#include "internal/modules/telemetry/panic.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/modules/updater/module.h"
 
@@ -40,6 +40,7 @@ constexpr auto kShutdownWatchdog = 10s;
 // The module objects the window needs besides the core's.
 struct WindowModules {
   std::shared_ptr<connect::Module> Connect;
+  std::shared_ptr<auth::AuthState> Staff;
 };
 
 // The seven modules, registered in their fixed order; each takes the modules
@@ -50,7 +51,8 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   auto telemetry_module = telemetry::NewModule(build::kVersion, device_id);
   auto analytics_module = analytics::NewModule(build::kVersion, device_id);
   auto connect_module = connect::NewModule();
-  auto auth_module = auth::NewModule(auth::NewAuthState());
+  auto staff = auth::NewAuthState();
+  auto auth_module = auth::NewModule(staff);
   auto checkout_module = checkout::New();
   auto incoming_module = incoming_orders::NewModule();
   auto updater_module = updater::NewModule({});
@@ -66,7 +68,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   app.RegisterModule(checkout_module);
   app.RegisterModule(incoming_module);
   app.RegisterModule(updater_module);
-  return {.Connect = connect_module};
+  return {.Connect = connect_module, .Staff = staff};
 }
 
 [[nodiscard]] Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
@@ -128,13 +130,15 @@ Status WindowedRun::Run() {
   core::AppDeps deps = app_.Deps();
   window_ = std::make_unique<WindowStandIn>(WindowConfig{
       .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config,
-                .Logger = deps.Logger, .ConnectModule = modules_.Connect},
+                .Logger = deps.Logger, .ConnectModule = modules_.Connect, .Staff = modules_.Staff},
       .Version = DisplayVersion(build::kVersion, build::kCommit),
       .StartTime = start_time,
       .OnClose = [this] { OnClose(); },
   });
   Log().Info("phase: UI window created");
 
+  // A print job the cloud link receives at once must find its handler.
+  window_->StartPrintTasks();
   Context shutdown_ctx = signals_.context();
   auto module_task = telemetry::SafeGo(module_task_, Log(), "coreApp.Start", [this, shutdown_ctx] {
     if (auto started = app_.Start(shutdown_ctx); !started) {
@@ -161,7 +165,7 @@ Status WindowedRun::Run() {
       if (auto ran = window_->Run(); !ran) Log().Error("window error", {{"error", ran.error()}});
       signals_.Release();
     } catch (...) {
-      LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
+      telemetry::LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
       // The process ends either way; the exit drops a lock that stays held.
       (void)handover_.ReleaseLock();
       ExitProcess(1);
@@ -205,7 +209,7 @@ void WindowedRun::OnClose() {
     app_.Shutdown();
     handover_.CloseListener();
   } catch (...) {
-    LogAndReportPanic(Log(), "panic during OnClose cleanup", "OnClose", 2s);
+    telemetry::LogAndReportPanic(Log(), "panic during OnClose cleanup", "OnClose", 2s);
     exit_code = 1;  // a failed shutdown is reported like every other failure
   }
   DisarmWatchdog();

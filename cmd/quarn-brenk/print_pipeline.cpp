@@ -1,38 +1,47 @@
 #include "cmd/quarn-brenk/print_pipeline.h"
 
+#include "cmd/quarn-brenk/print_attribution.h"
+#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/connect/station_sync.h"
+#include "internal/modules/connect/ws_client.h"
+
 namespace qb::cli {
-namespace {
-
-// Until staff sign-in and the paired credentials exist on this till, prints
-// carry no store, device or staff.
-print::Attribution CaptureAttribution() { return {}; }
-
-}  // namespace
 
 PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
-      printers_(*deps_.Store),
+      printers_(std::make_shared<print::PrinterRepo>(*deps_.Store, clock_)),
       label_jobs_(*deps_.Store, clock_),
       driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
-      service_(driver_, printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
+      service_(driver_, *printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
       receipt_jobs_(*deps_.Store, clock_) {
   std::shared_ptr<const print::Renderer> renderer = service_.Renderer();
   const auto spooler_cfg = print::SpoolerConfig::FromConfig(*deps_.Config, deps_.Logger);
-  label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, printers_, driver_, renderer, *deps_.EventBus,
+  label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, *printers_, driver_, renderer, *deps_.EventBus,
                                                     deps_.Logger, spooler_cfg, clock_);
-  receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, printers_, driver_, renderer,
+  receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, *printers_, driver_, renderer,
                                                              *deps_.EventBus, deps_.Logger, spooler_cfg,
                                                              print::ReceiptDefaultsFromConfig(*deps_.Config), clock_);
-  activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_, CaptureAttribution, clock_,
+  activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_,
+                                                AttributionCapture(deps_.ConnectModule ? deps_.ConnectModule->AuthStore()
+                                                                                       : nullptr,
+                                                                   deps_.Staff),
+                                                clock_,
                                                 print::SpoolerQueues{.Receipts = receipt_jobs_, .Labels = label_jobs_});
   label_spooler_->SetActivity(activity_.get());
   receipt_spooler_->SetActivity(activity_.get());
   service_.SetReceiptSpooler(receipt_spooler_.get());
   if (deps_.ConnectModule) {
-    // The cloud link's station configuration and WebSocket client take the
-    // resolver's and the reporter's places once the link speaks to the backend.
+    deps_.ConnectModule->SetPrintDeps(printers_, label_spooler_.get());
+    deps_.ConnectModule->SetPrintActivity(activity_.get());
     cloud_receipts_ = std::make_unique<print::CloudReceiptHandler>(
-        *receipt_spooler_, printers_, nullptr, nullptr, *deps_.EventBus, deps_.Logger, clock_, &service_);
+        *receipt_spooler_, *printers_, deps_.ConnectModule->StationSync().get(), deps_.ConnectModule->WSClient().get(),
+        *deps_.EventBus, deps_.Logger, clock_, &service_);
+    if (auto staff = deps_.Staff) {
+      cloud_receipts_->SetStoreNameFunc([staff] {
+        auto store = staff->Store();
+        return store ? store->Name : std::string();
+      });
+    }
   }
 }
 

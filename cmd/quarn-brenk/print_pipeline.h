@@ -19,6 +19,10 @@
 #include "internal/modules/print/service/print_service.h"
 #include "internal/store/store.h"
 
+namespace qb::auth {
+class AuthState;
+}
+
 namespace qb::cli {
 
 // What the window's print objects are built from.
@@ -27,12 +31,14 @@ struct PrintPipelineDeps {
   std::shared_ptr<events::Bus> EventBus;
   std::shared_ptr<config::Provider> Config;  // the root configuration
   logging::Logger Logger;
-  std::shared_ptr<connect::Module> ConnectModule;  // may be absent
+  std::shared_ptr<connect::Module> ConnectModule;  // initialised; may be absent
+  std::shared_ptr<auth::AuthState> Staff;          // may be absent
 };
 
 // The print objects of the window: they exist only while the window runs
 // (a headless run prints nothing). Construction builds them without starting
-// anything; Start and Stop run their tasks in the window's order.
+// anything and hands the cloud link what it uploads and registers; Start and
+// Stop run their tasks in the window's order.
 class PrintPipeline {
  public:
   explicit PrintPipeline(PrintPipelineDeps deps);
@@ -53,7 +59,7 @@ class PrintPipeline {
  private:
   PrintPipelineDeps deps_;
   clock::RealClock clock_;
-  print::PrinterRepo printers_;
+  std::shared_ptr<print::PrinterRepo> printers_;  // shared with the cloud link
   print::JobRepo label_jobs_;
   std::shared_ptr<print::CUPSDriver> driver_;
   print::service::PrintService service_;

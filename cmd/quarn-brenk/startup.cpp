@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 
 #include "cmd/quarn-brenk/build_info.h"
-#include "cmd/quarn-brenk/panic_report.h"
 #include "internal/config/load.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/telemetry/panic.h"
 #include "internal/modules/telemetry/reporter.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/platform/log_file.h"
@@ -167,7 +167,7 @@ int Run0(int argc, char** argv) {
       exit_code = 1;
     }
   } catch (...) {
-    LogAndReportPanic(logging::Default(), "panic on the start-up thread", "main", 2s);
+    telemetry::LogAndReportPanic(logging::Default(), "panic on the start-up thread", "main", 2s);
     exit_code = 1;
   }
   telemetry::FlushReports(2s);

@@ -11,15 +11,19 @@ WindowStandIn::WindowStandIn(WindowConfig config)
       closed_(WithCancel(Context::Background())),
       print_(std::move(config.Print)) {}
 
+void WindowStandIn::StartPrintTasks() {
+  const Context& ctx = own_.first;
+  std::lock_guard lock(lifecycle_mu_);
+  // A close that came first has already stopped everything.
+  if (ctx.Done() || print_started_) return;
+  print_started_ = true;
+  print_.Start(ctx);
+}
+
 Status WindowStandIn::Run() {
   const Context& ctx = own_.first;
   if (ctx.Done()) return Ok();
-  {
-    std::lock_guard lock(lifecycle_mu_);
-    // A close that came first has already stopped everything.
-    if (ctx.Done()) return Ok();
-    print_.Start(ctx);
-  }
+  StartPrintTasks();
   // Whoever waits for Run goes on only after the print tasks have stopped.
   closed_.first.Wait();
   return Ok();

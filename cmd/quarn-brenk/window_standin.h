@@ -32,6 +32,9 @@ class WindowStandIn {
   // to its end (the close routine included, which normally ends the
   // process); returns at once when the window was closed before.
   [[nodiscard]] Status Run();
+  // Starts the print tasks ahead of Run (once; Run then only waits), so that
+  // the handler of backend print jobs listens before the cloud link delivers.
+  void StartPrintTasks();
   void Show();
   void Close();
 
@@ -52,6 +55,7 @@ class WindowStandIn {
   std::pair<Context, CancelFunc> closed_;  // ends once the shutdown is over
   std::mutex lifecycle_mu_;  // Run's starts against the shutdown's stops
   PrintPipeline print_;
+  bool print_started_ = false;  // guarded by lifecycle_mu_
   std::once_flag shutdown_once_;
 };
 

@@ -99,6 +99,7 @@ const std::vector<std::string_view>& UndeclaredKeys() {
       "connect.base_url",                 // read by the cloud link with its own fallback; not offered yet
       "connect.local_ip_probe",           // the heartbeat's route probe; absent: the built-in address
       "connect.receipt_logo_hosts",       // absent or blank: the built-in receipt-logo hosts
+      "connect.sync_interval_seconds",    // a positive count of seconds, else 300
       "print.printable_width_mm",         // a positive width, else the receipt profile's
       "updater.manifest_url",             // empty or absent: the built-in address
       "updater.check_interval_seconds",   // a positive count, else the built-in interval

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "internal/base/text.h"
 #include "internal/config/defaults.h"
 #include "internal/config/device_id.h"
 #include "internal/config/file_provider.h"
@@ -49,7 +50,7 @@ void applyEnvironment(Store& store) {
     if (!name.starts_with(kEnvPrefix) || name.size() == kEnvPrefix.size()) continue;
     std::string key;
     for (char c : name.substr(kEnvPrefix.size())) {
-      key.push_back(c == '_' ? '.' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+      key.push_back(c == '_' ? '.' : AsciiLower(c));
     }
     store.insert_or_assign(std::move(key), std::string(pair.substr(equals + 1)));
   }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "internal/base/text.h"
+
 namespace qb::platform {
 namespace {
 
@@ -10,21 +12,13 @@ bool IsControlOrSpace(char c) {
   return byte <= 0x20 || byte == 0x7f;
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 [[nodiscard]] Status CheckOpenURL(std::string_view url) {
   auto refuse = [url] { return Fail(fmt::format("refuse to open {:?}: not an absolute http or https URL", url)); };
   auto separator = url.find("://");
   if (separator == std::string_view::npos) return refuse();
-  std::string scheme = Lower(url.substr(0, separator));
+  std::string scheme = AsciiLower(url.substr(0, separator));
   if (scheme != "http" && scheme != "https") return refuse();
   std::string_view rest = url.substr(separator + 3);
   if (rest.substr(0, rest.find_first_of("/?#")).empty()) return refuse();

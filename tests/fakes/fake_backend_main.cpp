@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   HttpFake* raw = server.get();
+  // (socket, reaction) pairs already answered; touched on the server's thread only.
+  std::set<std::pair<std::size_t, std::size_t>> answered;
   server->SetObserver({
       .request = [&log](const RecordedRequest& request) { log.Write(RequestLine(request)); },
       .socket_opened =
@@ -127,8 +130,18 @@ int main(int argc, char** argv) {
             for (const auto& frame : found->second.push) raw->Push(socket, frame);
             if (found->second.close_code) raw->Close(socket, *found->second.close_code, found->second.close_reason);
           },
-      .frame = [&log](std::size_t socket,
-                      const std::string& frame) { log.Write({{"kind", "frame"}, {"socket", socket}, {"data", frame}}); },
+      .frame =
+          [&log, &sockets, &answered, raw](std::size_t socket, const std::string& frame) {
+            log.Write({{"kind", "frame"}, {"socket", socket}, {"data", frame}});
+            auto found = sockets->find(raw->Handshake(socket).path);
+            if (found == sockets->end()) return;
+            const auto& reactions = found->second.on_frame;
+            for (std::size_t i = 0; i < reactions.size(); ++i) {
+              if (frame.find(reactions[i].contains) == std::string::npos) continue;
+              if (!answered.insert({socket, i}).second) continue;
+              for (const auto& push : reactions[i].push) raw->Push(socket, push);
+            }
+          },
   });
 
   {

@@ -46,6 +46,10 @@ std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, H
       server.OnWebSocket(path);
       SocketScript& socket = sockets[path];
       socket.push = entry.value("push", std::vector<std::string>{});
+      for (const auto& reaction : entry.value("on_frame", json::array())) {
+        socket.on_frame.push_back({.contains = reaction.at("contains").get<std::string>(),
+                                   .push = reaction.value("push", std::vector<std::string>{})});
+      }
       if (entry.contains("close")) {
         socket.close_code = entry.at("close").value("code", 1000);
         socket.close_reason = entry.at("close").value("reason", "");

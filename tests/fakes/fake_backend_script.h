@@ -16,16 +16,25 @@
 //                             "json": {...}, "content_type": "text/plain",
 //                             "delay_ms": 0, "drop": false}]}],
 //    "websockets": [{"path": "/ws", "refuse": {"status": 401, "body": "no"},
-//                    "push": ["{\"type\":\"hello\"}"], "close": {"code": 4000, "reason": "bye"}}]}
+//                    "push": ["{\"type\":\"hello\"}"], "close": {"code": 4000, "reason": "bye"},
+//                    "on_frame": [{"contains": "\"heartbeat\"", "push": ["..."]}]}]}
 //
 // A route answers with its replies in turn, repeating the last; "json" is
 // sent as the body with the type application/json. A WebSocket entry without
 // "refuse" is accepted; once open, the socket is sent its "push" frames and
-// then closed when "close" is given.
+// then closed when "close" is given. Each "on_frame" entry answers the first
+// frame the socket receives that contains its text with its "push" frames.
 namespace qb::fakes {
+
+// Frames sent once the socket received a frame containing `contains`.
+struct FrameReaction {
+  std::string contains;
+  std::vector<std::string> push;
+};
 
 struct SocketScript {
   std::vector<std::string> push;
+  std::vector<FrameReaction> on_frame;
   std::optional<std::uint16_t> close_code;
   std::string close_reason;
 };

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "internal/base/text.h"
 #include "tests/fakes/recorder.h"
 #include "tests/fakes/sessions.h"
 
@@ -15,11 +15,7 @@ namespace qb::fakes {
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() &&
-        std::equal(key.begin(), key.end(), name.begin(),
-                   [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
-      return value;
-    }
+    if (AsciiEqualFold(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -129,6 +125,10 @@ bool HttpFake::WaitForClosed(std::size_t socket, std::chrono::milliseconds timeo
   return impl_->Recorder().WaitFor(timeout, [&](const detail::Recorder::State& s) {
     return socket < s.sockets.size() && s.sockets[socket].closed;
   });
+}
+
+std::optional<CloseFrame> HttpFake::PeerClose(std::size_t socket) const {
+  return impl_->Recorder().Socket(socket).peer_close;
 }
 
 }  // namespace qb::fakes

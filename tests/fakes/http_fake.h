@@ -47,6 +47,12 @@ using Responder = std::function<Reply(const RecordedRequest&)>;
 // Decides on a WebSocket upgrade: nothing accepts it, a reply refuses it.
 using UpgradeResponder = std::function<std::optional<Reply>(const RecordedRequest&)>;
 
+// The status and reason of a close frame.
+struct CloseFrame {
+  std::uint16_t code = 0;
+  std::string reason;
+};
+
 struct TlsFiles {
   std::string cert_file;  // PEM
   std::string key_file;   // PEM
@@ -106,6 +112,9 @@ class HttpFake {
   void Close(std::size_t socket, std::uint16_t code, std::string reason);
   // Blocks until the socket has closed (either side); false at the timeout.
   bool WaitForClosed(std::size_t socket, std::chrono::milliseconds timeout) const;
+  // The close frame the peer sent on that socket; nothing while it has sent
+  // none (or when the server closed it).
+  std::optional<CloseFrame> PeerClose(std::size_t socket) const;
 
  private:
   class Impl;

@@ -58,7 +58,7 @@ std::size_t Recorder::Opened(const RecordedRequest& handshake, std::weak_ptr<Soc
   {
     std::lock_guard lock(mu_);
     socket = state_.sockets.size();
-    state_.sockets.push_back({.handshake = handshake, .frames = {}, .closed = false, .peer = std::move(peer)});
+    state_.sockets.push_back({.handshake = handshake, .frames = {}, .closed = false, .peer_close = std::nullopt, .peer = std::move(peer)});
   }
   changed_.notify_all();
   if (observer_.socket_opened) observer_.socket_opened(socket);
@@ -74,10 +74,11 @@ void Recorder::Received(std::size_t socket, std::string frame) {
   if (observer_.frame) observer_.frame(socket, frame);
 }
 
-void Recorder::Closed(std::size_t socket) {
+void Recorder::Closed(std::size_t socket, std::optional<CloseFrame> peer_close) {
   {
     std::lock_guard lock(mu_);
     state_.sockets[socket].closed = true;
+    if (peer_close) state_.sockets[socket].peer_close = std::move(peer_close);
   }
   changed_.notify_all();
 }

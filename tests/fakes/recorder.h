@@ -34,6 +34,7 @@ class Recorder {
     RecordedRequest handshake;
     std::vector<std::string> frames;
     bool closed = false;
+    std::optional<CloseFrame> peer_close;
     std::weak_ptr<SocketPeer> peer;
   };
   struct State {
@@ -53,7 +54,8 @@ class Recorder {
   // An accepted socket; returns its number.
   std::size_t Opened(const RecordedRequest& handshake, std::weak_ptr<SocketPeer> peer);
   void Received(std::size_t socket, std::string frame);
-  void Closed(std::size_t socket);
+  // `peer_close`: the close frame the peer sent, when it sent one.
+  void Closed(std::size_t socket, std::optional<CloseFrame> peer_close = std::nullopt);
 
   std::vector<RecordedRequest> Requests() const;
   std::size_t SocketCount() const;

@@ -100,7 +100,12 @@ class SocketSession final : public SocketPeer, public std::enable_shared_from_th
     ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         self->closing_ = true;
-        self->recorder_.Closed(self->index_);
+        std::optional<CloseFrame> peer_close;
+        if (ec == websocket::error::closed) {
+          peer_close = CloseFrame{.code = static_cast<std::uint16_t>(self->ws_.reason().code),
+                                  .reason = std::string(self->ws_.reason().reason.c_str())};
+        }
+        self->recorder_.Closed(self->index_, std::move(peer_close));
         return;
       }
       self->recorder_.Received(self->index_, beast::buffers_to_string(self->buffer_.data()));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "internal/base/text.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::auth {
@@ -46,15 +47,9 @@ PhoneCountry CountryOf(const std::string& code) {
   return {code, EnglishRegionName(code), Util().GetCountryCodeForRegion(code)};
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-  return out;
-}
-
 }  // namespace
 
-std::string NormalizeCountryCode(std::string_view code) { return UpperAscii(utf8::TrimWhiteSpace(code)); }
+std::string NormalizeCountryCode(std::string_view code) { return AsciiUpper(utf8::TrimWhiteSpace(code)); }
 
 bool IsSupportedPhoneCountry(std::string_view code) { return SupportedRegions().contains(NormalizeCountryCode(code)); }
 
@@ -77,7 +72,7 @@ std::optional<PhoneCountry> PhoneCountryForCode(std::string_view code) {
 
 std::string ExampleNationalPhone(std::string_view code) {
   PhoneNumber example;
-  if (!Util().GetExampleNumberForType(UpperAscii(code), PhoneNumberUtil::MOBILE, &example)) return "Phone number";
+  if (!Util().GetExampleNumberForType(AsciiUpper(code), PhoneNumberUtil::MOBILE, &example)) return "Phone number";
   std::string out;
   Util().Format(example, PhoneNumberUtil::NATIONAL, &out);
   return out;
@@ -85,7 +80,7 @@ std::string ExampleNationalPhone(std::string_view code) {
 
 std::string NationalPhoneDisplay(std::string_view number, std::string_view code) {
   PhoneNumber parsed;
-  if (Util().Parse(std::string(number), UpperAscii(code), &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
+  if (Util().Parse(std::string(number), AsciiUpper(code), &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
     return std::string(number);
   }
   std::string out;

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <strings.h>
-
 #include <array>
 #include <utility>
 
@@ -184,7 +182,7 @@ std::int64_t CheckoutProductStore::Count(const Context& ctx) {
 void CheckoutProductStore::enrichRestrictions(const Context& ctx, std::vector<SearchResult>& results) {
   if (!db_) return;
   for (auto& result : results) {
-    const bool plain = result.ProductType.empty() || strcasecmp(result.ProductType.c_str(), "PRODUCT") == 0;
+    const bool plain = result.ProductType.empty() || AsciiEqualFold(result.ProductType, "PRODUCT");
     if (!plain || (!result.ContentClasses.empty() && result.MinAge > 0)) continue;
     std::optional<std::string> classes;
     std::optional<std::int64_t> min_age;

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "internal/base/text.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::checkout {
@@ -10,9 +11,8 @@ std::string LowerCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out += AsciiLower(text[i]);
       ++i;
       continue;
     }

@@ -1,9 +1,9 @@
 #include "internal/modules/checkout/order_service.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "internal/base/text.h"
 #include "internal/ids/uuid.h"
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/value.h"
@@ -41,7 +41,7 @@ std::string OrdersPath(std::string_view store_id, std::string_view action) {
 std::string NewLocalRef() {
   std::string hex;
   for (char c : ids::NewUUIDv4()) {
-    if (c != '-') hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != '-') hex += AsciiUpper(c);
     if (hex.size() == 4) break;
   }
   return "OFFLINE-" + hex;

@@ -38,7 +38,7 @@ class ReceiptServiceTest : public testing::OrderTest {
     Pair();
     ASSERT_TRUE(storeClock_.SetLocation("Africa/Lagos"));
     jobs_ = std::make_unique<print::ReceiptJobRepo>(*db_, *clock_);
-    printers_ = std::make_unique<print::PrinterRepo>(*db_);
+    printers_ = std::make_unique<print::PrinterRepo>(*db_, *clock_);
     spooler_ = std::make_unique<print::ReceiptSpooler>(*jobs_, *printers_, driver_, nullptr, *bus_, log_.Logger(),
                                                        print::SpoolerConfig{}, print::DefaultReceiptConfig(), *clock_);
     stationSync_ = std::make_shared<connect::StationSync>(client_, db_, log_.Logger(), nullptr, storeClock_);

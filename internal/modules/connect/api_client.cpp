@@ -23,11 +23,6 @@ constexpr auto kRequestLimit = std::chrono::seconds(30);
 constexpr auto kProbeLimit = std::chrono::seconds(4);
 constexpr std::string_view kScanPrefix = "/v1/api/pos-pay/";
 
-bool CredentialsMayGoTo(std::string_view base_url) {
-  const std::string scheme = urlx::Scheme(base_url);
-  return scheme == "https" || (scheme == "http" && urlx::IsLoopbackHost(urlx::Host(base_url)));
-}
-
 std::string ReplaceFirst(std::string text, std::string_view from, std::string_view to) {
   if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
   return text;
@@ -75,9 +70,16 @@ void APIClient::SetOnPairingRevokedFn(std::function<void()> callback) {
   onPairingRevoked_ = std::move(callback);
 }
 
-std::string APIClient::WebSocketBase() const {
-  return ReplaceFirst(ReplaceFirst(baseURL_, "https://", "wss://"), "http://", "ws://");
+bool CredentialsMayGoTo(std::string_view base_url) {
+  const std::string scheme = urlx::Scheme(base_url);
+  return scheme == "https" || (scheme == "http" && urlx::IsLoopbackHost(urlx::Host(base_url)));
 }
+
+std::string WebSocketBaseOf(std::string base_url) {
+  return ReplaceFirst(ReplaceFirst(std::move(base_url), "https://", "wss://"), "http://", "ws://");
+}
+
+std::string APIClient::WebSocketBase() const { return WebSocketBaseOf(baseURL_); }
 
 Status APIClient::requireSecureTransport() {
   if (credentialsAllowed_) return Ok();

@@ -290,6 +290,12 @@ class APIClient {
   std::vector<std::jthread> revocationTasks_;
 };
 
+// Whether credentials may go to `base_url`: https, or http to loopback.
+bool CredentialsMayGoTo(std::string_view base_url);
+// `base_url` with its first "https://" made "wss://", then its first
+// "http://" made "ws://".
+std::string WebSocketBaseOf(std::string base_url);
+
 // "{base_url}" with trailing slashes removed.
 std::string NormaliseBaseURL(std::string_view base_url);
 

@@ -48,6 +48,7 @@ Status AuthStore::Save(const Context& ctx, const AuthCredentials& credentials) {
   });
   if (!saved) return saved;
   cached_ = credentials;
+  knownUnpaired_ = false;
   return Ok();
 }
 
@@ -58,8 +59,12 @@ Result<AuthCredentials> AuthStore::Load(const Context& ctx) {
   }
   std::unique_lock lock(mu_);
   if (cached_) return *cached_;
+  if (knownUnpaired_) return Fail(ErrDeviceNotPaired);
   auto loaded = ReadRow(ctx);
-  if (!loaded) return loaded;
+  if (!loaded) {
+    knownUnpaired_ = Is(loaded.error(), ErrDeviceNotPaired);
+    return loaded;
+  }
   cached_ = *loaded;
   return *cached_;
 }
@@ -111,6 +116,7 @@ Status AuthStore::Clear(const Context& ctx) {
   std::unique_lock lock(mu_);
   if (auto cleared = db_->Exec(ctx, "DELETE FROM brenk_auth"); !cleared) return Fail(cleared.error());
   cached_.reset();
+  knownUnpaired_ = true;
   return Ok();
 }
 

@@ -31,8 +31,10 @@ struct AuthCredentials {
 bool ExpiresWithin(const clock::Clock& clock, clock::SystemTime t, clock::Duration d);
 
 // The device's credentials in the one row of `brenk_auth`, with an in-memory
-// copy that every reader is served from. The tokens are stored only in
-// protected form and never logged.
+// copy that every reader is served from; the absence of credentials, once
+// read, is remembered too until Save, so that a frequent reader (the
+// window's health light) never waits for the database. The tokens are
+// stored only in protected form and never logged.
 class AuthStore {
  public:
   AuthStore(std::shared_ptr<store::Store> db, std::shared_ptr<protect::Protector> protector,
@@ -58,6 +60,7 @@ class AuthStore {
   std::shared_ptr<clock::Clock> clock_;
   mutable std::shared_mutex mu_;
   std::optional<AuthCredentials> cached_;
+  bool knownUnpaired_ = false;
 };
 
 }  // namespace qb::connect

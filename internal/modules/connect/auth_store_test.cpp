@@ -37,6 +37,14 @@ TEST_F(AuthStoreTest, UnpairedUntilSaved) {
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(Is(loaded.error(), ErrDeviceNotPaired));
   EXPECT_EQ(loaded.error().Message(), "device is not paired");
+
+  // The absence is served from memory from now on: a row written behind the
+  // store's back is not read, and Save pairs.
+  ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expires_at) "
+                              "VALUES ('dev-9', '7', 'a', 'r', '')"));
+  EXPECT_TRUE(Is(auth_->Load(ctx_).error(), ErrDeviceNotPaired));
+  Pair();
+  EXPECT_EQ(auth_->Load(ctx_)->DeviceID, "dev-1");
 }
 
 TEST_F(AuthStoreTest, SaveKeepsOneRowAndTheTokensOnlyInProtectedForm) {

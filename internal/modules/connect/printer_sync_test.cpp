@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 
+#include "internal/base/text.h"
 #include "internal/jsonx/document.h"
 #include "internal/modules/connect/printer_registration.h"
 #include "internal/modules/connect/testing/client_fixture.h"
@@ -97,16 +97,11 @@ TEST(PrinterRegistrationTest, HashIsTheFirstHalfOfTheDigestOfTheNulJoinedFields)
   EXPECT_NE(RegistrationHash(request, "store-7", "dev-2"), RegistrationHash(request, "store-7", "dev-1"));
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 class PrinterSyncTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    repo_ = std::make_shared<print::PrinterRepo>(*db_);
+    repo_ = std::make_shared<print::PrinterRepo>(*db_, *clock_);
     sync_ = std::make_unique<PrinterSync>(repo_, client_, auth_, log_.Logger());
     // Every registration gets a new backend ID.
     server_->On("POST", kRegisterPath, [this](const fakes::RecordedRequest&) {
@@ -225,7 +220,7 @@ TEST_F(PrinterSyncTest, StatusesGoOnlyForUUIDsAndWhatTheBackendLacksRegistersAga
   // The backend lists B in upper case and has lost C.
   server_->Script(
       "GET", kListPath,
-      {Json(200, fmt::format(R"([{{"id":"{}"}},{{"id":"{}"}}])", ServerID(1), Upper(ServerID(2)))), Json(503, "{}")});
+      {Json(200, fmt::format(R"([{{"id":"{}"}},{{"id":"{}"}}])", ServerID(1), AsciiUpper(ServerID(2)))), Json(503, "{}")});
 
   ASSERT_TRUE(sync_->SyncStatuses(ctx_));
   EXPECT_EQ(

@@ -14,6 +14,21 @@ struct CloudFailover;
 
 namespace qb::connect {
 
+struct WSMessage;
+
+// The device WebSocket's state: "disconnected", "connecting" or "connected".
+inline constexpr events::Topic<std::string> kConnectionChanged{"connect.connection.changed"};
+// The device was revoked or unpaired: its credentials are gone.
+inline constexpr events::Topic<events::NoPayload> kDeviceRevoked{"connect.device.revoked"};
+// The store configuration may have changed on the backend (and was synced).
+inline constexpr events::Topic<events::NoPayload> kConfigUpdated{"connect.config.updated"};
+// A void record changed on the backend: its raw JSON.
+inline constexpr events::Topic<std::string> kVoidUpdated{"connect.void.updated"};
+// The list of voids waiting for this till changed.
+inline constexpr events::Topic<events::NoPayload> kVoidsChanged{"connect.voids.changed"};
+// An app/QR payment session moved on: the whole message.
+inline constexpr events::Topic<WSMessage> kPosPayUpdated{"connect.pos_pay.updated"};
+
 // The till's new name, after every change the cloud link adopts.
 inline constexpr events::Topic<std::string> kDeviceNameChanged{"connect.device.name_changed"};
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "internal/base/text.h"
 #include "internal/jsonx/document.h"
 #include "internal/modules/incoming_orders/free_object.h"
 #include "internal/modules/incoming_orders/order_fields.h"
@@ -38,7 +39,7 @@ std::string TimelineEvent::Label() const {
   for (char& c : words) {
     if (c == '_') c = ' ';
   }
-  if (words[0] >= 'a' && words[0] <= 'z') words[0] = static_cast<char>(words[0] - 'a' + 'A');
+  words[0] = AsciiUpper(words[0]);
   return words;
 }
 

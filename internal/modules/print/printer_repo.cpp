@@ -105,10 +105,10 @@ Status PrinterRepo::Save(const Context& ctx, Printer& printer) {
       "INSERT OR REPLACE INTO printers (id, server_id, name, driver, address, printer_type, label_width_mm, "
       "label_height_mm, dpi, default_layout, has_cutter, station_id, is_default, status, last_error, last_seen, "
       "created_at) VALUES (?1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-      "COALESCE((SELECT created_at FROM printers WHERE id = ?1), datetime('now')))",
+      "COALESCE((SELECT created_at FROM printers WHERE id = ?1), ?))",
       printer.ID, printer.ServerID, printer.Name, printer.Driver, printer.Address, printer.Type, printer.LabelWidthMM,
       printer.LabelHeightMM, printer.DPI, printer.DefaultLayout, printer.HasCutter, printer.StationID,
-      printer.IsDefault, printer.Status, printer.LastError, last_seen);
+      printer.IsDefault, printer.Status, printer.LastError, last_seen, timetext::FormatSQLite(clock_.Now()));
   if (!saved) return FailWrap(saved.error(), "save printer");
   return Ok();
 }
@@ -202,9 +202,9 @@ Status PrinterRepo::SaveReceiptConfig(const Context& ctx, std::string_view print
   if (printer_id.empty()) return Fail("printer required");
   if (auto valid = validateReceiptBounds(config, ReceiptPayload{}); !valid) return valid;
   auto saved = db_.Exec(ctx,
-                        "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, datetime('now')) "
+                        "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?) "
                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
-                        ReceiptConfigKey(printer_id), EncodeReceiptConfig(config));
+                        ReceiptConfigKey(printer_id), EncodeReceiptConfig(config), timetext::FormatSQLite(clock_.Now()));
   if (!saved) return Fail(saved.error());
   return Ok();
 }

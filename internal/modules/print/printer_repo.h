@@ -7,6 +7,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/clock/clock.h"
 #include "internal/modules/print/drivers/printer_driver.h"
 #include "internal/modules/print/printer.h"
 #include "internal/modules/print/receipt_config.h"
@@ -21,11 +22,12 @@ struct ReceiptConfigRead {
 };
 
 // The one writer of the printers table, and the keeper of the receipt printer
-// profiles in the settings table. Holds nothing but the store; any task may
-// call it. Failures are returned, never logged.
+// profiles in the settings table. Holds nothing but the store and the clock;
+// any task may call it. Failures are returned, never logged.
 class PrinterRepo {
  public:
-  explicit PrinterRepo(store::Store& db) : db_(db) {}
+  // The clock stamps what the repository writes; both must outlive it.
+  PrinterRepo(store::Store& db, clock::Clock& clock) : db_(db), clock_(clock) {}
 
   // Every printer, by name.
   [[nodiscard]] Result<std::vector<Printer>> List(const Context& ctx);
@@ -63,6 +65,7 @@ class PrinterRepo {
   [[nodiscard]] Result<std::vector<Printer>> Select(const Context& ctx, std::string_view where, std::span<const store::Value> args);
 
   store::Store& db_;
+  clock::Clock& clock_;
 };
 
 }  // namespace qb::print

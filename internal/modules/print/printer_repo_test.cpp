@@ -38,7 +38,7 @@ class PrinterRepoTest : public DatabaseTest {
 
   void SetUp() override {
     DatabaseTest::SetUp();
-    repo_ = std::make_unique<PrinterRepo>(*db_);
+    repo_ = std::make_unique<PrinterRepo>(*db_, clock_);
   }
 
   std::unique_ptr<PrinterRepo> repo_;
@@ -56,6 +56,7 @@ TEST_F(PrinterRepoTest, SaveFillsIDAndTypeAndReadsBackEveryField) {
   p.StationID = "grill";
   p.LastError = "paper out";
   p.LastSeen = std::chrono::sys_days{std::chrono::year{2025} / 3 / 4} + std::chrono::nanoseconds(1'500'000'123);
+  clock_.Set(std::chrono::sys_days{std::chrono::year{2024} / 11 / 5} + std::chrono::hours(9));
   ASSERT_TRUE(repo_->Save(ctx_, p));
   EXPECT_THAT(p.ID, MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
   EXPECT_EQ(p.Type, "label");
@@ -73,7 +74,7 @@ TEST_F(PrinterRepoTest, SaveFillsIDAndTypeAndReadsBackEveryField) {
   EXPECT_EQ(got->LastError, "paper out");
   EXPECT_EQ(got->LastSeen, p.LastSeen) << "the same instant, nanoseconds included";
   EXPECT_FALSE(got->ServerID);
-  EXPECT_LE(clock_.Now() - got->CreatedAt, std::chrono::minutes(1));
+  EXPECT_EQ(timetext::FormatSQLite(got->CreatedAt), "2024-11-05 09:00:00") << "the clock's time";
 
   auto missing = repo_->Get(ctx_, "nope");
   ASSERT_FALSE(missing);
@@ -212,9 +213,11 @@ TEST_F(PrinterRepoTest, ReceiptProfilesFallBackToTheDefaults) {
   EXPECT_TRUE(none.Err);
 
   const ReceiptConfig narrow{58, 48, 203, 2, 10};
+  clock_.Set(std::chrono::sys_days{std::chrono::year{2024} / 11 / 5} + std::chrono::hours(9));
   ASSERT_TRUE(repo_->SaveReceiptConfig(ctx_, "p1", narrow));
-  EXPECT_THAT(Column("SELECT value FROM settings WHERE key = 'receipt_printer:p1'"),
-              ElementsAre(R"({"PaperWidthMM":58,"PrintableWidthMM":48,"DPI":203,"MarginMM":2,"LogoMaxHeightMM":10})"));
+  EXPECT_THAT(Column("SELECT value || ' ' || updated_at FROM settings WHERE key = 'receipt_printer:p1'"),
+              ElementsAre(R"({"PaperWidthMM":58,"PrintableWidthMM":48,"DPI":203,"MarginMM":2,"LogoMaxHeightMM":10})"
+                          " 2024-11-05 09:00:00"));
   auto stored = repo_->ReceiptConfig(ctx_, "p1", defaults);
   EXPECT_EQ(stored.Config, narrow);
   EXPECT_TRUE(stored.Err);

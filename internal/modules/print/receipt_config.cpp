@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <strings.h>
 
 #include <cmath>
 
+#include "internal/base/text.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 
 namespace qb::print {
@@ -18,10 +18,6 @@ constexpr int kMinDPI = 150;
 constexpr int kMaxDPI = 600;
 constexpr std::size_t kMaxLineItems = 1000;
 constexpr std::size_t kMaxDocumentBytes = 256 * 1024;
-
-bool SameKey(const std::string& a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // Shortest text that reads back as the same number: 80, 72.5.
 std::string Number(double value) { return fmt::format("{}", value); }
@@ -63,15 +59,15 @@ std::string EncodeReceiptConfig(const ReceiptConfig& config) {
   ReceiptConfig config;
   for (const auto& [key, value] : doc.items()) {
     Status read = Ok();
-    if (SameKey(key, "PaperWidthMM")) {
+    if (AsciiEqualFold(key, "PaperWidthMM")) {
       read = ReadNumber(value, "PaperWidthMM", config.PaperWidthMM);
-    } else if (SameKey(key, "PrintableWidthMM")) {
+    } else if (AsciiEqualFold(key, "PrintableWidthMM")) {
       read = ReadNumber(value, "PrintableWidthMM", config.PrintableWidthMM);
-    } else if (SameKey(key, "DPI")) {
+    } else if (AsciiEqualFold(key, "DPI")) {
       read = ReadInteger(value, "DPI", config.DPI);
-    } else if (SameKey(key, "MarginMM")) {
+    } else if (AsciiEqualFold(key, "MarginMM")) {
       read = ReadNumber(value, "MarginMM", config.MarginMM);
-    } else if (SameKey(key, "LogoMaxHeightMM")) {
+    } else if (AsciiEqualFold(key, "LogoMaxHeightMM")) {
       read = ReadNumber(value, "LogoMaxHeightMM", config.LogoMaxHeightMM);
     }
     if (!read) return Fail(read.error());

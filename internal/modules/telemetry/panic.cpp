@@ -49,4 +49,13 @@ void ReportPanic(const Panic& panic, std::string_view task) {
   Report(std::move(event));
 }
 
+Panic LogAndReportPanic(const logging::Logger& logger, std::string_view message, std::string_view task,
+                        std::chrono::milliseconds flush) {
+  Panic panic = CaughtPanic();
+  logger.Error(message, {{"panic", panic.value}, {"stack", FormatStack(panic.stack)}});
+  ReportPanic(panic, task);
+  FlushReports(flush);
+  return panic;
+}
+
 }  // namespace qb::telemetry

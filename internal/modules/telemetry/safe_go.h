@@ -22,6 +22,8 @@ namespace qb::telemetry {
 // The same on a thread of its own that nobody waits for: a task that needs
 // waiting for signals its end itself. A task that cannot be started is logged
 // at error as "background task not started".
+// Only for a task its caller must be free to abandon, such as the heartbeat's
+// diagnostics collection that is left behind when late.
 void SafeGo(logging::Logger logger, std::string name, std::function<void()> fn);
 
 }  // namespace qb::telemetry

@@ -22,7 +22,7 @@ std::string NormaliseProfile(const std::string& raw) {
   std::string dashed;
   bool in_run = false;
   for (char c : trimmed) {
-    char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const char lower = AsciiLower(c);
     if (IsProfileChar(lower)) {
       dashed.push_back(lower);
       in_run = false;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "internal/base/text.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/utf8/white_space.h"
 
@@ -74,10 +75,7 @@ InteractionMotion::Values InteractionMotion::Update(const toolkit::Context& ctx,
 bool ReducedMotion() {
   const char* raw = std::getenv("QUARN_BRENK_REDUCED_MOTION");
   if (raw == nullptr) return false;
-  std::string v(utf8::TrimWhiteSpace(raw));
-  for (char& c : v) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string v = AsciiLower(utf8::TrimWhiteSpace(raw));
   return v == "1" || v == "on" || v == "yes" || v == "true";
 }
 

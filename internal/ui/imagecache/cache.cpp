@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "internal/base/text.h"
 #include "internal/httpx/client.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/image_fit.h"
@@ -18,11 +19,7 @@ const Error ErrEnoughRead = Error::Sentinel("image body read up to its limit");
 constexpr std::size_t kWaitingDownloads = 4096;
 
 bool FetchableScheme(std::string_view url) {
-  auto starts = [&](std::string_view scheme) {
-    return url.size() >= scheme.size() &&
-           std::equal(scheme.begin(), scheme.end(), url.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-  };
+  auto starts = [&](std::string_view scheme) { return AsciiEqualFold(url.substr(0, scheme.size()), scheme); };
   return starts("http://") || starts("https://");
 }
 

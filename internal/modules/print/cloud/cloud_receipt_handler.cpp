@@ -10,7 +10,6 @@
 #include "internal/modules/print/cloud/cloud_job_receipt.h"
 #include "internal/modules/print/cloud/cloud_status.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
-#include "internal/modules/telemetry/safe_go.h"
 
 namespace qb::print {
 namespace {
@@ -31,7 +30,7 @@ bool Final(std::string_view status) {
 CloudReceiptHandler::CloudReceiptHandler(ReceiptSpooler& spooler, PrinterRepo& printers,
                                          StationPrinterResolver* resolver, JobStatusReporter* reporter,
                                          events::Bus& bus, logging::Logger logger, clock::Clock& clock,
-                                         TestPrinter* test_printer, AsyncRunner run_async)
+                                         TestPrinter* test_printer, clock::TaskRunner* runner)
     : receiptSpooler_(spooler),
       printerRepo_(printers),
       stationResolver_(resolver),
@@ -40,12 +39,7 @@ CloudReceiptHandler::CloudReceiptHandler(ReceiptSpooler& spooler, PrinterRepo& p
       logger_(std::move(logger)),
       clock_(clock),
       testPrinter_(test_printer),
-      runAsync_(std::move(run_async)) {
-  if (!runAsync_) {
-    runAsync_ = [logger = logger_](std::string name, std::function<void()> fn) {
-      telemetry::SafeGo(logger, std::move(name), std::move(fn));
-    };
-  }
+      tasks_(runner ? *runner : ownTasks_) {
   std::tie(lifetime_, endLifetime_) = WithCancel(Context::Background());
 }
 
@@ -57,8 +51,7 @@ CloudReceiptHandler::~CloudReceiptHandler() {
   }
   if (subscribed) Stop();
   endLifetime_();
-  std::unique_lock lock(tasksMu_);
-  tasksDone_.wait(lock, [this] { return tasks_ == 0; });
+  ownTasks_.Close();
 }
 
 void CloudReceiptHandler::SetStoreNameFunc(StoreNameFunc store_name) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +11,8 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
+#include "internal/clock/task_group.h"
+#include "internal/clock/task_runner.h"
 #include "internal/events/bus.h"
 #include "internal/events/handler_gate.h"
 #include "internal/logging/logger.h"
@@ -37,18 +38,17 @@ class ReceiptSpooler;
 // "retrying" (at most once per job) or "cancelled".
 class CloudReceiptHandler {
  public:
-  // Starts a named background task.
-  using AsyncRunner = std::function<void(std::string name, std::function<void()> fn)>;
   using StoreNameFunc = std::function<std::string()>;
 
-  // The resolver, reporter and test printer may be null; everything given
-  // must outlive the handler. Without `run_async` test pages print on a task
-  // of their own that reports a panic and ends only itself.
+  // The resolver, reporter, test printer and runner may be null; everything
+  // given must outlive the handler. Test pages print on tasks of `runner`,
+  // whose owner then waits for them, or else of the handler's own group;
+  // either way a panic ends only that task.
   CloudReceiptHandler(ReceiptSpooler& spooler, PrinterRepo& printers, StationPrinterResolver* resolver,
                       JobStatusReporter* reporter, events::Bus& bus, logging::Logger logger, clock::Clock& clock,
-                      TestPrinter* test_printer, AsyncRunner run_async = nullptr);
+                      TestPrinter* test_printer, clock::TaskRunner* runner = nullptr);
   // Stops when still subscribed; cancels test pages still printing and waits
-  // for their tasks.
+  // for the tasks of its own group.
   ~CloudReceiptHandler();
   CloudReceiptHandler(const CloudReceiptHandler&) = delete;
   CloudReceiptHandler& operator=(const CloudReceiptHandler&) = delete;
@@ -92,8 +92,6 @@ class CloudReceiptHandler {
                       int attempts = 0);
   void pruneTombstonesLocked();
   std::string storeName();
-  // Runs `fn` through runAsync_, counted until the task is gone.
-  void runTracked(std::string name, std::function<void()> fn);
 
   ReceiptSpooler& receiptSpooler_;
   PrinterRepo& printerRepo_;
@@ -103,24 +101,22 @@ class CloudReceiptHandler {
   logging::Logger logger_;
   clock::Clock& clock_;
   TestPrinter* testPrinter_;
-  AsyncRunner runAsync_;
 
-  std::mutex mu_;  // guards everything below but the task count
+  std::mutex mu_;  // guards everything below up to the gate
   StoreNameFunc storeName_;
   std::vector<events::UnsubscribeFunc> unsubscribe_;
   std::map<std::string, std::shared_ptr<CloudWatch>> watches_;  // by local key
   std::map<std::string, clock::SystemTime> cancelled_;          // backend job ID -> when
   std::map<std::string, TestPrintRecord> testPrints_;           // by backend job ID
 
-  // Test pages run on tasks that may outlast a shutdown; the handler ends
-  // them and waits before it goes.
   events::HandlerGate gate_;  // closed by Stop: no handler runs on after it
 
+  // Test pages run on tasks that may outlast a shutdown; the handler ends
+  // them and waits before it goes.
   Context lifetime_ = Context::Background();
   CancelFunc endLifetime_;
-  std::mutex tasksMu_;
-  std::condition_variable tasksDone_;
-  int tasks_ = 0;
+  clock::TaskGroup ownTasks_;
+  clock::TaskRunner& tasks_;  // ownTasks_ unless a runner was given
 };
 
 }  // namespace qb::print

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -84,13 +86,42 @@ class RecordingTestPrinter : public TestPrinter {
   Status result = Ok();
 };
 
+// Prints until its context ends.
+class EndlessTestPrinter : public TestPrinter {
+ public:
+  Status TestPrint(const Context& ctx, std::string_view) override {
+    started.set_value();
+    ctx.Wait();
+    ended = true;
+    return Fail(Error("cut short"));
+  }
+  std::promise<void> started;
+  std::atomic<bool> ended = false;
+};
+
+// Keeps the tasks it is handed until the test runs them.
+class QueuedTasks final : public clock::TaskRunner {
+ public:
+  Status Submit(clock::Task task) override {
+    tasks.push_back(std::move(task));
+    return Ok();
+  }
+  std::size_t size() const { return tasks.size(); }
+  bool empty() const { return tasks.empty(); }
+  void Run() {
+    for (auto& task : std::exchange(tasks, {})) task();
+  }
+
+  std::vector<clock::Task> tasks;
+};
+
 class CloudReceiptHandlerTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
     AddPrinter("P1", "Front");
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, testing::SharedRenderer(), *bus_,
                                                 log_.Logger(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);
     bus_->Subscribe("test.drain", [this](const Context&, const events::Event&) -> Status {
@@ -112,14 +143,11 @@ class CloudReceiptHandlerTest : public testing::DatabaseTest {
   void Make(TestPrinter* test_printer) {
     handler_.reset();
     handler_ = std::make_unique<CloudReceiptHandler>(
-        *spooler_, *printers_, &stations_, &reporter_, *bus_, log_.Logger(), clock_, test_printer,
-        [this](std::string, std::function<void()> fn) { tasks_.push_back(std::move(fn)); });
+        *spooler_, *printers_, &stations_, &reporter_, *bus_, log_.Logger(), clock_, test_printer, &tasks_);
     handler_->Start();
   }
   void StartSpooler() { ASSERT_TRUE(spooler_->Start(ctx_)); }
-  void RunTasks() {
-    for (auto& task : std::exchange(tasks_, {})) task();
-  }
+  void RunTasks() { tasks_.Run(); }
 
   void Deliver(const CloudJob& job) { ASSERT_TRUE(bus_->Publish(ctx_, {"connect.job.received", job})); }
   void Cancel(const std::string& job_id) { ASSERT_TRUE(bus_->Publish(ctx_, {"connect.job.cancel", job_id})); }
@@ -152,7 +180,7 @@ class CloudReceiptHandlerTest : public testing::DatabaseTest {
   RecordingReporter reporter_;
   StationPrinters stations_;
   RecordingTestPrinter test_printer_;
-  std::vector<std::function<void()>> tasks_;
+  QueuedTasks tasks_;
   std::unique_ptr<ReceiptJobRepo> jobs_;
   std::unique_ptr<PrinterRepo> printers_;
   std::unique_ptr<ReceiptSpooler> spooler_;
@@ -340,6 +368,18 @@ TEST_F(CloudReceiptHandlerTest, TestPagesThatCannotPrintAreReportedFailed) {
                                                        {"T4", "failed", "test print is not available on this device"}}));
   EXPECT_TRUE(log_.Has("test print names a printer not attached to this device"));
   EXPECT_TRUE(log_.Has("remote test print failed"));
+}
+
+TEST_F(CloudReceiptHandlerTest, WithoutARunnerTheHandlerEndsItsTestPagesAndWaitsForThemBeforeItGoes) {
+  EndlessTestPrinter printer;
+  handler_ = std::make_unique<CloudReceiptHandler>(*spooler_, *printers_, &stations_, &reporter_, *bus_,
+                                                   log_.Logger(), clock_, &printer);
+  handler_->Start();
+  Deliver(CloudJob{.ID = "T1", .Kind = "test_print", .PrinterID = "P1"});
+  ASSERT_EQ(printer.started.get_future().wait_for(10s), std::future_status::ready);
+  handler_.reset();
+  EXPECT_TRUE(printer.ended);
+  EXPECT_EQ(reporter_.Reports(), (std::vector<Report>{{"T1", "failed", "cut short"}}));
 }
 
 TEST_F(CloudReceiptHandlerTest, AStationTicketForAnotherTillsPrinterPrintsOnThisStationsTicketPrinter) {

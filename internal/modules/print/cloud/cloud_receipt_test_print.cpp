@@ -7,6 +7,7 @@
 #include "internal/modules/print/cloud/cloud_receipt_handler.h"
 #include "internal/modules/print/cloud/cloud_status.h"
 #include "internal/modules/print/printer_repo.h"
+#include "internal/modules/telemetry/safe_go.h"
 
 namespace qb::print {
 namespace {
@@ -43,17 +44,20 @@ void CloudReceiptHandler::handleTestPrint(const Context& ctx, const CloudJob& jo
   }
   logger_.Info("printing remote test page",
                {{"job_id", job.ID}, {"printer_id", printer->ID}, {"printer", printer->Name}});
-  runTracked("cloudTestPrint", [this, job_id = job.ID, printer_id = printer->ID] {
+  const auto failed = [this](const std::string& job_id, const std::string& printer_id, const Error& error) {
+    logger_.Warn("remote test print failed", {{"job_id", job_id}, {"printer_id", printer_id}, {"error", error}});
+    finishTestPrint(job_id, kCloudFailed, error.Message());
+  };
+  Status started = telemetry::SafeGo(tasks_, logger_, "cloudTestPrint", [this, failed, job_id = job.ID,
+                                                                          printer_id = printer->ID] {
     auto [print_ctx, cancel] = WithTimeout(lifetime_, kTestPrintLimit);
     Status printed = testPrinter_->TestPrint(print_ctx, printer_id);
     cancel();
-    if (!printed) {
-      logger_.Warn("remote test print failed",
-                   {{"job_id", job_id}, {"printer_id", printer_id}, {"error", printed.error()}});
-      return finishTestPrint(job_id, kCloudFailed, printed.error().Message());
-    }
+    if (!printed) return failed(job_id, printer_id, printed.error());
     finishTestPrint(job_id, kCloudPrinted, "");
   });
+  // Reported rather than left printing for ever.
+  if (!started) failed(job.ID, printer->ID, started.error());
 }
 
 void CloudReceiptHandler::finishTestPrint(const std::string& job_id, std::string_view status,
@@ -63,21 +67,6 @@ void CloudReceiptHandler::finishTestPrint(const std::string& job_id, std::string
     testPrints_[job_id] = TestPrintRecord{std::string(status), std::string(error_text), clock_.Now()};
   }
   reportAttempts(job_id, status, error_text);
-}
-
-void CloudReceiptHandler::runTracked(std::string name, std::function<void()> fn) {
-  {
-    std::lock_guard lock(tasksMu_);
-    ++tasks_;
-  }
-  // Counted down when the last copy of the task is gone, whether the runner
-  // ran it, it panicked, or it was never run.
-  std::shared_ptr<void> done(nullptr, [this](void*) {
-    std::lock_guard lock(tasksMu_);
-    --tasks_;
-    tasksDone_.notify_all();
-  });
-  runAsync_(std::move(name), [fn = std::move(fn), done = std::move(done)] { fn(); });
 }
 
 }  // namespace qb::print

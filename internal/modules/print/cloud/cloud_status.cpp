@@ -1,15 +1,14 @@
 #include "internal/modules/print/cloud/cloud_status.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "internal/base/text.h"
 
 namespace qb::print {
 
 std::string CloudStatusForState(std::string_view state) {
-  std::string lower(state);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = AsciiLower(state);
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kTable{{
       {"printed", kCloudPrinted},
       {"skipped", kCloudPrinted},

@@ -2,24 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <functional>
 #include <utility>
+
+#include "internal/base/text.h"
 
 namespace qb::print {
 namespace {
 
 constexpr std::string_view kPrinterPrefix = "printer ";
 constexpr std::string_view kDefaultPrefix = "system default destination: ";
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view Trim(std::string_view text) {
-  auto first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
-}
 
 // The lines of a text, without their line ends ("\n", or "\r\n").
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -39,10 +32,10 @@ using KeyValue = std::pair<std::string_view, std::string_view>;
 
 // A "key = value" line of ipptool, trimmed and cut at the first " = ".
 std::optional<KeyValue> SplitKeyValue(std::string_view line) {
-  line = Trim(line);
+  line = TrimSpace(line);
   auto separator = line.find(" = ");
   if (separator == std::string_view::npos) return std::nullopt;
-  return KeyValue{Trim(line.substr(0, separator)), Trim(line.substr(separator + 3))};
+  return KeyValue{TrimSpace(line.substr(0, separator)), TrimSpace(line.substr(separator + 3))};
 }
 
 std::vector<KeyValue> KeyValues(std::string_view output) {
@@ -94,7 +87,7 @@ std::vector<PrinterInfo> parseLpstatPrinters(std::string_view output) {
 
 std::optional<std::string> parseLpstatDefault(std::string_view output) {
   for (std::string_view line : Lines(output)) {
-    if (line.starts_with(kDefaultPrefix)) return std::string(Trim(line.substr(kDefaultPrefix.size())));
+    if (line.starts_with(kDefaultPrefix)) return std::string(TrimSpace(line.substr(kDefaultPrefix.size())));
   }
   return std::nullopt;
 }
@@ -148,7 +141,7 @@ PrinterStatus parseLpstatStatus(std::string_view output, std::string_view addres
     std::string_view line = from_printer.substr(at, end == std::string_view::npos ? end : end - at);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.ends_with('-')) {
-      if (end != std::string_view::npos) status.Error = std::string(Trim(from_printer.substr(end + 1)));
+      if (end != std::string_view::npos) status.Error = std::string(TrimSpace(from_printer.substr(end + 1)));
       break;
     }
     if (end == std::string_view::npos) break;
@@ -190,7 +183,7 @@ std::vector<IPPJobCandidate> parseIPPJobCandidates(std::string_view output, std:
   };
   bool response = false;
   for (std::string_view line : Lines(output)) {
-    if (Trim(line) == "-- separator --") {
+    if (TrimSpace(line) == "-- separator --") {
       endGroup();
       continue;
     }
@@ -230,8 +223,7 @@ std::vector<IPPJobCandidate> parseIPPJobCandidates(std::string_view output, std:
 
 bool isNotFound(const Error& error) {
   // Compared without case: exec reports "No such file or directory".
-  std::string text = error.Message();
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string text = AsciiLower(error.Message());
   return text.find("not found") != std::string::npos || text.find("no such file") != std::string::npos;
 }
 

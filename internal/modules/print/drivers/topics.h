@@ -8,5 +8,7 @@
 namespace qb::print {
 
 inline constexpr events::Topic<PrinterStatusEvent> kPrinterStatusChanged{"printer.status.changed"};
+// A printer was added, changed or removed; subscribers read no payload.
+inline constexpr events::Topic<events::NoPayload> kPrinterConfigChanged{"printer.config.changed"};
 
 }  // namespace qb::print

@@ -31,7 +31,7 @@ class SpoolerTest : public testing::DatabaseTest {
     AddPrinter("p1", "Labels", "label");
     Exec("UPDATE printers SET label_width_mm = 57, label_height_mm = 32, dpi = 203 WHERE id = 'p1'");
     jobs_ = std::make_unique<JobRepo>(*db_, clock_);
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
   }
   void TearDown() override {
     if (spooler_) spooler_->Stop();

@@ -41,7 +41,7 @@ class ReceiptSpoolerCUPSTest : public testing::DatabaseTest {
     ASSERT_TRUE(renderer) << renderer.error().Message();
     renderer_ = *renderer;
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
     activity_ = std::make_unique<testing::LedgerUnderTest>(*db_, driver_, [] { return Attribution{}; }, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, renderer_, *bus_, logging::Discard(),
                                                 SpoolerConfig{}, DefaultReceiptConfig(), clock_);

@@ -44,7 +44,7 @@ class ReceiptSpoolerTest : public testing::DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
   }
   void TearDown() override {
     if (spooler_) spooler_->Stop();

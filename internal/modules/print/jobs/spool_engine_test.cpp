@@ -43,7 +43,7 @@ class SpoolEngineTest : public testing::DatabaseTest, public ::testing::WithPara
     AddPrinter("p1", "Front", "both");
     receipts_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
     labels_ = std::make_unique<JobRepo>(*db_, clock_);
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
   }
   void TearDown() override {
     receipt_spooler_.reset();

@@ -157,7 +157,7 @@ Result<std::vector<PrintActivity>> Activity::Page(const Context& ctx, std::strin
                   args, order, offset);
 }
 
-Result<std::vector<Printer>> Activity::Printers(const Context& ctx) { return PrinterRepo(db_).List(ctx); }
+Result<std::vector<Printer>> Activity::Printers(const Context& ctx) { return PrinterRepo(db_, clock_).List(ctx); }
 
 Result<std::vector<PrintActivity>> Activity::Pending(const Context& ctx, std::string_view store_id,
                                                      std::string_view device_id) {

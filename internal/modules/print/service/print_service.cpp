@@ -58,32 +58,27 @@ void PrintService::StartPolling(const Context& ctx) {
     // A second loop would outlive StopPolling.
     if (cancel_poll_) return;
     auto [poll_ctx, cancel] = WithCancel(ctx);
+    poll_task_.Open();
+    auto started = telemetry::SafeGo(poll_task_, logger_, "printer.pollLoop",
+                                     [this, poll_ctx] { pollLoop(poll_ctx); });
+    if (!started) {
+      cancel();
+      logger_.Error("background task not started", {{"task", "printer.pollLoop"}, {"error", started.error()}});
+      return;
+    }
     cancel_poll_ = std::move(cancel);
-    auto done = std::make_shared<std::promise<void>>();
-    poll_done_ = done->get_future();
-    telemetry::SafeGo(logger_, "printer.pollLoop", [this, poll_ctx, done] {
-      // Marks the end even when the loop panics, so StopPolling never hangs.
-      struct MarkDone {
-        std::promise<void>& done;
-        ~MarkDone() { done.set_value(); }
-      } mark{*done};
-      pollLoop(poll_ctx);
-    });
   }
   logger_.Info("printer status polling started", {{"interval", IntervalText(poll_interval_)}});
 }
 
 void PrintService::StopPolling() {
-  CancelFunc cancel;
-  std::future<void> done;
   {
     std::lock_guard lock(poll_mu_);
     if (!cancel_poll_) return;
-    cancel = std::exchange(cancel_poll_, nullptr);
-    done = std::move(poll_done_);
+    std::exchange(cancel_poll_, nullptr)();
+    // Under the lock, so that a new poll cannot start before this one is gone.
+    poll_task_.Close();
   }
-  cancel();
-  done.wait();
   logger_.Info("printer status polling stopped");
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -14,6 +13,7 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
+#include "internal/clock/task_group.h"
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/print/drivers/printer_driver.h"
@@ -101,9 +101,9 @@ class PrintService final : public TestPrinter {
   std::shared_ptr<const print::Renderer> renderer_;
   std::atomic<print::ReceiptSpooler*> receipt_spooler_{nullptr};
 
-  std::mutex poll_mu_;      // guards cancel_poll_ and poll_done_
+  std::mutex poll_mu_;      // guards cancel_poll_ and the opening and closing of poll_task_
   CancelFunc cancel_poll_;  // set while polling
-  std::future<void> poll_done_;  // ready once the polling task has ended
+  clock::TaskGroup poll_task_;  // runs the poll loop; closed while not polling
 };
 
 }  // namespace qb::print::service

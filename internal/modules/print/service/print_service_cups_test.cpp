@@ -28,7 +28,7 @@ class PrintServiceCUPSTest : public testing::DatabaseTest {
   void SetUp() override {
     if (!cups_.Use()) return;
     DatabaseTest::SetUp();
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
     service_ = std::make_unique<PrintService>(driver_, *printers_, bus_, logging::Discard(), 0ms, clock_);
     ASSERT_TRUE(service_->Renderer());
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);

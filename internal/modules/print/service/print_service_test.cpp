@@ -85,7 +85,7 @@ class PrintServiceTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
     UseDriver(std::make_shared<RecordingDriver>());
   }
   void TearDown() override {

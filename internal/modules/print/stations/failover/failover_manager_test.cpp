@@ -141,7 +141,7 @@ class FailoverManagerTest : public testing::DatabaseTest {
     ASSERT_TRUE(bus_->Start());
     AddPrinter("P1", "Kitchen");
     jobs_ = std::make_unique<ReceiptJobRepo>(*db_, clock_);
-    printers_ = std::make_unique<PrinterRepo>(*db_);
+    printers_ = std::make_unique<PrinterRepo>(*db_, clock_);
     spooler_ = std::make_unique<ReceiptSpooler>(*jobs_, *printers_, driver_, SharedRenderer(), *bus_,
                                                 logging::Discard(), SpoolerConfig{}, DefaultReceiptConfig(), clock_);
   }

@@ -1,0 +1,29 @@
+#include "cmd/quarn-brenk/print_attribution.h"
+
+#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/connect/auth_store.h"
+
+namespace qb::cli {
+
+print::CaptureFunc AttributionCapture(std::shared_ptr<connect::AuthStore> credentials,
+                                      std::shared_ptr<auth::AuthState> staff) {
+  return [credentials = std::move(credentials), staff = std::move(staff)] {
+    print::Attribution attribution;
+    if (credentials) {
+      if (auto paired = credentials->Load(Context::Background())) {
+        attribution.StoreID = paired->StoreID;
+        attribution.DeviceID = paired->DeviceID;
+      }
+    }
+    if (staff) {
+      if (auto store = staff->Store(); store && !store->ID.empty()) attribution.StoreID = store->ID;
+      if (auto user = staff->User()) {
+        attribution.StaffID = user->ID;
+        attribution.StaffName = user->FirstName + " " + user->LastName;
+      }
+    }
+    return attribution;
+  };
+}
+
+}  // namespace qb::cli

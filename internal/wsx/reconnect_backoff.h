@@ -1,0 +1,29 @@
+#pragma once
+
+#include "internal/clock/backoff.h"
+#include "internal/clock/clock.h"
+
+namespace qb::wsx {
+
+// The wait before the next dial of a connection that keeps being retried:
+// `min` after the first failed attempt, doubling after every further short
+// one up to `max`; an attempt that lived `reset_after` or longer (dial
+// included) was a working connection, so the wait after it is `min` again.
+class ReconnectBackoff {
+ public:
+  ReconnectBackoff(clock::Duration min, clock::Duration max, clock::Duration reset_after)
+      : backoff_{.Base = min, .Cap = max}, resetAfter_(reset_after) {}
+
+  // The wait after an attempt that lasted `lived`.
+  clock::Duration AfterAttempt(clock::Duration lived) {
+    failures_ = lived >= resetAfter_ ? 1 : failures_ + 1;
+    return backoff_.After(failures_);
+  }
+
+ private:
+  clock::Backoff backoff_;
+  clock::Duration resetAfter_;
+  int failures_ = 0;
+};
+
+}  // namespace qb::wsx
