@@ -235,7 +235,7 @@ TEST_F(ModuleTest, PrinterEditsRegisterOnlyOnAPairedTillAndRevocationForgetsRegi
   server_->Script("POST", kRegister, {Json(201, R"({"id":"00000000-0000-4000-8000-000000000001","created":true})")});
   server_->Script("POST", "/v1/api/brenk/printers/status/", {Json(200, R"({"updated":1})")});
   Init();
-  auto printers = std::make_shared<print::PrinterRepo>(*db_);
+  auto printers = std::make_shared<print::PrinterRepo>(*db_, *clock_);
   print::Printer bar;
   bar.Name = "Bar";
   bar.Address = "Bar_Queue";
