@@ -64,4 +64,26 @@ std::optional<std::vector<std::uint8_t>> DecodeEmbedded(std::string_view text) {
   return Decode(packed);
 }
 
+std::string EncodeRawURL(std::string_view bytes) {
+  std::string text = Encode(bytes);
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  for (char& c : text) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return text;
+}
+
+std::optional<std::vector<std::uint8_t>> DecodeRawURL(std::string_view text) {
+  std::string standard;
+  standard.reserve(text.size() + 2);
+  for (char c : text) {
+    if (c == '+' || c == '/' || c == '=') return std::nullopt;
+    standard.push_back(c == '-' ? '+' : c == '_' ? '/' : c);
+  }
+  if (standard.size() % 4 == 1) return std::nullopt;
+  standard.append((4 - standard.size() % 4) % 4, '=');
+  return Decode(standard);
+}
+
 }  // namespace qb::base64

@@ -46,5 +46,14 @@ TEST(Base64Test, DecodeTakesOnlyTheStrictFormAndEmbeddedTextItsWrapping) {
   }
 }
 
+TEST(Base64Test, RawURLFormHasTheURLAlphabetAndNoPadding) {
+  EXPECT_EQ(EncodeRawURL("\xfb\xff\xbf"), "-_-_");
+  EXPECT_EQ(EncodeRawURL("hi"), "aGk");
+  EXPECT_EQ(DecodeRawURL("-_-_"), Of("\xfb\xff\xbf"));
+  EXPECT_EQ(DecodeRawURL("aGk"), Of("hi"));
+  EXPECT_EQ(DecodeRawURL(""), Bytes{});
+  for (std::string_view refused : {"aGk=", "+/+/", "a", "aGl", "aG k"}) EXPECT_EQ(DecodeRawURL(refused), std::nullopt) << refused;
+}
+
 }  // namespace
 }  // namespace qb::base64

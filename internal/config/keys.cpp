@@ -30,6 +30,12 @@ std::vector<KeySpec> BuildKeys() {
       service_key("auth.firebase_api_key"),
       service_key("auth.firebase_auth_domain"),
       service_key("auth.firebase_project_id"),
+      {"auth.firebase_sign_in_base_url", string(),
+       "Identity provider of the staff sign-in, supplied with the installation like\n"
+       "firebase_api_key: the base URL of the custom-token sign-in (the path\n"
+       "\"/v1/accounts:signInWithCustomToken\" follows it) and the token-refresh URL.\n"
+       "Empty means the built-in addresses."},
+      {"auth.firebase_token_url", string()},
       {"incoming_orders.enabled", true, "Master switch of online-order monitoring"},
       {"incoming_orders.sound_enabled", true, "Play a sound when a new order arrives"},
       {"incoming_orders.sound_file_path", string(), "Custom sound file, WAV or MP3 (empty means the built-in chime)"},

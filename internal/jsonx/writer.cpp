@@ -116,6 +116,11 @@ void Writer::Int(std::int64_t value) {
   fmt::format_to(std::back_inserter(out_), "{}", value);
 }
 
+void Writer::Number(std::string_view literal) {
+  Separate();
+  out_ += literal;
+}
+
 void Writer::Null() {
   Separate();
   out_ += "null";

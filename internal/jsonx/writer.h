@@ -27,6 +27,9 @@ class Writer {
   void String(std::string_view text);
   void Bool(bool value);
   void Int(std::int64_t value);
+  // A number of any size from its literal text, which the caller has checked
+  // is a JSON number ("42", "-7", "12.50").
+  void Number(std::string_view literal);
   void Null();
   // A parsed value as it was written, compacted: white space between tokens
   // dropped, numbers and escapes kept as they are, and <, >, &, U+2028 and

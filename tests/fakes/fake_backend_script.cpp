@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/fakes/identity_provider.h"
+
 namespace qb::fakes {
 namespace {
 
@@ -34,6 +36,15 @@ std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, H
       std::vector<Reply> replies;
       for (const auto& entry : route.at("replies")) replies.push_back(ReadReply(entry));
       server.Script(route.at("method").get<std::string>(), route.at("path").get<std::string>(), std::move(replies));
+    }
+    if (script.contains("identity_provider")) {
+      const json& identity = script.at("identity_provider");
+      IdentityProviderOptions options;
+      options.subject = identity.value("subject", options.subject);
+      options.expires_in_seconds = identity.value("expires_in", options.expires_in_seconds);
+      options.api_key = identity.value("api_key", "");
+      options.rotate_refresh_token = identity.value("rotate_refresh_token", true);
+      FakeIdentityProvider::Serve(server, std::move(options));
     }
     SocketScripts sockets;
     for (const auto& entry : script.value("websockets", json::array())) {

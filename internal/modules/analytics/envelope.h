@@ -24,6 +24,8 @@ struct Attribution {
   std::string StoreID;    // "store_id"
   std::string OrgID;      // "org_id"
   std::string SessionID;  // "session_id"
+
+  bool operator==(const Attribution&) const = default;
 };
 
 // One analytics event as it is sent.

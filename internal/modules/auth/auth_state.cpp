@@ -137,6 +137,30 @@ void AuthState::Clear() {
   Notify();
 }
 
+AuthState::Credentials AuthState::Snapshot() const {
+  std::shared_lock lock(mu_);
+  return {id_token_, refresh_token_, id_token_expires_at_, uid_, session_token_, user_, store_, authenticated_};
+}
+
+bool AuthState::Commit(const CredentialsUpdate& update) {
+  {
+    std::unique_lock lock(mu_);
+    Credentials fields{id_token_, refresh_token_, id_token_expires_at_, uid_, session_token_, user_, store_, authenticated_};
+    if (!update(fields)) return false;
+    id_token_ = std::move(fields.id_token);
+    refresh_token_ = std::move(fields.refresh_token);
+    id_token_expires_at_ = fields.expires_at;
+    uid_ = std::move(fields.uid);
+    session_token_ = std::move(fields.session_token);
+    user_ = std::move(fields.user);
+    store_ = std::move(fields.store);
+    authenticated_ = fields.authenticated;
+    if (!authenticated_) operator_analytics_ = {};
+  }
+  Notify();
+  return true;
+}
+
 void AuthState::SetAnalytics(analytics::Facade root) {
   std::unique_lock lock(mu_);
   root_analytics_ = std::move(root);

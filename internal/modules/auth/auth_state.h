@@ -54,6 +54,27 @@ class AuthState {
   void SetSession(std::string token, UserInfo user, StoreInfo store);
   // Signs out: keeps only the device's facade and the change callback.
   void Clear();
+
+  // The sign-in as a token recovery (refresh, re-mint, revocation) sees
+  // and may rewrite it.
+  struct Credentials {
+    std::string id_token;
+    std::string refresh_token;
+    std::optional<clock::SystemTime> expires_at;
+    std::string uid;
+    std::string session_token;
+    std::optional<UserInfo> user;
+    std::optional<StoreInfo> store;
+    bool authenticated = false;
+  };
+  // Returns true when it applied its change to the fields.
+  using CredentialsUpdate = std::function<bool(Credentials& fields)>;
+  // One consistent copy.
+  Credentials Snapshot() const;
+  // Runs `update` under the write lock and keeps what it wrote when it says
+  // it applied (a sign-in it leaves unauthenticated loses the staff
+  // facade), then notifies. False, with nothing changed, when it refused.
+  bool Commit(const CredentialsUpdate& update);
   // Neither of these two notifies.
   void SetAnalytics(analytics::Facade root);
   void SetOnChange(ChangeCallback callback);

@@ -38,6 +38,11 @@ Context UserRequestGuardContext(const Context& ctx, std::function<bool()> guard)
   return WithValue(ctx, &kGuardKey, std::make_shared<const Guard>(std::move(guard)));
 }
 
+bool HasUserSessionScope(const Context& ctx) {
+  std::shared_ptr<const void> holder;
+  return ScopeOf(ctx, holder) != nullptr;
+}
+
 bool UserSessionContextMatches(const Context& ctx, std::string_view session_token, std::string_view user_id,
                                std::string_view store_id) {
   std::shared_ptr<const void> holder;

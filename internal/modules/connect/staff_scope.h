@@ -19,6 +19,8 @@ Context UserSessionContext(const Context& ctx, std::string session_token, std::v
 // A context carrying `guard`, asked before a staff request is sent.
 Context UserRequestGuardContext(const Context& ctx, std::function<bool()> guard);
 
+// Whether the context carries a staff-session scope.
+bool HasUserSessionScope(const Context& ctx);
 // True without a scope; otherwise only when the scope's token is non-empty
 // and equals `session_token`, and its user and store are empty or equal.
 bool UserSessionContextMatches(const Context& ctx, std::string_view session_token, std::string_view user_id,

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "internal/base/error.h"
+
+namespace qb::connect {
+class APIError;
+}
+
+// How the backend says no to a void for good, and what staff are told.
+namespace qb::checkout {
+
+struct VoidConflictCode {
+  std::string_view Code;
+  std::string_view Message;  // handed to the requesting screen
+};
+
+// The codes that make a 409 answer to a void request final.
+std::span<const VoidConflictCode> finalVoidConflictCodes();
+
+// The one error screens recognise: another void of the sale is open.
+extern const Error ErrVoidInProgress;
+
+// A refusal meant to be shown as it stands, a sentence of its own; its
+// message is the text.
+Error voidRefusal(std::string_view text);
+bool IsVoidRefusal(const Error& error);
+
+// The backend's answer when it is final: status 400, or 409 with one of
+// finalVoidConflictCodes. Null for anything to try again later.
+const connect::APIError* finalAPIError(const Error& error);
+
+// What the requesting screen is told of a final answer: the table's text for
+// its code, else the backend's own message.
+Error refusalError(const connect::APIError& final);
+
+}  // namespace qb::checkout
