@@ -28,7 +28,7 @@ class VoidDatabaseTest : public ::testing::Test {
     db_ = std::move(*opened);
     ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
     jobs_ = std::make_unique<print::ReceiptJobRepo>(*db_, clock_);
-    printers_ = std::make_unique<print::PrinterRepo>(*db_);
+    printers_ = std::make_unique<print::PrinterRepo>(*db_, clock_);
     spooler_ = std::make_unique<print::ReceiptSpooler>(*jobs_, *printers_, nullptr, nullptr, bus_, logging::Discard(),
                                                        print::SpoolerConfig{}, print::DefaultReceiptConfig(), clock_);
   }
