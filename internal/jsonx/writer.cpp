@@ -139,4 +139,16 @@ std::string TextArray(std::span<const std::string> texts) {
   return writer.Take();
 }
 
+std::string TextObject(std::initializer_list<TextMember> members) {
+  Writer writer;
+  writer.BeginObject();
+  for (const TextMember& member : members) {
+    if (member.omit_empty && member.value.empty()) continue;
+    writer.Key(member.key);
+    writer.String(member.value);
+  }
+  writer.EndObject();
+  return writer.Take();
+}
+
 }  // namespace qb::jsonx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,5 +52,15 @@ class Writer {
 
 // A list of texts as one JSON array, ["a","b"]; an empty list is "[]".
 std::string TextArray(std::span<const std::string> texts);
+
+// One member of TextObject; an optional member with an empty text is left out.
+struct TextMember {
+  std::string_view key;
+  std::string_view value;
+  bool omit_empty = false;
+};
+
+// An object of text members in the order given: {"a":"1","b":"2"}.
+std::string TextObject(std::initializer_list<TextMember> members);
 
 }  // namespace qb::jsonx

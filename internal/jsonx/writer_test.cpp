@@ -77,5 +77,11 @@ TEST(WriterTest, RawWritesAParsedValueCompactly) {
   }
 }
 
+TEST(WriterTest, TextObjectLeavesOutOnlyEmptyOptionalMembers) {
+  EXPECT_EQ(TextObject({}), "{}");
+  EXPECT_EQ(TextObject({{"id", ""}, {"notes", "", true}, {"amount", "1.00", true}, {"q", "a\"b"}}),
+            R"({"id":"","amount":"1.00","q":"a\"b"})");
+}
+
 }  // namespace
 }  // namespace qb::jsonx

@@ -61,7 +61,8 @@ class AuthModuleTest : public connect::testing::ClientTest {
                                     .Clock = clock_,
                                     .IdentityHttp = nullptr,
                                     .Profile = [this] { return profile_; }});
-    if (with_client) module->SetClientSource([this] { return client_; });
+    // Without a client, the cloud link is there but has no REST client to give.
+    module->SetClientSource([this, with_client] { return with_client ? client_ : nullptr; });
     auto root = config::NewProvider({{"auth.firebase_api_key", "key-1"},
                                      {"auth.firebase_sign_in_base_url", server_->BaseUrl()},
                                      {"auth.firebase_token_url", server_->BaseUrl() + "/v1/token"}},
