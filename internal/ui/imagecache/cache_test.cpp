@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <semaphore>
 #include <thread>
 
 #include "internal/httpx/client.h"
@@ -103,10 +104,22 @@ class CountingClient final : public httpx::Client {
 class CacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server->On("GET", "/a.png", [](const auto&) { return Image(Body(*print::encodePNG(Picture(40, 30)))); });
-    server->On("GET", "/b.jpg", [](const auto&) { return Image(Body(print::testing::jpegOf(Picture(16, 8)))); });
-    server->On("GET", "/c.webp", [](const auto&) { return Image(Body(print::testing::webpOf(Picture(9, 9)))); });
-    server->On("GET", "/d.tiff", [](const auto&) { return Image(Body(print::testing::tiffOf(Picture(5, 7)))); });
+    server->On("GET", "/a.png", [this](const auto&) {
+      AwaitLeave();
+      return Image(Body(*print::encodePNG(Picture(40, 30))));
+    });
+    server->On("GET", "/b.jpg", [this](const auto&) {
+      AwaitLeave();
+      return Image(Body(print::testing::jpegOf(Picture(16, 8))));
+    });
+    server->On("GET", "/c.webp", [this](const auto&) {
+      AwaitLeave();
+      return Image(Body(print::testing::webpOf(Picture(9, 9))));
+    });
+    server->On("GET", "/d.tiff", [this](const auto&) {
+      AwaitLeave();
+      return Image(Body(print::testing::tiffOf(Picture(5, 7))));
+    });
   }
   std::unique_ptr<Cache> Make(Options options = {}) {
     if (!options.client) options.client = httpx::NewClient();
@@ -128,6 +141,13 @@ class CacheTest : public ::testing::Test {
     return n;
   }
 
+  // While `hold` is set, each image answer waits for a release of `leave`.
+  void AwaitLeave() {
+    if (hold) leave.acquire();
+  }
+
+  std::atomic<bool> hold{false};
+  std::counting_semaphore<> leave{0};
   std::unique_ptr<HttpFake> server = HttpFake::Start();
   FakeHost host;
 };
@@ -140,11 +160,14 @@ TEST_F(CacheTest, EachFormatIsFetchedOnceAndAsksForOneRedraw) {
     const char* path;
     toolkit::Point size;
   } images[] = {{"/a.png", {40, 30}}, {"/b.jpg", {16, 8}}, {"/c.webp", {9, 9}}, {"/d.tiff", {5, 7}}};
+  // Each download is held until the image has answered not ready twice.
+  hold = true;
   for (const auto& image : images) {
     SCOPED_TRACE(image.path);
     const int redraws = host.redraws;
     EXPECT_FALSE(cache->Get(Url(image.path)).Ready);
     EXPECT_FALSE(cache->Get(Url(image.path)).Ready);
+    leave.release();
     ASSERT_TRUE(WaitReady(*cache, Url(image.path)));
     const Result r = cache->Get(Url(image.path));
     EXPECT_EQ(r.Size, image.size);

@@ -61,6 +61,23 @@ std::string ippJobStatusRequest() {
          "}\n";
 }
 
+std::string ippQueueJobNameRequest(std::int64_t number) {
+  return fmt::format(
+      "{{\n"
+      "OPERATION Get-Job-Attributes\n"
+      "GROUP operation-attributes-tag\n"
+      "ATTR charset attributes-charset utf-8\n"
+      "ATTR language attributes-natural-language en\n"
+      "ATTR uri printer-uri $uri\n"
+      "ATTR integer job-id {}\n"
+      "ATTR name requesting-user-name $user\n"
+      "ATTR keyword requested-attributes job-name\n"
+      "STATUS successful-ok\n"
+      "DISPLAY job-name\n"
+      "}}\n",
+      number);
+}
+
 std::string ippCancelJobRequest() {
   return "{\n"
          "OPERATION Cancel-Job\n"
@@ -114,7 +131,21 @@ std::string cupsQueueURI(std::string_view queue) { return fmt::format("ipp://{}/
   auto ran = RunJobRequest(ctx, ipptool, queue_uri, "quarn-job-search-", ippQueueJobsRequest());
   if (!ran) return Fail(ran.error());
   if (ran->error) return Fail(*ran->error);
-  return parseIPPJobNamed(ran->output, document);
+  // A job listed without a name is asked about alone, which makes the
+  // scheduler read its name back.
+  for (const IPPJobCandidate& job : parseIPPJobCandidates(ran->output, document)) {
+    if (job.named) return job.number;
+    auto asked = RunJobRequest(ctx, ipptool, queue_uri, "quarn-job-name-", ippQueueJobNameRequest(job.number));
+    if (!asked) return Fail(asked.error());
+    if (asked->error) {
+      // Purged since the listing: not this one.
+      const auto status = parseIPPStatusCode(asked->output);
+      if (status && status->starts_with("client-error-not-found")) continue;
+      return Fail(*asked->error);
+    }
+    if (cupsJobNameMatches(asked->output, document)) return job.number;
+  }
+  return std::optional<std::int64_t>();
 }
 
 [[nodiscard]] Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ipptool, std::string_view job_uri,

@@ -24,6 +24,10 @@ std::string ippCancelJobRequest();
 // finished ones included, asking for job-id and job-name, as the current user.
 std::string ippQueueJobsRequest();
 
+// The ipptool test file: one Get-Job-Attributes asking for the job-name of
+// job `number` of the queue at $uri, as the current user.
+std::string ippQueueJobNameRequest(std::int64_t number);
+
 // The host (and port) of the scheduler the CUPS tools talk to: the
 // CUPS_SERVER value when it names a network host, else "localhost" (unset,
 // a local socket path, or anything that is not a plain host[:port]).
@@ -50,7 +54,8 @@ Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ippt
                                      std::string_view document);
 
 // The number of the job that the queue at `queue_uri` shows under
-// `document` (the newest when there are several); nothing when it shows none.
+// `document` (the newest when there are several), asking finished jobs the
+// listing shows without a name one by one; nothing when it shows none.
 // A request that got no answer, or a refusal, gives ipptool's own failure.
 Result<std::optional<std::int64_t>> cupsIPPFindJob(const Context& ctx, const std::string& ipptool,
                                                    std::string_view queue_uri, std::string_view document);

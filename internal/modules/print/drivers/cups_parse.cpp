@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "internal/base/text.h"
@@ -165,16 +166,20 @@ bool cupsJobNameMatches(std::string_view output, std::string_view document) {
   });
 }
 
-std::optional<std::int64_t> parseIPPJobNamed(std::string_view output, std::string_view document) {
+std::vector<IPPJobCandidate> parseIPPJobCandidates(std::string_view output, std::string_view document) {
   // The response's jobs follow its status code, one attribute group each,
   // with a separator line between groups.
   std::optional<std::int64_t> found;
+  std::vector<std::int64_t> nameless;
   std::optional<std::int64_t> number;
   bool named = false;
+  bool has_name = false;
   auto endGroup = [&] {
-    if (named && number && (!found || *number > *found)) found = number;
+    if (number && named && (!found || *number > *found)) found = number;
+    if (number && !has_name) nameless.push_back(*number);
     number.reset();
     named = false;
+    has_name = false;
   };
   bool response = false;
   for (std::string_view line : Lines(output)) {
@@ -191,12 +196,19 @@ std::optional<std::int64_t> parseIPPJobNamed(std::string_view output, std::strin
       std::int64_t parsed = 0;
       auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
       if (error == std::errc() && end == value.data() + value.size() && parsed > 0) number = parsed;
-    } else if ((key == "job-name (nameWithoutLanguage)" || key == "job-name (name)") && value == document) {
-      named = true;
+    } else if (key == "job-name (nameWithoutLanguage)" || key == "job-name (name)") {
+      has_name = true;
+      named = named || value == document;
     }
   }
   endGroup();
-  return found;
+  std::vector<IPPJobCandidate> candidates;
+  for (std::int64_t n : nameless) {
+    if (!found || n > *found) candidates.push_back({.number = n});
+  }
+  std::ranges::sort(candidates, std::ranges::greater{}, &IPPJobCandidate::number);
+  if (found) candidates.push_back({.number = *found, .named = true});
+  return candidates;
 }
 
 [[nodiscard]] Result<std::string> parseIPPJobState(std::string_view output) {

@@ -42,9 +42,17 @@ PrinterStatus parseLpstatStatus(std::string_view output, std::string_view addres
 std::optional<std::string> parseIPPStatusCode(std::string_view output);
 // Whether ipptool's listing shows the job under exactly this name.
 bool cupsJobNameMatches(std::string_view output, std::string_view document);
-// The number of the job that a Get-Jobs listing of ipptool shows under
-// exactly this name, the highest when several are; nothing when none is.
-std::optional<std::int64_t> parseIPPJobNamed(std::string_view output, std::string_view document);
+// A job of a Get-Jobs listing that may be the one of a given name.
+struct IPPJobCandidate {
+  std::int64_t number = 0;
+  bool named = false;  // listed under the name; else listed without any name
+};
+// The jobs of ipptool's Get-Jobs listing that may be the one named exactly
+// `document`, newest first: the newest listed under that name, after those
+// newer ones listed with no name at all (the scheduler leaves the name out of
+// a finished job until it reads that job back from its files). Empty when
+// no job can be it.
+std::vector<IPPJobCandidate> parseIPPJobCandidates(std::string_view output, std::string_view document);
 // The scheduler answered without a job-state this driver knows.
 extern const Error ErrJobStateUnavailable;  // "job state unavailable"
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace qb::print {
 namespace {
 
@@ -157,13 +160,16 @@ TEST(IPPJobTest, OwnershipNeedsTheExactJobName) {
   EXPECT_TRUE(cupsJobNameMatches("job-name (name) = Quarn-a = b\n", "Quarn-a = b"));
 }
 
-TEST(IPPJobTest, AQueuesJobIsFoundByItsExactName) {
-  // ipptool's listing of a Get-Jobs answer: the request, then one group per job.
+TEST(IPPJobTest, AQueuesJobIsFoundByItsExactNameOrAmongNewerNamelessOnes) {
+  // ipptool's listing of a Get-Jobs answer: the request, then one group per
+  // job; jobs 3 and 13 finished and are listed without a name.
   constexpr std::string_view kListing =
       "    Get-Jobs:\n"
       "        job-name (nameWithoutLanguage) = Quarn-7\n"
       "        job-id (integer) = 99\n"
       "        status-code = successful-ok (successful-ok)\n"
+      "        job-id (integer) = 3\n"
+      "        -- separator --\n"
       "        job-name (nameWithoutLanguage) = Quarn-7\n"
       "        job-id (integer) = 4\n"
       "        -- separator --\n"
@@ -174,12 +180,20 @@ TEST(IPPJobTest, AQueuesJobIsFoundByItsExactName) {
       "        job-name (name) = Quarn-7\n"
       "        -- separator --\n"
       "        job-name (nameWithoutLanguage) = Quarn-8\n"
-      "        job-id (integer) = 6\n";
-  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-7"), 12) << "the newest of the same name";
-  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-8"), 6);
-  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-70"), 5);
-  EXPECT_EQ(parseIPPJobNamed(kListing, "Quarn-9"), std::nullopt);
-  EXPECT_EQ(parseIPPJobNamed("status-code = successful-ok (successful-ok)\n", "Quarn-7"), std::nullopt);
+      "        job-id (integer) = 6\n"
+      "        -- separator --\n"
+      "        job-id (integer) = 13\n";
+  using Candidates = std::vector<std::pair<std::int64_t, bool>>;
+  auto candidates = [&](std::string_view output, std::string_view document) {
+    Candidates found;
+    for (const auto& job : parseIPPJobCandidates(output, document)) found.emplace_back(job.number, job.named);
+    return found;
+  };
+  EXPECT_EQ(candidates(kListing, "Quarn-7"), (Candidates{{13, false}, {12, true}})) << "the newest of the same name";
+  EXPECT_EQ(candidates(kListing, "Quarn-8"), (Candidates{{13, false}, {6, true}}));
+  EXPECT_EQ(candidates(kListing, "Quarn-70"), (Candidates{{13, false}, {5, true}}));
+  EXPECT_EQ(candidates(kListing, "Quarn-9"), (Candidates{{13, false}, {3, false}}));
+  EXPECT_EQ(candidates("status-code = successful-ok (successful-ok)\n", "Quarn-7"), Candidates{});
 }
 
 TEST(IsNotFoundTest, RecognisesAMissingTool) {

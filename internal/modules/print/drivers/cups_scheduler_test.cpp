@@ -109,6 +109,20 @@ class CUPSSchedulerTest : public ::testing::Test {
     FAIL() << "the job stayed " << state << ", not " << want;
   }
 
+  // Waits (10 s at most) until the queue holds no unfinished job, through
+  // the queue's listing only: asking about a job itself would make the
+  // scheduler read the finished job back from its files.
+  void WaitForEmptyQueue() {
+    std::string listing;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      auto jobs = Tool("lpstat", {"-o", queue_});
+      listing = jobs.combined;
+      if (jobs.Success() && listing.empty()) return;
+    }
+    FAIL() << "the queue still holds " << listing;
+  }
+
   std::string PrintTracked(std::string_view document) {
     auto ref = driver_.PrintTracked(ctx_, queue_, png_, {.DocumentName = std::string(document), .Copies = 1,
                                                          .LabelWidth = 50, .DPI = 300});
@@ -248,8 +262,10 @@ TEST_F(CUPSSchedulerTest, AJobIsFoundByItsNameWhileWaitingAndOnceDone) {
   EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01NONE"), "");
 
   Enable();
-  WaitForState(ref, "completed");
+  WaitForEmptyQueue();
   EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01FIND"), ref) << "a finished job is still found";
+  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01NONE"), "");
+  EXPECT_EQ(SchedulerState(ref), "completed");
 
   auto unknown = driver_.FindJob(ctx_, queue_ + "-missing", "Quarn-01FIND");
   ASSERT_FALSE(unknown);
