@@ -83,10 +83,6 @@ Result<std::string> AsIs(std::string_view text) { return std::string(text); }
 // An amount the backend sends as a string or a number, kept as its text.
 void Amount(jsonx::ObjectReader& r, std::string_view key, std::string& field) { r.Scalar(key, field, AsIs); }
 
-void FlexText(jsonx::ObjectReader& r, std::string_view key, std::string& field) {
-  if (const jsonx::Value* value = r.Member(key)) r.Adopt(connect::ReadFlexText(*value, r.Path(key), field));
-}
-
 void OptionalText(jsonx::ObjectReader& r, std::string_view key, std::optional<std::string>& field) {
   if (r.Member(key) == nullptr) return;
   std::string text;
@@ -146,8 +142,8 @@ Status ReadUser(const jsonx::Value& value, const std::string& path, OrderUser& u
 
 Status ReadSummary(const jsonx::Value& value, const std::string& path, OrderSummary& summary) {
   jsonx::ObjectReader r(value, path);
-  FlexText(r, "id", summary.ID);
-  FlexText(r, "order_number", summary.OrderNumber);
+  connect::ReadFlexMember(r, "id", summary.ID);
+  connect::ReadFlexMember(r, "order_number", summary.OrderNumber);
   r.Optional("customer", summary.Customer, ReadCustomer);
   Amount(r, "total_price", summary.TotalPrice);
   r.Text("status", summary.Status);
@@ -159,7 +155,7 @@ Status ReadSummary(const jsonx::Value& value, const std::string& path, OrderSumm
 
 Status ReadProduct(const jsonx::Value& value, const std::string& path, OrderItemProduct& product) {
   jsonx::ObjectReader r(value, path);
-  FlexText(r, "id", product.ID);
+  connect::ReadFlexMember(r, "id", product.ID);
   r.Text("name", product.Name);
   return r.Outcome();
 }
@@ -187,7 +183,7 @@ OrderQuantity ReadQuantity(const jsonx::Value* value) {
 
 Status ReadItem(const jsonx::Value& value, const std::string& path, OrderItem& item) {
   jsonx::ObjectReader r(value, path);
-  FlexText(r, "id", item.ID);
+  connect::ReadFlexMember(r, "id", item.ID);
   r.Optional("product", item.Product, ReadProduct);
   r.Text("product_type", item.ProductType);
   item.Quantity = ReadQuantity(r.Member("quantity"));
@@ -199,21 +195,21 @@ Status ReadItem(const jsonx::Value& value, const std::string& path, OrderItem& i
 
 Status ReadCart(const jsonx::Value& value, const std::string& path, OrderCart& cart) {
   jsonx::ObjectReader r(value, path);
-  FlexText(r, "id", cart.ID);
+  connect::ReadFlexMember(r, "id", cart.ID);
   r.List("items", cart.Items, ReadItem);
   return r.Outcome();
 }
 
 Status ReadPaymentMethod(const jsonx::Value& value, const std::string& path, OrderPaymentMethod& method) {
   jsonx::ObjectReader r(value, path);
-  FlexText(r, "id", method.ID);
+  connect::ReadFlexMember(r, "id", method.ID);
   r.Text("name", method.Name);
   return r.Outcome();
 }
 
 Status ReadPayment(const jsonx::Value& value, const std::string& path, OrderPayment& payment) {
   jsonx::ObjectReader r(value, path);
-  FlexText(r, "id", payment.ID);
+  connect::ReadFlexMember(r, "id", payment.ID);
   r.Optional("payment_method", payment.PaymentMethod, ReadPaymentMethod);
   Amount(r, "amount", payment.Amount);
   r.Text("status", payment.Status);
@@ -230,8 +226,8 @@ Status ReadOrderResult(const jsonx::Value& value, OrderResult& result) {
   Amount(r, "customer_total_fees", result.CustomerTotalFees);
   Amount(r, "fulfillment_cost", result.FulfillmentCost);
   r.List("tax_lines", result.TaxLines, ReadTaxLine);
-  FlexText(r, "id", result.ID);
-  FlexText(r, "order_number", result.OrderNumber);
+  connect::ReadFlexMember(r, "id", result.ID);
+  connect::ReadFlexMember(r, "order_number", result.OrderNumber);
   Amount(r, "total_price", result.TotalPrice);
   r.Text("status", result.Status);
   r.Text("created_at", result.CreatedAt);
@@ -249,8 +245,8 @@ Status ReadOrderDetail(const jsonx::Value& value, OrderDetail& detail) {
   Amount(r, "fulfillment_cost", detail.FulfillmentCost);
   r.Text("service_mode", detail.ServiceMode);
   r.List("tax_lines", detail.TaxLines, ReadTaxLine);
-  FlexText(r, "id", detail.ID);
-  FlexText(r, "order_number", detail.OrderNumber);
+  connect::ReadFlexMember(r, "id", detail.ID);
+  connect::ReadFlexMember(r, "order_number", detail.OrderNumber);
   r.Optional("cart", detail.Cart, ReadCart);
   r.List("payments", detail.Payments, ReadPayment);
   r.Optional("customer", detail.Customer, ReadCustomer);

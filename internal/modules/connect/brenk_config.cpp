@@ -24,13 +24,9 @@ Status ReadAssignment(const Value& value, const std::string& path, PrinterAssign
   return r.Outcome();
 }
 
-void FlexMember(ObjectReader& r, std::string_view key, std::string& field) {
-  if (const Value* id = r.Member(key)) r.Adopt(ReadFlexText(*id, r.Path(key), field));
-}
-
 Status ReadStation(const Value& value, const std::string& path, StationConfig& station) {
   ObjectReader r(value, path);
-  FlexMember(r, "id", station.ID);
+  ReadFlexMember(r, "id", station.ID);
   r.Text("name", station.Name);
   r.List("printers", station.Printers, ReadAssignment);
   r.Text("host_device_id", station.HostDeviceID);
@@ -49,7 +45,7 @@ Status ReadStationPrinting(const Value& value, const std::string& path, StationP
 
 Status ReadMedia(const Value& value, const std::string& path, MediaItem& media) {
   ObjectReader r(value, path);
-  FlexMember(r, "id", media.ID);
+  ReadFlexMember(r, "id", media.ID);
   r.Text("title", media.Title);
   r.Text("description", media.Description);
   r.Text("url", media.URL);

@@ -9,7 +9,7 @@ namespace qb::connect {
 
 Status ReadDeviceInfo(const jsonx::Value& value, const std::string& path, BrenkDeviceInfo& device) {
   jsonx::ObjectReader reader(value, path);
-  if (const jsonx::Value* id = reader.Member("id")) reader.Adopt(ReadFlexText(*id, reader.Path("id"), device.ID));
+  ReadFlexMember(reader, "id", device.ID);
   reader.Text("name", device.Name);
   return reader.Outcome();
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/value.h"
 
 namespace qb::connect {
@@ -39,6 +40,10 @@ Status ReadFlexText(const jsonx::Value& value, const std::string& path, std::str
   if (!id) return path.empty() ? Fail(id.error()) : FailWrap(id.error(), path);
   text = id->String();
   return Ok();
+}
+
+void ReadFlexMember(jsonx::ObjectReader& reader, std::string_view key, std::string& field) {
+  if (const jsonx::Value* value = reader.Member(key)) reader.Adopt(ReadFlexText(*value, reader.Path(key), field));
 }
 
 }  // namespace qb::connect

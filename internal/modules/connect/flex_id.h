@@ -7,6 +7,7 @@
 #include "internal/base/error.h"
 
 namespace qb::jsonx {
+class ObjectReader;
 class Value;
 }
 
@@ -37,5 +38,9 @@ class FlexID {
 // Reads a member that may be a number or a string into its text, for
 // ObjectReader::List and nested reads.
 [[nodiscard]] Status ReadFlexText(const jsonx::Value& value, const std::string& path, std::string& text);
+
+// The same for a member of an object being read; an absent member leaves the
+// field as it is, and a failure is kept by the reader.
+void ReadFlexMember(jsonx::ObjectReader& reader, std::string_view key, std::string& field);
 
 }  // namespace qb::connect
