@@ -52,6 +52,11 @@ std::vector<KeySpec> BuildKeys() {
       {"checkout.service_type_enabled", true,
        "Show a dine-in/takeaway picker on the cart while a station is configured.\n"
        "The choice prints on customer receipts and station tickets."},
+      // App payments: the partner organisation whose stores show the partner's
+      // brand, and the storefront hosts a payment link may name.
+      service_key("checkout.partner_org_id"),
+      service_key("checkout.storefront_host"),
+      service_key("checkout.partner_storefront_host"),
       {"scale.enabled", false, "Connected weighing scale (false makes every read fail as not configured)"},
       {"scale.protocol", string("mock"),
        "Scale protocol: \"nci_7800\" or \"mock\".\n"

@@ -165,8 +165,7 @@ void readAgeChecks(ObjectReader& parent, AgeChecks& checks) {
 
 }  // namespace
 
-std::string EncodeCartSnapshot(const CartSnapshot& snapshot) {
-  Writer w;
+void WriteCartSnapshot(Writer& w, const CartSnapshot& snapshot) {
   w.BeginObject();
   w.Key("Items");
   w.BeginArray();
@@ -188,14 +187,16 @@ std::string EncodeCartSnapshot(const CartSnapshot& snapshot) {
     w.EndObject();
   }
   w.EndObject();
+}
+
+std::string EncodeCartSnapshot(const CartSnapshot& snapshot) {
+  Writer w;
+  WriteCartSnapshot(w, snapshot);
   return w.Take();
 }
 
-Result<CartSnapshot> DecodeCartSnapshot(std::string_view text) {
-  auto document = jsonx::Parse(text);
-  if (!document) return FailWrap(document.error(), "decode cart snapshot");
-  CartSnapshot snapshot;
-  ObjectReader r(document->Root());
+Status ReadCartSnapshot(const Value& value, const std::string& path, CartSnapshot& snapshot) {
+  ObjectReader r(value, path);
   r.List("Items", snapshot.Items, readItem);
   r.Optional("Customer", snapshot.Customer, readCustomer);
   r.Scalar("DiscountAmount", snapshot.DiscountAmount, parseDecimal);
@@ -207,7 +208,16 @@ Result<CartSnapshot> DecodeCartSnapshot(std::string_view text) {
   r.Bool("StationFired", snapshot.StationFired);
   r.Text("StationReference", snapshot.StationReference);
   readAgeChecks(r, snapshot.AgeChecks);
-  if (Status read = r.Outcome(); !read) return FailWrap(read.error(), "decode cart snapshot");
+  return r.Outcome();
+}
+
+Result<CartSnapshot> DecodeCartSnapshot(std::string_view text) {
+  auto document = jsonx::Parse(text);
+  if (!document) return FailWrap(document.error(), "decode cart snapshot");
+  CartSnapshot snapshot;
+  if (Status read = ReadCartSnapshot(document->Root(), "", snapshot); !read) {
+    return FailWrap(read.error(), "decode cart snapshot");
+  }
   return snapshot;
 }
 

@@ -121,8 +121,7 @@ placeOrderPayload buildPlaceOrderPayload(const CartSnapshot& cart, const Payment
   return body;
 }
 
-std::string ToJSON(const placeOrderPayload& body) {
-  jsonx::Writer w;
+void WriteJSON(jsonx::Writer& w, const placeOrderPayload& body) {
   w.BeginObject();
   w.Key("cart_items");
   w.BeginArray();
@@ -147,6 +146,11 @@ std::string ToJSON(const placeOrderPayload& body) {
   Member(w, "age_confirmed_at", body.AgeConfirmedAt);
   Member(w, "age_confirmed_method", body.AgeConfirmedMethod);
   w.EndObject();
+}
+
+std::string ToJSON(const placeOrderPayload& body) {
+  jsonx::Writer w;
+  WriteJSON(w, body);
   return w.Take();
 }
 

@@ -12,6 +12,10 @@
 // capture stores and re-posts unchanged, and what a draft and an app-payment
 // mint send. Keys stand in field order; empty texts and false flags are left
 // out, money is fixed to 2 decimals.
+namespace qb::jsonx {
+class Writer;
+}
+
 namespace qb::checkout {
 
 struct placeOrderOption {
@@ -60,5 +64,7 @@ placeOrderPayload buildPlaceOrderPayload(const CartSnapshot& cart, const Payment
                                          std::string_view channel_id);
 
 std::string ToJSON(const placeOrderPayload& body);
+// The same object as a value inside a larger document.
+void WriteJSON(jsonx::Writer& w, const placeOrderPayload& body);
 
 }  // namespace qb::checkout

@@ -1,0 +1,26 @@
+#include "internal/modules/checkout/pos_pay_settings.h"
+
+#include "internal/base/text.h"
+#include "internal/config/provider.h"
+
+namespace qb::checkout {
+
+bool StorefrontHosts::Allows(std::string_view host) const {
+  return !host.empty() && (host == Product || host == Partner);
+}
+
+PosPaySettings PosPaySettings::FromConfig(const config::Provider& section) {
+  const auto host = [](const std::string& value) { return AsciiLower(TrimSpace(value)); };
+  return PosPaySettings{.PartnerOrgID = std::string(TrimSpace(section.GetString("partner_org_id"))),
+                        .Storefronts = {.Product = host(section.GetString("storefront_host")),
+                                        .Partner = host(section.GetString("partner_storefront_host"))}};
+}
+
+CustomerBrandInfo CustomerBrand(const PosPaySettings& settings, const std::optional<auth::StoreInfo>& store) {
+  const bool partner =
+      store && !settings.PartnerOrgID.empty() && store->OrganizationID == settings.PartnerOrgID;
+  if (partner) return {"Vokari", settings.Storefronts.Partner};
+  return {"Quarn", settings.Storefronts.Product};
+}
+
+}  // namespace qb::checkout
