@@ -10,4 +10,9 @@ namespace qb::utf8 {
 std::string ToUpper(std::string_view text);
 std::string ToLower(std::string_view text);
 
+// Each code point in its simple lower-case form, one for one (no "İ" to
+// "i̇"), as the backend lower-cases for searches; ill-formed bytes become
+// U+FFFD. ASCII text takes a fast path, for searches over long lists.
+std::string LowerEachRune(std::string_view text);
+
 }  // namespace qb::utf8
