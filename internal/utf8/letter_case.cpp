@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "internal/base/text.h"
@@ -32,16 +33,25 @@ std::string ToLower(std::string_view text) {
 
 std::string LowerEachRune(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  AppendLowerEachRune(out, text);
+  return out;
+}
+
+void AppendLowerEachRune(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      out += AsciiLower(text[i]);
-      ++i;
+    // Runs of ASCII in one go: most names are nothing else.
+    std::size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    if (end > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      std::transform(text.begin() + i, text.begin() + end, out.begin() + at, [](char c) { return AsciiLower(c); });
+      i = end;
       continue;
     }
     AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(NextRune(text, i)))));
   }
-  return out;
 }
 
 }  // namespace qb::utf8

@@ -14,5 +14,7 @@ std::string ToLower(std::string_view text);
 // "i̇"), as the backend lower-cases for searches; ill-formed bytes become
 // U+FFFD. ASCII text takes a fast path, for searches over long lists.
 std::string LowerEachRune(std::string_view text);
+// The same appended to `out`, for loops that reuse one buffer.
+void AppendLowerEachRune(std::string& out, std::string_view text);
 
 }  // namespace qb::utf8

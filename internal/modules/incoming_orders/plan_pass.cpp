@@ -22,13 +22,17 @@ bool IsPhoneQuery(std::string_view q) {
   });
 }
 
+void AppendDigits(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (IsDigit(c)) out += c;
+  }
+}
+
 }  // namespace
 
 std::string onlyDigits(std::string_view text) {
   std::string digits;
-  for (char c : text) {
-    if (IsDigit(c)) digits += c;
-  }
+  AppendDigits(digits, text);
   return digits;
 }
 
@@ -55,11 +59,20 @@ std::vector<PlanSubscriber> MatchSubscribers(const std::vector<PlanSubscriber>& 
     phone.erase(0, phone.find_first_not_of('0'));
   }
   const bool searchPhones = phone.size() > kMinPhoneDigits;
+  // Reused for every subscriber: a search runs on each keystroke over the
+  // whole list.
+  std::string name;
+  std::string digits;
   for (const PlanSubscriber& subscriber : subscribers) {
     if (!subscriber.Customer) continue;
-    const PlanCustomer& customer = *subscriber.Customer;
-    const bool matched = utf8::LowerEachRune(customer.Name).find(q) != std::string::npos ||
-                         (searchPhones && onlyDigits(customer.PhoneNumber).find(phone) != std::string::npos);
+    name.clear();
+    utf8::AppendLowerEachRune(name, subscriber.Customer->Name);
+    bool matched = name.find(q) != std::string::npos;
+    if (!matched && searchPhones) {
+      digits.clear();
+      AppendDigits(digits, subscriber.Customer->PhoneNumber);
+      matched = digits.find(phone) != std::string::npos;
+    }
     if (!matched) continue;
     matches.push_back(subscriber);
     if (limit > 0 && matches.size() >= static_cast<std::size_t>(limit)) break;

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/ids/uuid.h"
 #include "internal/modules/connect/api_error.h"
 #include "internal/modules/incoming_orders/detail.h"
+#include "internal/modules/incoming_orders/pass_actions.h"
 #include "internal/modules/incoming_orders/plan_pass.h"
 #include "internal/modules/incoming_orders/scheduled_request.h"
 
@@ -109,6 +111,74 @@ TEST(ScheduledRequestTest, PathUnderTheEscapedStoreAndACompactBody) {
   auto broken = NewScheduledRequest("u", "7", "x", R"({"resolution_token":secret-token})");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().Message(), "action body is not valid JSON (stopped at byte 21)");
+}
+
+// The body's idempotency key, replaced by "KEY" in the body, once checked.
+std::string WithoutKey(std::string body) {
+  const std::string_view marker = R"("idempotency_key":")";
+  const std::size_t at = body.find(marker);
+  if (at == std::string::npos) return body;
+  const std::size_t begin = at + marker.size();
+  const std::size_t end = body.find('"', begin);
+  EXPECT_TRUE(ids::IsUUID(body.substr(begin, end - begin))) << body;
+  return body.replace(begin, end - begin, "KEY");
+}
+
+TEST(PassActionsTest, OccurrenceActionsCarryTheTokenANewKeyAndTheExpectedVersion) {
+  PlanOccurrence occurrence;
+  occurrence.ID = "occ/1";
+  occurrence.Version = 4;
+  const struct {
+    OccurrenceAction action;
+    const char* allowed;
+    const char* path;
+    const char* body;
+  } cases[] = {
+      {OccurrenceAction::kCheckIn, "check_in", "/v1/api/plans/7/occurrences/occ%2F1/actions/check-in/",
+       R"({"resolution_token":"tok","idempotency_key":"KEY","expected_version":4})"},
+      {OccurrenceAction::kRelease, "release", "/v1/api/plans/7/occurrences/occ%2F1/actions/release/",
+       R"({"resolution_token":"tok","idempotency_key":"KEY","expected_version":4})"},
+      {OccurrenceAction::kHandover, "handover", "/v1/api/plans/7/occurrences/occ%2F1/actions/handover/",
+       R"({"resolution_token":"tok","idempotency_key":"KEY","expected_version":4,)"
+       R"("recipient_name":"Tunde","recipient_confirmed":true})"},
+  };
+  for (const auto& c : cases) {
+    auto request = NewOccurrenceAction("u1", "7", occurrence, c.action, "tok", "Tunde");
+    ASSERT_TRUE(request) << request.error().Message();
+    EXPECT_EQ(AllowedName(c.action), c.allowed);
+    EXPECT_EQ(request->Path, c.path);
+    EXPECT_EQ(WithoutKey(request->Body), c.body);
+  }
+  const auto first = NewOccurrenceAction("u1", "7", occurrence, OccurrenceAction::kRelease, "tok");
+  const auto second = NewOccurrenceAction("u1", "7", occurrence, OccurrenceAction::kRelease, "tok");
+  EXPECT_NE(first->Body, second->Body) << "every action has its own key";
+}
+
+TEST(PassActionsTest, AWalkInListsTheChosenItems) {
+  PlanSubscription subscription;
+  subscription.ID = "sub-1";
+  subscription.Version = 9;
+  PlanItem plain;
+  plain.ProductID = 12;
+  plain.Quantity = "1";
+  plain.Unit = "plate";
+  PlanItem bundle;
+  bundle.BundleID = 3;
+  bundle.Quantity = "2";
+  bundle.Options = R"({ "side": "rice" })";
+  const WalkInChoice choice{.MenuVersionID = std::nullopt,
+                            .SelectionIDs = {"fixed:lunch"},
+                            .Items = {plain, bundle},
+                            .FulfillmentChannelID = 2,
+                            .AcceptEstimatedReadyAt = "2026-12-16T12:30:00Z"};
+  auto request = NewWalkIn("u1", "7", subscription, "tok", choice);
+  ASSERT_TRUE(request) << request.error().Message();
+  EXPECT_EQ(request->Path, "/v1/api/plans/7/subscriptions/sub-1/actions/walk-in/");
+  EXPECT_EQ(WithoutKey(request->Body),
+            R"({"resolution_token":"tok","idempotency_key":"KEY","expected_version":9,"menu_version_id":null,)"
+            R"("selection_ids":["fixed:lunch"],"items":[{"product_id":12,"quantity":"1","unit":"plate","options":null},)"
+            R"({"product_id":null,"quantity":"2","unit":"","options":{"side":"rice"},"bundle_id":3}],)"
+            R"("fulfillment_channel_id":2,"accept_estimated_ready_at":"2026-12-16T12:30:00Z"})");
 }
 
 Error Refused(int status, std::string body) { return connect::NewAPIError(status, std::move(body), "u", "POST"); }
