@@ -24,9 +24,10 @@ class APIClient;
 }
 
 // The backend's incoming-order endpoints: the list, an order's detail and
-// timeline, the order actions and the station-ticket fan-out. Every call goes
-// in the device form first and as the signed-in staff member after a 401 or
-// 403; every identifier in a path is escaped as one segment.
+// timeline, the order actions and the station-ticket fan-out, each sent in
+// the device form first and as the signed-in staff member after a 401 or
+// 403; and the meal-plan pass calls, as staff only. Every identifier in a
+// path is escaped as one segment.
 namespace qb::incoming_orders {
 
 struct AcceptPayload {
