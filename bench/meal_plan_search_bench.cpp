@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_find_loop.h"
 #include "bench/ratio_reporter.h"
 #include "internal/modules/incoming_orders/plan_pass.h"
 #include "internal/utf8/letter_case.h"
@@ -46,12 +47,7 @@ BENCHMARK(BM_MatchSubscribersByPhone)->Unit(benchmark::kMicrosecond);
 void BM_PlainFindLoop(benchmark::State& state) {
   std::vector<std::string> names;
   for (int i = 0; i < kSubscribers; ++i) names.push_back(qb::utf8::LowerEachRune(NameOf(i)));
-  const std::string query = "zz";
-  for (auto _ : state) {
-    int matches = 0;
-    for (const std::string& name : names) matches += name.find(query) != std::string::npos;
-    benchmark::DoNotOptimize(matches);
-  }
+  qb::bench::PlainFindLoop(state, names, "zz");
 }
 BENCHMARK(BM_PlainFindLoop)->Unit(benchmark::kMicrosecond);
 
