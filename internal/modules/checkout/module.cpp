@@ -11,6 +11,7 @@
 #include "internal/modules/checkout/draft_tab_manager.h"
 #include "internal/modules/checkout/draft_tab_repo.h"
 #include "internal/modules/checkout/module_services.h"
+#include "internal/modules/checkout/pos_pay_service.h"
 #include "internal/modules/checkout/server_driven_driver.h"
 #include "internal/modules/checkout/sign_in.h"
 #include "internal/modules/checkout/void_stand_ins.h"
@@ -64,6 +65,7 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   draftTabs_->SetRepo(std::make_shared<DraftTabRepo>(db_, logger_));
   draftTabs_->SetLogger(logger_);
   offline_ = std::make_shared<offline_orders::Repo>(db_);
+  if (deps.Config) posPaySettings_ = PosPaySettings::FromConfig(*deps.Config);
   return Ok();
 }
 
@@ -102,6 +104,10 @@ Status Module::Start(const Context& ctx) {
       .Queue = offline_,
       .Clock = clock_,
   });
+  auto posPay = std::make_shared<PosPayService>(
+      [state] { return state->Analytics(); }, NewAPIClientPosPayAPI(client),
+      [orders = built->orders] { return orders->isOffline(); }, [signIn] { return signIn->StoreID(); },
+      posPaySettings_.Storefronts);
   built->payment = std::make_shared<PaymentService>(signIn, db_, logger_);
   built->customers = std::make_shared<CustomerService>(signIn, db_, logger_);
   built->fulfillment = std::make_shared<FulfillmentService>(signIn, db_, logger_);
@@ -128,6 +134,7 @@ Status Module::Start(const Context& ctx) {
     logger_.Warn("receipt spooler is nil — receipt printing will be disabled");
   }
   services_.store(built);
+  posPay_.store(std::move(posPay));
 
   const VoidDeps voids = voidDeps(built->productStore);
   voidManagerStandIn_ = std::make_shared<VoidManagerStandIn>(VoidManagerStandIn{.Deps = voids});

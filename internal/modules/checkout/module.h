@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/base/context.h"
@@ -12,6 +14,9 @@
 #include "internal/clock/task_group.h"
 #include "internal/core/module.h"
 #include "internal/logging/logger.h"
+#include "internal/modules/checkout/pos_pay_recovery.h"
+#include "internal/modules/checkout/pos_pay_settings.h"
+#include "internal/modules/checkout/pos_pay_watch.h"
 #include "internal/modules/checkout/void_target.h"
 
 namespace qb::auth {
@@ -49,6 +54,7 @@ class DraftTabManager;
 class FulfillmentService;
 class OrderService;
 class PaymentService;
+class PosPayService;
 class ReceiptService;
 class SearchService;
 class TerminalDriver;
@@ -104,6 +110,8 @@ class Module final : public core::Module {
   void SetAuthModule(std::shared_ptr<auth::Module> auth) { auth_ = std::move(auth); }
   void SetConnectModule(std::shared_ptr<connect::Module> connect) { connect_ = std::move(connect); }
   void SetStore(std::shared_ptr<store::Store> db) { db_ = std::move(db); }
+  // Start builds its own, in place of this one.
+  void SetPosPayService(std::shared_ptr<PosPayService> service) { posPay_.store(std::move(service)); }
   void UseStationRouting(std::shared_ptr<print::failover::FailoverManager> failover,
                          std::shared_ptr<print::StationBoard> board);
   void UseVoids(std::shared_ptr<VoidManager> voids) { voids_.store(std::move(voids)); }
@@ -112,6 +120,7 @@ class Module final : public core::Module {
   // Built by Start; none before.
   std::shared_ptr<SearchService> Search() const;
   std::shared_ptr<OrderService> Orders() const;
+  std::shared_ptr<PosPayService> PosPay() const { return posPay_.load(); }
   std::shared_ptr<PaymentService> Payment() const;
   std::shared_ptr<TerminalDriver> Terminal() const;
   // Also none without a receipt spooler.
@@ -141,6 +150,21 @@ class Module final : public core::Module {
   VoidTarget VoidTargetForOrder(const OrderDetail& detail) const;
   VoidTarget VoidTargetForOffline(const Context& ctx, const offline_orders::OfflineOrder& order) const;
 
+  // An app payment in progress, kept per staff member and store until it is
+  // paid (CompletePosPay, which also ends the sale on the register) or left
+  // before anything reached the backend (ClearPosPay).
+  [[nodiscard]] Status SavePosPay(const Context& ctx, const PosPayRecovery& record) const;
+  [[nodiscard]] Result<std::optional<PosPayRecovery>> LoadPosPay(const Context& ctx) const;
+  [[nodiscard]] Status ClearPosPay(const Context& ctx, std::string_view store_id, std::string_view actor_id) const;
+  [[nodiscard]] Status CompletePosPay(const Context& ctx, std::string_view store_id, std::string_view actor_id) const;
+  // Whom an app payment belongs to; empty while nobody is signed in.
+  std::string PosPayActorID() const;
+  // The brand and storefront shown next to the customer-facing QR code.
+  CustomerBrandInfo CustomerBrand() const;
+  // Revision hints for the session an app-payment screen shows; the screen
+  // calls the returned function when it closes.
+  events::UnsubscribeFunc WatchPosPay(std::string session_id, PosPayRevisionCallback callback) const;
+
  private:
   struct Services;
 
@@ -160,6 +184,8 @@ class Module final : public core::Module {
   // The inbox shares the backend, store and offline parts with `voids`.
   VoidInboxDeps voidInboxDeps(const VoidDeps& voids) const;
   void catalogueLoop(const Context& ctx, const std::shared_ptr<CheckoutProductStore>& catalogue);
+  // The recovery records over what the module holds at this moment.
+  PosPayRecoveryStore posPayRecovery() const;
 
   logging::Logger logger_ = logging::Discard();
   std::shared_ptr<events::Bus> bus_;
@@ -171,9 +197,11 @@ class Module final : public core::Module {
   const std::shared_ptr<clock::Clock> clock_;
   print::ReceiptSpooler* receiptSpooler_ = nullptr;
   std::shared_ptr<offline_orders::Repo> offline_;
+  PosPaySettings posPaySettings_;  // from the configuration, at Init
 
   // Published whole by Start.
   std::atomic<std::shared_ptr<const Services>> services_;
+  std::atomic<std::shared_ptr<PosPayService>> posPay_;
   std::atomic<std::shared_ptr<print::failover::FailoverManager>> failover_;
   std::atomic<std::shared_ptr<print::StationBoard>> stationBoard_;
   std::atomic<std::shared_ptr<VoidManager>> voids_;

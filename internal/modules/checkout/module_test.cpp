@@ -3,23 +3,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <re2/re2.h>
 
 #include <nlohmann/json.hpp>
 
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
+#include "internal/events/topic.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/active_cart.h"
 #include "internal/modules/checkout/cart.h"
 #include "internal/modules/checkout/draft_tab_manager.h"
 #include "internal/modules/checkout/draft_tab_repo.h"
 #include "internal/modules/checkout/order_records.h"
+#include "internal/modules/checkout/pos_pay_service.h"
 #include "internal/modules/checkout/receipt_service.h"
 #include "internal/modules/checkout/search_result.h"
 #include "internal/modules/checkout/station_relay.h"
 #include "internal/modules/checkout/uuid_pattern.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws_message.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/offline_orders/offline_order.h"
 #include "internal/modules/print/stations/failover/failover_manager.h"
@@ -152,6 +158,7 @@ void ExpectNothingBuilt(const Module& module) {
   EXPECT_FALSE(module.Customers());
   EXPECT_FALSE(module.Fulfillment());
   EXPECT_FALSE(module.Coupons());
+  EXPECT_FALSE(module.PosPay());
   EXPECT_FALSE(module.Voids());
   EXPECT_FALSE(module.VoidInbox());
   EXPECT_FALSE(module.Failover());
@@ -272,6 +279,58 @@ TEST_F(CheckoutModuleTest, VoidTargetsTakeTheSelectedStoresCurrency) {
   EXPECT_EQ(module_->VoidTargetForOrder(detail).Currency, "NGN");
   offline_orders::OfflineOrder order{.ID = "o-1", .IdempotencyKey = "key-1", .Payload = "{}"};
   EXPECT_EQ(module_->VoidTargetForOffline(ctx_, order).Currency, "NGN");
+}
+
+TEST_F(CheckoutModuleTest, AppPaymentsRunOnTheSignedInStaffAndTheInstallationsSettings) {
+  constexpr const char* kSession = "3f2b8c1e-6a4d-4c2b-9e1f-0a1b2c3d4e5f";
+  module_ = NewModule(auth_, connect_, {.Clock = clock_});
+  ASSERT_TRUE(module_->Init(ctx_, Deps(config::NewProvider({{"checkout.partner_org_id", "org-v"},
+                                                            {"checkout.storefront_host", "pay.quarn.test"},
+                                                            {"checkout.partner_storefront_host", "pay.vokari.test"}},
+                                                           "")
+                                           ->Sub("checkout"))));
+  EXPECT_FALSE(module_->PosPay());
+  EXPECT_EQ(module_->LoadPosPay(ctx_).value(), std::nullopt) << "no app payments before Start";
+  EXPECT_TRUE(module_->CompletePosPay(ctx_, "42", "7").error().Is(ErrCheckoutStorageUnavailable));
+  auto earlier = std::make_shared<PosPayService>(nullptr, nullptr, nullptr, nullptr, StorefrontHosts{});
+  module_->SetPosPayService(earlier);
+  EXPECT_EQ(module_->PosPay(), earlier);
+
+  Start();
+  SelectStore();
+  ASSERT_TRUE(module_->PosPay());
+  EXPECT_NE(module_->PosPay(), earlier) << "Start builds its own";
+  EXPECT_EQ(module_->PosPay()->StoreID(), "42");
+  EXPECT_EQ(module_->PosPayActorID(), "7");
+  EXPECT_EQ(module_->CustomerBrand(), (CustomerBrandInfo{"Quarn", "pay.quarn.test"}));
+  const std::string path = std::string("/v1/api/pos-pay/store/42/sessions/") + kSession + "/";
+  server_->Script("GET", path, {Json(200, std::string(R"({"id": ")") + kSession + R"(", "store_id": "42",
+                                   "currency": "NGN", "amount_minor": 500, "remainder_minor": 500,
+                                   "till_url": "https://pay.quarn.test/t/k7q2"})")});
+  auto session = module_->PosPay()->Status(ctx_, "42", kSession);
+  ASSERT_TRUE(session) << session.error().Message();
+  EXPECT_EQ(session->TillURL, "https://pay.quarn.test/t/k7q2") << "the configured storefront";
+
+  std::atomic<std::int64_t> hint = 0;
+  auto unwatch = module_->WatchPosPay(kSession, [&](std::int64_t revision) { hint = revision; });
+  ASSERT_TRUE(events::Publish(*bus_, ctx_, connect::kPosPayUpdated, connect::WSMessage{.SessionID = kSession,
+                                                                                         .Revision = 8}));
+  EXPECT_TRUE(Eventually([&] { return hint == 8; }));
+  unwatch();
+
+  module_->Cart()->AddItem({.PublicID = "p1", .Name = "Item", .Price = "10", .Currency = "NGN"});
+  const PosPayRecovery record{.ActorID = "7", .StoreID = "42", .MintKey = "mint-1", .SessionID = kSession,
+                              .Snapshot = module_->Cart()->Snapshot()};
+  ASSERT_TRUE(module_->SavePosPay(ctx_, record));
+  EXPECT_EQ(module_->LoadPosPay(ctx_).value(), record);
+  ASSERT_TRUE(module_->CompletePosPay(ctx_, "42", "7"));
+  EXPECT_TRUE(module_->Cart()->IsEmpty());
+  EXPECT_EQ(module_->LoadPosPay(ctx_).value(), std::nullopt);
+
+  connect_->Reachability()->Observe(false);
+  EXPECT_TRUE(module_->PosPay()->Status(ctx_, "42", kSession).error().Is(ErrPosPayOffline))
+      << "the order service's offline test";
+  EXPECT_EQ(RequestsTo(path).size(), 1u);
 }
 
 TEST(FailoverTimeoutTest, OnlyAPositiveConfiguredTimeoutCounts) {

@@ -81,8 +81,9 @@ std::string PosPayActorID(const auth::AuthState* staff) {
 }
 
 PosPayRecoveryStore::PosPayRecoveryStore(std::shared_ptr<store::Querier> db,
-                                         std::shared_ptr<const auth::AuthState> staff, ActiveCart* active_cart)
-    : db_(std::move(db)), staff_(std::move(staff)), activeCart_(active_cart) {}
+                                         std::shared_ptr<const auth::AuthState> staff,
+                                         std::shared_ptr<ActiveCart> active_cart)
+    : db_(std::move(db)), staff_(std::move(staff)), activeCart_(std::move(active_cart)) {}
 
 std::string PosPayRecoveryStore::actorID() const { return PosPayActorID(staff_.get()); }
 
@@ -130,7 +131,7 @@ Status PosPayRecoveryStore::Clear(const Context& ctx, std::string_view store_id,
 
 Status PosPayRecoveryStore::Complete(const Context& ctx, bool service_ready, std::string_view store_id,
                                      std::string_view actor_id) const {
-  if (!db_ || activeCart_ == nullptr) return Fail(ErrCheckoutStorageUnavailable);
+  if (!db_ || !activeCart_) return Fail(ErrCheckoutStorageUnavailable);
   return activeCart_->EndSale([&]() -> Status {
     if (actor_id.empty() || actor_id != actorID() || !service_ready || store_id != selectedStoreID()) {
       return Fail(ErrPosPayRecoveryOtherCashierOrStore);

@@ -64,7 +64,7 @@ class PosPayRecoveryStore {
   // without the staff state nobody is signed in, without the active cart no
   // payment is completed.
   PosPayRecoveryStore(std::shared_ptr<store::Querier> db, std::shared_ptr<const auth::AuthState> staff,
-                      ActiveCart* active_cart);
+                      std::shared_ptr<ActiveCart> active_cart);
 
   // Writes the signed-in staff member's record, replacing one of the same
   // store.
@@ -87,7 +87,7 @@ class PosPayRecoveryStore {
 
   std::shared_ptr<store::Querier> db_;
   std::shared_ptr<const auth::AuthState> staff_;
-  ActiveCart* activeCart_;
+  std::shared_ptr<ActiveCart> activeCart_;
 };
 
 }  // namespace qb::checkout

@@ -19,12 +19,12 @@ class PosPayRecoveryTest : public testing::ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    active_ = std::make_unique<ActiveCart>(cart_, *db_, *clock_, log_.Logger());
+    active_ = std::make_shared<ActiveCart>(cart_, *db_, *clock_, log_.Logger());
     SelectStore("42");
     cart_.AddItem({.PublicID = "p-1", .Name = "Tea", .Price = "2.50", .Currency = "NGN"});
   }
 
-  PosPayRecoveryStore Recovery() const { return PosPayRecoveryStore(db_, state_, active_.get()); }
+  PosPayRecoveryStore Recovery() const { return PosPayRecoveryStore(db_, state_, active_); }
   // A record of staff member 7 at store 42 for the cart.
   PosPayRecovery Record() const {
     return PosPayRecovery{.ActorID = "7", .StoreID = "42", .MintKey = "mint-1", .ChannelID = "1",
@@ -43,7 +43,7 @@ class PosPayRecoveryTest : public testing::ServiceTest {
   }
 
   Cart cart_;
-  std::unique_ptr<ActiveCart> active_;
+  std::shared_ptr<ActiveCart> active_;
 };
 
 TEST_F(PosPayRecoveryTest, TheRecordIsStoredWithItsKeysInOrder) {
