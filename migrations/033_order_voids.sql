@@ -48,3 +48,7 @@ CREATE TABLE IF NOT EXISTS order_void_returns (
     confirmed_at TEXT NOT NULL,
     PRIMARY KEY (client_request_id, payment_id)
 );
+
+-- Whether this till sent a sale to a kitchen station is asked of the print
+-- ledger by order; without this every void dialog would read the whole ledger.
+CREATE INDEX IF NOT EXISTS idx_print_activity_order_kind ON print_activity(order_id, kind);
