@@ -51,4 +51,6 @@ CREATE TABLE IF NOT EXISTS order_void_returns (
 
 -- Whether this till sent a sale to a kitchen station is asked of the print
 -- ledger by order; without this every void dialog would read the whole ledger.
-CREATE INDEX IF NOT EXISTS idx_print_activity_order_kind ON print_activity(order_id, kind);
+-- created_at last, so that the newest row of an order and kind is found
+-- without a sort as well.
+CREATE INDEX IF NOT EXISTS idx_print_activity_order_kind ON print_activity(order_id, kind, created_at);
