@@ -1,19 +1,33 @@
 #pragma once
 
 // Helpers shared by the packages' tests: a private folder, a scoped
-// environment, file shortcuts and loggers that record what they are given.
+// environment, file shortcuts, loggers that record what they are given, and
+// a wait for what another thread brings about.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "internal/logging/logger.h"
 
 namespace qb::testsupport {
+
+// Asks `done` every 5 ms until it holds or `timeout` has passed; whether it
+// holds.
+template <typename Done>
+bool Eventually(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
 
 // A fresh folder, removed with everything in it at the end.
 class TempDir {

@@ -16,18 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ClientTest;
 using testing::HeaderNames;
+using testsupport::Eventually;
 
 constexpr const char* kSocketPath = "/ws/brenk/dev-1/";
-
-// Polls `done` for up to 5 s.
-template <typename Done>
-bool Eventually(Done done) {
-  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return done();
-}
 
 class WSClientTest : public ClientTest {
  protected:
