@@ -78,6 +78,8 @@ TEST_F(WSClientTest, ConnectsWithItsHeadersCarriesFramesAndEndsDisconnected) {
   EXPECT_EQ(bus_->WaitFor<std::string>("connect.connection.changed", 2),
             (std::vector<std::string>{"connecting", "connected"}));
   EXPECT_EQ(ws_->State(), kStateConnected);
+  // The server may count the socket only after the client is through.
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
   const auto handshake = server_->Handshake(0);
   EXPECT_EQ(handshake.path, kSocketPath);
   EXPECT_EQ(handshake.Header("Authorization"), "FartiZuihsy device-access");
