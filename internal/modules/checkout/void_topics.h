@@ -2,10 +2,10 @@
 
 #include "internal/events/topic.h"
 
+// What the void engine announces.
 namespace qb::checkout {
 
-// The till's voids or the store's waiting cancels changed; the screens
-// reload their void state.
+// A void record changed; the screens reload their void state.
 inline constexpr events::Topic<events::NoPayload> kVoidsChanged{"checkout.voids.changed"};
 
 }  // namespace qb::checkout
