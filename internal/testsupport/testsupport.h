@@ -3,7 +3,9 @@
 // Helpers shared by the packages' tests: a private folder, a scoped
 // environment, file shortcuts and loggers that record what they are given.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,10 @@
 #include "internal/logging/logger.h"
 
 namespace qb::testsupport {
+
+// Asks `done` every few milliseconds until it holds or `limit` has passed on
+// the real clock; its last answer. For what another thread brings about.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // A fresh folder, removed with everything in it at the end.
 class TempDir {
