@@ -11,6 +11,7 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/void_decision_error.h"
+#include "internal/modules/checkout/void_manager.h"
 #include "internal/modules/checkout/void_topics.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/urlx/escape.h"
@@ -245,6 +246,7 @@ Result<StoreVoid> VoidInbox::act(const Context& ctx, std::string_view voidID, st
     }
     waiting_ = std::move(waiting);
   }
+  if (auto voids = call(deps_.Voids)) voids->ApplyWire(*answer, false);
   publishChanged(ctx);
   Kick();
   return answer;

@@ -14,6 +14,8 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/auth_state.h"
+#include "internal/modules/checkout/void_manager.h"
+#include "internal/modules/checkout/void_repo.h"
 #include "internal/modules/checkout/void_topics.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/connect/topics.h"
@@ -96,7 +98,7 @@ class VoidInboxTest : public connect::testing::ClientTest {
               return user ? user->ID + "|" + AsciiLower(user->Email) : std::string("|");
             },
         .Offline = [this] { return offline_.load(); },
-        .Voids = nullptr,
+        .Voids = [this] { return voids_; },
     };
   }
 
@@ -116,6 +118,7 @@ class VoidInboxTest : public connect::testing::ClientTest {
   std::atomic<bool> offline_{false};
   std::atomic<int> changed_{0};
   events::UnsubscribeFunc changes_;
+  std::shared_ptr<VoidManager> voids_;
   std::unique_ptr<VoidInbox> inbox_;
 };
 
@@ -268,6 +271,19 @@ TEST_F(VoidInboxTest, ADecisionReplacesOrRemovesTheCancel) {
   EXPECT_EQ(approve.Header("X-Brenk-Device-Token"), std::nullopt);
   EXPECT_EQ(RequestsTo(base + "B/reject/").at(0).body, R"({"note":""})");
   EXPECT_EQ(RequestsTo(base + "C/withdraw/").at(0).body, "{}");
+}
+
+TEST_F(VoidInboxTest, ADecisionMovesThisTillsOwnRecordAtOnce) {
+  ASSERT_TRUE(voidRepo(db_).save(ctx_, VoidRecord{.ClientRequestID = "c-1", .VoidID = "A", .Kind = "order",
+                                                  .StoreID = "42", .OrderID = "o-1", .Phase = "synced",
+                                                  .Status = "pending_approval", .CreatedAt = clock_->Now()}));
+  voids_ = std::make_shared<VoidManager>(VoidDeps{.StoreID = [] { return std::string("42"); }}, voidRepo(db_), bus_,
+                                         log_.Logger(), clock_);
+  ASSERT_TRUE(voids_->Restore(ctx_));
+  server_->Script("POST", "/v1/api/orders/42/voids/A/approve/", {Json(200, Cancel("A", "approved"))});
+
+  ASSERT_TRUE(inbox_->Approve(ctx_, "A", ""));
+  EXPECT_EQ(voids_->Record("c-1")->Status, "approved") << "without waiting for a poll";
 }
 
 TEST_F(VoidInboxTest, AFailedDecisionSaysWhyInWordsStaffUnderstand) {
