@@ -3,17 +3,30 @@
 // Helpers shared by the packages' tests: a private folder, a scoped
 // environment, file shortcuts and loggers that record what they are given.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "internal/logging/logger.h"
 
 namespace qb::testsupport {
+
+// Whether `done` holds within `limit`, asked every 5 ms; it is asked once
+// more at the end.
+template <typename Done>
+bool Eventually(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
 
 // A fresh folder, removed with everything in it at the end.
 class TempDir {

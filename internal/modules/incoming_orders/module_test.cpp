@@ -34,20 +34,12 @@ using namespace std::chrono_literals;
 using connect::testing::Json;
 using ::testing::HasSubstr;
 using testing::RecordingNotifications;
+using testsupport::Eventually;
 
 constexpr const char* kListPath = "/v1/api/stores/incoming-orders/42/";
 constexpr const char* kCountPath = "/v1/api/stores/incoming-orders/42/count/";
 constexpr const char* kHoursPath = "/v1/api/operating-hours/42/";
 constexpr const char* kBuiltInOrigin = "https://dresk.cloud";
-
-template <typename Done>
-bool Eventually(Done done, std::chrono::milliseconds limit = 5s) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return done();
-}
 
 class RecordingDesktop final : public platform::Desktop {
  public:
