@@ -43,15 +43,24 @@ record() { grep -F '"msg":"incoming order alert raised"' "$1" | head -n 1; }
 
 # A first run creates the database; the till is then paired.
 configure 'enabled = false\n'
+"$bin" -headless 2>"$home/first.log" &
+run=$!
+check "first run starts" wait_until logged "$home/first.log" '"msg":"all modules started"'
+"$bin" -stop-running >/dev/null
+wait "$run"
+sqlite3 "$data/brenk.db" "INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expires_at,
+  paired_at, updated_at) VALUES ('dev-e2e', '42', 'e2e-access', 'e2e-refresh', '2099-01-01T00:00:00Z',
+  '2026-01-01T00:00:00Z', datetime('now'))"
+
+# Switched off on a paired till: the cloud link runs, the monitor asks nothing.
 "$bin" -headless 2>"$home/off.log" &
 run=$!
 check "switched-off run starts" wait_until logged "$home/off.log" '"msg":"all modules started"'
 check "switched-off line" logged "$home/off.log" \
   '"msg":"incoming orders module NOT started — disabled by config","module":"incoming_orders","key":"incoming_orders.enabled"'
 check "switched-off line names the file" logged "$home/off.log" "\"config_file\":\"$data/quarn-brenk.toml\""
-sqlite3 "$data/brenk.db" "INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expires_at,
-  paired_at, updated_at) VALUES ('dev-e2e', '42', 'e2e-access', 'e2e-refresh', '2099-01-01T00:00:00Z',
-  '2026-01-01T00:00:00Z', datetime('now'))"
+heartbeat() { test -n "$(requests /v1/api/brenk/heartbeat/)"; }
+check "the cloud link runs meanwhile" wait_until heartbeat
 sleep 2
 "$bin" -stop-running >/dev/null
 wait "$run"
