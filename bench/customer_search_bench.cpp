@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "bench/plain_find_loop.h"
 #include "bench/ratio_reporter.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/customer_service.h"
@@ -75,12 +76,7 @@ BENCHMARK(BM_CustomerSearchKeystroke)->Unit(benchmark::kMicrosecond);
 void BM_PlainFindLoop(benchmark::State& state) {
   std::vector<std::string> names;
   for (int i = 0; i < kCustomers; ++i) names.push_back(qb::checkout::LowerCase(NameOf(i)));
-  const std::string query = "zz";
-  for (auto _ : state) {
-    int matches = 0;
-    for (const std::string& name : names) matches += name.find(query) != std::string::npos;
-    benchmark::DoNotOptimize(matches);
-  }
+  qb::bench::PlainFindLoop(state, names, "zz");
 }
 BENCHMARK(BM_PlainFindLoop)->Unit(benchmark::kMicrosecond);
 

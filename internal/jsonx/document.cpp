@@ -105,8 +105,9 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(Kind::kArray); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&,
+  bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& ex) override {
+    stoppedAt_ = position;
     // Drop the library's "[json.exception.parse_error.101] " tag.
     std::string_view what = ex.what();
     if (const auto tag = what.find("] "); what.starts_with('[') && tag != std::string_view::npos) {
@@ -117,6 +118,7 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   }
 
   const std::string& error() const { return error_; }
+  std::size_t stoppedAt() const { return stoppedAt_; }
   Value TakeRoot() { return std::move(root_); }
 
  private:
@@ -143,6 +145,7 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   bool Open(Kind kind) {
     if (open_.size() >= kMaxDepth) {
       error_ = "exceeded max depth";
+      stoppedAt_ = taken_;
       return false;
     }
     begins_.push_back(ValueBegin());
@@ -180,6 +183,13 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   std::vector<std::string> keys_;    // per open container: the key of its next member
   Value root_{Kind::kNull, {}};
   std::string error_;
+  std::size_t stoppedAt_ = 0;
+};
+
+// Where a refused text stopped the parser, carried by the error.
+struct StoppedAt final : ErrorDetail {
+  explicit StoppedAt(std::size_t at) : byte(at) {}
+  std::size_t byte;
 };
 
 }  // namespace detail
@@ -192,12 +202,19 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   try {
     if (!Json::sax_parse(CountingIterator(begin, &taken),
                          CountingIterator(begin + valid->size(), &taken), &builder)) {
-      return Fail(builder.error().empty() ? std::string("invalid JSON") : builder.error());
+      return Fail(Error(builder.error().empty() ? std::string("invalid JSON") : builder.error())
+                      .WithDetail(std::make_shared<detail::StoppedAt>(builder.stoppedAt())));
     }
   } catch (const std::exception& ex) {
-    return Fail(fmt::format("invalid JSON: {}", ex.what()));
+    return Fail(Error(fmt::format("invalid JSON: {}", ex.what())).WithDetail(std::make_shared<detail::StoppedAt>(taken)));
   }
   return Document(std::move(valid), builder.TakeRoot());
+}
+
+std::optional<std::size_t> ParseErrorOffset(const Error& error) {
+  const auto* stopped = error.Detail<detail::StoppedAt>();
+  if (stopped == nullptr) return std::nullopt;
+  return stopped->byte;
 }
 
 }  // namespace qb::jsonx

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,10 @@ class Document {
 // line 1, column 2: syntax error while parsing value - ...", "exceeded max
 // depth".
 [[nodiscard]] Result<Document> Parse(std::string_view text);
+
+// The byte, counted from 1, at which Parse gave up on a text it refused; none
+// for an error of another origin. For messages that must not quote the text
+// (the parser's own quotes what it last read, which may be part of a secret).
+std::optional<std::size_t> ParseErrorOffset(const Error& error);
 
 }  // namespace qb::jsonx

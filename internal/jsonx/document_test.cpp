@@ -135,5 +135,11 @@ TEST(ParseTest, BoundsNesting) {
   EXPECT_EQ(deeper.error().Message(), "exceeded max depth");
 }
 
+TEST(ParseTest, ARefusalTellsWhereItStopped) {
+  EXPECT_EQ(ParseErrorOffset(Parse("[1,]").error()), 4u);
+  EXPECT_EQ(ParseErrorOffset(Parse(R"({"token":secret})").error().Wrapped("read row")), 10u);
+  EXPECT_EQ(ParseErrorOffset(Error("not from the parser")), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qb::jsonx

@@ -10,4 +10,11 @@ namespace qb::utf8 {
 std::string ToUpper(std::string_view text);
 std::string ToLower(std::string_view text);
 
+// Each code point in its simple lower-case form, one for one (no "İ" to
+// "i̇"), as the backend lower-cases for searches; ill-formed bytes become
+// U+FFFD. ASCII text takes a fast path, for searches over long lists.
+std::string LowerEachRune(std::string_view text);
+// The same appended to `out`, for loops that reuse one buffer.
+void AppendLowerEachRune(std::string& out, std::string_view text);
+
 }  // namespace qb::utf8

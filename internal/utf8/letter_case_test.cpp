@@ -22,5 +22,17 @@ TEST(LetterCaseTest, MapsFullUnicodeCaseInAnyLanguage) {
   }
 }
 
+TEST(LetterCaseTest, LowerEachRuneMapsOneCodePointForOne) {
+  const struct {
+    std::string_view text, lower;
+  } cases[] = {
+      {"Ada OKAFOR", "ada okafor"},
+      {"\u00c9COLE", "\u00e9cole"},
+      {"\u0130stanbul", "istanbul"},  // the full mapping would add a combining dot
+      {"a\xff" "B", "a\ufffdb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LowerEachRune(c.text), c.lower) << c.text;
+}
+
 }  // namespace
 }  // namespace qb::utf8

@@ -1,11 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/clock/fake_clock.h"
 #include "internal/modules/incoming_orders/cache.h"
-#include "internal/store/migrate.h"
-#include "internal/store/sqlite_store.h"
-#include "internal/testsupport/testsupport.h"
+#include "internal/modules/incoming_orders/testing/store_fixture.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::incoming_orders {
@@ -21,15 +18,8 @@ IncomingOrderEntry Entry(std::string id, std::string reference = "") {
   return e;
 }
 
-class CacheTest : public ::testing::Test {
+class CacheTest : public testing::StoreTest {
  protected:
-  void SetUp() override {
-    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
-    ASSERT_TRUE(opened) << opened.error().Message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
-  }
-
   std::vector<std::string> IDs(std::string_view store, std::string_view filter) {
     auto loaded = cache_.Load(ctx_, store, filter);
     EXPECT_TRUE(loaded) << loaded.error().Message();
@@ -50,11 +40,6 @@ class CacheTest : public ::testing::Test {
     return positions;
   }
 
-  testsupport::TempDir dir_;
-  Context ctx_ = Context::Background();
-  std::shared_ptr<store::SQLiteStore> db_;
-  testsupport::CapturedLog log_;
-  std::shared_ptr<clock::FakeClock> clock_ = std::make_shared<clock::FakeClock>();
   Cache cache_{nullptr, logging::Discard(), clock_};
   Cache& Real() { return cache_ = Cache(db_, log_.Logger(), clock_); }
 };

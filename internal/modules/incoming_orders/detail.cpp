@@ -93,6 +93,15 @@ std::string IncomingOrderDetail::Notes() const {
   return notes ? text::PlainText(*notes) : "";
 }
 
+std::vector<FulfillmentActionOption> IncomingOrderDetail::SafeFulfillmentActions() const {
+  if (!Entry.ScheduledCommerce) return AvailableFulfillmentActions;
+  std::vector<FulfillmentActionOption> safe;
+  for (const FulfillmentActionOption& option : AvailableFulfillmentActions) {
+    if (option.Value != "mark_fulfilled") safe.push_back(option);
+  }
+  return safe;
+}
+
 Status ReadDetail(const jsonx::Value& value, IncomingOrderDetail& d) {
   jsonx::ObjectReader r(value);
   ReadEntryFields(r, d.Entry);

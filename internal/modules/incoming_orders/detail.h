@@ -83,6 +83,9 @@ struct IncomingOrderDetail {
   std::vector<LineItem> DisplayItems() const;
   // The channel's "notes" text as plain text; "" when absent or no text.
   std::string Notes() const;
+  // The fulfilment steps to offer: a meal-plan order settles through its
+  // pass actions, so it is never offered "mark_fulfilled".
+  std::vector<FulfillmentActionOption> SafeFulfillmentActions() const;
 
   friend bool operator==(const IncomingOrderDetail&, const IncomingOrderDetail&) = default;
 };

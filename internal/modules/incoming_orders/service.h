@@ -14,6 +14,8 @@
 #include "internal/modules/incoming_orders/detail.h"
 #include "internal/modules/incoming_orders/entry.h"
 #include "internal/modules/incoming_orders/entry_lister.h"
+#include "internal/modules/incoming_orders/plan_records.h"
+#include "internal/modules/incoming_orders/scheduled_request.h"
 #include "internal/modules/incoming_orders/timeline.h"
 #include "internal/modules/print/cloud/cloud_job.h"
 
@@ -22,9 +24,10 @@ class APIClient;
 }
 
 // The backend's incoming-order endpoints: the list, an order's detail and
-// timeline, the order actions and the station-ticket fan-out. Every call goes
-// in the device form first and as the signed-in staff member after a 401 or
-// 403; every identifier in a path is escaped as one segment.
+// timeline, the order actions and the station-ticket fan-out, each sent in
+// the device form first and as the signed-in staff member after a 401 or
+// 403; and the meal-plan pass calls, as staff only. Every identifier in a
+// path is escaped as one segment.
 namespace qb::incoming_orders {
 
 struct AcceptPayload {
@@ -68,6 +71,25 @@ class Service final : public entryLister {
   [[nodiscard]] Result<StationFanOutResponse> FanOutStationTickets(const Context& ctx, std::string_view storeID,
                                                                    std::string_view orderID,
                                                                    std::string_view originDeviceID);
+
+  // Meal-plan passes (plan_service.cpp): always as the signed-in staff
+  // member, store and occurrence IDs escaped as path segments, the REST
+  // client's errors returned as they are.
+
+  // Checks a pass (a ScanPayload body) or, when assisted, a manager's check
+  // of the customer's identity. A resolution for another store, or without
+  // an authorisation token, is refused.
+  [[nodiscard]] Result<PlanResolution> ResolvePlanPass(const Context& ctx, std::string_view storeID,
+                                                       std::string_view body, bool assisted);
+  // Sends the action's body byte for byte; a reply without the occurrence's
+  // ID leaves its outcome unknown and fails.
+  [[nodiscard]] Result<PlanOccurrence> ExecuteScheduled(const Context& ctx, const ScheduledRequest& request);
+  // The store's active subscribers, from a bare list or a page's "results".
+  [[nodiscard]] Result<std::vector<PlanSubscriber>> ListActiveSubscribers(const Context& ctx,
+                                                                          std::string_view storeID);
+  [[nodiscard]] Result<incoming_orders::OccurrenceReference> OccurrenceReference(const Context& ctx,
+                                                                                 std::string_view storeID,
+                                                                                 std::string_view occurrenceID);
 
  private:
   using Output = std::function<Status(const jsonx::Value& reply)>;

@@ -7,8 +7,7 @@
 #include <map>
 
 #include "internal/modules/connect/api_error.h"
-#include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/modules/incoming_orders/service.h"
+#include "internal/modules/incoming_orders/testing/service_fixture.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::incoming_orders {
@@ -18,23 +17,8 @@ using namespace std::chrono_literals;
 using connect::testing::Json;
 using ::testing::ElementsAre;
 
-class ServiceTest : public connect::testing::ClientTest {
- protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    Pair();
-    SignIn();
-    service_ = std::make_unique<Service>(client_, log_.Logger());
-  }
-
-  std::unique_ptr<Service> service_;
-};
-
-template <typename T>
-Status Done(const Result<T>& result) {
-  if (!result) return Fail(result.error());
-  return Ok();
-}
+using testing::Done;
+using testing::ServiceTest;
 
 TEST(ListPathTest, QueryKeysSortedAndOptionalOnesLeftOut) {
   const struct {
