@@ -41,6 +41,7 @@ constexpr auto kShutdownWatchdog = 10s;
 struct WindowModules {
   std::shared_ptr<connect::Module> Connect;
   std::shared_ptr<auth::AuthState> Staff;
+  std::shared_ptr<checkout::Module> Checkout;
 };
 
 // The seven modules, registered in their fixed order; each takes the modules
@@ -53,7 +54,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   auto connect_module = connect::NewModule();
   auto staff = auth::NewAuthState();
   auto auth_module = auth::NewModule(staff);
-  auto checkout_module = checkout::New();
+  auto checkout_module = checkout::NewModule(auth_module, connect_module);
   auto incoming_module = incoming_orders::NewModule();
   incoming_module->SetConnectModule(connect_module);
   auto updater_module = updater::NewModule({});
@@ -69,7 +70,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   app.RegisterModule(checkout_module);
   app.RegisterModule(incoming_module);
   app.RegisterModule(updater_module);
-  return {.Connect = connect_module, .Staff = staff};
+  return {.Connect = connect_module, .Staff = staff, .Checkout = checkout_module};
 }
 
 [[nodiscard]] Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
@@ -137,6 +138,7 @@ Status WindowedRun::Run() {
       .OnClose = [this] { OnClose(); },
   });
   Log().Info("phase: UI window created");
+  modules_.Checkout->SetReceiptSpooler(&window_->ReceiptSpooler());
 
   // A print job the cloud link receives at once must find its handler.
   window_->StartPrintTasks();

@@ -38,6 +38,9 @@ class WindowStandIn {
   void Show();
   void Close();
 
+  // Handed to the checkout engine before the modules start.
+  print::ReceiptSpooler& ReceiptSpooler() { return print_.ReceiptSpooler(); }
+
   // For the window's about view and uptime.
   const std::string& Version() const { return version_; }
   std::chrono::system_clock::time_point StartTime() const { return start_time_; }

@@ -5,28 +5,21 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "internal/logging/logger.h"
 
 namespace qb::testsupport {
 
-// Whether `done` holds within `limit`, asked every 5 ms; it is asked once
-// more at the end.
-template <typename Done>
-bool Eventually(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+// Asks `done` every few milliseconds until it holds or `limit` has passed on
+// the real clock; its last answer. For what another thread brings about.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // A fresh folder, removed with everything in it at the end.
 class TempDir {

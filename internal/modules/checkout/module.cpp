@@ -1,18 +1,219 @@
 #include "internal/modules/checkout/module.h"
 
+#include <chrono>
+#include <utility>
+
+#include "internal/clock/real_clock.h"
+#include "internal/clock/wakeup.h"
+#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/cart.h"
+#include "internal/modules/checkout/draft_tab_manager.h"
+#include "internal/modules/checkout/draft_tab_repo.h"
+#include "internal/modules/checkout/module_services.h"
+#include "internal/modules/checkout/server_driven_driver.h"
+#include "internal/modules/checkout/sign_in.h"
+#include "internal/modules/checkout/void_stand_ins.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/reachability.h"
+#include "internal/modules/connect/station_sync.h"
+#include "internal/modules/offline_orders/repo.h"
+#include "internal/modules/print/stations/failover/failover_manager.h"
+#include "internal/modules/print/stations/station_board.h"
+#include "internal/modules/telemetry/safe_go.h"
 
 namespace qb::checkout {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr clock::Duration kFirstCatalogueSync = 30s;
+constexpr clock::Duration kCatalogueSyncInterval = 15min;
+
+std::shared_ptr<clock::Clock> OrRealClock(std::shared_ptr<clock::Clock> clock) {
+  return clock ? std::move(clock) : std::make_shared<clock::RealClock>();
+}
+
+}  // namespace
+
+Module::Module(std::shared_ptr<checkout::Cart> cart, std::shared_ptr<DraftTabManager> tabs,
+               std::shared_ptr<auth::Module> auth, std::shared_ptr<connect::Module> connect, ModuleOptions options)
+    : auth_(std::move(auth)),
+      connect_(std::move(connect)),
+      cart_(std::move(cart)),
+      draftTabs_(std::move(tabs)),
+      clock_(OrRealClock(std::move(options.Clock))) {}
+
+Module::~Module() {
+  if (cancel_) cancel_();
+  tasks_.Close();
+}
+
+std::shared_ptr<Module> NewModule(std::shared_ptr<auth::Module> auth, std::shared_ptr<connect::Module> connect,
+                                  ModuleOptions options) {
+  options.Clock = OrRealClock(std::move(options.Clock));
+  auto tabs = std::make_shared<DraftTabManager>(options.Clock);
+  return std::make_shared<Module>(std::make_shared<checkout::Cart>(), std::move(tabs), std::move(auth),
+                                  std::move(connect), std::move(options));
+}
 
 Status Module::Init(const Context&, const core::ModuleDeps& deps) {
-  auto auth = deps.Require<auth::Module>("auth");
-  if (!auth) return Fail(auth.error());
-  auto connect = deps.Require<connect::Module>("connect");
-  if (!connect) return Fail(connect.error());
-  auth_ = std::move(*auth);
-  connect_ = std::move(*connect);
+  logger_ = deps.Logger;
+  bus_ = deps.EventBus;
+  db_ = deps.Store;
+  draftTabs_->SetRepo(std::make_shared<DraftTabRepo>(db_, logger_));
+  draftTabs_->SetLogger(logger_);
+  offline_ = std::make_shared<offline_orders::Repo>(db_);
   return Ok();
+}
+
+Status Module::Start(const Context& ctx) {
+  if (!auth_ || !connect_) {
+    logger_.Warn("auth or connect module not set — checkout cannot function");
+    return Ok();
+  }
+
+  if (auto loaded = draftTabs_->LoadFromStore(ctx); !loaded) {
+    logger_.Error("load persisted draft tabs failed", {{"error", loaded.error()}});
+  } else if (const std::size_t count = draftTabs_->Count(); count > 0) {
+    logger_.Info("restored draft tabs from store", {{"count", count}});
+  }
+  // A row a crash left "syncing" is sent again by the offline-order sync.
+  if (auto reset = offline_->ResetSyncing(ctx); !reset) {
+    logger_.Warn("reset stuck offline orders failed", {{"error", reset.error()}});
+  }
+
+  auto built = std::make_shared<Services>();
+  built->activeCart = std::make_shared<ActiveCart>(*cart_, *db_, *clock_, logger_);
+  built->activeCart->Restore(ctx);
+
+  const std::shared_ptr<auth::AuthState>& state = auth_->State();
+  const std::shared_ptr<connect::APIClient> client = connect_->APIClient();
+  const std::shared_ptr<connect::StationSync> stationSync = connect_->StationSync();
+  const std::shared_ptr<SignIn> signIn = NewAuthSignIn(state, client);
+  built->productStore = std::make_shared<CheckoutProductStore>(db_, state, client, logger_);
+  built->search = std::make_shared<SearchService>(built->productStore, state, client, logger_);
+  built->orders = std::make_shared<OrderService>(OrderServiceDeps{
+      .SignIn = signIn,
+      .Bus = bus_,
+      .Logger = logger_,
+      .Reachability = connect_->Reachability(),
+      .TaxRuleset = [stationSync] { return stationSync ? stationSync->GetTaxRuleset() : std::nullopt; },
+      .Queue = offline_,
+      .Clock = clock_,
+  });
+  built->payment = std::make_shared<PaymentService>(signIn, db_, logger_);
+  built->customers = std::make_shared<CustomerService>(signIn, db_, logger_);
+  built->fulfillment = std::make_shared<FulfillmentService>(signIn, db_, logger_);
+  built->terminal = std::make_shared<ServerDrivenStripeDriver>(NewAPICardReaderTransport(client), logger_);
+
+  built->payment->Hydrate(ctx);
+  built->fulfillment->Hydrate(ctx);
+  built->customers->Hydrate(ctx);
+
+  built->coupons = std::make_shared<CouponService>(signIn, logger_);
+
+  if (receiptSpooler_ != nullptr) {
+    ReceiptServiceDeps receiptDeps;
+    receiptDeps.Spooler = receiptSpooler_;
+    receiptDeps.SignIn = signIn;
+    receiptDeps.Logger = logger_;
+    receiptDeps.StationSync = stationSync;
+    receiptDeps.ProductStore = built->productStore;
+    receiptDeps.Clock = clock_;
+    built->receipt = std::make_shared<ReceiptService>(std::move(receiptDeps));
+    startStationRouting(*built->receipt);
+    logger_.Info("receipt service initialized");
+  } else {
+    logger_.Warn("receipt spooler is nil — receipt printing will be disabled");
+  }
+  services_.store(built);
+
+  const VoidDeps voids = voidDeps(built->productStore);
+  voidManagerStandIn_ = std::make_shared<VoidManagerStandIn>(VoidManagerStandIn{.Deps = voids});
+  voidManagerStandIn_->Start(ctx);
+  voidInboxStandIn_ = std::make_shared<VoidInboxStandIn>(VoidInboxStandIn{.Deps = voidInboxDeps(voids)});
+  voidInboxStandIn_->Start(ctx);
+
+  auto [own, cancel] = WithCancel(ctx);
+  cancel_ = std::move(cancel);
+  tasks_.Open();
+  auto go = [this](std::string name, std::function<void()> task) {
+    if (auto started = telemetry::SafeGo(tasks_, logger_, name, std::move(task)); !started) {
+      logger_.Error("background task not started", {{"task", name}, {"error", started.error()}});
+    }
+  };
+  go("checkout.backgroundProductSync",
+     [this, own = own, catalogue = built->productStore] { catalogueLoop(own, catalogue); });
+  go("checkout.persistActiveCart", [own = own, active = built->activeCart] { active->Run(own); });
+
+  logger_.Info("checkout module started");
+  return Ok();
+}
+
+Status Module::Stop(const Context&) {
+  if (voidInboxStandIn_) voidInboxStandIn_->Stop();
+  if (voidManagerStandIn_) voidManagerStandIn_->Stop();
+  if (auto failover = failover_.load()) failover->Stop();
+  if (auto board = stationBoard_.load()) board->Stop();
+  // The receipt service's awaited relays end after the board.
+  if (auto built = services(); built && built->receipt) built->receipt->Stop();
+  if (cancel_) cancel_();
+  tasks_.Close();
+  logger_.Info("checkout module stopped");
+  return Ok();
+}
+
+void Module::catalogueLoop(const Context& ctx, const std::shared_ptr<CheckoutProductStore>& catalogue) {
+  clock::Wakeup wake;  // never offered: only its deadline wakes the loop
+  clock::Duration wait = kFirstCatalogueSync;
+  // Each wait starts when the previous pass has ended.
+  while (wake.WaitUntil(ctx, *clock_, clock_->SteadyNow() + wait)) {
+    wait = kCatalogueSyncInterval;
+    if (!catalogue || !auth_->State()->Store()) continue;
+    if (auto synced = catalogue->Sync(ctx); !synced) {
+      logger_.Warn("background checkout product sync failed (continuing with cached data)",
+                   {{"error", synced.error()}});
+    } else {
+      logger_.Debug("background checkout product sync succeeded", {{"count", catalogue->Count(ctx)}});
+    }
+  }
+}
+
+void Module::UseStationRouting(std::shared_ptr<print::failover::FailoverManager> failover,
+                               std::shared_ptr<print::StationBoard> board) {
+  failover_.store(std::move(failover));
+  stationBoard_.store(std::move(board));
+}
+
+template <typename T>
+std::shared_ptr<T> Module::built(std::shared_ptr<T> Services::*service) const {
+  const auto services = this->services();
+  return services ? (*services).*service : nullptr;
+}
+
+std::shared_ptr<SearchService> Module::Search() const { return built(&Services::search); }
+std::shared_ptr<OrderService> Module::Orders() const { return built(&Services::orders); }
+std::shared_ptr<PaymentService> Module::Payment() const { return built(&Services::payment); }
+std::shared_ptr<TerminalDriver> Module::Terminal() const { return built(&Services::terminal); }
+std::shared_ptr<ReceiptService> Module::Receipt() const { return built(&Services::receipt); }
+std::shared_ptr<CustomerService> Module::Customers() const { return built(&Services::customers); }
+std::shared_ptr<FulfillmentService> Module::Fulfillment() const { return built(&Services::fulfillment); }
+std::shared_ptr<CouponService> Module::Coupons() const { return built(&Services::coupons); }
+
+bool Module::IsOnline() const {
+  const auto reachability = connect_ ? connect_->Reachability() : nullptr;
+  return reachability ? reachability->Online() : true;
+}
+
+std::int64_t Module::OfflineQueuedCount(const Context& ctx) const {
+  if (!offline_) return 0;
+  return offline_->CountPending(ctx).value_or(0);
+}
+
+std::string Module::storeCurrency() const {
+  const auto store = auth_ ? auth_->State()->Store() : std::nullopt;
+  return store ? store->Currency : std::string();
 }
 
 }  // namespace qb::checkout

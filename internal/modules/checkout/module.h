@@ -1,8 +1,18 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "internal/core/idle_module.h"
+#include "internal/base/context.h"
+#include "internal/base/error.h"
+#include "internal/clock/clock.h"
+#include "internal/clock/task_group.h"
+#include "internal/core/module.h"
+#include "internal/logging/logger.h"
+#include "internal/modules/checkout/void_target.h"
 
 namespace qb::auth {
 class Module;
@@ -10,21 +20,174 @@ class Module;
 namespace qb::connect {
 class Module;
 }
+namespace qb::events {
+class Bus;
+}
+namespace qb::offline_orders {
+class Repo;
+struct OfflineOrder;
+}  // namespace qb::offline_orders
+namespace qb::print {
+class ReceiptSpooler;
+class StationBoard;
+namespace failover {
+class FailoverManager;
+}
+}  // namespace qb::print
+namespace qb::store {
+class Store;
+}
 
 namespace qb::checkout {
 
-// Placeholder for the checkout engine's module until the engine is built.
-class Module final : public core::IdleModule {
- public:
-  Module() : IdleModule("checkout", "Checkout", {"auth", "connect"}) {}
-  // Takes the sign-in and cloud-link modules.
-  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+class ActiveCart;
+class Cart;
+class CheckoutProductStore;
+class CouponService;
+class CustomerService;
+class DraftTabManager;
+class FulfillmentService;
+class OrderService;
+class PaymentService;
+class ReceiptService;
+class SearchService;
+class TerminalDriver;
+class VoidInbox;
+class VoidManager;
+struct OrderDetail;
+struct PaymentMethod;
+struct VoidDeps;
+struct VoidInboxDeps;
+struct VoidInboxStandIn;
+struct VoidManagerStandIn;
 
- private:
-  std::shared_ptr<auth::Module> auth_;
-  std::shared_ptr<connect::Module> connect_;
+// What the module is built with besides its parts; tests replace them.
+struct ModuleOptions {
+  std::shared_ptr<clock::Clock> Clock;  // the real clock when absent
 };
 
-inline std::shared_ptr<Module> New() { return std::make_shared<Module>(); }
+// The checkout engine as one running whole: the till's one cart and its
+// parked tabs, the offline order queue, and the services that Start builds
+// over the sign-in and cloud-link modules. Start also restores what a
+// restart left behind (tabs, stuck offline sends, the sale being rung up),
+// starts station routing when the window handed in its receipt spooler, the
+// void engine, and two background tasks: the periodic catalogue sync and the
+// active-cart save. Signing in or switching store needs no restart: every
+// service reads the staff state at the moment of use.
+//
+// Screens may ask for a service while Start is still building: a getter
+// gives nothing until the engine has started, and then the finished object.
+class Module final : public core::Module {
+ public:
+  Module(std::shared_ptr<checkout::Cart> cart, std::shared_ptr<DraftTabManager> tabs, std::shared_ptr<auth::Module> auth,
+         std::shared_ptr<connect::Module> connect, ModuleOptions options = {});
+  ~Module() override;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  std::vector<std::string> Dependencies() const override { return {"auth", "connect"}; }
+  core::HealthStatus HealthCheck() override { return {core::kHealthOK, ""}; }
+  std::string ID() const override { return "checkout"; }
+  [[nodiscard]] Status Init(const Context& ctx, const core::ModuleDeps& deps) override;
+  std::string Name() const override { return "Checkout"; }
+  // Never fails: a step that fails is logged and the next one runs. Inert
+  // without the sign-in or the cloud-link module.
+  [[nodiscard]] Status Start(const Context& ctx) override;
+  // Never fails; waits for the module's own tasks.
+  [[nodiscard]] Status Stop(const Context& ctx) override;
+
+  // By the window, after Init and before Start; headless runs have none, and
+  // then print no receipts and route no station tickets. The spooler must
+  // outlive the module.
+  void SetReceiptSpooler(print::ReceiptSpooler* spooler) { receiptSpooler_ = spooler; }
+  // Before Start.
+  void SetAuthModule(std::shared_ptr<auth::Module> auth) { auth_ = std::move(auth); }
+  void SetConnectModule(std::shared_ptr<connect::Module> connect) { connect_ = std::move(connect); }
+  void SetStore(std::shared_ptr<store::Store> db) { db_ = std::move(db); }
+  void UseStationRouting(std::shared_ptr<print::failover::FailoverManager> failover,
+                         std::shared_ptr<print::StationBoard> board);
+  void UseVoids(std::shared_ptr<VoidManager> voids) { voids_.store(std::move(voids)); }
+  void UseVoidInbox(std::shared_ptr<checkout::VoidInbox> inbox) { voidInbox_.store(std::move(inbox)); }
+
+  // Built by Start; none before.
+  std::shared_ptr<SearchService> Search() const;
+  std::shared_ptr<OrderService> Orders() const;
+  std::shared_ptr<PaymentService> Payment() const;
+  std::shared_ptr<TerminalDriver> Terminal() const;
+  // Also none without a receipt spooler.
+  std::shared_ptr<ReceiptService> Receipt() const;
+  std::shared_ptr<CustomerService> Customers() const;
+  std::shared_ptr<FulfillmentService> Fulfillment() const;
+  std::shared_ptr<CouponService> Coupons() const;
+  std::shared_ptr<VoidManager> Voids() const { return voids_.load(); }
+  std::shared_ptr<checkout::VoidInbox> VoidInbox() const { return voidInbox_.load(); }
+  std::shared_ptr<print::failover::FailoverManager> Failover() const { return failover_.load(); }
+  std::shared_ptr<print::StationBoard> StationBoard() const { return stationBoard_.load(); }
+
+  // Set at construction or Init; never change afterwards.
+  const std::shared_ptr<checkout::Cart>& Cart() const { return cart_; }
+  const std::shared_ptr<DraftTabManager>& DraftTabs() const { return draftTabs_; }
+  const std::shared_ptr<offline_orders::Repo>& OfflineRepo() const { return offline_; }
+  const std::shared_ptr<auth::Module>& Auth() const { return auth_; }
+  const std::shared_ptr<events::Bus>& Bus() const { return bus_; }
+
+  // The cloud link's judgement; true without one.
+  bool IsOnline() const;
+  // Offline sales queued or being sent; 0 when they cannot be counted.
+  std::int64_t OfflineQueuedCount(const Context& ctx) const;
+
+  // What a void of a placed order or of a sale captured offline acts on, in
+  // the selected store's currency.
+  VoidTarget VoidTargetForOrder(const OrderDetail& detail) const;
+  VoidTarget VoidTargetForOffline(const Context& ctx, const offline_orders::OfflineOrder& order) const;
+
+ private:
+  struct Services;
+
+  std::shared_ptr<const Services> services() const { return services_.load(); }
+  // One service of the started engine; none before Start.
+  template <typename T>
+  std::shared_ptr<T> built(std::shared_ptr<T> Services::*service) const;
+  // The payment methods the payment service holds; none before Start.
+  std::vector<PaymentMethod> paymentMethods() const;
+  // The selected store's currency; empty when none is selected.
+  std::string storeCurrency() const;
+  // Builds the failover manager and the station board over the spooler and
+  // hands them to the receipt service.
+  void startStationRouting(ReceiptService& receipt);
+  // What the void engine reads of the till, each part read at use.
+  VoidDeps voidDeps(const std::shared_ptr<CheckoutProductStore>& catalogue) const;
+  // The inbox shares the backend, store and offline parts with `voids`.
+  VoidInboxDeps voidInboxDeps(const VoidDeps& voids) const;
+  void catalogueLoop(const Context& ctx, const std::shared_ptr<CheckoutProductStore>& catalogue);
+
+  logging::Logger logger_ = logging::Discard();
+  std::shared_ptr<events::Bus> bus_;
+  std::shared_ptr<store::Store> db_;
+  std::shared_ptr<auth::Module> auth_;
+  std::shared_ptr<connect::Module> connect_;
+  const std::shared_ptr<checkout::Cart> cart_;
+  const std::shared_ptr<DraftTabManager> draftTabs_;
+  const std::shared_ptr<clock::Clock> clock_;
+  print::ReceiptSpooler* receiptSpooler_ = nullptr;
+  std::shared_ptr<offline_orders::Repo> offline_;
+
+  // Published whole by Start.
+  std::atomic<std::shared_ptr<const Services>> services_;
+  std::atomic<std::shared_ptr<print::failover::FailoverManager>> failover_;
+  std::atomic<std::shared_ptr<print::StationBoard>> stationBoard_;
+  std::atomic<std::shared_ptr<VoidManager>> voids_;
+  std::atomic<std::shared_ptr<checkout::VoidInbox>> voidInbox_;
+  std::shared_ptr<VoidManagerStandIn> voidManagerStandIn_;
+  std::shared_ptr<VoidInboxStandIn> voidInboxStandIn_;
+
+  // The module's own tasks and what ends them.
+  CancelFunc cancel_;
+  clock::TaskGroup tasks_;
+};
+
+// As the program builds it: an empty cart and no parked tabs.
+std::shared_ptr<Module> NewModule(std::shared_ptr<auth::Module> auth, std::shared_ptr<connect::Module> connect,
+                                  ModuleOptions options = {});
 
 }  // namespace qb::checkout

@@ -36,6 +36,11 @@ std::string relayKey(std::string_view ticket_key) {
          digest::HexLower(std::span<const std::uint8_t>(sum.data(), kDigestBytes));
 }
 
+std::chrono::seconds failoverTimeout(const std::optional<connect::StationPrintingConfig>& printing) {
+  if (!printing || printing->FailoverTimeoutSeconds <= 0) return std::chrono::seconds(0);
+  return std::chrono::seconds(printing->FailoverTimeoutSeconds);
+}
+
 bool relayOutcomeUnknown(const Error& error) {
   if (const connect::APIError* reply = connect::AsAPIError(error)) return reply->StatusCode >= 500;
   // The client reports a network time-out as a passed deadline too.

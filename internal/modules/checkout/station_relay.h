@@ -3,12 +3,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/events/bus.h"
+#include "internal/modules/connect/brenk_config.h"
 #include "internal/modules/connect/endpoint_records.h"
 #include "internal/modules/print/stations/failover/failover_manager.h"
 #include "internal/modules/print/stations/station_board.h"
@@ -60,6 +62,10 @@ struct StationRouting {
 // bytes, else its first 183 bytes, "-" and 16 hexadecimal digits of its
 // SHA-256 digest.
 std::string relayKey(std::string_view ticket_key);
+
+// How long the store awaits an unconfirmed relay: its configured seconds
+// when above 0, else zero, which leaves the wait to the receipt service.
+std::chrono::seconds failoverTimeout(const std::optional<connect::StationPrintingConfig>& printing);
 
 // Whether a failed relay may still have been taken by the backend: a server
 // error (500 and up) or a time-out.

@@ -33,13 +33,7 @@ constexpr const char* kStations = R"({"store_id": 42, "device": {"id": "till-me"
     {"id": "bar", "name": "Bar", "printers": [{"printer_id": "srv-bar", "role": "ticket", "priority": 1}]}]})";
 
 // Polls until `done` holds, for at most 5 s.
-bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
+using testsupport::Eventually;
 
 class StationTicketsTest : public testing::OrderTest {
  protected:

@@ -17,6 +17,7 @@
 #include "internal/modules/checkout/void_target.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/modules/offline_orders/offline_order.h"
+#include "internal/modules/offline_orders/repo.h"
 
 // What the void engine needs of the rest of the till. The checkout module
 // fills every function so that it reads the staff state at the moment of use:
@@ -69,6 +70,19 @@ class OfflineOrderLookup {
   virtual ~OfflineOrderLookup() = default;
   [[nodiscard]] virtual Result<std::optional<offline_orders::OfflineOrder>> GetByIdempotencyKey(
       const Context& ctx, std::string_view key) = 0;
+};
+
+// The offline order queue as the lookup.
+class RepoOfflineOrderLookup final : public OfflineOrderLookup {
+ public:
+  explicit RepoOfflineOrderLookup(std::shared_ptr<offline_orders::Repo> repo) : repo_(std::move(repo)) {}
+  [[nodiscard]] Result<std::optional<offline_orders::OfflineOrder>> GetByIdempotencyKey(
+      const Context& ctx, std::string_view key) override {
+    return repo_->GetByIdempotencyKey(ctx, key);
+  }
+
+ private:
+  std::shared_ptr<offline_orders::Repo> repo_;
 };
 
 struct VoidDeps {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/modules/checkout/active_cart.h"
+#include "internal/modules/checkout/card_present.h"
+#include "internal/modules/checkout/checkout_product_store.h"
+#include "internal/modules/checkout/coupon_service.h"
+#include "internal/modules/checkout/customer_service.h"
+#include "internal/modules/checkout/fulfillment_service.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/order_service.h"
+#include "internal/modules/checkout/payment_service.h"
+#include "internal/modules/checkout/receipt_service.h"
+#include "internal/modules/checkout/search_service.h"
+
+namespace qb::checkout {
+
+// What one Start builds, published at once when it is complete.
+struct Module::Services {
+  std::shared_ptr<CheckoutProductStore> productStore;
+  std::shared_ptr<SearchService> search;
+  std::shared_ptr<OrderService> orders;
+  std::shared_ptr<PaymentService> payment;
+  std::shared_ptr<TerminalDriver> terminal;
+  std::shared_ptr<CustomerService> customers;
+  std::shared_ptr<FulfillmentService> fulfillment;
+  std::shared_ptr<CouponService> coupons;
+  std::shared_ptr<ReceiptService> receipt;  // only with a receipt spooler
+  std::shared_ptr<ActiveCart> activeCart;
+};
+
+}  // namespace qb::checkout

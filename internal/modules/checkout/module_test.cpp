@@ -1,0 +1,327 @@
+#include "internal/modules/checkout/module.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <re2/re2.h>
+
+#include <nlohmann/json.hpp>
+
+#include "internal/config/file_provider.h"
+#include "internal/events/in_memory_bus.h"
+#include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/active_cart.h"
+#include "internal/modules/checkout/cart.h"
+#include "internal/modules/checkout/draft_tab_manager.h"
+#include "internal/modules/checkout/draft_tab_repo.h"
+#include "internal/modules/checkout/order_records.h"
+#include "internal/modules/checkout/receipt_service.h"
+#include "internal/modules/checkout/search_result.h"
+#include "internal/modules/checkout/station_relay.h"
+#include "internal/modules/checkout/uuid_pattern.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/connect/testing/client_fixture.h"
+#include "internal/modules/offline_orders/offline_order.h"
+#include "internal/modules/print/stations/failover/failover_manager.h"
+#include "internal/modules/print/stations/station_board.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
+#include "internal/modules/print/jobs/receipt_spooler.h"
+#include "internal/modules/print/printer_repo.h"
+#include "internal/modules/print/testing/ledger.h"
+#include "internal/platform/key_store.h"
+
+namespace qb::checkout {
+namespace {
+
+using connect::testing::Json;
+using testsupport::Eventually;
+using ::testing::ElementsAre;
+using namespace std::chrono_literals;
+
+constexpr const char* kProductsPath = "/v1/api/orders/42/checkout-products/";
+
+// The checkout module over the real sign-in and cloud-link modules, the fake
+// backend, a migrated database, a real bus and the fake clock.
+class CheckoutModuleTest : public connect::testing::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(bus_->Start());
+    server_->Script("GET", kProductsPath, {Json(200, "[]")});
+    server_->Script("GET", "/v1/api/product_categories/42/checkout-categories/", {Json(200, "[]")});
+    server_->Script("GET", "/v1/api/product-options/42/products/all/", {Json(200, "{}")});
+    connect_ = connect::NewModule({.Keys = keys_, .Clock = clock_});
+    ASSERT_TRUE(connect_->Init(ctx_, Deps(config::NewProvider({{"connect.base_url", server_->BaseUrl()}}, "")
+                                              ->Sub("connect"))));
+    auth_ = auth::NewModule(staff_, {.Keys = keys_, .Clock = clock_, .Profile = [] { return std::string(); }});
+    auth_->SetClientSource([link = connect_] { return link->APIClient(); });
+    ASSERT_TRUE(auth_->Init(ctx_, Deps()));
+    ASSERT_TRUE(auth_->Start(ctx_));
+  }
+  void TearDown() override {
+    if (module_) {
+      EXPECT_TRUE(module_->Stop(ctx_));
+    }
+    EXPECT_TRUE(auth_->Stop(ctx_));
+    EXPECT_TRUE(connect_->Stop(ctx_));
+    bus_->Stop();
+    ClientTest::TearDown();
+  }
+
+  core::ModuleDeps Deps(std::shared_ptr<const config::Provider> section = nullptr) {
+    return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = log_.Logger()};
+  }
+
+  // As the program builds it, after Init.
+  void Build(bool with_auth = true, bool with_connect = true) {
+    module_ = NewModule(with_auth ? auth_ : nullptr, with_connect ? connect_ : nullptr, {.Clock = clock_});
+    ASSERT_TRUE(module_->Init(ctx_, Deps()));
+  }
+  // After Start, with both module tasks waiting on the clock.
+  void Start() {
+    ASSERT_TRUE(module_->Start(ctx_));
+    ASSERT_TRUE(clock_->BlockUntil(ctx_, 2));
+  }
+
+  void SelectStore() {
+    connect_->APIClient()->SetUserToken("id-token");
+    connect_->APIClient()->SetSessionToken("session-1");
+    staff_->SetSession("session-1", auth::UserInfo{.ID = "7", .Email = "Ada@Shop.co", .FirstName = "Ada"},
+                       auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
+  }
+
+  void AddOfflineOrder(const std::string& id, const std::string& status) {
+    ASSERT_TRUE(db_->Exec(ctx_,
+                          "INSERT INTO offline_orders (id, idempotency_key, local_ref, store_id, payload, status, "
+                          "created_at) VALUES (?, ?, ?, '42', '{}', ?, datetime('now'))",
+                          id, "key-" + id, "OFF-" + id, status));
+  }
+  std::string OfflineStatus(const std::string& id) {
+    std::string status;
+    EXPECT_TRUE(db_->QueryRow(ctx_, "SELECT status FROM offline_orders WHERE id = ?", id).Scan(status));
+    return status;
+  }
+
+  // What an earlier run left: a sale being rung up and two parked tabs.
+  void LeaveSaleAndTabs() {
+    auto product = [](std::string id) {
+      return SearchResult{.PublicID = std::move(id), .Name = "Item", .Price = "10", .Currency = "NGN"};
+    };
+    DraftTabManager tabs(clock_);
+    tabs.SetRepo(std::make_shared<DraftTabRepo>(db_, logging::Discard()));
+    checkout::Cart parked;
+    for (const char* id : {"p1", "p2"}) {
+      parked.AddItem(product(id));
+      ASSERT_NE(tabs.ParkCurrent(parked), "");
+    }
+    checkout::Cart ringing;
+    ringing.AddItem(product("p3"));
+    ActiveCart(ringing, *db_, *clock_, logging::Discard()).Save(ctx_);
+  }
+
+  // The messages logged, in order.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const std::string& line : log_.Lines()) {
+      messages.push_back(nlohmann::json::parse(line).value("msg", ""));
+    }
+    return messages;
+  }
+  std::vector<std::string> MessagesAmong(const std::vector<std::string>& wanted) const {
+    std::vector<std::string> found;
+    for (const std::string& message : Messages()) {
+      if (std::ranges::find(wanted, message) != wanted.end()) found.push_back(message);
+    }
+    return found;
+  }
+
+  std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "module-keys");
+  std::shared_ptr<events::InMemoryBus> bus_ = std::make_shared<events::InMemoryBus>(2, 64, logging::Discard());
+  std::shared_ptr<auth::AuthState> staff_ = auth::NewAuthState();
+  std::shared_ptr<connect::Module> connect_;
+  std::shared_ptr<auth::Module> auth_;
+  std::shared_ptr<Module> module_;
+};
+
+void ExpectNothingBuilt(const Module& module) {
+  EXPECT_FALSE(module.Search());
+  EXPECT_FALSE(module.Orders());
+  EXPECT_FALSE(module.Payment());
+  EXPECT_FALSE(module.Terminal());
+  EXPECT_FALSE(module.Receipt());
+  EXPECT_FALSE(module.Customers());
+  EXPECT_FALSE(module.Fulfillment());
+  EXPECT_FALSE(module.Coupons());
+  EXPECT_FALSE(module.Voids());
+  EXPECT_FALSE(module.VoidInbox());
+  EXPECT_FALSE(module.Failover());
+  EXPECT_FALSE(module.StationBoard());
+}
+
+TEST_F(CheckoutModuleTest, WithoutSignInOrCloudLinkNothingIsBuiltOrTouched) {
+  AddOfflineOrder("stuck", "syncing");
+  for (const auto& [with_auth, with_connect] : {std::pair{false, true}, std::pair{true, false}}) {
+    Build(with_auth, with_connect);
+    ASSERT_TRUE(module_->Start(ctx_));
+    ExpectNothingBuilt(*module_);
+    EXPECT_EQ(clock_->Waiters(), 0u) << "no task runs";
+    EXPECT_EQ(OfflineStatus("stuck"), "syncing");
+    ASSERT_TRUE(module_->Stop(ctx_));
+    module_.reset();
+  }
+  const std::string inert = "auth or connect module not set — checkout cannot function";
+  EXPECT_THAT(MessagesAmong({inert, "checkout module started", "checkout module stopped"}),
+              ElementsAre(inert, "checkout module stopped", inert, "checkout module stopped"));
+}
+
+TEST_F(CheckoutModuleTest, AHeadlessStartRestoresTheLastRunAndStopWaitsForItsTasks) {
+  AddOfflineOrder("stuck", "syncing");
+  AddOfflineOrder("waiting", "queued");
+  AddOfflineOrder("refused", "failed");
+  AddOfflineOrder("sent", "synced");
+  LeaveSaleAndTabs();
+  Build();
+  EXPECT_EQ(module_->ID(), "checkout");
+  EXPECT_EQ(module_->Name(), "Checkout");
+  EXPECT_EQ(module_->Dependencies(), (std::vector<std::string>{"auth", "connect"}));
+  ExpectNothingBuilt(*module_);
+  EXPECT_TRUE(module_->IsOnline()) << "nothing observed yet";
+
+  Start();
+  EXPECT_EQ(OfflineStatus("stuck"), "queued");
+  EXPECT_EQ(OfflineStatus("waiting"), "queued");
+  EXPECT_EQ(OfflineStatus("refused"), "failed");
+  EXPECT_EQ(OfflineStatus("sent"), "synced");
+  EXPECT_EQ(module_->OfflineQueuedCount(ctx_), 2);
+  EXPECT_EQ(module_->DraftTabs()->Count(), 2u);
+  EXPECT_EQ(module_->Cart()->ItemCount(), 1u);
+
+  EXPECT_TRUE(module_->Search() && module_->Orders() && module_->Payment() && module_->Terminal() &&
+              module_->Customers() && module_->Fulfillment() && module_->Coupons());
+  EXPECT_FALSE(module_->Receipt());
+  EXPECT_FALSE(module_->Failover());
+  EXPECT_FALSE(module_->StationBoard());
+  EXPECT_TRUE(module_->OfflineRepo());
+  EXPECT_EQ(module_->Auth(), auth_);
+
+  ASSERT_TRUE(module_->Stop(ctx_));
+  EXPECT_EQ(clock_->Waiters(), 0u) << "both tasks have returned";
+  EXPECT_THAT(MessagesAmong({"restored draft tabs from store", "restored active cart from previous session",
+                             "receipt spooler is nil — receipt printing will be disabled",
+                             "receipt service initialized", "checkout module started", "checkout module stopped"}),
+              ElementsAre("restored draft tabs from store", "restored active cart from previous session",
+                          "receipt spooler is nil — receipt printing will be disabled", "checkout module started",
+                          "checkout module stopped"));
+  module_.reset();
+}
+
+TEST_F(CheckoutModuleTest, WithTheWindowsSpoolerStationRoutingRunsAndStops) {
+  print::ReceiptJobRepo jobs(*db_, *clock_);
+  print::PrinterRepo printers(*db_, *clock_);
+  print::ReceiptSpooler spooler(jobs, printers, std::make_shared<print::testing::FakeBasicDriver>(), nullptr, *bus_,
+                                logging::Discard(), print::SpoolerConfig{}, print::DefaultReceiptConfig(), *clock_);
+  Build();
+  module_->SetReceiptSpooler(&spooler);
+  Start();
+  EXPECT_TRUE(module_->Receipt());
+  ASSERT_TRUE(module_->Failover());
+  ASSERT_TRUE(module_->StationBoard());
+  EXPECT_EQ(module_->Receipt()->StationBoard(), module_->StationBoard());
+  EXPECT_TRUE(log_.Has("receipt service initialized"));
+  EXPECT_FALSE(log_.Has("receipt spooler is nil — receipt printing will be disabled"));
+
+  ASSERT_TRUE(module_->Stop(ctx_));
+  EXPECT_EQ(clock_->Waiters(), 0u) << "no relay timer, no task left";
+  module_.reset();
+}
+
+TEST_F(CheckoutModuleTest, TheCatalogueSyncsThirtySecondsInAndEveryFifteenMinutesWithAStoreOnly) {
+  Build();
+  Start();
+  clock_->Advance(30s);
+  ASSERT_TRUE(clock_->BlockUntil(ctx_, 2));
+  EXPECT_TRUE(RequestsTo(kProductsPath).empty()) << "no store selected";
+
+  SelectStore();
+  clock_->Advance(15min - 1s);
+  EXPECT_TRUE(RequestsTo(kProductsPath).empty()) << "the next try is 15 min after the first";
+  clock_->Advance(1s);
+  ASSERT_TRUE(Eventually([&] { return RequestsTo(kProductsPath).size() == 1; }));
+  ASSERT_TRUE(clock_->BlockUntil(ctx_, 2));
+  EXPECT_TRUE(Eventually([&] { return log_.Has("background checkout product sync succeeded"); }));
+
+  clock_->Advance(15min - 1s);
+  EXPECT_EQ(RequestsTo(kProductsPath).size(), 1u);
+  clock_->Advance(1s);
+  EXPECT_TRUE(Eventually([&] { return RequestsTo(kProductsPath).size() == 2; }));
+}
+
+TEST_F(CheckoutModuleTest, StopBeforeStartHasNothingToEnd) {
+  Build();
+  ASSERT_TRUE(module_->Stop(ctx_));
+  EXPECT_TRUE(log_.Has("checkout module stopped"));
+  module_.reset();
+}
+
+TEST_F(CheckoutModuleTest, VoidTargetsTakeTheSelectedStoresCurrency) {
+  Build();
+  Start();
+  OrderDetail detail;
+  EXPECT_EQ(module_->VoidTargetForOrder(detail).Currency, "");
+  SelectStore();
+  EXPECT_EQ(module_->VoidTargetForOrder(detail).Currency, "NGN");
+  offline_orders::OfflineOrder order{.ID = "o-1", .IdempotencyKey = "key-1", .Payload = "{}"};
+  EXPECT_EQ(module_->VoidTargetForOffline(ctx_, order).Currency, "NGN");
+}
+
+TEST(FailoverTimeoutTest, OnlyAPositiveConfiguredTimeoutCounts) {
+  using Printing = std::optional<connect::StationPrintingConfig>;
+  const std::vector<std::pair<Printing, std::chrono::seconds>> cases = {
+      {std::nullopt, 0s},
+      {connect::StationPrintingConfig{.FailoverTimeoutSeconds = 0}, 0s},
+      {connect::StationPrintingConfig{.FailoverTimeoutSeconds = -5}, 0s},
+      {connect::StationPrintingConfig{.FailoverTimeoutSeconds = 1}, 1s},
+      {connect::StationPrintingConfig{.FailoverTimeoutSeconds = 45}, 45s},
+  };
+  for (const auto& [printing, want] : cases) {
+    EXPECT_EQ(failoverTimeout(printing), want) << (printing ? printing->FailoverTimeoutSeconds : -999);
+  }
+}
+
+TEST(FailoverModeTest, OnlyExactlyAutoIsAutomatic) {
+  using Printing = std::optional<connect::StationPrintingConfig>;
+  const std::vector<std::pair<Printing, std::string>> cases = {
+      {std::nullopt, "prompt"},
+      {connect::StationPrintingConfig{.FailoverMode = ""}, "prompt"},
+      {connect::StationPrintingConfig{.FailoverMode = "Auto"}, "prompt"},
+      {connect::StationPrintingConfig{.FailoverMode = " auto"}, "prompt"},
+      {connect::StationPrintingConfig{.FailoverMode = "prompt"}, "prompt"},
+      {connect::StationPrintingConfig{.FailoverMode = "auto"}, "auto"},
+  };
+  for (const auto& [printing, want] : cases) {
+    EXPECT_EQ(connect::EffectiveFailoverMode(printing), want) << (printing ? printing->FailoverMode : "(none)");
+  }
+}
+
+TEST(UUIDPatternTest, MatchesTheCanonicalFormOnly) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0f8fad5b-d9cb-469f-a165-70867728950e", true},
+      {"0F8FAD5B-D9CB-469F-A165-70867728950E", true},
+      {"0f8FAD5b-d9cb-469f-A165-70867728950e", true},
+      {"{0f8fad5b-d9cb-469f-a165-70867728950e}", false},
+      {"0f8fad5b-d9cb-469f-70867728950e", false},
+      {"0f8fad5bd9cb469fa16570867728950e", false},
+      {" 0f8fad5b-d9cb-469f-a165-70867728950e", false},
+      {"0f8fad5b-d9cb-469f-a165-70867728950e\n", false},
+      {"id 0f8fad5b-d9cb-469f-a165-70867728950e", false},
+      {"0g8fad5b-d9cb-469f-a165-70867728950e", false},
+      {"ord-1", false},
+      {"", false},
+  };
+  for (const auto& [text, matches] : cases) {
+    EXPECT_EQ(re2::RE2::PartialMatch(text, uuidPattern()), matches) << '"' << text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace qb::checkout
