@@ -14,6 +14,10 @@ bool awaitingBackend(std::string_view status) { return status == kVoidPendingApp
 
 }  // namespace
 
+std::string tillReturnReference(std::string_view void_id, std::string_view payment_id) {
+  return "till-return:" + std::string(void_id) + ":" + std::string(payment_id);
+}
+
 std::vector<OwedRefund> VoidRecord::OwedRefunds() const {
   std::vector<OwedRefund> owed;
   if (Offline && !Wire) {

@@ -49,6 +49,9 @@ struct VoidReturn {
   bool operator==(const VoidReturn&) const = default;
 };
 
+// The reference under which the backend learns that a leg was handed back.
+std::string tillReturnReference(std::string_view void_id, std::string_view payment_id);
+
 // A refund leg the till still owes.
 struct OwedRefund {
   std::string PaymentID;
@@ -100,8 +103,7 @@ struct VoidRecord {
   bool pollable() const;
   bool TabPending() const;
   bool isRequester(const VoidActor& actor) const;
-
- private:
+  // A confirmed leg the backend has not yet accepted.
   bool hasUnsyncedReturn() const;
 };
 

@@ -48,18 +48,22 @@ bool LocalStationSent(const Context& ctx, store::Store* db, const VoidTarget& ta
                      .Scan(ledger);
   if (!counted || ledger > 0) return true;
 
+  // One pass over the jobs for every key, and the key filter first, so that
+  // only a station ticket's own rows have their payload read.
+  std::string anyKey;
+  std::vector<store::Value> patterns;
   for (const std::string& key : keys) {
-    std::int64_t jobs = 0;
-    // The key filter comes first so that only a station ticket's own rows
-    // have their payload read.
-    auto found = db->QueryRow(ctx,
-                              "SELECT COUNT(*) FROM receipt_jobs WHERE idempotency_key LIKE ? ESCAPE '\\' "
-                              "AND json_extract(payload, '$.is_station_ticket') = 1",
-                              "%-" + escapeLike(key) + "-station-%")
-                     .Scan(jobs);
-    if (!found || jobs > 0) return true;
+    anyKey += anyKey.empty() ? "(" : " OR ";
+    anyKey += "idempotency_key LIKE ? ESCAPE '\\'";
+    patterns.emplace_back("%-" + escapeLike(key) + "-station-%");
   }
-  return false;
+  std::int64_t jobs = 0;
+  auto found = db->QueryRow(ctx,
+                            "SELECT COUNT(*) FROM receipt_jobs WHERE " + anyKey +
+                                ") AND json_extract(payload, '$.is_station_ticket') = 1",
+                            patterns)
+                   .Scan(jobs);
+  return !found || jobs > 0;
 }
 
 std::map<std::string, std::string> productNames(const Context& ctx, store::Store* db, std::span<const std::string> ids) {

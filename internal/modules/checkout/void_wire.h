@@ -39,6 +39,7 @@ struct TillRefund {
   bool operator==(const TillRefund&) const = default;
 
   bool Required() const { return Status == "required"; }
+  bool Returned() const { return Status == "returned"; }
   bool IsCash() const { return Method == "cash"; }
 };
 

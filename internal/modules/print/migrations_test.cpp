@@ -13,6 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class MigrationsTest : public DatabaseTest {
  protected:
@@ -199,9 +200,10 @@ TEST_F(MigrationsTest, TheLedgersHotQueriesUseTheirIndexes) {
   EXPECT_THAT(plan("SELECT job_id FROM print_activity a WHERE a.status IN ('submitted', 'processing', 'submitting') "
                    "ORDER BY a.checked_at, a.created_at, a.job_id LIMIT 200"),
               HasSubstr("USING INDEX print_activity_in_os_queue"));
-  EXPECT_THAT(plan("SELECT job_id FROM print_activity WHERE kind = 'shipping_label' AND order_id = 'x' "
-                   "ORDER BY created_at DESC LIMIT 1"),
-              HasSubstr("USING INDEX print_activity_created"));
+  const std::string newestOfOrder = plan("SELECT job_id FROM print_activity WHERE kind = 'shipping_label' "
+                                         "AND order_id = 'x' ORDER BY created_at DESC LIMIT 1");
+  EXPECT_THAT(newestOfOrder, HasSubstr("USING INDEX idx_print_activity_order_kind (order_id=? AND kind=?)"));
+  EXPECT_THAT(newestOfOrder, Not(HasSubstr("TEMP B-TREE")));
   EXPECT_THAT(plan("SELECT id FROM receipt_jobs WHERE json_extract(payload, '$._print.cloud_job_id') = 'c1' "
                    "ORDER BY created_at DESC LIMIT 1"),
               HasSubstr("USING INDEX idx_receipt_jobs_cloud_job"));
