@@ -11,6 +11,7 @@
 #include "internal/modules/incoming_orders/count_poller.h"
 #include "internal/modules/incoming_orders/hours_gate.h"
 #include "internal/modules/incoming_orders/notifier.h"
+#include "internal/modules/incoming_orders/orders_ws.h"
 #include "internal/modules/incoming_orders/paired_store.h"
 #include "internal/modules/incoming_orders/prefetcher.h"
 #include "internal/modules/incoming_orders/service.h"
@@ -100,6 +101,8 @@ void Module::build() {
   prefetch_ = std::make_shared<Prefetcher>(service_.get(), cache_.get(), storeID, logger_,
                                            std::vector<std::string>(prefetchFilters.begin(), prefetchFilters.end()),
                                            kPrefetchPageSize, clock);
+  wsClient_ = std::make_unique<ordersWSClient>(client, connect_->AuthStore(), bus_, logger_, appVersion_,
+                                               options_.Clock);
   hours_ = std::make_unique<HoursGate>(
       [client](const Context& ctx, std::string_view store) { return client->GetOperatingHours(ctx, store); }, storeID,
       logger_, clock);
@@ -137,10 +140,10 @@ void Module::subscribe() {
     return Ok();
   }));
   keep(events::Subscribe(bus, kWSStateChanged, [this](const Context&, const WSStatePayload& p) {
-    if (p.State == "connected") {
+    if (p.State == kWSConnected) {
       poller_->SetWSConnected(true);
       refreshAndPrefetch();
-    } else if (p.State == "disconnected") {
+    } else if (p.State == kWSDisconnected) {
       poller_->SetWSConnected(false);
     }
     return Ok();
@@ -163,6 +166,7 @@ void Module::subscribe() {
 void Module::startTasks(const Context& ctx) {
   go("incoming_orders.prefetch", [prefetch = prefetch_.get(), ctx] { prefetch->Run(ctx); });
   go("incoming_orders.poller", [poll = poller_.get(), ctx] { poll->run(ctx); });
+  go("incoming_orders.ws", [ws = wsClient_.get(), ctx] { ws->Run(ctx); });
   go("incoming_orders.tracker", [tracker = tracker_.get(), ctx] { tracker->Run(ctx); });
   go("incoming_orders.hours", [hours = hours_.get(), ctx] { hours->Run(ctx); });
   go("incoming_orders.alerter", [alert = alerter_.get(), ctx] { alert->Run(ctx); });
@@ -187,7 +191,8 @@ Status Module::Stop(const Context&) {
 
 core::HealthStatus Module::HealthCheck() {
   if (!enabled()) return {core::kHealthOK, "disabled"};
-  if (!tracker_) return {core::kHealthDegraded, "not started"};
+  if (!wsClient_) return {core::kHealthDegraded, "not started"};
+  if (wsClient_->State() == kWSConnected) return {core::kHealthOK, "websocket connected"};
   return {core::kHealthOK, "polling"};
 }
 

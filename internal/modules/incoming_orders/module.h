@@ -44,6 +44,7 @@ class Prefetcher;
 class Service;
 class Tracker;
 class notifier;
+class ordersWSClient;
 class poller;
 class soundPlayer;
 
@@ -77,7 +78,8 @@ struct ModuleOptions {
 // The online order monitor. At Init it builds the list cache, the desktop
 // notifier and the sound player; at Start (when `enabled`) the REST service,
 // the tracker of orders that need action, the count poller, the list
-// prefetcher, the business-hours gate and the alerter, runs their loops and
+// prefetcher, the orders WebSocket, the business-hours gate and the alerter,
+// runs their loops and
 // turns the monitor's bus topics into alerts, badge counts and refreshes. It
 // also opens the store's pages in the back office.
 class Module final : public core::Module {
@@ -186,6 +188,7 @@ class Module final : public core::Module {
   std::shared_ptr<incoming_orders::Tracker> tracker_;
   std::unique_ptr<poller> poller_;
   std::shared_ptr<Prefetcher> prefetch_;
+  std::unique_ptr<ordersWSClient> wsClient_;
   std::unique_ptr<HoursGate> hours_;
   std::unique_ptr<alerter> alerter_;
 

@@ -135,6 +135,7 @@ class ModuleTest : public ::testing::Test {
     ASSERT_TRUE(loaded) << loaded.error().Message();
     config_ = *loaded;
     app_ = core::App::FromConfig(config_, {.log_writer = log_.Writer(), .autostart = std::make_shared<NoAutoStart>()});
+    app_->SetAppVersion("1.2.3");
     connect::ModuleOptions link;
     link.Keys = platform::NewFileKeyStore(home_.path() / "keys");
     connect_ = connect::NewModule(std::move(link));
@@ -336,10 +337,39 @@ TEST_F(ModuleTest, ACrashedLoopEndsAloneAndStopStaysPrompt) {
   EXPECT_LT(StopApp(), 3s);
 }
 
+TEST_F(ModuleTest, ThePushChannelFeedsTheAlertAndClosesOnStop) {
+  server_->OnWebSocket("/ws/incoming-orders/42/");
+  ASSERT_NO_FATAL_FAILURE(Run());
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  const fakes::RecordedRequest handshake = server_->Handshake(0);
+  EXPECT_EQ(handshake.Header("Authorization"), "FartiZuihsy device-access");
+  EXPECT_EQ(handshake.Header("X-App-Version"), "1.2.3");
+  ASSERT_TRUE(Eventually([&] { return module_->HealthCheck().Message == "websocket connected"; }));
+  EXPECT_TRUE(Eventually([&] { return log_.Has("incoming orders polling slowed to heartbeat (WebSocket connected)"); }));
+
+  server_->Push(0, R"({"type":"new_order","entry":)" + EntryJSON("w1", true) + "}");
+  EXPECT_TRUE(Eventually([&] { return LastAlert().find(R"("entry_id":"w1","reference":"R-w1")") != std::string::npos; }));
+
+  StopApp();
+  ASSERT_TRUE(server_->WaitForClosed(0, 5s));
+  ASSERT_TRUE(server_->PeerClose(0).has_value());
+  EXPECT_EQ(server_->PeerClose(0)->code, 1000);
+  EXPECT_EQ(server_->PeerClose(0)->reason, "shutdown");
+}
+
 TEST_F(ModuleTest, EachTopicHasItsEffect) {
   List({EntryJSON("o1", true)});
   ASSERT_NO_FATAL_FAILURE(Run());
-  ASSERT_TRUE(Eventually([&] { return module_->Tracker()->Count() == 1 && Prefetches() == 1; }));
+  // Whether the last warm-up has stored the list of all orders, stamped now.
+  auto warmed = [&](bool listed) {
+    auto cached = module_->Cache()->Load(ctx_, "42", "");
+    if (!cached) return false;
+    return listed ? *cached && (*cached)->SyncedAt == clock_->Now() : !*cached;
+  };
+  ASSERT_TRUE(Eventually([&] { return module_->Tracker()->Count() == 1 && warmed(true); }));
+  // The first refresh's count is out too.
+  ASSERT_TRUE(Eventually([&] { return module_->PendingCount() == 1; }));
+  std::this_thread::sleep_for(100ms);
   const std::vector<std::string> one{EntryJSON("o1", true)}, two{EntryJSON("o1", true), EntryJSON("o2", true)}, none;
   struct Row {
     const char* name;
@@ -371,7 +401,7 @@ TEST_F(ModuleTest, EachTopicHasItsEffect) {
       EXPECT_TRUE(Eventually([&] { return TrackerRefreshes() == refreshes + 1; }));
     }
     if (row.prefetch) {
-      EXPECT_TRUE(Eventually([&] { return Prefetches() == prefetches + 1; }));
+      EXPECT_TRUE(Eventually([&] { return Prefetches() == prefetches + 1 && warmed(!row.listed.empty()); }));
     }
     if (row.pending >= 0) {
       EXPECT_TRUE(Eventually([&] { return module_->PendingCount() == row.pending; }));
