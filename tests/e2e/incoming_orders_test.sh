@@ -60,9 +60,7 @@ run=$!
 check "first run starts" wait_until logged "$home/first.log" '"msg":"all modules started"'
 "$bin" -stop-running >/dev/null
 wait "$run"
-sqlite3 "$data/brenk.db" "INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expires_at,
-  paired_at, updated_at) VALUES ('dev-e2e', '42', 'e2e-access', 'e2e-refresh', '2099-01-01T00:00:00Z',
-  '2026-01-01T00:00:00Z', datetime('now'))"
+pair_till
 
 # Switched off on a paired till: the cloud link runs, the monitor asks nothing.
 "$bin" -headless 2>"$home/off.log" &
