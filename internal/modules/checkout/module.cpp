@@ -13,6 +13,8 @@
 #include "internal/modules/checkout/module_services.h"
 #include "internal/modules/checkout/server_driven_driver.h"
 #include "internal/modules/checkout/sign_in.h"
+#include "internal/modules/checkout/void_manager.h"
+#include "internal/modules/checkout/void_repo.h"
 #include "internal/modules/checkout/void_stand_ins.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/reachability.h"
@@ -130,8 +132,9 @@ Status Module::Start(const Context& ctx) {
   services_.store(built);
 
   const VoidDeps voids = voidDeps(built->productStore);
-  voidManagerStandIn_ = std::make_shared<VoidManagerStandIn>(VoidManagerStandIn{.Deps = voids});
-  voidManagerStandIn_->Start(ctx);
+  auto manager = std::make_shared<VoidManager>(voids, voidRepo(db_), bus_, logger_, clock_);
+  manager->Start(ctx);
+  UseVoids(std::move(manager));
   voidInboxStandIn_ = std::make_shared<VoidInboxStandIn>(VoidInboxStandIn{.Deps = voidInboxDeps(voids)});
   voidInboxStandIn_->Start(ctx);
 
@@ -153,7 +156,7 @@ Status Module::Start(const Context& ctx) {
 
 Status Module::Stop(const Context&) {
   if (voidInboxStandIn_) voidInboxStandIn_->Stop();
-  if (voidManagerStandIn_) voidManagerStandIn_->Stop();
+  if (auto manager = Voids()) manager->Stop();
   if (auto failover = failover_.load()) failover->Stop();
   if (auto board = stationBoard_.load()) board->Stop();
   // The receipt service's awaited relays end after the board.

@@ -5,8 +5,6 @@
 
 namespace qb::checkout {
 
-// Holds the void manager's place in the module's start and stop: keeps its deps, runs nothing.
-struct VoidManagerStandIn { VoidDeps Deps; void Start(const Context&) {} void Stop() {} };
 // Holds the void inbox's place in the module's start and stop: keeps its deps, runs nothing.
 struct VoidInboxStandIn { VoidInboxDeps Deps; void Start(const Context&) {} void Stop() {} };
 
