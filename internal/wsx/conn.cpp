@@ -25,6 +25,7 @@ namespace qb::wsx {
 
 const Error ErrMessageTooBig = Error::Sentinel("message too big");
 const Error ErrConnClosed = Error::Sentinel("connection closed");
+const Error ErrIdle = Error::Sentinel("connection idle");
 
 namespace {
 
@@ -132,7 +133,12 @@ class Session final : public Conn::Impl {
   }
 
   ~Session() override {
-    asio::post(ioc_, [this] { Teardown(); });
+    // Stopped rather than run dry: the idle timer of the stream stays armed
+    // after a teardown.
+    asio::post(ioc_, [this] {
+      Teardown();
+      ioc_.stop();
+    });
     work_.reset();
     thread_.join();
   }
@@ -158,6 +164,13 @@ class Session final : public Conn::Impl {
       for (const auto& [name, value] : headers) request.set(name, value);
     }));
     if (options.read_limit > 0) ws_->read_message_max(options.read_limit);
+    if (options.idle_timeout.count() > 0) {
+      websocket::stream_base::timeout timeouts{};
+      timeouts.handshake_timeout = websocket::stream_base::none();
+      timeouts.idle_timeout = options.idle_timeout;
+      timeouts.keep_alive_pings = true;
+      ws_->set_option(timeouts);
+    }
     auto opened = Await<Status>(ctx, [this, target](StatusDone done) { Resolve(target, std::move(done)); });
     if (ctx.Done()) return Fail(*ctx.Err());
     return opened;
@@ -253,6 +266,7 @@ class Session final : public Conn::Impl {
       }
       // Beast has already sent the 1009 close for a message over the limit.
       Error error = ec == websocket::error::message_too_big ? ErrMessageTooBig
+                    : ec == beast::error::timeout              ? ErrIdle
                     : ec == websocket::error::closed || torn_ ? closedError()
                                                               : FromCode(ec);
       Teardown();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,12 +27,18 @@ inline constexpr std::uint16_t kCloseMessageTooBig = 1009;
 extern const Error ErrMessageTooBig;
 // "connection closed": the connection ended (either side) or was closed here.
 extern const Error ErrConnClosed;
+// "connection idle": nothing, not even a control frame, came within the idle
+// timeout; the connection was torn down.
+extern const Error ErrIdle;
 
 struct DialOptions {
   // Extra handshake headers, sent as given.
   std::vector<std::pair<std::string, std::string>> headers{};
   // Largest incoming message in bytes; 0 for no limit.
   std::size_t read_limit = 0;
+  // Once nothing has come for half of this, a ping goes out; when nothing has
+  // come for all of it, reads fail with ErrIdle. 0 for no limit.
+  std::chrono::milliseconds idle_timeout{0};
   // Extra certificate authorities (PEM file) besides the system store; tests
   // use it for their own loopback servers.
   std::optional<std::string> ca_file{};

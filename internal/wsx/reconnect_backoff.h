@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "internal/clock/backoff.h"
 #include "internal/clock/clock.h"
 
@@ -25,5 +27,15 @@ class ReconnectBackoff {
   clock::Duration resetAfter_;
   int failures_ = 0;
 };
+
+// The back-off of the till's push channels: 1 s at first, doubling up to 5
+// minutes, and 1 s again after a connection that lived a minute.
+inline ReconnectBackoff PushChannelBackoff() {
+  using namespace std::chrono_literals;
+  return ReconnectBackoff(1s, 300s, 60s);
+}
+
+// How often the till's push channels send their heartbeat.
+inline constexpr clock::Duration kHeartbeatInterval = std::chrono::seconds(30);
 
 }  // namespace qb::wsx

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
             if (found == sockets->end()) return;
             for (const auto& frame : found->second.push) raw->Push(socket, frame);
             if (found->second.close_code) raw->Close(socket, *found->second.close_code, found->second.close_reason);
+            if (found->second.silence) raw->Silence(socket);
           },
       .frame =
           [&log, &sockets, &answered, raw](std::size_t socket, const std::string& frame) {

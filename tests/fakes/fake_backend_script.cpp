@@ -65,6 +65,7 @@ std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, H
         socket.close_code = entry.at("close").value("code", 1000);
         socket.close_reason = entry.at("close").value("reason", "");
       }
+      socket.silence = entry.value("silence", false);
     }
     return sockets;
   } catch (const json::exception& e) {

@@ -17,15 +17,18 @@
 //                             "delay_ms": 0, "drop": false}]}],
 //    "websockets": [{"path": "/ws", "refuse": {"status": 401, "body": "no"},
 //                    "push": ["{\"type\":\"hello\"}"], "close": {"code": 4000, "reason": "bye"},
-//                    "on_frame": [{"contains": "\"heartbeat\"", "push": ["..."]}]}],
+//                    "on_frame": [{"contains": "\"heartbeat\"", "push": ["..."]}],
+//                    "silence": false}],
 //    "identity_provider": {"subject": "uid-1", "expires_in": 3600, "api_key": "k",
 //                          "rotate_refresh_token": true}}
 //
 // A route answers with its replies in turn, repeating the last; "json" is
 // sent as the body with the type application/json. A WebSocket entry without
 // "refuse" is accepted; once open, the socket is sent its "push" frames and
-// then closed when "close" is given. Each "on_frame" entry answers the first
-// frame the socket receives that contains its text with its "push" frames.
+// then closed when "close" is given, or falls silent (reads and answers
+// nothing, pings included, yet stays open) with "silence". Each "on_frame"
+// entry answers the first frame the socket receives that contains its text
+// with its "push" frames.
 // With "identity_provider", the same port also serves the identity
 // provider's token routes (identity_provider.h).
 namespace qb::fakes {
@@ -41,6 +44,7 @@ struct SocketScript {
   std::vector<FrameReaction> on_frame;
   std::optional<std::uint16_t> close_code;
   std::string close_reason;
+  bool silence = false;
 };
 
 // What accepted sockets do, by path.

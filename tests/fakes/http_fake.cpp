@@ -121,6 +121,10 @@ void HttpFake::Close(std::size_t socket, std::uint16_t code, std::string reason)
   if (auto peer = impl_->Recorder().Socket(socket).peer.lock()) peer->Close(code, std::move(reason));
 }
 
+void HttpFake::Silence(std::size_t socket) {
+  if (auto peer = impl_->Recorder().Socket(socket).peer.lock()) peer->Silence();
+}
+
 bool HttpFake::WaitForClosed(std::size_t socket, std::chrono::milliseconds timeout) const {
   return impl_->Recorder().WaitFor(timeout, [&](const detail::Recorder::State& s) {
     return socket < s.sockets.size() && s.sockets[socket].closed;

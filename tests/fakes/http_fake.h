@@ -110,6 +110,9 @@ class HttpFake {
   void Push(std::size_t socket, std::string text);
   // Closes the socket with that code and reason.
   void Close(std::size_t socket, std::uint16_t code, std::string reason);
+  // From now on the socket neither reads nor writes, not even the answer to
+  // a ping, yet stays open: a peer that has gone silent.
+  void Silence(std::size_t socket);
   // Blocks until the socket has closed (either side); false at the timeout.
   bool WaitForClosed(std::size_t socket, std::chrono::milliseconds timeout) const;
   // The close frame the peer sent on that socket; nothing while it has sent

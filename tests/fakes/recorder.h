@@ -26,6 +26,7 @@ class SocketPeer {
   virtual ~SocketPeer() = default;
   virtual void Send(std::string text) = 0;
   virtual void Close(std::uint16_t code, std::string reason) = 0;
+  virtual void Silence() = 0;
 };
 
 class Recorder {

@@ -67,7 +67,8 @@ HttpResponse ToResponse(const Reply& reply, const HttpRequest& request, bool kee
 template <class Stream>
 class SocketSession final : public SocketPeer, public std::enable_shared_from_this<SocketSession<Stream>> {
  public:
-  SocketSession(Stream&& stream, Recorder& recorder) : ws_(std::move(stream)), recorder_(recorder) {}
+  SocketSession(Stream&& stream, Recorder& recorder)
+      : ws_(std::move(stream)), recorder_(recorder), hold_(ws_.get_executor()) {}
 
   void Accept(HttpRequest request, RecordedRequest handshake) {
     request_ = std::move(request);
@@ -86,6 +87,19 @@ class SocketSession final : public SocketPeer, public std::enable_shared_from_th
     });
   }
 
+  void Silence() override {
+    asio::post(ws_.get_executor(), [self = this->shared_from_this()] {
+      if (self->closing_) return;
+      self->closing_ = true;
+      self->silent_ = true;
+      // The session lives on in this wait, which only the server's end
+      // cuts short; the pending read gives up, so no ping is answered.
+      self->hold_.expires_at(asio::steady_timer::time_point::max());
+      self->hold_.async_wait([self](beast::error_code) {});
+      beast::get_lowest_layer(self->ws_).cancel();
+    });
+  }
+
   void Close(std::uint16_t code, std::string reason) override {
     asio::post(ws_.get_executor(), [self = this->shared_from_this(), code, reason = std::move(reason)] {
       if (self->closing_) return;
@@ -98,6 +112,7 @@ class SocketSession final : public SocketPeer, public std::enable_shared_from_th
  private:
   void Read() {
     ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      if (self->silent_) return;
       if (ec) {
         self->closing_ = true;
         std::optional<CloseFrame> peer_close;
@@ -128,8 +143,10 @@ class SocketSession final : public SocketPeer, public std::enable_shared_from_th
   HttpRequest request_;
   beast::flat_buffer buffer_;
   std::deque<std::string> outbox_;
+  asio::steady_timer hold_;
   std::size_t index_ = 0;
   bool closing_ = false;
+  bool silent_ = false;
 };
 
 template <class Stream>

@@ -6,51 +6,16 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
+#include "internal/modules/checkout/void_lenient_text.h"
 
 namespace qb::checkout {
 namespace {
-
-// Reads ids, amounts and times that the backend sends as a string, a number
-// or a boolean, keeping a number's text as written. The first failure is kept
-// unprefixed, as the backend's own decoder reports it.
-class LenientReader {
- public:
-  explicit LenientReader(const jsonx::Value& object) : object_(object) {}
-
-  void Text(std::string_view key, std::string& field) {
-    if (error_) return;
-    const jsonx::Value* value = object_.Find(key);
-    if (value == nullptr) return;
-    switch (value->GetKind()) {
-      case jsonx::Kind::kNull:
-        field.clear();
-        return;
-      case jsonx::Kind::kString:
-        field = std::string(*value->AsText());
-        return;
-      case jsonx::Kind::kBool:
-        field = *value->AsBool() ? "true" : "false";
-        return;
-      case jsonx::Kind::kNumber:
-        field = std::string(*value->AsLiteralNumber());
-        return;
-      default:
-        error_ = Error("expected string or number, got " + std::string(TrimSpace(value->Raw())));
-    }
-  }
-
-  const std::optional<Error>& Failure() const { return error_; }
-
- private:
-  const jsonx::Value& object_;
-  std::optional<Error> error_;
-};
 
 Status readPerson(const jsonx::Value& value, const std::string& path, VoidPerson& person,
                   std::optional<Error>& lenient) {
   jsonx::ObjectReader r(value, path);
   if (value.GetKind() == jsonx::Kind::kObject) {
-    LenientReader l(value);
+    LenientText l(value);
     l.Text("id", person.ID);
     if (!lenient && l.Failure()) lenient = l.Failure();
   }
@@ -62,7 +27,7 @@ Status readRefund(const jsonx::Value& value, const std::string& path, TillRefund
                   std::optional<Error>& lenient) {
   jsonx::ObjectReader r(value, path);
   if (value.GetKind() == jsonx::Kind::kObject) {
-    LenientReader l(value);
+    LenientText l(value);
     l.Text("payment_id", refund.PaymentID);
     l.Text("amount", refund.Amount);
     l.Text("confirmed_by_id", refund.ConfirmedBy);
@@ -83,7 +48,7 @@ Result<VoidWire> decodeLenient(const jsonx::Value& root) {
   std::optional<Error> lenient;
   std::string requested_device, requested_device_id;
   if (root.GetKind() == jsonx::Kind::kObject) {
-    LenientReader l(root);
+    LenientText l(root);
     l.Text("id", wire.ID);
     l.Text("order_id", wire.OrderID);
     l.Text("order_number", wire.OrderNumber);
@@ -194,13 +159,15 @@ Result<VoidWire> ParseVoidWire(std::string_view raw) {
   return wire;
 }
 
-Result<VoidWire> parseVoidEnvelope(std::string_view raw) {
+std::string voidEnvelopeBody(std::string_view raw) {
   if (auto document = jsonx::Parse(raw); document && document->Root().GetKind() == jsonx::Kind::kObject) {
     const jsonx::Value* inner = document->Root().Find("void");
-    if (inner != nullptr && !emptyOrNull(inner->Raw())) return ParseVoidWire(inner->Raw());
+    if (inner != nullptr && !emptyOrNull(inner->Raw())) return std::string(inner->Raw());
   }
-  return ParseVoidWire(raw);
+  return std::string(raw);
 }
+
+Result<VoidWire> parseVoidEnvelope(std::string_view raw) { return ParseVoidWire(voidEnvelopeBody(raw)); }
 
 Result<std::vector<VoidWire>> parseVoidList(std::string_view raw) {
   auto document = jsonx::Parse(TrimSpace(raw));

@@ -77,8 +77,10 @@ struct VoidWire {
 // One void object. Errors, in the order checked: "empty void", "parse void:
 // <cause>", "void has no id", "void has no status".
 [[nodiscard]] Result<VoidWire> ParseVoidWire(std::string_view raw);
-// A void that may come wrapped as {"void": {...}}; a "void" that is empty or
-// null means the whole text is the void.
+// The void of a text that may wrap it as {"void": {...}}; a "void" that is
+// absent, empty or null means the whole text is the void.
+std::string voidEnvelopeBody(std::string_view raw);
+// The void of such a text.
 [[nodiscard]] Result<VoidWire> parseVoidEnvelope(std::string_view raw);
 // An array of voids, or an object whose "voids" and "results" arrays are
 // joined in that order. Elements that do not read are skipped; a text that

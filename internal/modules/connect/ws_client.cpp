@@ -3,10 +3,7 @@
 #include <cxxabi.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "internal/clock/ticker.h"
 #include "internal/events/bus.h"
@@ -18,6 +15,7 @@
 #include "internal/urlx/escape.h"
 #include "internal/wsx/conn.h"
 #include "internal/wsx/reconnect_backoff.h"
+#include "internal/wsx/serve.h"
 
 namespace qb::connect {
 
@@ -27,51 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kMinBackoff = 1s;
-constexpr auto kMaxBackoff = 300s;
-// A connection that lived this long was working: the next wait starts over.
-constexpr auto kBackoffReset = 60s;
-constexpr auto kHeartbeatInterval = 30s;
 // The token is renewed before a dial when it expires within this.
 constexpr auto kRefreshAhead = 300s;
-
-// The first of the two errors a connection's tasks end with.
-class FirstError {
- public:
-  void Put(Error error) {
-    {
-      std::lock_guard lock(mu_);
-      if (first_) return;
-      first_.emplace(std::move(error));
-    }
-    cv_.notify_all();
-  }
-  Error Wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [this] { return first_.has_value(); });
-    return *first_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::optional<Error> first_;
-};
-
-// Runs one of a connection's tasks; a panic ends it with "<task> panic: ..."
-// after it is logged and reported.
-template <typename Body>
-Error Guarded(const logging::Logger& logger, std::string_view task, Body body) {
-  try {
-    return body();
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    const auto panic =
-        telemetry::LogAndReportPanic(logger, "panic in ws " + std::string(task), task, std::chrono::milliseconds(0));
-    return Error(std::string(task) + " panic: " + panic.value);
-  }
-}
 
 std::string HeartbeatFrame(const std::optional<Diagnostics>& diagnostics) {
   WSMessage heartbeat;
@@ -90,10 +45,7 @@ WSClient::WSClient(std::string base_url, std::shared_ptr<AuthStore> auth_store, 
       bus_(std::move(bus)),
       logger_(std::move(logger)),
       appVersion_(std::move(app_version)),
-      clock_(std::move(clock)),
-      minBackoff_(kMinBackoff),
-      maxBackoff_(kMaxBackoff),
-      heartbeatInterval_(kHeartbeatInterval) {}
+      clock_(std::move(clock)) {}
 
 WSClient::~WSClient() = default;
 
@@ -127,17 +79,16 @@ void WSClient::setState(const ConnectionState& state) {
 }
 
 void WSClient::Run(const Context& ctx) {
-  wsx::ReconnectBackoff backoff(minBackoff_, maxBackoff_, kBackoffReset);
-  while (!ctx.Done()) {
-    setState(kStateConnecting);
-    const auto started = clock_->SteadyNow();
-    const Error ended = connectAndServe(ctx);
-    if (ctx.Done()) break;
-    const auto wait = backoff.AfterAttempt(clock_->SteadyNow() - started);
-    logger_.Warn("websocket disconnected", {{"error", ended}, {"reconnect_in", SecondsText(wait)}});
-    setState(kStateDisconnected);
-    if (!clock_->Sleep(ctx, wait)) break;
-  }
+  wsx::KeepReconnecting(
+      ctx, *clock_, wsx::PushChannelBackoff(),
+      [&] {
+        setState(kStateConnecting);
+        return connectAndServe(ctx);
+      },
+      [&](const Error& ended, clock::Duration wait) {
+        logger_.Warn("websocket disconnected", {{"error", ended}, {"reconnect_in", SecondsText(wait)}});
+        setState(kStateDisconnected);
+      });
   // A link that is gone is never reported as live or coming.
   setState(kStateDisconnected);
 }
@@ -168,66 +119,63 @@ Error WSClient::connectAndServe(const Context& ctx) {
   setState(kStateConnected);
   logger_.Info("websocket connected", {{"device_id", credentials->DeviceID}});
 
-  auto [conn_ctx, cancel] = WithCancel(ctx);
-  FirstError first;
   MessageHandler handler;
   {
     std::shared_lock lock(mu_);
     handler = onMessage_;
   }
-  std::jthread reader([&] {
-    first.Put(Guarded(logger_, "readLoop", [&]() -> Error {
-      for (;;) {
-        // Reads end when the connection closes, so that a cancelled run
-        // still says goodbye with its close frame.
-        auto frame = conn->Read(Context::Background());
-        if (!frame) return Wrap(frame.error(), "read");
-        auto message = DecodeWSMessage(*frame);
-        if (!message) {
-          conn->Close(wsx::kCloseInvalidPayload, "failed to unmarshal JSON");
-          return Wrap(message.error(), "read");
-        }
-        logger_.Debug("ws message received", {{"type", message->Type}});
-        if (!handler) continue;
-        // One bad push must not drop the link: the next frame is read.
-        try {
-          handler(*message);
-        } catch (abi::__forced_unwind&) {
-          throw;
-        } catch (...) {
-          telemetry::LogAndReportPanic(logger_, "panic in ws message handler", "ws message handler",
-                                       std::chrono::milliseconds(0));
-        }
-      }
-    }));
+  wsx::ConnectionLoop reader{"readLoop", [&](const Context&) { return readLoop(*conn, handler); }};
+  wsx::ConnectionLoop heartbeat{"heartbeatLoop",
+                                [&](const Context& conn_ctx) { return heartbeatLoop(conn_ctx, *conn); }};
+  return wsx::ServeConnection(ctx, logger_, "panic in ws ", {std::move(reader), std::move(heartbeat)}, [&] {
+    {
+      std::unique_lock lock(mu_);
+      conn_.reset();
+    }
+    conn->Close(wsx::kCloseNormal, "shutdown");
   });
-  std::jthread heartbeat([&, conn_ctx = conn_ctx] {
-    first.Put(Guarded(logger_, "heartbeatLoop", [&]() -> Error {
-      clock::Ticker ticker(*clock_, heartbeatInterval_);
-      for (;;) {
-        if (auto ticked = ticker.Wait(conn_ctx); !ticked) return ticked.error();
-        DiagnosticsFunc diagnostics;
-        {
-          std::shared_lock lock(mu_);
-          diagnostics = diagnosticsFn_;
-        }
-        std::optional<Diagnostics> record;
-        if (diagnostics) record = diagnostics(conn_ctx);
-        if (auto written = conn->Write(conn_ctx, HeartbeatFrame(record)); !written) {
-          return Wrap(written.error(), "heartbeat write");
-        }
-      }
-    }));
-  });
+}
 
-  Error ended = first.Wait();
-  cancel();
-  {
-    std::unique_lock lock(mu_);
-    conn_.reset();
+Error WSClient::readLoop(wsx::Conn& conn, const MessageHandler& handler) {
+  for (;;) {
+    // Reads end when the connection closes, so that a cancelled run still
+    // says goodbye with its close frame.
+    auto frame = conn.Read(Context::Background());
+    if (!frame) return Wrap(frame.error(), "read");
+    auto message = DecodeWSMessage(*frame);
+    if (!message) {
+      conn.Close(wsx::kCloseInvalidPayload, "failed to unmarshal JSON");
+      return Wrap(message.error(), "read");
+    }
+    logger_.Debug("ws message received", {{"type", message->Type}});
+    if (!handler) continue;
+    // One bad push must not drop the link: the next frame is read.
+    try {
+      handler(*message);
+    } catch (abi::__forced_unwind&) {
+      throw;
+    } catch (...) {
+      telemetry::LogAndReportPanic(logger_, "panic in ws message handler", "ws message handler",
+                                   std::chrono::milliseconds(0));
+    }
   }
-  conn->Close(wsx::kCloseNormal, "shutdown");
-  return ended;
+}
+
+Error WSClient::heartbeatLoop(const Context& conn_ctx, wsx::Conn& conn) {
+  clock::Ticker ticker(*clock_, wsx::kHeartbeatInterval);
+  for (;;) {
+    if (auto ticked = ticker.Wait(conn_ctx); !ticked) return ticked.error();
+    DiagnosticsFunc diagnostics;
+    {
+      std::shared_lock lock(mu_);
+      diagnostics = diagnosticsFn_;
+    }
+    std::optional<Diagnostics> record;
+    if (diagnostics) record = diagnostics(conn_ctx);
+    if (auto written = conn.Write(conn_ctx, HeartbeatFrame(record)); !written) {
+      return Wrap(written.error(), "heartbeat write");
+    }
+  }
 }
 
 Status WSClient::sendFrame(const Context& ctx, std::string frame) {

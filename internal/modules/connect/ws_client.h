@@ -81,6 +81,9 @@ class WSClient final : public print::JobStatusReporter, public print::FailoverRe
 
   // One attempt: dial, then serve until the connection fails; always an error.
   Error connectAndServe(const Context& ctx);
+  // The loops of an open connection; each returns what ended it.
+  Error readLoop(wsx::Conn& conn, const MessageHandler& handler);
+  Error heartbeatLoop(const Context& conn_ctx, wsx::Conn& conn);
   void setState(const ConnectionState& state);
   Status sendFrame(const Context& ctx, std::string frame);
 
@@ -99,9 +102,6 @@ class WSClient final : public print::JobStatusReporter, public print::FailoverRe
   MessageHandler onMessage_;
 
   RefreshFunc refreshToken_;
-  const clock::Duration minBackoff_;
-  const clock::Duration maxBackoff_;
-  const clock::Duration heartbeatInterval_;
 };
 
 }  // namespace qb::connect

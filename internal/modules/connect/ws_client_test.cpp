@@ -16,18 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ClientTest;
 using testing::HeaderNames;
+using testsupport::Eventually;
 
 constexpr const char* kSocketPath = "/ws/brenk/dev-1/";
-
-// Polls `done` for up to 5 s.
-template <typename Done>
-bool Eventually(Done done) {
-  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return done();
-}
 
 class WSClientTest : public ClientTest {
  protected:
@@ -87,6 +78,8 @@ TEST_F(WSClientTest, ConnectsWithItsHeadersCarriesFramesAndEndsDisconnected) {
   EXPECT_EQ(bus_->WaitFor<std::string>("connect.connection.changed", 2),
             (std::vector<std::string>{"connecting", "connected"}));
   EXPECT_EQ(ws_->State(), kStateConnected);
+  // The server may count the socket only after the client is through.
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
   const auto handshake = server_->Handshake(0);
   EXPECT_EQ(handshake.path, kSocketPath);
   EXPECT_EQ(handshake.Header("Authorization"), "FartiZuihsy device-access");
