@@ -58,7 +58,6 @@ struct OrderDetail;
 struct PaymentMethod;
 struct VoidDeps;
 struct VoidInboxDeps;
-struct VoidInboxStandIn;
 
 // What the module is built with besides its parts; tests replace them.
 struct ModuleOptions {
@@ -177,7 +176,6 @@ class Module final : public core::Module {
   std::atomic<std::shared_ptr<print::StationBoard>> stationBoard_;
   std::atomic<std::shared_ptr<VoidManager>> voids_;
   std::atomic<std::shared_ptr<checkout::VoidInbox>> voidInbox_;
-  std::shared_ptr<VoidInboxStandIn> voidInboxStandIn_;
 
   // The module's own tasks and what ends them.
   CancelFunc cancel_;

@@ -77,10 +77,10 @@ class CheckoutModuleTest : public connect::testing::ClientTest {
     module_ = NewModule(with_auth ? auth_ : nullptr, with_connect ? connect_ : nullptr, {.Clock = clock_});
     ASSERT_TRUE(module_->Init(ctx_, Deps()));
   }
-  // After Start, with both module tasks and the void loop waiting on the clock.
+  // After Start, with both module tasks and the two void loops waiting on the clock.
   void Start() {
     ASSERT_TRUE(module_->Start(ctx_));
-    ASSERT_TRUE(clock_->BlockUntil(ctx_, 3));
+    ASSERT_TRUE(clock_->BlockUntil(ctx_, 4));
   }
 
   void SelectStore() {
