@@ -30,20 +30,15 @@ class VoidSyncTest : public testing::VoidBackendTest {
     EXPECT_TRUE(m->Restore(ctx_));
     return m;
   }
-  std::vector<fakes::RecordedRequest> Posts() const {
-    std::vector<fakes::RecordedRequest> posts;
+  std::vector<fakes::RecordedRequest> Calls(std::string_view method) const {
+    std::vector<fakes::RecordedRequest> found;
     for (auto& call : VoidCalls()) {
-      if (call.method == "POST") posts.push_back(std::move(call));
+      if (call.method == method) found.push_back(std::move(call));
     }
-    return posts;
+    return found;
   }
-  std::vector<fakes::RecordedRequest> Gets() const {
-    std::vector<fakes::RecordedRequest> gets;
-    for (auto& call : VoidCalls()) {
-      if (call.method == "GET") gets.push_back(std::move(call));
-    }
-    return gets;
-  }
+  std::vector<fakes::RecordedRequest> Posts() const { return Calls("POST"); }
+  std::vector<fakes::RecordedRequest> Gets() const { return Calls("GET"); }
 };
 
 TEST_F(VoidSyncTest, AnOfflineVoidGoesOutWithDeviceProofAndBacksOffUpToTenMinutes) {
