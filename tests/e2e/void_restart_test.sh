@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The void engine of a headless run on a paired till: a void carried out here
 # that the backend refused earlier is queued again, a void dismissed a month
-# ago is pruned, and a pending void the backend pushes for this device is
-# adopted. Nobody is signed in, so no void request goes out.
+# ago is pruned, and a pending void the backend pushes for this device (on the
+# till's first WebSocket heartbeat, once every module listens) is adopted. Nobody is signed in, so no void request goes out.
 set -uo pipefail
 bin=${1:?usage: void_restart_test.sh <quarn-brenk> <qb-fake-backend>}
 fake=${2:?}
@@ -14,7 +14,8 @@ cat >"$home/script.json" <<JSON
 {"routes": [{"method": "GET", "path": "/health", "replies": [{"status": 200, "body": "ok"}]},
             {"method": "POST", "path": "/v1/api/brenk/heartbeat/", "replies": [{"json": {"ok": true}}]},
             {"method": "GET", "path": "/v1/api/brenk/config/", "replies": [{"json": {}}]}],
- "websockets": [{"path": "/ws/brenk/dev-e2e/", "push": [$(jq -Rs . <<<"$pushed")]}]}
+ "websockets": [{"path": "/ws/brenk/dev-e2e/",
+                 "on_frame": [{"contains": "\"type\":\"heartbeat\"", "push": [$(jq -Rs . <<<"$pushed")]}]}]}
 JSON
 "$fake" --script "$home/script.json" --port-file "$home/port" --log "$home/backend.jsonl" &
 check "fake backend listens" wait_until test -s "$home/port"

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "internal/modules/checkout/void_manager.h"
@@ -30,19 +31,16 @@ std::string secondsText(clock::Duration delay) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(delay).count()) + "s";
 }
 
-// Releases an in-flight claim on every way out.
-class claimGuard {
+// Runs its task on every way out of a scope.
+class onExit {
  public:
-  claimGuard(VoidManager& manager, std::string crid, void (VoidManager::*release)(std::string_view))
-      : manager_(manager), crid_(std::move(crid)), release_(release) {}
-  ~claimGuard() { (manager_.*release_)(crid_); }
-  claimGuard(const claimGuard&) = delete;
-  claimGuard& operator=(const claimGuard&) = delete;
+  explicit onExit(std::function<void()> task) : task_(std::move(task)) {}
+  ~onExit() { task_(); }
+  onExit(const onExit&) = delete;
+  onExit& operator=(const onExit&) = delete;
 
  private:
-  VoidManager& manager_;
-  std::string crid_;
-  void (VoidManager::*release_)(std::string_view);
+  std::function<void()> task_;
 };
 
 }  // namespace
@@ -73,7 +71,7 @@ void VoidManager::sendQueued(const Context& ctx) {
 void VoidManager::sendOne(const Context& ctx, const VoidActor& who, VoidRecord record) {
   const std::string crid = record.ClientRequestID;
   if (!claim(crid)) return;
-  claimGuard claimed(*this, crid, &VoidManager::release);
+  const onExit released([&] { release(crid); });
   const bool wasOffline = record.Phase == kPhaseQueuedOffline;
   // A request waits for the one who asked; a void carried out here goes out
   // with whoever is signed in.
