@@ -26,7 +26,8 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
                                                                                        : nullptr,
                                                                    deps_.Staff),
                                                 clock_,
-                                                print::SpoolerQueues{.Receipts = receipt_jobs_, .Labels = label_jobs_});
+                                                print::SpoolerQueues{.Receipts = receipt_jobs_, .Labels = label_jobs_},
+                                                deps_.Logger);
   label_spooler_->SetActivity(activity_.get());
   receipt_spooler_->SetActivity(activity_.get());
   service_.SetReceiptSpooler(receipt_spooler_.get());

@@ -17,6 +17,33 @@ icu::UnicodeString FromUTF8(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
+// Appends each code point of `text` mapped on its own: `ascii` for runs of
+// ASCII, `map` (an ICU simple case mapping) for the rest.
+template <typename AsciiMap, typename RuneMap>
+void AppendEachRune(std::string& out, std::string_view text, AsciiMap ascii, RuneMap map) {
+  out.reserve(out.size() + text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    // Runs of ASCII in one go: most names are nothing else.
+    std::size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    if (end > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      std::transform(text.begin() + i, text.begin() + end, out.begin() + at, ascii);
+      i = end;
+      continue;
+    }
+    AppendRune(out, static_cast<char32_t>(map(static_cast<UChar32>(NextRune(text, i)))));
+  }
+}
+
+// What `append` writes for `text` into a new string.
+std::string Appended(void (*append)(std::string&, std::string_view), std::string_view text) {
+  std::string out;
+  append(out, text);
+  return out;
+}
+
 }  // namespace
 
 std::string ToUpper(std::string_view text) {
@@ -31,27 +58,16 @@ std::string ToLower(std::string_view text) {
   return out;
 }
 
-std::string LowerEachRune(std::string_view text) {
-  std::string out;
-  AppendLowerEachRune(out, text);
-  return out;
-}
+std::string LowerEachRune(std::string_view text) { return Appended(AppendLowerEachRune, text); }
 
 void AppendLowerEachRune(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    // Runs of ASCII in one go: most names are nothing else.
-    std::size_t end = i;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
-    if (end > i) {
-      const std::size_t at = out.size();
-      out.resize(at + (end - i));
-      std::transform(text.begin() + i, text.begin() + end, out.begin() + at, [](char c) { return AsciiLower(c); });
-      i = end;
-      continue;
-    }
-    AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(NextRune(text, i)))));
-  }
+  AppendEachRune(out, text, [](char c) { return AsciiLower(c); }, [](UChar32 c) { return u_tolower(c); });
+}
+
+std::string UpperEachRune(std::string_view text) { return Appended(AppendUpperEachRune, text); }
+
+void AppendUpperEachRune(std::string& out, std::string_view text) {
+  AppendEachRune(out, text, [](char c) { return AsciiUpper(c); }, [](UChar32 c) { return u_toupper(c); });
 }
 
 }  // namespace qb::utf8

@@ -16,5 +16,9 @@ std::string ToLower(std::string_view text);
 std::string LowerEachRune(std::string_view text);
 // The same appended to `out`, for loops that reuse one buffer.
 void AppendLowerEachRune(std::string& out, std::string_view text);
+// The upper-case counterparts, one for one as well ("ß" stays "ß"), for text
+// whose characters must keep their count, such as a code's cells.
+std::string UpperEachRune(std::string_view text);
+void AppendUpperEachRune(std::string& out, std::string_view text);
 
 }  // namespace qb::utf8

@@ -191,6 +191,7 @@ class Session final : public Conn::Impl {
   }
 
   void Close(std::uint16_t code, std::string_view reason) override {
+    // The connection ends whether or not the close handshake completes.
     (void)Await<Status>(Context::Background(), [this, code, reason = std::string(reason)](StatusDone done) {
       if (torn_) return done->Set(Ok());
       closeWaiters_.push_back(std::move(done));

@@ -41,8 +41,10 @@ Status LabelQueue::Queue(const Context& ctx, const store::Value& key, const Labe
 void LabelQueue::ShowInCatalogue(const Context& ctx, const store::Value& key, const LabelFields& fields) {
   if (spec_.mirror.empty()) return;
   const auto update = [&](std::string_view column, const std::string& text) {
-    (void)db_->Exec(ctx, fmt::format("UPDATE {} SET {} = ? WHERE {} = ?", spec_.mirror, column, spec_.mirror_key), text,
-                    key);
+    WarnIfUnwritten(db_->Exec(ctx, fmt::format("UPDATE {} SET {} = ? WHERE {} = ?", spec_.mirror, column,
+                                               spec_.mirror_key),
+                              text, key),
+                    "catalogue update failed", key);
   };
   if (fields.Title) update("label_title", *fields.Title);
   if (fields.Description) update("label_description", *fields.Description);
@@ -69,27 +71,36 @@ Status LabelQueue::Flush(const Context& ctx) {
     if (Status sent = send_(ctx, entry.key, entry.fields); !sent) {
       logger_.Warn(fmt::format("{} writeback failed", spec_.kind),
                    {KeyAttr(spec_.key_attr, entry.key), {std::string(spec_.error_attr), sent.error()}});
-      (void)db_->Exec(ctx,
-                      fmt::format("UPDATE {} SET attempts = attempts + 1, error_message = ?, "
-                                  "status = CASE WHEN attempts + 1 >= ? THEN 'failed' ELSE 'pending' END WHERE id = ?",
-                                  spec_.queue),
-                      sent.error().Message(), kMaxAttempts, entry.id);
+      WarnIfUnwritten(
+          db_->Exec(ctx,
+                    fmt::format("UPDATE {} SET attempts = attempts + 1, error_message = ?, "
+                                "status = CASE WHEN attempts + 1 >= ? THEN 'failed' ELSE 'pending' END WHERE id = ?",
+                                spec_.queue),
+                    sent.error().Message(), kMaxAttempts, entry.id),
+          "refusal not recorded", entry.key);
       continue;
     }
     ++accepted;
     const auto synced = fmt::format("UPDATE {} SET status = 'synced', synced_at = {} WHERE id = ?", spec_.queue,
                                     spec_.rfc3339_synced_at ? "?" : "datetime('now')");
-    if (spec_.rfc3339_synced_at) {
-      (void)db_->Exec(ctx, synced, timetext::FormatRFC3339(std::chrono::system_clock::now()), entry.id);
-    } else {
-      (void)db_->Exec(ctx, synced, entry.id);
-    }
+    // Left pending, the entry is sent once more on the next flush.
+    WarnIfUnwritten(spec_.rfc3339_synced_at
+                        ? db_->Exec(ctx, synced, timetext::FormatRFC3339(std::chrono::system_clock::now()), entry.id)
+                        : db_->Exec(ctx, synced, entry.id),
+                    "accepted entry not marked synced", entry.key);
   }
   if (spec_.summary && accepted > 0) {
     logger_.Info(fmt::format("{} writeback flushed", spec_.kind),
                  {{"synced", accepted}, {"total", static_cast<std::int64_t>(entries->size())}});
   }
   return Ok();
+}
+
+void LabelQueue::WarnIfUnwritten(const Result<store::ExecResult>& written, std::string_view what,
+                                 const store::Value& key) const {
+  if (written) return;
+  logger_.Warn(fmt::format("{} writeback: {}", spec_.kind, what),
+               {KeyAttr(spec_.key_attr, key), {std::string(spec_.error_attr), written.error()}});
 }
 
 std::int64_t LabelQueue::PendingCount(const Context& ctx) {

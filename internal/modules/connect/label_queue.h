@@ -60,6 +60,9 @@ class LabelQueue {
 
  private:
   void ShowInCatalogue(const Context& ctx, const store::Value& key, const LabelFields& fields);
+  // A failed write here costs the till nothing it cannot redo, but a
+  // maintainer needs to see it.
+  void WarnIfUnwritten(const Result<store::ExecResult>& written, std::string_view what, const store::Value& key) const;
 
   LabelQueueSpec spec_;
   std::shared_ptr<store::Store> db_;

@@ -11,6 +11,7 @@
 namespace qb::connect::testing {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
@@ -106,6 +107,22 @@ TEST_F(LabelWritebackTest, RefusedEditsGiveUpAfterFiveAttemptsInEveryQueue) {
   EXPECT_THAT(log_.WithMessage("asset label writeback failed")[0], HasSubstr(R"("public_id":"a 1","err":)"));
   EXPECT_THAT(log_.WithMessage("material label writeback failed")[0], HasSubstr(R"("material_id":1,"error":)"));
   EXPECT_THAT(log_.WithMessage("label writeback failed")[0], HasSubstr(R"("public_id":"p/1","error":)"));
+}
+
+TEST_F(LabelWritebackTest, AFailedWriteBesideTheQueueIsLoggedAndTheEditKept) {
+  ASSERT_TRUE(db_->Exec(ctx_, "CREATE TRIGGER locked BEFORE UPDATE ON products BEGIN SELECT RAISE(ABORT, 'catalogue "
+                              "locked'); END"));
+  ASSERT_TRUE(products_->QueueEdit(ctx_, "p/1", "New title", std::nullopt));
+  EXPECT_THAT(log_.WithMessage("label writeback: catalogue update failed"),
+              ElementsAre(AllOf(HasSubstr(R"("public_id":"p/1")"), HasSubstr("catalogue locked"))));
+
+  ASSERT_TRUE(db_->Exec(ctx_, "CREATE TRIGGER stuck BEFORE UPDATE ON label_writeback_queue BEGIN SELECT "
+                              "RAISE(ABORT, 'queue locked'); END"));
+  server_->Script("PATCH", "/v1/api/brenk/catalog/products/p%2F1/label/", {Json(200, "{}")});
+  ASSERT_TRUE(products_->Flush(ctx_));
+  EXPECT_THAT(log_.WithMessage("label writeback: accepted entry not marked synced"),
+              ElementsAre(HasSubstr("queue locked")));
+  EXPECT_EQ(products_->PendingCount(ctx_), 1) << "sent again on the next flush";
 }
 
 TEST_F(LabelWritebackTest, AFlushSendsTheFiftyOldestPendingEdits) {

@@ -7,6 +7,7 @@
 #include "internal/modules/connect/catalogue_records.h"
 #include "internal/modules/connect/mirror_rows.h"
 #include "internal/modules/connect/pull_cursor.h"
+#include "internal/store/errors.h"
 
 namespace qb::connect {
 
@@ -107,7 +108,11 @@ MaterialSync::MaterialSync(std::shared_ptr<store::Store> db, std::shared_ptr<API
 
 Status MaterialSync::Sync(const Context& ctx) {
   std::string since;
-  (void)db_->QueryRow(ctx, "SELECT cursor FROM supply_sync_state WHERE name = 'materials'").Scan(since);
+  // Without a readable cursor the run pulls everything, as on the first sync.
+  if (Status read = db_->QueryRow(ctx, "SELECT cursor FROM supply_sync_state WHERE name = 'materials'").Scan(since);
+      !read && !Is(read.error(), store::ErrNoRows)) {
+    logger_.Warn("could not read the material sync cursor", {{"error", read.error()}});
+  }
   PullRun run(logger_, "material", limits_);
   std::vector<Material> records;
   std::string snapshot;

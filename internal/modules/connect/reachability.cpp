@@ -27,6 +27,7 @@ void Reachability::Observe(bool reachable) {
   if (had_observation && previous == reachable) return;
   if (logger_) logger_->Info("backend reachability changed", {{"reachable", reachable}});
   if (bus_) {
+    // A full bus drops the notice; Online() still answers.
     (void)bus_->Publish(Context::Background(),
                         {kReachabilityChangedTopic, std::string(reachable ? "reachable" : "unreachable")});
   }

@@ -48,6 +48,7 @@ void ordersWSClient::setState(std::string_view state) {
     old = std::exchange(state_, std::string(state));
   }
   if (old == state || !bus_) return;
+  // A full bus drops the notice; State() still answers.
   (void)events::Publish(*bus_, Context::Background(), kWSStateChanged, WSStatePayload{.State = std::string(state)});
 }
 

@@ -155,6 +155,7 @@ std::int64_t Tracker::Count() const {
 
 void Tracker::publishChanged(const Context& ctx) {
   if (!bus_) return;
+  // A full bus drops the notice; readers catch up from Count().
   (void)events::Publish(*bus_, ctx, kActionableChanged, ActionableChangedPayload{.Count = Count()});
 }
 

@@ -175,6 +175,7 @@ Dimensions SmallOutlineButton(Context& ctx, const Theme& theme, Clickable& click
 
 Dimensions DismissButton(Context& ctx, const Theme& theme, Clickable& click, std::string_view description,
                          bool dangerOnHover) {
+  // As above: only for this frame's hover state.
   (void)click.Clicks(ctx);
   const Color secondary = P(theme).TextSecondary;
   const Color c = dangerOnHover && click.Hovered() ? StatusDanger : secondary;

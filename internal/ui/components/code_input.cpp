@@ -1,7 +1,5 @@
 #include "internal/ui/components/code_input.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::components {
@@ -25,11 +24,12 @@ namespace {
 // Each character upper-cased on its own (its simple mapping), so a typed
 // character always fills exactly one cell.
 std::vector<std::string> CellTexts(std::string_view text) {
+  const std::string upper = utf8::UpperEachRune(text);
   std::vector<std::string> cells;
-  for (std::size_t i = 0; i < text.size();) {
-    std::string cell;
-    utf8::AppendRune(cell, static_cast<char32_t>(u_toupper(static_cast<UChar32>(utf8::NextRune(text, i)))));
-    cells.push_back(std::move(cell));
+  for (std::size_t i = 0; i < upper.size();) {
+    const std::size_t width = utf8::DecodeRune(upper, i).width;
+    cells.emplace_back(upper.substr(i, width));
+    i += width;
   }
   return cells;
 }

@@ -7,6 +7,7 @@
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/utf8.h"
 #include "internal/utf8/white_space.h"
 
@@ -20,12 +21,14 @@ std::string productInitials(std::string_view name) {
   int found = 0;
   for (std::string_view word : utf8::SplitWords(name)) {
     for (std::size_t i = 0; i < word.size();) {
-      const auto c = static_cast<UChar32>(utf8::NextRune(word, i));
+      const utf8::Rune rune = utf8::DecodeRune(word, i);
+      const auto c = static_cast<UChar32>(rune.value);
       if (u_isalpha(c) || u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
-        utf8::AppendRune(out, static_cast<char32_t>(u_toupper(c)));
+        utf8::AppendUpperEachRune(out, word.substr(i, rune.width));
         ++found;
         break;
       }
+      i += rune.width;
     }
     if (found == 2) break;
   }

@@ -18,9 +18,8 @@ namespace {
   auto file = TempFile::Create(prefix, suffix);
   if (!file) return FailWrap(file.error(), "create temp file");
   if (auto written = file->Write(data); !written) return FailWrap(written.error(), "write temp file");
-  // Every byte is written; a close that reports a late error does not keep
-  // lp from reading them, and the submission's answer tells if it did.
-  (void)file->Close();
+  // A late write error can surface only at close: the file may be short.
+  if (auto closed = file->Close(); !closed) return FailWrap(closed.error(), "close temp file");
   return file;
 }
 

@@ -48,14 +48,19 @@ namespace detail {
 using detail::ParseTime;
 
 Activity::Activity(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture,
-                   clock::Clock& clock, SpoolerQueues spoolers)
+                   clock::Clock& clock, SpoolerQueues spoolers, logging::Logger logger)
     : db_(db),
       driver_(std::move(driver)),
       tracked_(AsTracked(driver_.get())),
       holdable_(AsHoldable(driver_.get())),
       capture_(std::move(capture)),
       clock_(clock),
-      spoolers_(spoolers) {}
+      spoolers_(spoolers),
+      logger_(std::move(logger)) {}
+
+void Activity::warnUnchanged(std::string_view job_id, std::string_view status, const Error& error) const {
+  logger_.Warn("print job status not recorded", {{"job_id", job_id}, {"status", status}, {"error", error}});
+}
 
 SpoolerRows* Activity::spoolerOf(std::string_view queue) const {
   if (queue == ledger::kQueueReceipt) return &spoolers_.Receipts;

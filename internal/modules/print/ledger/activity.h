@@ -15,6 +15,7 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
+#include "internal/logging/logger.h"
 #include "internal/modules/print/drivers/printer_driver.h"
 #include "internal/modules/print/cloud_ports.h"
 #include "internal/modules/print/ledger/print_activity.h"
@@ -78,7 +79,7 @@ class Activity : public ActivityReports {
   // capture (which may be empty: attributions then carry no store, device or
   // staff) and the repositories of both spoolers' jobs, which must outlive it.
   Activity(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture, clock::Clock& clock,
-           SpoolerQueues spoolers);
+           SpoolerQueues spoolers, logging::Logger logger);
   // Waits for the monitor task (Stop): end the context given to Start first.
   ~Activity() override;
   Activity(const Activity&) = delete;
@@ -190,6 +191,8 @@ class Activity : public ActivityReports {
                      std::string_view reason);
   Status audit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view action);
   Status monitorRow(const Context& ctx, const PrintActivity& row);
+  // For a status change whose failure leaves the job to a later pass or gate.
+  void warnUnchanged(std::string_view job_id, std::string_view status, const Error& error) const;
 
   std::string now() const;
 
@@ -200,6 +203,7 @@ class Activity : public ActivityReports {
   CaptureFunc capture_;
   clock::Clock& clock_;
   SpoolerQueues spoolers_;
+  logging::Logger logger_;
   std::mutex mu_;  // the queue controls
 
   std::mutex monitor_mu_;  // guards monitor_

@@ -69,10 +69,11 @@ Status Activity::monitorRow(const Context& ctx, const PrintActivity& row) {
   if (!tracked_ || row.OSRef.empty()) {
     if (current - row.UpdatedAt > kUnfollowableAfter) {
       // Lost to a concurrent change or a failed write, it is looked at again next pass.
-      (void)db_.Exec(ctx,
-                     "UPDATE print_activity SET status = 'unconfirmed', reason = ?, updated_at = ?, "
-                     "revision = revision + 1 WHERE job_id = ? AND revision = ?",
-                     ledger::kReasonNoConfirmation, now(), row.JobID, row.Revision);
+      auto given_up = db_.Exec(ctx,
+                               "UPDATE print_activity SET status = 'unconfirmed', reason = ?, updated_at = ?, "
+                               "revision = revision + 1 WHERE job_id = ? AND revision = ?",
+                               ledger::kReasonNoConfirmation, now(), row.JobID, row.Revision);
+      if (!given_up) warnUnchanged(row.JobID, ledger::kUnconfirmed, given_up.error());
     }
     return Ok();
   }
@@ -100,10 +101,11 @@ Status Activity::monitorRow(const Context& ctx, const PrintActivity& row) {
                   [&](const Context& c) { return holdable_->HoldJob(c, row.PrinterAddress, row.OSRef); })) {
       // The job is held in the queue either way; a row that did not follow
       // is still "submitted", and the next pass holds and records it again.
-      (void)db_.Exec(ctx,
-                     "UPDATE print_activity SET status = 'held', reason = ?, completion_source = 'os', "
-                     "updated_at = ?, revision = revision + 1 WHERE job_id = ? AND revision = ?",
-                     ledger::kReasonOSHeld, now(), row.JobID, row.Revision);
+      auto held = db_.Exec(ctx,
+                           "UPDATE print_activity SET status = 'held', reason = ?, completion_source = 'os', "
+                           "updated_at = ?, revision = revision + 1 WHERE job_id = ? AND revision = ?",
+                           ledger::kReasonOSHeld, now(), row.JobID, row.Revision);
+      if (!held) warnUnchanged(row.JobID, ledger::kHeld, held.error());
     }
     return Ok();
   }

@@ -11,7 +11,9 @@ namespace qb::print::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class MonitorTest : public ActivityTest {
  protected:
@@ -116,6 +118,15 @@ TEST_F(MonitorTest, AnOldStationTicketStillWaitingInTheOSQueueIsHeldThere) {
   EXPECT_EQ(std::count(controls.begin(), controls.end(), "hold ref-old"), 1);
   EXPECT_EQ(std::count(controls.begin(), controls.end(), "hold ref-refused"), 1);
   EXPECT_EQ(std::count(controls.begin(), controls.end(), "hold ref-rev"), 0);
+}
+
+TEST_F(MonitorTest, AStatusThatCannotBeStoredIsLoggedAndLeftForTheNextPass) {
+  Accepted("r1", "processing", "", 61s);
+  Exec("CREATE TRIGGER locked BEFORE UPDATE OF status ON print_activity BEGIN SELECT RAISE(ABORT, 'ledger locked'); END");
+  ASSERT_TRUE(activity_->Monitor(ctx_));
+  EXPECT_EQ(Ledger("r1").status, "processing");
+  EXPECT_THAT(log_.WithMessage("print job status not recorded"),
+              ElementsAre(AllOf(HasSubstr(R"("job_id":"r1")"), HasSubstr("ledger locked"))));
 }
 
 TEST_F(MonitorTest, AChangeMadeWhileTheQueueWasAskedWins) {

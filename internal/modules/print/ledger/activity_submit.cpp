@@ -66,7 +66,11 @@ bool Activity::CanProcess(const Context& ctx, std::string_view job_id, std::stri
   const bool old = station_ticket && oldStationTicket(created_at, job->reviewed_until);
   if (!*paused && !old) return true;
   // Not printing is what matters; a failed change leaves it for the next try.
-  (void)changeLocal(ctx, job_id, queue, ledger::kHeld, *paused ? ledger::kReasonPaused : ledger::kReasonGateOldTicket);
+  if (Status held = changeLocal(ctx, job_id, queue, ledger::kHeld,
+                                *paused ? ledger::kReasonPaused : ledger::kReasonGateOldTicket);
+      !held) {
+    warnUnchanged(job_id, ledger::kHeld, held.error());
+  }
   return false;
 }
 
@@ -124,7 +128,9 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   // The gate may have let the ticket through just before it became old.
   if (job->kind == ledger::kKindStationTicket && oldStationTicket(job->created_at, job->reviewed_until)) {
     // Not printing is what matters; a failed change leaves it for the gate.
-    (void)changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonSubmitOldTicket);
+    if (Status held = changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonSubmitOldTicket); !held) {
+      warnUnchanged(job_id, ledger::kHeld, held.error());
+    }
     return Fail("old station ticket held for review");
   }
   auto recorded = db_.Exec(ctx,
@@ -139,7 +145,9 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   if (!paused) return Fail(paused.error());
   if (*paused) {
     // Not printing is what matters; a failed change leaves it for the gate.
-    (void)changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonPaused);
+    if (Status held = changeLocal(ctx, job_id, job->queue, ledger::kHeld, ledger::kReasonPaused); !held) {
+      warnUnchanged(job_id, ledger::kHeld, held.error());
+    }
     return Fail("printer queue is paused");
   }
 
@@ -191,7 +199,9 @@ Status Activity::submit(const Context& ctx, std::string_view job_id, std::string
   if (ref) return Ok();
   // The spooler's own row ends in the same state; one that fails to follow
   // takes the ledger's at the next start (Recover).
-  (void)changeLocal(ctx, job_id, job->queue, status, reason);
+  if (Status followed = changeLocal(ctx, job_id, job->queue, status, reason); !followed) {
+    warnUnchanged(job_id, status, followed.error());
+  }
   return Fail(Wrap(ref.error(), reason));
 }
 

@@ -18,6 +18,7 @@
 #include "internal/modules/print/jobs/label_job_repo.h"
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/testing/database.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::print::testing {
 
@@ -147,10 +148,11 @@ struct SpoolerRepos {
 // itself, never deleted through an Activity pointer.
 class LedgerUnderTest : private SpoolerRepos, public Activity {
  public:
-  LedgerUnderTest(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture, clock::Clock& clock)
+  LedgerUnderTest(store::Store& db, std::shared_ptr<PrinterDriver> driver, CaptureFunc capture, clock::Clock& clock,
+                  logging::Logger logger = logging::Discard())
       : SpoolerRepos(db, clock),
         Activity(db, std::move(driver), std::move(capture), clock,
-                 SpoolerQueues{.Receipts = receipt_rows, .Labels = label_rows}) {}
+                 SpoolerQueues{.Receipts = receipt_rows, .Labels = label_rows}, std::move(logger)) {}
 };
 
 // The ledger over that database with a tracking, holding fake driver.
@@ -158,7 +160,8 @@ class ActivityTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    activity_ = std::make_unique<LedgerUnderTest>(*db_, driver_, [] { return TillAttribution(); }, clock_);
+    activity_ = std::make_unique<LedgerUnderTest>(*db_, driver_, [] { return TillAttribution(); }, clock_,
+                                                  log_.Logger());
   }
   void TearDown() override { activity_.reset(); }
 
@@ -173,6 +176,7 @@ class ActivityTest : public DatabaseTest {
     return a;
   }
 
+  testsupport::CapturedLog log_;
   std::shared_ptr<FakeDriver> driver_ = std::make_shared<FakeDriver>();
   std::unique_ptr<LedgerUnderTest> activity_;
 };

@@ -112,6 +112,8 @@ void FailoverManager::restore() {
   if (held > 0) logger_.Info("restored station ticket failovers", {{"count", held}});
   if (!spooler_) return;
   // A copy whose job is gone never reached the spooler before the restart.
+  // Each outcome is kept on its item; the error is for a waiting caller, and
+  // none waits here.
   for (const auto& [rec, copyKey] : printing) (void)settleFromSpooler(rec, copyKey, false);
 }
 
