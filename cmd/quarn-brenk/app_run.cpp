@@ -56,6 +56,7 @@ WindowModules RegisterModules(core::App& app, bool headless, const std::vector<s
   auto auth_module = auth::NewModule(staff);
   auto checkout_module = checkout::NewModule(auth_module, connect_module);
   auto incoming_module = incoming_orders::NewModule();
+  incoming_module->SetConnectModule(connect_module);
   auto updater_module = updater::NewModule({});
   updater_module->SetHeadless(headless);
   updater_module->SetRelaunch({.args = args,

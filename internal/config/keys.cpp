@@ -44,6 +44,9 @@ std::vector<KeySpec> BuildKeys() {
       unlisted("incoming_orders.sound_volume", 0.9),
       unlisted("incoming_orders.repeat_alert_seconds", int64_t{20}),
       unlisted("incoming_orders.raise_window_on_alert", true),
+      // The back office's web origin when the backend's address gives none;
+      // an installation may name its own, which no rewrite replaces.
+      {"incoming_orders.backoffice_origin", string("https://dresk.cloud"), "", false, false},
       {"incoming_orders.sound_quarn_menu", string(), "Sound of each order channel (empty means the default sound)"},
       {"incoming_orders.sound_marketplace", string()},
       {"incoming_orders.sound_chowdeck", string()},

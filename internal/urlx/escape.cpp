@@ -5,7 +5,7 @@
 namespace qb::urlx {
 namespace {
 
-enum class Mode { kPathSegment, kQueryComponent };
+enum class Mode { kPathSegment, kPath, kQueryComponent };
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -14,8 +14,9 @@ bool IsUnreserved(unsigned char c) {
 
 bool ShouldEscape(unsigned char c, Mode mode) {
   if (IsUnreserved(c)) return false;
+  if (mode == Mode::kPath && c == '/') return false;
   // The reserved characters that carry no meaning inside one path segment.
-  if (mode == Mode::kPathSegment) {
+  if (mode == Mode::kPathSegment || mode == Mode::kPath) {
     switch (c) {
       case '$':
       case '&':
@@ -79,6 +80,8 @@ int HexValue(char c) {
 }  // namespace
 
 std::string PathSegmentEscape(std::string_view text) { return Escape(text, Mode::kPathSegment); }
+
+std::string PathEscape(std::string_view text) { return Escape(text, Mode::kPath); }
 
 std::string QueryEscape(std::string_view text) { return Escape(text, Mode::kQueryComponent); }
 

@@ -18,6 +18,10 @@ namespace qb::urlx {
 // becomes %XX with upper-case hex.
 std::string PathSegmentEscape(std::string_view text);
 
+// The same for a path of several segments: "/" stays as well, so the text
+// can only add segments, never a query or a fragment.
+std::string PathEscape(std::string_view text);
+
 // Escapes `text` for use as a query key or value: letters, digits and "-._~"
 // stay, a space becomes "+", every other byte becomes %XX.
 std::string QueryEscape(std::string_view text);

@@ -30,6 +30,21 @@ TEST(EscapeTest, PathSegmentAndQueryKeepTheirOwnSets) {
   }
 }
 
+TEST(EscapeTest, PathKeepsSlashesAndEscapesWhatWouldEndThePath) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"team/a-1", "team/a-1"},
+      {"/lead/", "/lead/"},
+      {"a?b#c%d e", "a%3Fb%23c%25d%20e"},
+      {std::string_view("x\0\t\r\n\x7f", 6), "x%00%09%0D%0A%7F"},
+      {"$&+:=@;,", "$&+:=@%3B%2C"},
+      {"Käse/..", "K%C3%A4se/.."},
+  };
+  for (const auto& [text, escaped] : cases) {
+    EXPECT_EQ(PathEscape(text), escaped) << text;
+    EXPECT_EQ(PathUnescape(escaped), text);
+  }
+}
+
 TEST(EscapeTest, UnescapeReversesEveryByte) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);

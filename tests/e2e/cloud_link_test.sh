@@ -39,9 +39,7 @@ wait "$run"
 check "no request while unpaired" test "$(grep -c '"kind":"request"' "$home/backend.jsonl")" -eq 0
 
 # Paired (tokens as an older version stored them, unprotected).
-sqlite3 "$data/brenk.db" "INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expires_at,
-  paired_at, updated_at) VALUES ('dev-e2e', '42', 'e2e-access', 'e2e-refresh', '2099-01-01T00:00:00Z',
-  '2026-01-01T00:00:00Z', datetime('now'))"
+pair_till
 "$bin" -headless 2>"$home/run2.log" &
 run=$!
 check "paired run starts its loops" wait_until logged "$home/run2.log" '"msg":"connect module started"'

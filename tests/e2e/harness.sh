@@ -38,6 +38,14 @@ write_config() {
   printf '[app]\ndevice_id = ""\n\n[updater]\nmanifest_url = "https://127.0.0.1:9/latest.json"\n' >"$data/quarn-brenk.toml"
 }
 
+# Pairs the till of the database a run created: device "dev-e2e" of store
+# "42", access token "e2e-access", stored unprotected as an older version did.
+pair_till() {
+  sqlite3 "$data/brenk.db" "INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expires_at,
+    paired_at, updated_at) VALUES ('dev-e2e', '42', 'e2e-access', 'e2e-refresh', '2099-01-01T00:00:00Z',
+    '2026-01-01T00:00:00Z', datetime('now'))"
+}
+
 finish() {
   echo "$passes passed, $failures failed"
   test "$failures" -eq 0

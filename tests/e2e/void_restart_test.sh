@@ -60,5 +60,6 @@ check "refused void queued again with its text" test \
 check "month-old dismissed void pruned" test \
   "$(sqlite3 "$data/brenk.db" "SELECT COUNT(*) FROM order_voids WHERE client_request_id = 'c-old'")" -eq 0
 check "no void request without a signed-in member" test \
-  "$(jq -c 'select(.kind == "request" and (.path | startswith("/v1/api/orders/")))' "$home/backend.jsonl" | wc -l)" -eq 0
+  "$(jq -c 'select(.kind == "request" and (.path | test("/voids/|/actions/void/|/tab-voids/")))' \
+     "$home/backend.jsonl" | wc -l)" -eq 0
 finish

@@ -4,8 +4,9 @@
 //                   [--tls-cert PEM --tls-key PEM]
 //
 // Serves the script (see fake_backend_script.h) on 127.0.0.1, writes the port
-// to the port file once it listens, and logs every request, opened socket and
-// received frame as one JSON object per line (standard output without --log).
+// to the port file once it listens, and logs every request, opened socket,
+// received frame and closed socket as one JSON object per line (standard
+// output without --log).
 // Runs until SIGINT or SIGTERM.
 
 #include <csignal>
@@ -142,6 +143,12 @@ int main(int argc, char** argv) {
               if (!answered.insert({socket, i}).second) continue;
               for (const auto& push : reactions[i].push) raw->Push(socket, push);
             }
+          },
+      .socket_closed =
+          [&log](std::size_t socket, const std::optional<qb::fakes::CloseFrame>& peer_close) {
+            json line = {{"kind", "closed"}, {"socket", socket}};
+            if (peer_close) line["peer_close"] = {{"code", peer_close->code}, {"reason", peer_close->reason}};
+            log.Write(line);
           },
   });
 

@@ -64,6 +64,8 @@ struct Observer {
   std::function<void(const RecordedRequest&)> request{};
   std::function<void(std::size_t socket)> socket_opened{};
   std::function<void(std::size_t socket, const std::string& frame)> frame{};
+  // With the close frame the peer sent, when it sent one.
+  std::function<void(std::size_t socket, const std::optional<CloseFrame>& peer_close)> socket_closed{};
 };
 
 class HttpFake {

@@ -78,9 +78,10 @@ void Recorder::Closed(std::size_t socket, std::optional<CloseFrame> peer_close) 
   {
     std::lock_guard lock(mu_);
     state_.sockets[socket].closed = true;
-    if (peer_close) state_.sockets[socket].peer_close = std::move(peer_close);
+    if (peer_close) state_.sockets[socket].peer_close = peer_close;
   }
   changed_.notify_all();
+  if (observer_.socket_closed) observer_.socket_closed(socket, peer_close);
 }
 
 std::vector<RecordedRequest> Recorder::Requests() const {

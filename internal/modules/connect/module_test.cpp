@@ -24,17 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Json;
+using testsupport::Eventually;
 
 constexpr const char* kSocketPath = "/ws/brenk/dev-1/";
-
-template <typename Done>
-bool Eventually(Done done, std::chrono::milliseconds limit = 5s) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return done();
-}
 
 // Over the client fixture's database, fake backend, log and clock; the
 // module builds its own REST client and credentials store.

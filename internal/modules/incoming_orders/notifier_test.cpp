@@ -1,9 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "internal/modules/incoming_orders/notifier.h"
+#include "internal/modules/incoming_orders/testing/recording_notifications.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::incoming_orders {
@@ -12,21 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-// Records every post and refuses them when told to.
-class RecordingNotifications final : public notifications::Notifications {
- public:
-  Status Post(std::string_view title, std::string_view body, std::string_view icon) override {
-    EXPECT_EQ(icon, "");
-    std::lock_guard lock(mu);
-    posts.emplace_back(title, body);
-    if (refuse) return Fail("no session bus");
-    return Ok();
-  }
-
-  std::mutex mu;
-  std::vector<std::pair<std::string, std::string>> posts;
-  bool refuse = false;
-};
+using testing::RecordingNotifications;
 
 IncomingOrderEntry Entry(std::string reference, std::string customer, std::string currency, std::string total,
                          std::string channel = "", std::string age = "", bool unresolved = false) {
