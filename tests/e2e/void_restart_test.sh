@@ -30,10 +30,8 @@ check "first run starts" wait_until logged "$home/run1.log" '"msg":"all modules 
 wait "$run"
 
 old=$(date -u -d '31 days ago' +%Y-%m-%dT%H:%M:%SZ)
+pair_till
 sqlite3 "$data/brenk.db" <<SQL
-INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expires_at, paired_at, updated_at)
-  VALUES ('dev-e2e', '42', 'e2e-access', 'e2e-refresh', '2099-01-01T00:00:00Z', '2026-01-01T00:00:00Z',
-          datetime('now'));
 INSERT INTO order_voids (client_request_id, kind, store_id, order_id, order_number, phase, status, offline,
                          created_at, updated_at)
   VALUES ('c-refused', 'order', '42', 'o-1', '1001', 'synced', 'failed', 1, '$old', '$old'),
