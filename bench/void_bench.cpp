@@ -1,6 +1,7 @@
-// The void engine's two hot reads. Records lists 5,000 voids for the screens,
+// The void engine's hot paths. Records lists 5,000 voids for the screens,
 // beside plainly copying the same records: the floor of handing out deep
-// copies. LocalStationSent asks whether a sale that never went to a kitchen
+// copies. An idle sync pass over the same settled voids (signed in, online,
+// nothing to send or poll) beside Records of the same manager. LocalStationSent asks whether a sale that never went to a kitchen
 // did (the worst case: every query runs to its end) over 30,000 receipt jobs
 // and their ledger rows, beside one COUNT(*) of the receipt jobs.
 
@@ -80,6 +81,22 @@ VoidRecord SettledVoid(int i, std::chrono::system_clock::time_point at) {
   return record;
 }
 
+// A backend the idle pass must not call; the one poll after the restore is
+// answered with an empty list.
+class IdleAPI final : public qb::checkout::VoidAPI {
+ public:
+  qb::Status Get(const qb::Context&, std::string_view, const qb::connect::Output&) override {
+    ++calls;
+    return qb::Ok();
+  }
+  qb::Status Post(const qb::Context&, std::string_view, const qb::connect::Body&,
+                  const qb::connect::Output&) override {
+    ++calls;
+    return qb::Ok();
+  }
+  int calls = 0;
+};
+
 class RecordsFixture : public benchmark::Fixture {
  public:
   void SetUp(const benchmark::State&) override {
@@ -95,8 +112,11 @@ class RecordsFixture : public benchmark::Fixture {
     qb::checkout::VoidDeps deps;
     deps.StoreID = [] { return std::string("s-1"); };
     deps.Actor = [] { return qb::checkout::VoidActor{.ID = "7", .Email = "ada@example.com"}; };
+    deps.API = [api = api_]() -> std::shared_ptr<qb::checkout::VoidAPI> { return api; };
     manager_ = std::make_unique<qb::checkout::VoidManager>(std::move(deps), repo, nullptr, qb::logging::Discard(), clock_);
     if (!manager_->Restore(database_->ctx())) std::abort();
+    manager_->SyncOnce(database_->ctx());  // the one poll a restore asks for
+    api_->calls = 0;
   }
   void TearDown(const benchmark::State&) override {
     manager_.reset();
@@ -108,8 +128,15 @@ class RecordsFixture : public benchmark::Fixture {
   std::shared_ptr<qb::clock::Clock> clock_ = std::make_shared<qb::clock::RealClock>();
   std::unique_ptr<Database> database_;
   std::vector<VoidRecord> records_;
+  std::shared_ptr<IdleAPI> api_ = std::make_shared<IdleAPI>();
   std::unique_ptr<qb::checkout::VoidManager> manager_;
 };
+
+BENCHMARK_DEFINE_F(RecordsFixture, BM_IdleSyncOnce)(benchmark::State& state) {
+  for (auto _ : state) manager_->SyncOnce(database_->ctx());
+  if (api_->calls != 0) std::abort();  // an idle pass asks the backend nothing
+}
+BENCHMARK_REGISTER_F(RecordsFixture, BM_IdleSyncOnce)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(RecordsFixture, BM_Records)(benchmark::State& state) {
   for (auto _ : state) {
@@ -178,6 +205,8 @@ int main(int argc, char** argv) {
   return qb::bench::RunWithRatio(
       argc, argv,
       qb::bench::RatioReporter({{"RecordsFixture/BM_Records", "RecordsFixture/BM_CopyRecords", "Records / copy"},
+                                {"RecordsFixture/BM_IdleSyncOnce", "RecordsFixture/BM_Records",
+                                 "idle SyncOnce / Records"},
                                 {"StationSentFixture/BM_LocalStationSent", "StationSentFixture/BM_CountReceiptJobs",
                                  "LocalStationSent / COUNT(*)"}}));
 }

@@ -14,7 +14,9 @@
 #include "internal/modules/checkout/pos_pay_service.h"
 #include "internal/modules/checkout/server_driven_driver.h"
 #include "internal/modules/checkout/sign_in.h"
-#include "internal/modules/checkout/void_stand_ins.h"
+#include "internal/modules/checkout/void_inbox.h"
+#include "internal/modules/checkout/void_manager.h"
+#include "internal/modules/checkout/void_repo.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/reachability.h"
 #include "internal/modules/connect/station_sync.h"
@@ -137,10 +139,12 @@ Status Module::Start(const Context& ctx) {
   posPay_.store(std::move(posPay));
 
   const VoidDeps voids = voidDeps(built->productStore);
-  voidManagerStandIn_ = std::make_shared<VoidManagerStandIn>(VoidManagerStandIn{.Deps = voids});
-  voidManagerStandIn_->Start(ctx);
-  voidInboxStandIn_ = std::make_shared<VoidInboxStandIn>(VoidInboxStandIn{.Deps = voidInboxDeps(voids)});
-  voidInboxStandIn_->Start(ctx);
+  auto manager = std::make_shared<VoidManager>(voids, voidRepo(db_), bus_, logger_, clock_);
+  manager->Start(ctx);
+  UseVoids(std::move(manager));
+  auto inbox = std::make_shared<checkout::VoidInbox>(voidInboxDeps(voids), bus_, logger_, clock_);
+  inbox->Start(ctx);
+  UseVoidInbox(std::move(inbox));
 
   auto [own, cancel] = WithCancel(ctx);
   cancel_ = std::move(cancel);
@@ -159,8 +163,8 @@ Status Module::Start(const Context& ctx) {
 }
 
 Status Module::Stop(const Context&) {
-  if (voidInboxStandIn_) voidInboxStandIn_->Stop();
-  if (voidManagerStandIn_) voidManagerStandIn_->Stop();
+  if (auto inbox = VoidInbox()) inbox->Stop();
+  if (auto manager = Voids()) manager->Stop();
   if (auto failover = failover_.load()) failover->Stop();
   if (auto board = stationBoard_.load()) board->Stop();
   // The receipt service's awaited relays end after the board.

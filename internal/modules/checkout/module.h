@@ -64,8 +64,6 @@ struct OrderDetail;
 struct PaymentMethod;
 struct VoidDeps;
 struct VoidInboxDeps;
-struct VoidInboxStandIn;
-struct VoidManagerStandIn;
 
 // What the module is built with besides its parts; tests replace them.
 struct ModuleOptions {
@@ -206,8 +204,6 @@ class Module final : public core::Module {
   std::atomic<std::shared_ptr<print::StationBoard>> stationBoard_;
   std::atomic<std::shared_ptr<VoidManager>> voids_;
   std::atomic<std::shared_ptr<checkout::VoidInbox>> voidInbox_;
-  std::shared_ptr<VoidManagerStandIn> voidManagerStandIn_;
-  std::shared_ptr<VoidInboxStandIn> voidInboxStandIn_;
 
   // The module's own tasks and what ends them.
   CancelFunc cancel_;

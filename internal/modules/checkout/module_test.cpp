@@ -23,6 +23,9 @@
 #include "internal/modules/checkout/search_result.h"
 #include "internal/modules/checkout/station_relay.h"
 #include "internal/modules/checkout/uuid_pattern.h"
+#include "internal/modules/checkout/void_inbox.h"
+#include "internal/modules/checkout/void_manager.h"
+#include "internal/modules/checkout/void_repo.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/modules/connect/ws_message.h"
@@ -83,10 +86,10 @@ class CheckoutModuleTest : public connect::testing::ClientTest {
     module_ = NewModule(with_auth ? auth_ : nullptr, with_connect ? connect_ : nullptr, {.Clock = clock_});
     ASSERT_TRUE(module_->Init(ctx_, Deps()));
   }
-  // After Start, with both module tasks waiting on the clock.
+  // After Start, with both module tasks and the two void loops waiting on the clock.
   void Start() {
     ASSERT_TRUE(module_->Start(ctx_));
-    ASSERT_TRUE(clock_->BlockUntil(ctx_, 2));
+    ASSERT_TRUE(clock_->BlockUntil(ctx_, 4));
   }
 
   void SelectStore() {
@@ -219,6 +222,35 @@ TEST_F(CheckoutModuleTest, AHeadlessStartRestoresTheLastRunAndStopWaitsForItsTas
               ElementsAre("restored draft tabs from store", "restored active cart from previous session",
                           "receipt spooler is nil — receipt printing will be disabled", "checkout module started",
                           "checkout module stopped"));
+  module_.reset();
+}
+
+TEST_F(CheckoutModuleTest, TheVoidEngineRunsHeadlessOverTheModulesStoreAndStopsWithIt) {
+  // A void carried out here that the backend refused earlier, its slip still owed.
+  ASSERT_TRUE(voidRepo(db_).save(ctx_, {.ClientRequestID = "c-off", .Kind = "order", .StoreID = "42",
+                                        .OrderID = "o-1", .Phase = "synced", .Status = "failed", .Offline = true,
+                                        .CreatedAt = clock_->Now()}));
+  ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO print_activity (job_id, queue, kind, order_id, status, created_at, updated_at) "
+                              "VALUES ('j-1', 'station', 'station_ticket', 'o-st', 'printed', datetime('now'), datetime('now'))"));
+  Build();
+  Start();
+  const auto voids = module_->Voids();
+  ASSERT_TRUE(voids);
+  ASSERT_TRUE(module_->VoidInbox());
+  auto restored = voids->Record("c-off");
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->Phase, "queued_offline");
+  EXPECT_FALSE(restored->SlipPrinted) << "headless: no slip printer";
+  std::int64_t jobs = -1;
+  ASSERT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM receipt_jobs").Scan(jobs));
+  EXPECT_EQ(jobs, 0);
+  EXPECT_THAT(voids->EvaluatePolicy(ctx_, {.OrderID = "o-st"}).Reasons,
+              ::testing::Contains("It was already sent to a station"))
+      << "the station check reads the module's own print ledger";
+
+  ASSERT_TRUE(module_->Stop(ctx_));
+  EXPECT_EQ(clock_->Waiters(), 0u) << "both void loops have returned";
+  EXPECT_EQ(module_->Voids(), voids) << "the getters keep the last objects";
   module_.reset();
 }
 

@@ -131,11 +131,6 @@ void VoidManager::run(const Context& ctx) {
   while (kick_.WaitTick(ctx, *now_, next, kSyncPeriod)) SyncOnce(ctx);
 }
 
-void VoidManager::SyncOnce(const Context& ctx) {
-  std::lock_guard pass(syncMu_);
-  retrySlips(ctx);
-}
-
 Status VoidManager::onVoidUpdated(const events::Event& event) {
   if (const VoidWire* wire = event.As<VoidWire>()) {
     ApplyWire(*wire, false);

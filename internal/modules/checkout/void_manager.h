@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +37,16 @@
 // in-memory work runs under mu_: no store call, backend call, print or
 // publish. Every record handed out is a copy, and copies are deep.
 namespace qb::checkout {
+
+struct DraftTab;
+
+// What a void request gives the dialog: the record as it now stands, and
+// the error. ErrVoidInProgress comes with the void already open for the sale
+// or tab, which the dialog closes on.
+struct VoidRequestOutcome {
+  VoidRecord Record;
+  Status Outcome;
+};
 
 // Two records of one backend void merged into one, with the store work still
 // to do once mu_ is released.
@@ -93,6 +105,19 @@ class VoidManager {
   // the open-voids list.
   void ApplyWire(const VoidWire& wire, bool listed);
 
+  // Staff ask for a void of a placed sale or of an open tab that went to the
+  // kitchen. A void already open for it comes back with ErrVoidInProgress.
+  VoidRequestOutcome RequestOrderVoid(const Context& ctx, std::string_view reason_code, std::string_view note,
+                                      const VoidTarget& target);
+  VoidRequestOutcome RequestTabVoid(const Context& ctx, std::string_view reason_code, std::string_view note,
+                                    const DraftTab& tab);
+
+  // The cashier handed back one refund leg.
+  [[nodiscard]] Status ConfirmReturned(const Context& ctx, std::string_view client_request_id,
+                                       std::string_view payment_id);
+  // Clears the notice of a settled void.
+  void Dismiss(std::string_view client_request_id);
+
   // The void engine's own operations.
   VoidPolicyResult evaluate(const Context& ctx, bool offline, const VoidTarget& target);
   shiftOpening shiftOpenedAt(const Context& ctx, const VoidActor& actor);
@@ -111,6 +136,52 @@ class VoidManager {
     std::string StoreID;
     std::string TabID;  // the parked tab whose kitchen reference the wire names
   };
+
+  // Sending: the first answer, and the pass's queue.
+  Result<VoidWire> postOrderVoid(const Context& ctx, const VoidRecord& record, bool offline);
+  Result<VoidWire> postTabVoid(const Context& ctx, const VoidRecord& record);
+  VoidRequestOutcome afterFirstPost(const Context& ctx, const Result<VoidWire>& answer, const VoidRecord& record);
+  // Stores a new record (marked in flight when it is sent at once), unless
+  // `open` finds a void already under way, which comes back instead.
+  std::optional<VoidRecord> insertNew(const Context& ctx, VoidRecord record, bool send_now,
+                                      const std::function<const VoidRecord*()>& open);
+  VoidRecord adoptOther(const Context& ctx, const VoidWire& other, const VoidRecord& own);
+  void bindWire(std::string_view client_request_id, const VoidWire& wire);
+  void sendQueued(const Context& ctx);
+  void sendOne(const Context& ctx, const VoidActor& actor, VoidRecord record);
+  bool resolveOfflineSale(const Context& ctx, std::string_view client_request_id, std::string_view offline_key);
+  void poll(const Context& ctx);
+
+  // The record updates after a failed send; each does nothing once the
+  // record is gone.
+  void strand(const Context& ctx, std::string_view client_request_id, std::string_view text);
+  void holdRefusedOffline(const Context& ctx, std::string_view client_request_id, std::string_view text);
+  void failQueued(const Context& ctx, std::string_view client_request_id, std::string_view text);
+  void markAttempt(const Context& ctx, std::string_view client_request_id);
+  void markUnproven(const Context& ctx, std::string_view client_request_id);
+  // Changes the record under the lock (UpdatedAt now), then saves and
+  // announces it; nothing once it is gone.
+  std::optional<VoidRecord> changeRecord(const Context& ctx, std::string_view client_request_id,
+                                         const std::function<void(VoidRecord&)>& change);
+
+  // Refund legs handed back, and their confirmations to the backend.
+  [[nodiscard]] Status sendReturned(const Context& ctx, std::string_view client_request_id,
+                                    std::string_view store_id, std::string_view void_id, const VoidReturn& ret);
+  void markReturned(const Context& ctx, std::string_view client_request_id, std::string_view payment_id);
+  void sendOwedReturns(const Context& ctx);
+
+  // The sending helpers.
+  bool claim(std::string_view client_request_id);
+  void release(std::string_view client_request_id);
+  int streak(std::string_view client_request_id) const;
+  void resetStreak(std::string_view client_request_id);
+  std::vector<VoidRecord> withPhase(std::initializer_list<std::string_view> phases) const;
+  void drop(const Context& ctx, std::string_view client_request_id);
+  // The backend client while a staff member is signed in, and whether a pass
+  // may talk to the backend at all.
+  std::shared_ptr<VoidAPI> api() const;
+  VoidActor actor() const;
+  bool offline() const;
 
   void run(const Context& ctx);
   Status onVoidUpdated(const events::Event& event);

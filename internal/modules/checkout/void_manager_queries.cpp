@@ -65,8 +65,7 @@ bool VoidManager::CanVoid(std::string_view order_id, std::string_view order_numb
                           std::string_view offline_key) const {
   std::lock_guard lock(mu_);
   const VoidRecord* latest = latestVoidLocked(order_id, order_number, offline_key);
-  if (latest == nullptr) return true;
-  return (latest->Status == kVoidRejected || latest->Status == kVoidFailed) && !latest->Offline;
+  return latest == nullptr || !latest->blocksNewVoid();
 }
 
 const VoidRecord* VoidManager::tabVoidLocked(std::string_view tab_id) const {

@@ -70,4 +70,8 @@ bool VoidRecord::isRequester(const VoidActor& actor) const {
   return !RequestedID.empty() && RequestedID == actor.ID;
 }
 
+bool VoidRecord::blocksNewVoid() const {
+  return !((Status == kVoidRejected || Status == kVoidFailed) && !Offline);
+}
+
 }  // namespace qb::checkout

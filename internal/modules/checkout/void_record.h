@@ -103,6 +103,9 @@ struct VoidRecord {
   bool pollable() const;
   bool TabPending() const;
   bool isRequester(const VoidActor& actor) const;
+  // As the latest void of its sale, it stands in the way of another: all do
+  // but one that ended rejected or failed without being carried out here.
+  bool blocksNewVoid() const;
   // A confirmed leg the backend has not yet accepted.
   bool hasUnsyncedReturn() const;
 };

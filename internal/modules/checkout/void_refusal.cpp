@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "internal/base/text.h"
 #include "internal/modules/connect/api_error.h"
 
 namespace qb::checkout {
@@ -53,6 +54,27 @@ Error refusalError(const connect::APIError& final) {
     if (conflict.Code == code) return Error(std::string(conflict.Message));
   }
   return Error(final.Error());
+}
+
+std::string plainRefusal(const connect::APIError& final) {
+  static constexpr std::array<VoidConflictCode, 5> kTexts{{
+      {"pos_pay_bound", "This sale was paid in the app."},
+      {kRefundExists, "This sale already has a refund. Ask a manager to handle it in Ostrel."},
+      {"void_in_progress", "Another void is already open for this order."},
+      {"already_cancelled", "The order was already cancelled."},
+      {"marketplace_use_reject", "Marketplace orders are rejected from Incoming orders."},
+  }};
+  const std::string code = final.Code();
+  for (const VoidConflictCode& refusal : kTexts) {
+    if (refusal.Code == code) return std::string(refusal.Message);
+  }
+  return std::string(TrimSpace(final.Error()));
+}
+
+const connect::APIError* strandedVoidError(const Error& error) {
+  const connect::APIError* reply = connect::AsAPIError(error);
+  if (reply == nullptr || (reply->StatusCode != 404 && reply->StatusCode != 410)) return nullptr;
+  return reply;
 }
 
 }  // namespace qb::checkout

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "internal/base/error.h"
@@ -35,5 +36,12 @@ const connect::APIError* finalAPIError(const Error& error);
 // What the requesting screen is told of a final answer: the table's text for
 // its code, else the backend's own message.
 Error refusalError(const connect::APIError& final);
+
+// The text a queued void keeps when the backend refuses it for good.
+std::string plainRefusal(const connect::APIError& final);
+
+// The backend's "not found" (404 or 410) when the error carries it; null
+// otherwise.
+const connect::APIError* strandedVoidError(const Error& error);
 
 }  // namespace qb::checkout

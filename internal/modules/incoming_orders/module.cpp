@@ -20,7 +20,9 @@
 #include "internal/modules/incoming_orders/tracker.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/desktop.h"
+#include "internal/platform/key_store.h"
 #include "internal/platform/notifications/notifications.h"
+#include "internal/protect/protector.h"
 
 namespace qb::incoming_orders {
 namespace {
@@ -58,7 +60,11 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   if (!options_.Desktop) options_.Desktop = platform::NewDesktop();
   if (!options_.Notifications) options_.Notifications = notifications::NewDesktopNotifications("Quarn Brenk");
 
-  cache_ = std::make_shared<incoming_orders::Cache>(db_, logger_, options_.Clock);
+  if (!options_.Keys) options_.Keys = platform::NewKeyStore();
+
+  // The journal holds the passes' resolution tokens, so it is written sealed.
+  cache_ = std::make_shared<incoming_orders::Cache>(
+      db_, logger_, options_.Clock, std::make_shared<protect::Protector>(options_.Keys, std::string(kJournalKeyName)));
   notifier_ = std::make_unique<notifier>(cfg_, logger_, options_.Notifications);
   sound_ = std::make_unique<soundPlayer>(cfg_, logger_);
   return Ok();

@@ -31,6 +31,7 @@ class Notifications;
 }
 namespace qb::platform {
 class Desktop;
+class KeyStore;
 }
 namespace qb::store {
 class Store;
@@ -73,6 +74,7 @@ struct ModuleOptions {
   std::shared_ptr<clock::Clock> Clock;                          // the real clock when absent
   std::shared_ptr<platform::Desktop> Desktop;                   // this platform's when absent
   std::shared_ptr<notifications::Notifications> Notifications;  // the desktop's service when absent
+  std::shared_ptr<platform::KeyStore> Keys;                     // this platform's key store when absent
 };
 
 // The online order monitor. At Init it builds the list cache, the desktop

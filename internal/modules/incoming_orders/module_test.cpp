@@ -15,6 +15,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/incoming_orders/cache.h"
+#include "internal/modules/incoming_orders/scheduled_request.h"
 #include "internal/modules/incoming_orders/ostrel_link.h"
 #include "internal/modules/incoming_orders/testing/config.h"
 #include "internal/modules/incoming_orders/testing/recording_notifications.h"
@@ -139,7 +140,10 @@ class ModuleTest : public ::testing::Test {
     connect::ModuleOptions link;
     link.Keys = platform::NewFileKeyStore(home_.path() / "keys");
     connect_ = connect::NewModule(std::move(link));
-    module_ = NewModule({.Clock = clock_, .Desktop = desktop_, .Notifications = notices_});
+    module_ = NewModule({.Clock = clock_,
+                         .Desktop = desktop_,
+                         .Notifications = notices_,
+                         .Keys = platform::NewFileKeyStore(home_.path() / "keys")});
     app_->RegisterModule(connect_);
     app_->RegisterModule(module_);
     ASSERT_TRUE(app_->Prepare(ctx_));
@@ -221,9 +225,11 @@ class ModuleTest : public ::testing::Test {
 
 TEST(ModuleAloneTest, BeforeInitAndWithoutTheCloudLink) {
   testsupport::CapturedLog log;
+  testsupport::TempDir home;
   auto desktop = std::make_shared<RecordingDesktop>();
   Module module({.Clock = std::make_shared<clock::FakeClock>(), .Desktop = desktop,
-                 .Notifications = std::make_shared<RecordingNotifications>()});
+                 .Notifications = std::make_shared<RecordingNotifications>(),
+                 .Keys = platform::NewFileKeyStore(home.path() / "keys")});
   EXPECT_EQ(module.TestAlert().error().Message(), "incoming orders module is not initialised");
   EXPECT_EQ(module.ID(), "incoming_orders");
   EXPECT_EQ(module.Name(), "Incoming Orders");
@@ -288,6 +294,19 @@ TEST_F(ModuleTest, DisabledStartBuildsNothingAndAsksNothing) {
   EXPECT_EQ(Listings(""), 0u);
   EXPECT_EQ(RequestsTo(kCountPath) + RequestsTo(kHoursPath), 0u);
   EXPECT_TRUE(log_.Has("incoming orders module stopped"));
+}
+
+// Without its sealing key the journal would refuse every pass action.
+TEST_F(ModuleTest, ThePassActionJournalIsReadyAfterInit) {
+  ASSERT_NO_FATAL_FAILURE(Run("enabled = false\n"));
+  auto action = NewScheduledRequest("u1", "42", "occurrences/o1/actions/check-in", R"({"resolution_token":"t"})");
+  ASSERT_TRUE(action);
+  ASSERT_TRUE(module_->Cache()->SaveScheduledRequest(ctx_, *action));
+  auto journal = module_->Cache()->LoadScheduledRequests(ctx_, "u1", "42");
+  ASSERT_TRUE(journal);
+  ASSERT_EQ(journal->Requests.size(), 1u);
+  EXPECT_EQ(journal->Requests[0].Body, action->Body);
+  StopApp();
 }
 
 TEST_F(ModuleTest, TheLoopsAskTheBackendAndStopEndsThem) {
