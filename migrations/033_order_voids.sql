@@ -48,9 +48,3 @@ CREATE TABLE IF NOT EXISTS order_void_returns (
     confirmed_at TEXT NOT NULL,
     PRIMARY KEY (client_request_id, payment_id)
 );
-
--- Whether this till sent a sale to a kitchen station is asked of the print
--- ledger by order; without this every void dialog would read the whole ledger.
--- created_at last, so that the newest row of an order and kind is found
--- without a sort as well.
-CREATE INDEX IF NOT EXISTS idx_print_activity_order_kind ON print_activity(order_id, kind, created_at);
