@@ -11,6 +11,7 @@
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/cart_item.h"
 #include "internal/modules/checkout/lower_case.h"
+#include "internal/modules/connect/endpoint_wire.h"
 #include "internal/modules/connect/flex_id.h"
 
 namespace qb::checkout {
@@ -78,11 +79,6 @@ std::string OrderDetail::Subtotal() const {
 
 namespace {
 
-Result<std::string> AsIs(std::string_view text) { return std::string(text); }
-
-// An amount the backend sends as a string or a number, kept as its text.
-void Amount(jsonx::ObjectReader& r, std::string_view key, std::string& field) { r.Scalar(key, field, AsIs); }
-
 void OptionalText(jsonx::ObjectReader& r, std::string_view key, std::optional<std::string>& field) {
   if (r.Member(key) == nullptr) return;
   std::string text;
@@ -93,7 +89,7 @@ void OptionalText(jsonx::ObjectReader& r, std::string_view key, std::optional<st
 Status ReadTaxLine(const jsonx::Value& value, const std::string& path, OrderTaxLine& line) {
   jsonx::ObjectReader r(value, path);
   r.Text("label", line.Label);
-  Amount(r, "tax_amount", line.TaxAmount);
+  connect::Decimal(r, "tax_amount", line.TaxAmount);
   r.Bool("is_inclusive", line.IsInclusive);
   return r.Outcome();
 }
@@ -145,7 +141,7 @@ Status ReadSummary(const jsonx::Value& value, const std::string& path, OrderSumm
   connect::ReadFlexMember(r, "id", summary.ID);
   connect::ReadFlexMember(r, "order_number", summary.OrderNumber);
   r.Optional("customer", summary.Customer, ReadCustomer);
-  Amount(r, "total_price", summary.TotalPrice);
+  connect::Decimal(r, "total_price", summary.TotalPrice);
   r.Text("status", summary.Status);
   r.Optional("created_by", summary.CreatedBy, ReadUser);
   r.Text("created_at", summary.CreatedAt);
@@ -162,7 +158,7 @@ Status ReadProduct(const jsonx::Value& value, const std::string& path, OrderItem
 
 Status ReadOption(const jsonx::Value& value, const std::string& path, OrderItemOption& option) {
   jsonx::ObjectReader r(value, path);
-  Amount(r, "price_snapshot", option.PriceSnapshot);
+  connect::Decimal(r, "price_snapshot", option.PriceSnapshot);
   r.Text("name_snapshot", option.NameSnapshot);
   r.Text("group_name_snapshot", option.GroupNameSnapshot);
   r.Scalar("quantity", option.Quantity, [](std::string_view text) { return Decimal::Parse(TrimSpace(text)); });
@@ -187,8 +183,8 @@ Status ReadItem(const jsonx::Value& value, const std::string& path, OrderItem& i
   r.Optional("product", item.Product, ReadProduct);
   r.Text("product_type", item.ProductType);
   item.Quantity = ReadQuantity(r.Member("quantity"));
-  Amount(r, "item_price", item.ItemPrice);
-  Amount(r, "subtotal", item.Subtotal);
+  connect::Decimal(r, "item_price", item.ItemPrice);
+  connect::Decimal(r, "subtotal", item.Subtotal);
   r.List("options", item.Options, ReadOption);
   return r.Outcome();
 }
@@ -211,7 +207,7 @@ Status ReadPayment(const jsonx::Value& value, const std::string& path, OrderPaym
   jsonx::ObjectReader r(value, path);
   connect::ReadFlexMember(r, "id", payment.ID);
   r.Optional("payment_method", payment.PaymentMethod, ReadPaymentMethod);
-  Amount(r, "amount", payment.Amount);
+  connect::Decimal(r, "amount", payment.Amount);
   r.Text("status", payment.Status);
   return r.Outcome();
 }
@@ -221,14 +217,14 @@ Status ReadPayment(const jsonx::Value& value, const std::string& path, OrderPaym
 Status ReadOrderResult(const jsonx::Value& value, OrderResult& result) {
   jsonx::ObjectReader r(value);
   r.Text("total_price_currency", result.Currency);
-  Amount(r, "tax_total", result.TaxTotal);
-  Amount(r, "tax_inclusive_total", result.TaxInclusiveTotal);
-  Amount(r, "customer_total_fees", result.CustomerTotalFees);
-  Amount(r, "fulfillment_cost", result.FulfillmentCost);
+  connect::Decimal(r, "tax_total", result.TaxTotal);
+  connect::Decimal(r, "tax_inclusive_total", result.TaxInclusiveTotal);
+  connect::Decimal(r, "customer_total_fees", result.CustomerTotalFees);
+  connect::Decimal(r, "fulfillment_cost", result.FulfillmentCost);
   r.List("tax_lines", result.TaxLines, ReadTaxLine);
   connect::ReadFlexMember(r, "id", result.ID);
   connect::ReadFlexMember(r, "order_number", result.OrderNumber);
-  Amount(r, "total_price", result.TotalPrice);
+  connect::Decimal(r, "total_price", result.TotalPrice);
   r.Text("status", result.Status);
   r.Text("created_at", result.CreatedAt);
   r.Bool("stock_conflict_pending", result.StockConflictPending);
@@ -239,10 +235,10 @@ Status ReadOrderResult(const jsonx::Value& value, OrderResult& result) {
 
 Status ReadOrderDetail(const jsonx::Value& value, OrderDetail& detail) {
   jsonx::ObjectReader r(value);
-  Amount(r, "tax_total", detail.TaxTotal);
-  Amount(r, "tax_inclusive_total", detail.TaxInclusiveTotal);
-  Amount(r, "customer_total_fees", detail.CustomerTotalFees);
-  Amount(r, "fulfillment_cost", detail.FulfillmentCost);
+  connect::Decimal(r, "tax_total", detail.TaxTotal);
+  connect::Decimal(r, "tax_inclusive_total", detail.TaxInclusiveTotal);
+  connect::Decimal(r, "customer_total_fees", detail.CustomerTotalFees);
+  connect::Decimal(r, "fulfillment_cost", detail.FulfillmentCost);
   r.Text("service_mode", detail.ServiceMode);
   r.List("tax_lines", detail.TaxLines, ReadTaxLine);
   connect::ReadFlexMember(r, "id", detail.ID);
@@ -250,8 +246,8 @@ Status ReadOrderDetail(const jsonx::Value& value, OrderDetail& detail) {
   r.Optional("cart", detail.Cart, ReadCart);
   r.List("payments", detail.Payments, ReadPayment);
   r.Optional("customer", detail.Customer, ReadCustomer);
-  Amount(r, "total_price", detail.TotalPrice);
-  Amount(r, "discount_amount", detail.DiscountAmount);
+  connect::Decimal(r, "total_price", detail.TotalPrice);
+  connect::Decimal(r, "discount_amount", detail.DiscountAmount);
   r.Text("status", detail.Status);
   r.Optional("created_by", detail.CreatedBy, ReadUser);
   r.Text("created_at", detail.CreatedAt);

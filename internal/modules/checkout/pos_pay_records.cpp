@@ -2,6 +2,7 @@
 
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
+#include "internal/modules/connect/endpoint_wire.h"
 
 namespace qb::checkout {
 namespace {
@@ -19,11 +20,6 @@ Status ReadTillRefund(const jsonx::Value& value, const std::string& path, PosPay
 void WriteInt(jsonx::Writer& w, std::string_view key, std::int64_t value) {
   w.Key(key);
   w.Int(value);
-}
-
-void WriteText(jsonx::Writer& w, std::string_view key, std::string_view value) {
-  w.Key(key);
-  w.String(value);
 }
 
 void WriteNullableText(jsonx::Writer& w, std::string_view key, const std::optional<std::string>& value) {
@@ -86,12 +82,12 @@ Status ReadPosPayLookup(const jsonx::Value& reply, PosPayLookup& lookup) {
 std::string ToJSON(const PosPaySession& session) {
   jsonx::Writer w;
   w.BeginObject();
-  WriteText(w, "id", session.ID);
-  WriteText(w, "store_id", session.StoreID);
-  WriteText(w, "store_name", session.StoreName);
-  WriteText(w, "status", session.Status);
+  connect::WriteText(w, "id", session.ID);
+  connect::WriteText(w, "store_id", session.StoreID);
+  connect::WriteText(w, "store_name", session.StoreName);
+  connect::WriteText(w, "status", session.Status);
   WriteInt(w, "revision", session.Revision);
-  WriteText(w, "currency", session.Currency);
+  connect::WriteText(w, "currency", session.Currency);
   WriteInt(w, "amount_minor", session.AmountMinor);
   WriteInt(w, "store_credit_applied_minor", session.RewardsMinor);
   WriteInt(w, "app_credit_applied_minor", session.AppCreditMinor);
@@ -103,16 +99,16 @@ std::string ToJSON(const PosPaySession& session) {
   WriteNullableText(w, "customer_name", session.CustomerName);
   WriteInt(w, "store_credit_balance_minor", session.RewardsBalanceMinor);
   WriteInt(w, "store_credit_offer_minor", session.RewardsOfferMinor);
-  if (!session.TillURL.empty()) WriteText(w, "till_url", session.TillURL);
-  if (!session.ShortCode.empty()) WriteText(w, "short_code", session.ShortCode);
-  WriteText(w, "invitation_status", session.InvitationStatus);
+  if (!session.TillURL.empty()) connect::WriteText(w, "till_url", session.TillURL);
+  if (!session.ShortCode.empty()) connect::WriteText(w, "short_code", session.ShortCode);
+  connect::WriteText(w, "invitation_status", session.InvitationStatus);
   w.Key("till_refunds");
   w.BeginArray();
   for (const PosPayTillRefund& refund : session.TillRefunds) {
     w.BeginObject();
-    WriteText(w, "payment_id", refund.PaymentID);
+    connect::WriteText(w, "payment_id", refund.PaymentID);
     WriteInt(w, "amount_minor", refund.AmountMinor);
-    WriteText(w, "status", refund.Status);
+    connect::WriteText(w, "status", refund.Status);
     w.EndObject();
   }
   w.EndArray();

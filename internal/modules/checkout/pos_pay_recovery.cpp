@@ -5,6 +5,7 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
+#include "internal/modules/connect/endpoint_wire.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/checkout/active_cart.h"
 #include "internal/modules/checkout/cart_snapshot_json.h"
@@ -24,24 +25,19 @@ std::string RowID(std::string_view actor_id, std::string_view store_id) {
   return "pos-pay:" + std::string(actor_id) + ":" + std::string(store_id);
 }
 
-void WriteText(jsonx::Writer& w, std::string_view key, std::string_view value) {
-  w.Key(key);
-  w.String(value);
-}
-
 }  // namespace
 
 std::string EncodePosPayRecovery(const PosPayRecovery& record) {
   jsonx::Writer w;
   w.BeginObject();
-  WriteText(w, "ActorID", record.ActorID);
-  WriteText(w, "StoreID", record.StoreID);
-  WriteText(w, "MintKey", record.MintKey);
-  WriteText(w, "SessionID", record.SessionID);
-  WriteText(w, "ChannelID", record.ChannelID);
+  connect::WriteText(w, "ActorID", record.ActorID);
+  connect::WriteText(w, "StoreID", record.StoreID);
+  connect::WriteText(w, "MintKey", record.MintKey);
+  connect::WriteText(w, "SessionID", record.SessionID);
+  connect::WriteText(w, "ChannelID", record.ChannelID);
   w.Key("Snapshot");
   WriteCartSnapshot(w, record.Snapshot);
-  WriteText(w, "CollectionKey", record.CollectionKey);
+  connect::WriteText(w, "CollectionKey", record.CollectionKey);
   w.Key("CollectionMethod");
   w.Int(record.CollectionMethod);
   w.Key("CollectionAmount");

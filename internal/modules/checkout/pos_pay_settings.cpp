@@ -2,6 +2,7 @@
 
 #include "internal/base/text.h"
 #include "internal/config/provider.h"
+#include "internal/modules/checkout/receipt_rules.h"
 
 namespace qb::checkout {
 
@@ -17,10 +18,10 @@ PosPaySettings PosPaySettings::FromConfig(const config::Provider& section) {
 }
 
 CustomerBrandInfo CustomerBrand(const PosPaySettings& settings, const std::optional<auth::StoreInfo>& store) {
-  const bool partner =
-      store && !settings.PartnerOrgID.empty() && store->OrganizationID == settings.PartnerOrgID;
-  if (partner) return {"Vokari", settings.Storefronts.Partner};
-  return {"Quarn", settings.Storefronts.Product};
+  std::string brand = receiptBrand(store ? std::string_view(store->OrganizationID) : std::string_view(),
+                                   settings.PartnerOrgID);
+  std::string storefront = brand == "Quarn" ? settings.Storefronts.Product : settings.Storefronts.Partner;
+  return {std::move(brand), std::move(storefront)};
 }
 
 }  // namespace qb::checkout

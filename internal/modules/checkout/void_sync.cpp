@@ -2,6 +2,7 @@
 #include <functional>
 #include <utility>
 
+#include "internal/clock/backoff.h"
 #include "internal/modules/checkout/void_manager.h"
 #include "internal/modules/checkout/void_refusal.h"
 #include "internal/modules/connect/api_error.h"
@@ -14,18 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr clock::Duration kFirstBackoff = 30s;
-constexpr clock::Duration kBackoffCap = 10min;
+constexpr clock::Backoff kSendBackoff{.Base = 30s, .Cap = 10min};
 constexpr clock::Duration kRefusedHold = 10min;
 constexpr int kNotFoundToStrand = 3;
 
 // 0 before the first failure, then 30 s doubling per failure up to 10 min.
-clock::Duration backoff(int streak) {
-  if (streak <= 0) return clock::Duration::zero();
-  clock::Duration delay = kFirstBackoff;
-  for (int failures = 1; failures < streak && delay < kBackoffCap; ++failures) delay *= 2;
-  return std::min(delay, kBackoffCap);
-}
+clock::Duration backoff(int streak) { return streak <= 0 ? clock::Duration::zero() : kSendBackoff.After(streak); }
 
 std::string secondsText(clock::Duration delay) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(delay).count()) + "s";
