@@ -1,9 +1,9 @@
 #include "internal/modules/auth/friendly_error.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "internal/base/text.h"
 #include "internal/modules/connect/api_error.h"
 
 namespace qb::auth {
@@ -27,11 +27,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kByStage{
     {"store_load", "Couldn't load your stores. Check this device's internet connection and try again."},
 }};
 
-std::string Lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string_view ByStatus(int status, std::string_view stage) {
   if (status == 400) {
     return stage == "verify" ? "That code couldn't be verified. Request a new code and try again."
@@ -48,7 +43,7 @@ std::string_view ByStatus(int status, std::string_view stage) {
 std::string FriendlyMagicCodeError(const Status& result, std::string_view stage) {
   if (result) return "";
   if (const connect::APIError* reply = connect::AsAPIError(result.error())) {
-    const std::string code = Lower(reply->Code());
+    const std::string code = AsciiLower(reply->Code());
     for (const auto& [known, text] : kByCode) {
       if (code == known) return std::string(text);
     }

@@ -21,18 +21,6 @@ namespace {
 constexpr std::string_view kSessionsPath = "/v1/api/auth/sessions/";
 constexpr std::string_view kCurrentSessionPath = "/v1/api/auth/sessions/current/";
 
-// {"k1":"v1","k2":"v2",...} in the order given.
-std::string TextObject(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
-  jsonx::Writer out;
-  out.BeginObject();
-  for (const auto& [key, value] : members) {
-    out.Key(key);
-    out.String(value);
-  }
-  out.EndObject();
-  return out.Take();
-}
-
 // The text member `name` of a backend reply into `target`.
 connect::Output ReadText(std::string_view name, std::string& target) {
   return [name, &target](const jsonx::Value& reply) -> Status {
@@ -81,10 +69,10 @@ Status Service::RequestCode(const Context& ctx, const LoginIdentifier& identifie
   }
   if (identifier.Kind == kLoginPhone) {
     return client_->PostPublic(ctx, "/v1/public/auth/magic-link/request-sms/",
-                               TextObject({{"phone_number", identifier.Value}}));
+                               jsonx::TextObject({{"phone_number", identifier.Value}}));
   }
   return client_->PostPublic(ctx, "/v1/public/auth/magic-link/request/",
-                             TextObject({{"email", identifier.Value}, {"platform", "brenk"}}));
+                             jsonx::TextObject({{"email", identifier.Value}, {"platform", "brenk"}}));
 }
 
 Status Service::VerifyCode(const Context& ctx, const LoginIdentifier& identifier, std::string_view code) {
@@ -93,7 +81,7 @@ Status Service::VerifyCode(const Context& ctx, const LoginIdentifier& identifier
   const bool phone = identifier.Kind == kLoginPhone;
   Status checked = client_->PostPublic(
       ctx, phone ? "/v1/public/auth/magic-link/verify-sms/" : "/v1/public/auth/magic-link/verify/",
-      TextObject({{phone ? "phone_number" : "email", identifier.Value}, {"code", code}}),
+      jsonx::TextObject({{phone ? "phone_number" : "email", identifier.Value}, {"code", code}}),
       ReadText("custom_token", custom_token));
   if (!checked) return FailWrap(checked.error(), "verify code");
 
@@ -140,7 +128,7 @@ Result<std::string> Service::OpenStaffSession(const Context& ctx) {
   std::string session_token;
   Status opened = client_->Post(
       ctx, kSessionsPath,
-      TextObject({{"app", "kiosk"}, {"device_name", "Quarn Brenk"}, {"device_type", "desktop"}}),
+      jsonx::TextObject({{"app", "kiosk"}, {"device_name", "Quarn Brenk"}, {"device_type", "desktop"}}),
       ReadText("session_token", session_token));
   if (!opened) return Fail(opened.error());
   return session_token;
