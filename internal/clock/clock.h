@@ -77,4 +77,12 @@ class Clock {
   Timer AfterFunc(Duration delay, Callback callback) { return AtFunc(SteadyNow() + delay, std::move(callback)); }
 };
 
+// The tick after `next` of a period that keeps its phase: ticks that passed
+// before `now` while the caller was late are skipped, not made up.
+constexpr SteadyTime NextTick(SteadyTime next, Duration period, SteadyTime now) {
+  next += period;
+  if (next <= now) next += period * ((now - next) / period + 1);
+  return next;
+}
+
 }  // namespace qb::clock

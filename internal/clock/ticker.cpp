@@ -29,10 +29,7 @@ void Ticker::Tick(const std::weak_ptr<State>& weak) {
     std::lock_guard lock(state->mu);
     if (state->stopped) return;
     state->ticked = true;
-    // Ticks missed while the clock's thread was late are skipped, not made up.
-    const SteadyTime now = state->clock.SteadyNow();
-    state->next += state->period;
-    if (state->next <= now) state->next += state->period * ((now - state->next) / state->period + 1);
+    state->next = NextTick(state->next, state->period, state->clock.SteadyNow());
     Arm(state);
   }
   state->cv.notify_all();

@@ -65,11 +65,7 @@ Result<Wakeup::Woke> Wakeup::WaitUntil(const Context& ctx, Clock& clock, SteadyT
 
 Result<Wakeup::Woke> Wakeup::WaitTick(const Context& ctx, Clock& clock, SteadyTime& next, Duration period) {
   Result<Woke> woke = WaitUntil(ctx, clock, next);
-  if (woke && *woke == Woke::kDeadline) {
-    const SteadyTime now = clock.SteadyNow();
-    next += period;
-    if (next <= now) next += period * ((now - next) / period + 1);
-  }
+  if (woke && *woke == Woke::kDeadline) next = NextTick(next, period, clock.SteadyNow());
   return woke;
 }
 
