@@ -153,7 +153,6 @@ class ReceiptService {
   // Relays.
   struct pendingRelay {
     stationTicket t;
-    std::string host;  // the hosting till's name at relay time
     clock::Timer timer;
   };
   print::StationRow relayStationTicket(const Context& ctx, const stationTicket& ticket);

@@ -130,7 +130,6 @@ print::StationRow ReceiptService::awaitRelay(const stationTicket& ticket) {
       pendingRelay& pending = pendingRelays_[key];
       pending.timer.Stop();  // a ticket relayed again restarts its wait
       pending.t = ticket;
-      pending.host = ticket.decision.hostName;
       // The timer only hands the expiry on: it runs on the clock's thread.
       pending.timer = timers_->AfterFunc(failoverTimeout(), [this, key] {
         if (!timerWork_->Submit([this, key] { expireRelay(key); })) expireRelay(key);
@@ -159,7 +158,7 @@ std::optional<ReceiptService::pendingRelay> ReceiptService::takePendingRelay(con
 void ReceiptService::expireRelay(const std::string& key) {
   auto pending = takePendingRelay(key);
   if (!pending) return;
-  print::StationRow row = failoverStationTicket(pending->t, "", "unconfirmed", pending->host);
+  print::StationRow row = failoverStationTicket(pending->t, "", "unconfirmed", pending->t.decision.hostName);
   if (routing_.Board && !pending->t.batchID.empty()) routing_.Board->Merge(pending->t.batchID, {row});
 }
 
@@ -176,7 +175,7 @@ Status ReceiptService::onRelayJobEvent(const Context&, const events::Event& even
   if (job.IdempotencyKey.empty()) return Ok();
   auto pending = takePendingRelay(job.IdempotencyKey);
   if (!pending) return Ok();
-  print::StationRow row = JobRow(pending->t, pending->host, job);
+  print::StationRow row = JobRow(pending->t, pending->t.decision.hostName, job);
   deps_.Logger.Info("unconfirmed station relay settled by dresk",
                     {{"station", pending->t.stationName}, {"job_id", job.ID}, {"status", job.Status}});
   if (routing_.Board && !pending->t.batchID.empty()) routing_.Board->Merge(pending->t.batchID, {row});

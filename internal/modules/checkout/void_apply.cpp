@@ -46,7 +46,7 @@ bool VoidManager::wireEqual(const VoidWire& a, const VoidWire& b) {
 
 VoidManager::adoptFacts VoidManager::factsForAdoption(const VoidWire& wire) const {
   adoptFacts facts;
-  facts.StoreID = deps_.StoreID ? deps_.StoreID() : std::string();
+  facts.StoreID = storeID();
   if (!adoptsAsOrder(wire) && deps_.Tabs) {
     for (const DraftTab& tab : deps_.Tabs->Tabs()) {
       if (tab.Snapshot.StationReference == wire.ClientRef) {

@@ -185,4 +185,6 @@ void VoidManager::trackVoid(const VoidRecord& record) {
 
 std::string VoidManager::deviceID() const { return deps_.DeviceID ? deps_.DeviceID() : std::string(); }
 
+std::string VoidManager::storeID() const { return deps_.StoreID ? deps_.StoreID() : std::string(); }
+
 }  // namespace qb::checkout

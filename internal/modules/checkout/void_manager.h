@@ -123,6 +123,7 @@ class VoidManager {
   shiftOpening shiftOpenedAt(const Context& ctx, const VoidActor& actor);
   // The backend's id of this device; empty when unknown.
   std::string deviceID() const;
+  std::string storeID() const;  // empty with no store selected
   // Saves the live record (or the given copy once it is gone), in order.
   void persist(const Context& ctx, const VoidRecord& record);
   void trackVoid(const VoidRecord& record);

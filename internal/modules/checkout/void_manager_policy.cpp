@@ -39,12 +39,12 @@ VoidPolicyResult VoidManager::EvaluatePolicy(const Context& ctx, const VoidTarge
 }
 
 VoidPolicyResult VoidManager::evaluate(const Context& ctx, bool offline, const VoidTarget& target) {
-  const VoidActor actor = deps_.Actor ? deps_.Actor() : VoidActor{};
-  const shiftOpening shift = shiftOpenedAt(ctx, actor);
+  const VoidActor who = actor();
+  const shiftOpening shift = shiftOpenedAt(ctx, who);
   return EvaluateVoidPolicy({.Target = target,
-                             .ActorID = actor.ID,
-                             .ActorEmail = actor.Email,
-                             .ActorRole = actor.Role,
+                             .ActorID = who.ID,
+                             .ActorEmail = who.Email,
+                             .ActorRole = who.Role,
                              .ShiftOpenedAt = shift.Known ? shift.OpenedAt : VoidTime{},
                              .ShiftUnknown = offline && !shift.Known,
                              .StationSent = deps_.StationSent && deps_.StationSent(ctx, target),
@@ -55,8 +55,7 @@ VoidPolicyResult VoidManager::evaluate(const Context& ctx, bool offline, const V
 shiftOpening VoidManager::shiftOpenedAt(const Context& ctx, const VoidActor& actor) {
   const std::string key = actor.ID + "|" + LowerCase(actor.Email);
   const std::string settingKey = "void.shift." + key;
-  const bool offline = deps_.Offline && deps_.Offline();
-  if (deps_.ShiftOpenedAt && !offline && (!actor.ID.empty() || !actor.Email.empty())) {
+  if (deps_.ShiftOpenedAt && !offline() && (!actor.ID.empty() || !actor.Email.empty())) {
     auto [limited, cancel] = WithTimeout(ctx, kShiftFetchLimit);
     Result<VoidTime> fetched = deps_.ShiftOpenedAt(limited);
     cancel();

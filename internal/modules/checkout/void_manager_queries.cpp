@@ -6,8 +6,8 @@
 namespace qb::checkout {
 
 std::vector<VoidRecord> VoidManager::Records() const {
-  const std::string store = deps_.StoreID ? deps_.StoreID() : std::string();
-  const VoidActor actor = deps_.Actor ? deps_.Actor() : VoidActor{};
+  const std::string store = storeID();
+  const VoidActor who = actor();
   std::vector<VoidRecord> listed;
   {
     std::lock_guard lock(mu_);
@@ -25,7 +25,7 @@ std::vector<VoidRecord> VoidManager::Records() const {
     for (const VoidRecord* record : shown) listed.push_back(*record);
   }
   for (VoidRecord& record : listed) {
-    record.Held = (record.Phase == kPhaseSending || record.Phase == kPhaseQueuedRequest) && !record.isRequester(actor);
+    record.Held = (record.Phase == kPhaseSending || record.Phase == kPhaseQueuedRequest) && !record.isRequester(who);
   }
   return listed;
 }

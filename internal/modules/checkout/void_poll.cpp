@@ -23,7 +23,7 @@ void VoidManager::poll(const Context& ctx) {
   }
   if (pending.empty() && !forced) return;
   const std::shared_ptr<VoidAPI> client = api();
-  const std::string store = deps_.StoreID ? deps_.StoreID() : std::string();
+  const std::string store = storeID();
   if (!client || store.empty()) return;
 
   const std::string device = deviceID();

@@ -51,7 +51,7 @@ VoidRequestOutcome VoidManager::RequestOrderVoid(const Context& ctx, std::string
   if (Status valid = ValidateVoidReason(reason_code, note); !valid) return {{}, valid};
   if (given.IsClosed()) return {{}, Fail("this order is already cancelled")};
   if (given.Marketplace) return {{}, Fail("use Reject in Incoming orders for marketplace orders")};
-  std::string store = deps_.StoreID ? deps_.StoreID() : std::string();
+  std::string store = storeID();
   if (store.empty()) return {{}, Fail("no store selected")};
   const VoidActor who = actor();
   VoidTarget target = given;
@@ -95,7 +95,7 @@ VoidRequestOutcome VoidManager::RequestOrderVoid(const Context& ctx, std::string
 VoidRequestOutcome VoidManager::RequestTabVoid(const Context& ctx, std::string_view reason_code,
                                                std::string_view note, const DraftTab& tab) {
   if (Status valid = ValidateVoidReason(reason_code, note); !valid) return {{}, valid};
-  std::string store = deps_.StoreID ? deps_.StoreID() : std::string();
+  std::string store = storeID();
   if (store.empty()) return {{}, Fail("no store selected")};
   const std::string& kitchenRef = tab.Snapshot.StationReference;
   if (kitchenRef.empty()) return {{}, Fail("this tab has no kitchen reference")};
