@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/testing/kit_frame.h"
@@ -145,14 +147,31 @@ TEST(TextFieldTest, LeadingAndTrailingWidgetsSitInsideTheRing) {
   const Rect box = ff.box();
   const DrawnItem text = ff.texts().at(0);
   EXPECT_EQ(text.rect.x0, box.x0 + 14);
-  // The editor ends 4 dp before the widget, which ends 4 dp before the ring.
+  // The editor ends 4 dp before the widget, which ends 4 dp before the ring;
+  // the editor takes taps on that 4 dp as well, up to the widget.
   const auto areas = ff.f.Driver().Record().areas;
-  ASSERT_FALSE(areas.empty());
-  EXPECT_EQ(areas[0].rect.x1, box.x1 - 4 - w - 4);
+  const auto editor = std::find_if(areas.begin(), areas.end(), [](const auto& a) { return a.focusable; });
+  ASSERT_NE(editor, areas.end());
+  EXPECT_EQ(editor->rect.x1, box.x1 - 4 - w);
 
   ff.field.Leading = [&](Context&) { return Dimensions{{w, w}}; };
   ff.Frame();
   EXPECT_EQ(ff.texts().at(0).rect.x0, box.x0 + 4 + w + 8);
+}
+
+// A tap on the box above the text puts the caret where it would go on the
+// text itself, between the characters beneath the tap.
+TEST(TextFieldTest, ATapOnTheBoxAboveTheTextPlacesTheCaretBelowIt) {
+  FieldFrame ff;
+  ff.field.Editor.SetText("aaaaaa");
+  ff.Frame();
+  const Rect text = ff.texts().at(0).rect;
+  const int between2And3 = text.x0 + text.Width() * 2 / 6;
+  ff.f.Driver().Click({between2And3, ff.box().y0 + 2});
+  ff.Frame();
+  ff.f.Driver().Text("X");
+  ff.Frame();
+  EXPECT_EQ(ff.field.Text(), "aaXaaaa");
 }
 
 TEST(BorderedEditorTest, AStyleWithoutEditorDrawsThePlainRing) {

@@ -36,6 +36,9 @@ struct EditorStyle {
   Color selection{};
   Editor* editor = nullptr;       // the editor drawn; none draws nothing
   FontRegistry* fonts = nullptr;  // the text shaper
+  // How far beyond its text the editor takes taps: the rest of the box it
+  // is drawn in, so that a tap anywhere on the box reaches it.
+  EdgeInsets tapMargin{};
 };
 
 // The theme's default typeface at its text size in its foreground colour,
@@ -96,6 +99,7 @@ class Editor {
     FontRegistry* fonts = nullptr;
     int lineHeight = 0;
     int originX = 0;  // where the first line starts, scroll and alignment included
+    Point tapOrigin{};  // where the text starts within the area that takes taps
   };
 
   void Update(const Context& ctx);
