@@ -174,6 +174,8 @@ struct Window::Impl {
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueueRelease(ToPx(e.button.x, e.button.y));
+        // A lifted finger hovers nothing, though SDL leaves the pointer where it was.
+        if (e.button.which == SDL_TOUCH_MOUSEID) in.QueuePointerLeave();
         s.Invalidate();
         break;
       case SDL_KEYDOWN:

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <thread>
 
+#include <SDL2/SDL.h>
+
+#include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
@@ -107,6 +110,55 @@ TEST_F(GuiTest, TheLoopSleepsAtRestAndWakesForARedrawFromAnotherThread) {
   ASSERT_TRUE(run) << run.error().Message();
   EXPECT_EQ(afterRest.load(), 0) << "no frames while nothing changes";
   EXPECT_GE(frames.load(), 2);
+}
+
+// A tap leaves the hover on the button under the mouse, but not under a
+// finger: SDL marks the mouse events it makes from touches.
+TEST_F(GuiTest, ATouchReleaseLeavesNoHoverBehind) {
+  struct Case {
+    const char* name;
+    Uint32 device;
+    bool hoveredAfter;
+  } cases[] = {{"mouse", 0, true}, {"touch", SDL_TOUCH_MOUSEID, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = Window::New({.sizeDp = {64, 48}, .offscreen = true, .density = 1}, fonts);
+    ASSERT_TRUE(window) << window.error().Message();
+    Window& w = **window;
+    Clickable button;
+    int frames = 0;
+    int clicks = 0;
+    bool hovered = false;
+    Status run = w.Run([&](Context& ctx) {
+      clicks += button.Clicks(ctx);
+      hovered = button.Hovered();
+      button.Layout(ctx, [](Context& bc) { return Dimensions{bc.constraints.max}; });
+      if (++frames == 1) {
+        // A tap in the middle, once the button's area is known.
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.which = c.device;
+        e.motion.x = 32;
+        e.motion.y = 24;
+        SDL_PushEvent(&e);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+          e = {};
+          e.type = type;
+          e.button.which = c.device;
+          e.button.button = SDL_BUTTON_LEFT;
+          e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+          e.button.x = 32;
+          e.button.y = 24;
+          SDL_PushEvent(&e);
+        }
+      } else if (clicks > 0) {
+        w.Close();
+      }
+    });
+    ASSERT_TRUE(run) << run.error().Message();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(hovered, c.hoveredAfter);
+  }
 }
 
 }  // namespace
