@@ -185,6 +185,38 @@ TEST(DropdownTest, LabelsSitInTheMiddleOfTheTriggerAndTheRows) {
   }
 }
 
+// The open list holds the keyboard: Tab moves among its rows only, Enter
+// chooses one, and Escape closes it with the focus back on the trigger.
+TEST(DropdownTest, TheOpenListKeepsTheFocusAmongItsRowsAndEscapeClosesIt) {
+  DropdownFrame d;
+  d.Frame();
+  d.f.Driver().Key(toolkit::Key::kTab);  // the trigger
+  d.Frame();
+  d.f.Driver().Key(toolkit::Key::kEnter);
+  d.Frame();
+  ASSERT_TRUE(d.Open());
+  for (int i = 0; i < 4; ++i) {  // three rows, then round to the first
+    d.f.Driver().Key(toolkit::Key::kTab);
+    d.Frame();
+  }
+  d.f.Driver().Key(toolkit::Key::kEnter);
+  d.Frame();
+  EXPECT_FALSE(d.Open());
+  EXPECT_EQ(d.dropdown.Selected, 0);
+  EXPECT_TRUE(d.changes.back());
+
+  d.Toggle();
+  ASSERT_TRUE(d.Open());
+  d.f.Driver().Key(toolkit::Key::kEscape);
+  d.Frame();
+  EXPECT_FALSE(d.Open());
+  EXPECT_EQ(d.dropdown.Selected, 0);
+  EXPECT_FALSE(d.changes.back());
+  d.f.Driver().Key(toolkit::Key::kEnter);  // the trigger has the focus again
+  d.Frame();
+  EXPECT_TRUE(d.Open());
+}
+
 TEST(DropdownTest, AnEmptyListOnlyFlipsTheIcon) {
   DropdownFrame d;
   d.dropdown.Items.clear();

@@ -46,6 +46,10 @@ std::uint32_t AddInputArea(Context& ctx, Tag owner, Rect rect, bool focusable, R
   return ctx.ops->Add(op);
 }
 
+void AddModalArea(Context& ctx, Tag owner, Rect rect) {
+  ctx.ops->Add({.kind = OpKind::kInputArea, .modal = true, .rect = rect, .ptr = owner});
+}
+
 std::uint32_t AddCursorArea(Context& ctx, Rect rect) {
   return ctx.ops->Add({.kind = OpKind::kCursorArea, .rect = rect});
 }
