@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/palette.h"
@@ -172,6 +173,28 @@ TEST(TextFieldTest, ATapOnTheBoxAboveTheTextPlacesTheCaretBelowIt) {
   ff.f.Driver().Text("X");
   ff.Frame();
   EXPECT_EQ(ff.field.Text(), "aaXaaaa");
+}
+
+// The field's declared kind of text reaches the platform's text input
+// while, and only while, the field has the focus.
+TEST(TextFieldTest, AFocusedFieldAsksForTextInputOfItsKind) {
+  const toolkit::InputKind kinds[] = {toolkit::InputKind::kText, toolkit::InputKind::kEmail,
+                                      toolkit::InputKind::kTelephone, toolkit::InputKind::kNumber};
+  for (toolkit::InputKind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    FieldFrame ff;
+    ff.field.Editor.SetInputKind(kind);
+    ff.Frame();
+    EXPECT_FALSE(ff.f.Driver().Record().textInput) << "not before the focus";
+    ff.Focus();
+    const std::optional<toolkit::TextInputRequest> asked = ff.f.Driver().Record().textInput;
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->kind, kind);
+    const Rect box = ff.box();
+    EXPECT_EQ(asked->rect, (Rect{box.x0 + 14, box.y0 + 13, box.x1 - 14, box.y1 - 13})) << "over the text";
+    ff.Frame(true);
+    EXPECT_FALSE(ff.f.Driver().Record().textInput) << "not while input is off";
+  }
 }
 
 TEST(BorderedEditorTest, AStyleWithoutEditorDrawsThePlainRing) {

@@ -307,6 +307,7 @@ Dimensions Editor::Layout(Context& ctx, const EditorStyle& style) {
   geometry_ = {.key = lf.key, .fonts = style.fonts, .lineHeight = lf.lineHeight, .tapOrigin = {m.left, m.top}};
 
   AddInputArea(ctx, this, {-m.left, -m.top, size.x + m.right, size.y + m.bottom}, true, Role::kTextField);
+  if (Focused(ctx)) RequestTextInput(ctx, Rect::FromSize({}, size), kind_);
   if (lf.font == nullptr) return {size, lf.baseline};
 
   // Where a line starts: aligned when it fits, else scrolled so the caret shows.

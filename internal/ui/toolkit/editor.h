@@ -70,6 +70,10 @@ class Editor {
   // The only characters typing and pasting let in (UTF-8); empty: any.
   void SetFilter(std::string_view allowed);
   void SetAlignment(TextAlign align) { align_ = align; }
+  // The kind of text the platform's text input is asked for while the
+  // editor has the focus; it lets in the same characters whatever the kind.
+  void SetInputKind(InputKind kind) { kind_ = kind; }
+  InputKind Kind() const { return kind_; }
 
   // Replaces the text, also while the editor is being typed into; the caret
   // goes to the end. Reports no change.
@@ -116,6 +120,7 @@ class Editor {
   int maxLength_ = 0;
   std::u32string filter_{};
   TextAlign align_ = TextAlign::kStart;
+  InputKind kind_ = InputKind::kText;
   std::vector<EditorEvent> events_;
   std::uint64_t seen_ = 0;
   int scrollX_ = 0;

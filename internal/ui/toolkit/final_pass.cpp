@@ -121,6 +121,10 @@ class Pass {
           result_.cursorAreas.push_back(r.Intersect(clip.rect));
           if (record_) record_->cursorAreas.push_back(r.Intersect(clip.rect));
           break;
+        case OpKind::kTextInput:
+          result_.textInput = TextInputRequest{r.Intersect(clip.rect), static_cast<InputKind>(op.id)};
+          if (record_) record_->textInput = result_.textInput;
+          break;
         case OpKind::kRedraw: {
           clock::SteadyTime at{clock::Duration(static_cast<clock::Duration::rep>(op.id))};
           if (!result_.redrawAt || at < *result_.redrawAt) result_.redrawAt = at;

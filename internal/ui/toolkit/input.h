@@ -38,6 +38,19 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// The kind of text an editor takes, for the platform's text input: an
+// on-screen keyboard may offer its e-mail, telephone or number layout.
+enum class InputKind : std::uint8_t { kText, kEmail, kTelephone, kNumber };
+
+// What the focused editor asks of the platform's text input: where it lies
+// (window pixels, for an input method's candidates) and the kind of text.
+struct TextInputRequest {
+  Rect rect{};
+  InputKind kind = InputKind::kText;
+
+  friend bool operator==(const TextInputRequest&, const TextInputRequest&) = default;
+};
+
 // What an owner of an area receives in a frame.
 struct InputEvent {
   enum class Kind : std::uint8_t {

@@ -28,6 +28,7 @@ enum class OpKind : std::uint8_t {
   kPopClip,
   kInputArea,    // rect, tag; focusable when `flag`, modal when `modal`; description text [begin, end)
   kCursorArea,   // rect: the hand cursor
+  kTextInput,    // rect: the focused editor's, which takes text of the InputKind in `id`
   kRedraw,       // deadline in `id` (steady nanoseconds)
   kMacro,        // a recording: the ops up to `end` are skipped here
   kCall,         // draws the recording [begin, end) here

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/editor.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
@@ -159,6 +161,42 @@ TEST_F(GuiTest, ATouchReleaseLeavesNoHoverBehind) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(hovered, c.hoveredAfter);
   }
+}
+
+// SDL's text input (an on-screen keyboard, an input method) runs while an
+// editor has the focus, and stops when it loses it.
+TEST_F(GuiTest, TextInputRunsWhileAnEditorHasTheFocus) {
+  auto window = Window::New({.sizeDp = {120, 48}, .offscreen = true, .density = 1}, fonts);
+  ASSERT_TRUE(window) << window.error().Message();
+  Window& w = **window;
+  Editor editor;
+  Theme theme{.fonts = &fonts};
+  std::vector<bool> active;
+  auto press = [](int x) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = x;
+      e.button.y = 10;
+      SDL_PushEvent(&e);
+    }
+  };
+  Status run = w.Run([&](Context& ctx) {
+    Place(ctx, Constraints::Exact({60, 48}), {}, [&](Context& c) { return editor.Layout(c, DefaultEditorStyle(theme, &editor)); });
+    active.push_back(SDL_IsTextInputActive() == SDL_TRUE);
+    // Into the editor, then beside it.
+    if (active.size() == 1) press(10);
+    else if (active.size() == 2) press(100);
+    else if (active.size() == 3) ctx.Invalidate();  // one more frame, to read what this one leaves
+    else w.Close();
+  });
+  ASSERT_TRUE(run) << run.error().Message();
+  // Each entry is read as a frame starts, so it tells what the frame before
+  // left: nothing focused, the editor focused, then the press beside it.
+  ASSERT_EQ(active.size(), 4u);
+  EXPECT_EQ(std::vector<bool>(active.begin() + 1, active.end()), (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace
