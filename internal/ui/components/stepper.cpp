@@ -59,6 +59,7 @@ Dimensions Stepper::Layout(Context& ctx, const Theme& theme) {
     editor.SetSubmitOnEnter(true);
     editor.SetMaxLength(4);
     editor.SetFilter("0123456789");
+    editor.SetInputKind(toolkit::InputKind::kNumber);
     editor.SetAlignment(toolkit::TextAlign::kMiddle);
     setEditorText();
     editorInit = true;
