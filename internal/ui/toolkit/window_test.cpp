@@ -38,6 +38,27 @@ class GuiTest : public ::testing::Test {
   FontRegistry fonts{EmbeddedFaces()};
 };
 
+// A tap as SDL reports it: the pointer moves there, presses and releases,
+// from the mouse or (SDL_TOUCH_MOUSEID) made from a finger.
+void PushTap(Point at, Uint32 device = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.which = device;
+  e.motion.x = at.x;
+  e.motion.y = at.y;
+  SDL_PushEvent(&e);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    e = {};
+    e.type = type;
+    e.button.which = device;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = at.x;
+    e.button.y = at.y;
+    SDL_PushEvent(&e);
+  }
+}
+
 TEST_F(GuiTest, FillsRoundedFillsAndRingsLandOnTheirPixels) {
   auto shot = CaptureOffscreen({120, 80}, 2, fonts, [](Context& ctx) {
     Fill(ctx, {0, 0, 240, 160}, kBg);
@@ -136,23 +157,7 @@ TEST_F(GuiTest, ATouchReleaseLeavesNoHoverBehind) {
       hovered = button.Hovered();
       button.Layout(ctx, [](Context& bc) { return Dimensions{bc.constraints.max}; });
       if (++frames == 1) {
-        // A tap in the middle, once the button's area is known.
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.which = c.device;
-        e.motion.x = 32;
-        e.motion.y = 24;
-        SDL_PushEvent(&e);
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-          e = {};
-          e.type = type;
-          e.button.which = c.device;
-          e.button.button = SDL_BUTTON_LEFT;
-          e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-          e.button.x = 32;
-          e.button.y = 24;
-          SDL_PushEvent(&e);
-        }
+        PushTap({32, 24}, c.device);  // once the button's area is known
       } else if (clicks > 0) {
         w.Close();
       }
@@ -172,23 +177,12 @@ TEST_F(GuiTest, TextInputRunsWhileAnEditorHasTheFocus) {
   Editor editor;
   Theme theme{.fonts = &fonts};
   std::vector<bool> active;
-  auto press = [](int x) {
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.x = x;
-      e.button.y = 10;
-      SDL_PushEvent(&e);
-    }
-  };
   Status run = w.Run([&](Context& ctx) {
     Place(ctx, Constraints::Exact({60, 48}), {}, [&](Context& c) { return editor.Layout(c, DefaultEditorStyle(theme, &editor)); });
     active.push_back(SDL_IsTextInputActive() == SDL_TRUE);
     // Into the editor, then beside it.
-    if (active.size() == 1) press(10);
-    else if (active.size() == 2) press(100);
+    if (active.size() == 1) PushTap({10, 10});
+    else if (active.size() == 2) PushTap({100, 10});
     else if (active.size() == 3) ctx.Invalidate();  // one more frame, to read what this one leaves
     else w.Close();
   });
