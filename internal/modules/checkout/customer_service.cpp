@@ -1,3 +1,4 @@
+#include "internal/jsonx/json_list.h"
 #include "internal/modules/checkout/customer_service.h"
 
 #include <algorithm>
@@ -6,11 +7,10 @@
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/checkout/json_list.h"
-#include "internal/modules/checkout/lower_case.h"
 #include "internal/modules/checkout/reference_cache.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/urlx/escape.h"
+#include "internal/utf8/letter_case.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::checkout {
@@ -70,7 +70,7 @@ Status CustomerService::LoadCustomers(const Context& ctx) {
   std::vector<CustomerResult> customers;
   Status got = signIn_->Client().Get(ctx, StorePath("/v1/api/customers/", store_id, "/checkout/"),
                                      [&](const jsonx::Value& reply) -> Status {
-                                       auto decoded = ReadJSONList<CustomerResult>(reply, ReadListed);
+                                       auto decoded = jsonx::ReadJSONList<CustomerResult>(reply, ReadListed);
                                        if (!decoded) return Fail(decoded.error());
                                        customers = std::move(*decoded);
                                        return Ok();
@@ -133,7 +133,7 @@ Result<CustomerResult> CustomerService::CreateCustomer(const Context& ctx, std::
     std::unique_lock lock(mu_);
     // The list of another store never takes this store's customer.
     if (storeID_ == store_id) {
-      entries_.push_back(Entry{created, LowerCase(created.Name), WithoutSpaces(created.Phone)});
+      entries_.push_back(Entry{created, utf8::LowerEachRune(created.Name), WithoutSpaces(created.Phone)});
     }
   }
   logger_.Info("customer created", {{"id", created.ID}, {"name", created.Name}});
@@ -157,7 +157,7 @@ void CustomerService::install(std::string store_id, const std::vector<CustomerRe
   std::vector<Entry> entries;
   entries.reserve(customers.size());
   for (const CustomerResult& customer : customers) {
-    entries.push_back(Entry{customer, LowerCase(customer.Name), WithoutSpaces(customer.Phone)});
+    entries.push_back(Entry{customer, utf8::LowerEachRune(customer.Name), WithoutSpaces(customer.Phone)});
   }
   std::unique_lock lock(mu_);
   entries_ = std::move(entries);
@@ -166,7 +166,7 @@ void CustomerService::install(std::string store_id, const std::vector<CustomerRe
 }
 
 std::vector<CustomerResult> CustomerService::filter(const std::string& store_id, std::string_view query) const {
-  const std::string lower = LowerCase(utf8::TrimWhiteSpace(query));
+  const std::string lower = utf8::LowerEachRune(utf8::TrimWhiteSpace(query));
   if (lower.empty()) return {};
   const std::string digits = WithoutSpaces(lower);
   std::vector<CustomerResult> matches;

@@ -1,3 +1,4 @@
+#include "internal/jsonx/json_list.h"
 #include "internal/modules/checkout/fulfillment_service.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
-#include "internal/modules/checkout/json_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/urlx/escape.h"
@@ -26,7 +26,7 @@ Status ReadChannel(const jsonx::Value& value, const std::string& path, Fulfillme
 }  // namespace
 
 Result<std::vector<FulfillmentChannel>> FulfillmentChannelsFromJSON(const jsonx::Value& reply) {
-  auto bare = ReadJSONList<FulfillmentChannel>(reply, ReadChannel);
+  auto bare = jsonx::ReadJSONList<FulfillmentChannel>(reply, ReadChannel);
   if (bare) return bare;
   if (reply.GetKind() == jsonx::Kind::kObject) {
     std::vector<FulfillmentChannel> results;

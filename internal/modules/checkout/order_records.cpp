@@ -10,9 +10,9 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/cart_item.h"
-#include "internal/modules/checkout/lower_case.h"
 #include "internal/modules/connect/endpoint_wire.h"
 #include "internal/modules/connect/flex_id.h"
+#include "internal/utf8/letter_case.h"
 
 namespace qb::checkout {
 
@@ -53,7 +53,7 @@ std::string OrderItem::QtyDisplay() const { return FormatQuantity(QtyDecimal());
 std::string OrderPayment::MethodName() const { return PaymentMethod ? PaymentMethod->Name : "Unknown"; }
 
 bool OrderDetail::IsMarketplace() const {
-  const std::string source = LowerCase(TrimSpace(SourceSystem));
+  const std::string source = utf8::LowerEachRune(TrimSpace(SourceSystem));
   return !source.empty() && source != "internal";
 }
 

@@ -1,9 +1,9 @@
+#include "internal/jsonx/json_list.h"
 #include "internal/modules/checkout/payment_method.h"
 
 #include <string>
 
 #include "internal/jsonx/object_reader.h"
-#include "internal/modules/checkout/json_list.h"
 #include "internal/jsonx/value.h"
 
 namespace qb::checkout {
@@ -32,7 +32,7 @@ Status ReadMethod(const jsonx::Value& value, const std::string& path, PaymentMet
 }  // namespace
 
 Result<std::vector<PaymentMethod>> PaymentMethodsFromJSON(const jsonx::Value& reply) {
-  return ReadJSONList<PaymentMethod>(reply, ReadMethod);
+  return jsonx::ReadJSONList<PaymentMethod>(reply, ReadMethod);
 }
 
 }  // namespace qb::checkout

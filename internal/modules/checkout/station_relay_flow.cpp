@@ -1,13 +1,11 @@
 #include <utility>
 
-#include <re2/re2.h>
-
 #include "internal/clock/real_clock.h"
+#include "internal/ids/uuid.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/modules/print/cloud/cloud_job.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/modules/checkout/receipt_service.h"
-#include "internal/modules/checkout/uuid_pattern.h"
 
 // Remote station tickets: the relay through the backend, the wait for its
 // word when the answer was lost, and the failover to this till.
@@ -77,7 +75,7 @@ print::StationRow ReceiptService::relayStationTicket(const Context& ctx, const s
       .IdempotencyKey = relayKey(ticket.key),
       .Kind = "station_ticket",
       .StationID = ticket.stationID,
-      .OrderID = re2::RE2::FullMatch(ticket.dreskOrderID, uuidPattern()) ? std::optional(ticket.dreskOrderID) : std::nullopt,
+      .OrderID = ids::IsUUID(ticket.dreskOrderID) ? std::optional(ticket.dreskOrderID) : std::nullopt,
       .Payload = print::ToJSON(document),
       .ReprintOf = ticket.reprintOf};
   auto [limited, cancel] = WithTimeout(ctx, deps_.RelayLimit);

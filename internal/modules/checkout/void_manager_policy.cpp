@@ -1,8 +1,8 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/checkout/lower_case.h"
 #include "internal/modules/checkout/void_manager.h"
+#include "internal/utf8/letter_case.h"
 
 // The policy's inputs as the manager gathers them, with the shift opening
 // remembered so that the judgement also works offline.
@@ -53,7 +53,7 @@ VoidPolicyResult VoidManager::evaluate(const Context& ctx, bool offline, const V
 }
 
 shiftOpening VoidManager::shiftOpenedAt(const Context& ctx, const VoidActor& actor) {
-  const std::string key = actor.ID + "|" + LowerCase(actor.Email);
+  const std::string key = actor.ID + "|" + utf8::LowerEachRune(actor.Email);
   const std::string settingKey = "void.shift." + key;
   if (deps_.ShiftOpenedAt && !offline() && (!actor.ID.empty() || !actor.Email.empty())) {
     auto [limited, cancel] = WithTimeout(ctx, kShiftFetchLimit);

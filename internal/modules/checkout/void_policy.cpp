@@ -1,9 +1,9 @@
 #include "internal/modules/checkout/void_policy.h"
 
 #include "internal/base/text.h"
-#include "internal/modules/checkout/lower_case.h"
 #include "internal/modules/checkout/money_format.h"
 #include "internal/storetime/storetime.h"
+#include "internal/utf8/letter_case.h"
 
 namespace qb::checkout {
 namespace {
@@ -12,7 +12,7 @@ bool sameActor(const VoidPolicyInput& in) {
   std::string_view actor_id = TrimSpace(in.ActorID), creator_id = TrimSpace(in.Target.CreatedByID);
   if (!in.ActorID.empty() && !in.Target.CreatedByID.empty()) return actor_id == creator_id;
   if (!in.ActorEmail.empty() && !in.Target.CreatedByEmail.empty()) {
-    return LowerCase(TrimSpace(in.ActorEmail)) == LowerCase(TrimSpace(in.Target.CreatedByEmail));
+    return utf8::LowerEachRune(TrimSpace(in.ActorEmail)) == utf8::LowerEachRune(TrimSpace(in.Target.CreatedByEmail));
   }
   return false;
 }
@@ -36,7 +36,7 @@ bool inCurrentShift(const VoidPolicyInput& in) {
 }  // namespace
 
 bool isManagerRank(std::string_view role) {
-  std::string lower = LowerCase(role);
+  std::string lower = utf8::LowerEachRune(role);
   for (std::string_view rank : {"owner", "manager", "admin"}) {
     if (lower.find(rank) != std::string::npos) return true;
   }

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "internal/base/text.h"
-#include "internal/modules/checkout/lower_case.h"
+#include "internal/utf8/letter_case.h"
 
 namespace qb::checkout {
 namespace {
 
-bool equalFold(std::string_view a, std::string_view b) { return LowerCase(a) == LowerCase(b); }
+bool equalFold(std::string_view a, std::string_view b) { return utf8::LowerEachRune(a) == utf8::LowerEachRune(b); }
 
 bool awaitingBackend(std::string_view status) { return status == kVoidPendingApproval || status == kVoidApproved; }
 

@@ -7,8 +7,8 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/checkout/lower_case.h"
 #include "internal/modules/checkout/void_time.h"
+#include "internal/utf8/letter_case.h"
 
 namespace qb::checkout {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> words(std::string_view text) {
   std::vector<std::string> out;
   std::string word;
-  for (char c : LowerCase(text)) {
+  for (char c : utf8::LowerEachRune(text)) {
     auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       word += c;
