@@ -16,7 +16,7 @@
 #include "bench/plain_find_loop.h"
 #include "bench/ratio_reporter.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/checkout/customer_service.h"
+#include "internal/modules/checkout/reference/customer_service.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/utf8/letter_case.h"
