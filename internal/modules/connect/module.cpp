@@ -30,6 +30,7 @@
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"
+#include "internal/urlx/parts.h"
 
 namespace qb::connect {
 namespace {
@@ -129,7 +130,7 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   apiClient_->SetOnPairingRevokedFn([this] { revoked(); });
 
   logger_.Info("connect module initialized",
-               {{"base_url", baseURL_}, {"sync_interval", SecondsText(syncInterval_)}, {"device_id", deviceID_}});
+               {{"base_url", urlx::WithoutQuery(baseURL_)}, {"sync_interval", SecondsText(syncInterval_)}, {"device_id", deviceID_}});
   return Ok();
 }
 
