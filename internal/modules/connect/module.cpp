@@ -3,6 +3,7 @@
 #include "internal/clock/real_clock.h"
 #include "internal/clock/ticker.h"
 #include "internal/config/file_provider.h"
+#include "internal/config/keys.h"
 #include "internal/config/provider.h"
 #include "internal/events/topic.h"
 #include "internal/httpx/client.h"
@@ -37,14 +38,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kDefaultSyncInterval = 300s;
 constexpr auto kReachabilityInterval = 25s;
 constexpr auto kServerDeviceIDFresh = 30s;
 constexpr auto kPrinterRegistrationLimit = 30s;
 
 clock::Duration SyncInterval(const config::Provider& section) {
   const std::int64_t seconds = section.GetInt("sync_interval_seconds");
-  return seconds > 0 ? clock::Duration(std::chrono::seconds(seconds)) : clock::Duration(kDefaultSyncInterval);
+  const std::int64_t chosen = seconds > 0 ? seconds : config::DefaultInt("connect.sync_interval_seconds");
+  return clock::Duration(std::chrono::seconds(chosen));
 }
 
 // Runs one step of the sync pass; a failure is logged and the pass goes on.
