@@ -17,6 +17,24 @@ bool EnvelopeQueue::TryPush(Envelope&& envelope) {
   return true;
 }
 
+Status EnvelopeQueue::Push(const Context& waiting, Envelope&& envelope) {
+  // The lock orders the wake-up after the check in the wait.
+  Context::Registration wake = waiting.OnDone([this] {
+    std::lock_guard lock(mu_);
+    room_.notify_all();
+  });
+  {
+    std::unique_lock lock(mu_);
+    room_.wait(lock, [&] { return size_ < slots_.size() || released_ || waiting.Done(); });
+    if (released_) return Fail("stopped");
+    if (Status running = waiting.Check(); !running) return running;
+    slots_[(head_ + size_) % slots_.size()].emplace(std::move(envelope));
+    ++size_;
+  }
+  ready_.notify_one();
+  return Ok();
+}
+
 std::optional<Envelope> EnvelopeQueue::Pop() {
   std::unique_lock lock(mu_);
   ready_.wait(lock, [this] { return size_ > 0 || released_; });
@@ -25,6 +43,8 @@ std::optional<Envelope> EnvelopeQueue::Pop() {
   slots_[head_].reset();
   head_ = (head_ + 1) % slots_.size();
   --size_;
+  lock.unlock();
+  room_.notify_one();
   return envelope;
 }
 
@@ -34,6 +54,7 @@ void EnvelopeQueue::Release() {
     released_ = true;
   }
   ready_.notify_all();
+  room_.notify_all();
 }
 
 }  // namespace qb::events

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/base/context.h"
+#include "internal/base/error.h"
 #include "internal/events/event.h"
 
 namespace qb::events {
@@ -26,6 +27,11 @@ class EnvelopeQueue {
   // Takes the envelope when there is room; leaves it untouched otherwise.
   bool TryPush(Envelope&& envelope);
 
+  // Waits for room while `waiting` lives; fails with the error it ended with,
+  // or with "stopped" once released (nothing would take the envelope from
+  // then on), and then leaves the envelope untouched.
+  Status Push(const Context& waiting, Envelope&& envelope);
+
   // Waits for an envelope. Once released it no longer waits: it hands out
   // what is left and then nothing.
   std::optional<Envelope> Pop();
@@ -36,6 +42,7 @@ class EnvelopeQueue {
  private:
   std::mutex mu_;
   std::condition_variable ready_;
+  std::condition_variable room_;
   std::vector<std::optional<Envelope>> slots_;
   std::size_t head_ = 0;
   std::size_t size_ = 0;

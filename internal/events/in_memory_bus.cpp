@@ -109,6 +109,14 @@ Status InMemoryBus::Publish(const Context& ctx, Event event) {
   return Ok();
 }
 
+Status InMemoryBus::PublishWaiting(const Context& ctx, Event event, const Context& waiting) {
+  std::string type = event.Type;
+  if (Status queued = queue_.Push(waiting, Envelope{ctx, std::move(event)}); !queued) {
+    return std::unexpected(Wrap(queued.error(), fmt::format("event bus: event {} not queued", type)));
+  }
+  return Ok();
+}
+
 Status InMemoryBus::Start() {
   for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
   logger_.Info("event bus started", {{"workers", workers_}});

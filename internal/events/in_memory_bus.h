@@ -34,6 +34,8 @@ class InMemoryBus final : public Bus {
   InMemoryBus& operator=(const InMemoryBus&) = delete;
 
   [[nodiscard]] Status Publish(const Context& ctx, Event event) override;
+  // Not from a handler: with every worker waiting there, nothing makes room.
+  [[nodiscard]] Status PublishWaiting(const Context& ctx, Event event, const Context& waiting) override;
   // Starts the workers; never fails. Called once: a second call starts a
   // second set of workers.
   [[nodiscard]] Status Start() override;

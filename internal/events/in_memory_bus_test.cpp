@@ -179,6 +179,48 @@ TEST(InMemoryBusTest, FullQueueDropsTheEventAndNamesItsTopic) {
   }
 }
 
+TEST(InMemoryBusTest, WaitingPublishWaitsForRoomAndFailsWhenItsContextEndsOrTheBusStops) {
+  InMemoryBus bus(1, 1, logging::Discard());
+  Arrivals busy, gate;
+  std::atomic<int> kept = 0;
+  bus.Subscribe("block", [&](const Context&, const Event&) -> Status {
+    busy.Add();
+    gate.WaitFor(1);
+    return Ok();
+  });
+  bus.Subscribe("kept", [&](const Context&, const Event&) -> Status {
+    ++kept;
+    return Ok();
+  });
+  ASSERT_TRUE(bus.Start());
+  ASSERT_TRUE(bus.Publish(Context::Background(), {"block", {}}));
+  ASSERT_TRUE(busy.WaitFor(1));
+  ASSERT_TRUE(bus.Publish(Context::Background(), {"kept", {}}));  // the queue is full now
+
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  std::jthread cancelled([&, ctx = ctx] {
+    Status waited = bus.PublishWaiting(Context::Background(), {"kept", {}}, ctx);
+    ASSERT_FALSE(waited);
+    EXPECT_EQ(waited.error().Message(), "event bus: event kept not queued: context canceled");
+  });
+  std::atomic<bool> queued = false;
+  std::jthread waiting([&] {
+    EXPECT_TRUE(bus.PublishWaiting(Context::Background(), {"kept", {}}, Context::Background()));
+    queued = true;
+  });
+  cancel();
+  cancelled.join();
+  EXPECT_FALSE(queued) << "no room while the worker is held";
+  gate.Add();
+  waiting.join();
+  bus.Stop();
+  EXPECT_EQ(kept, 2);
+
+  Status stopped = bus.PublishWaiting(Context::Background(), {"kept", {}}, Context::Background());
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().Message(), "event bus: event kept not queued: stopped");
+}
+
 TEST(InMemoryBusTest, SubscriptionChangesTakeEffectFromTheNextEvent) {
   InMemoryBus bus(1, 10, logging::Discard());
   Trace trace;

@@ -33,6 +33,14 @@ template <typename Payload>
   return bus.Publish(ctx, Event{topic.Key(), std::move(payload)});
 }
 
+// Publishes the payload under the topic, waiting for room on the bus while
+// `waiting` lives; for events that must not be lost.
+template <typename Payload>
+[[nodiscard]] Status PublishWaiting(Bus& bus, const Context& ctx, const Topic<Payload>& topic, Payload payload,
+                                    const Context& waiting) {
+  return bus.PublishWaiting(ctx, Event{topic.Key(), std::move(payload)}, waiting);
+}
+
 // A topic without payload publishes an empty event.
 [[nodiscard]] inline Status Publish(Bus& bus, const Context& ctx, const Topic<NoPayload>& topic) {
   return bus.Publish(ctx, Event{topic.Key(), {}});
