@@ -106,7 +106,9 @@ void BM_PushToBusEvent(benchmark::State& state) {
   qb::connect::MessageDispatch dispatch(
       bus, qb::logging::Discard(),
       {.SendJobAck = [&ws](const Context& ctx, std::string_view id) { return ws.SendJobAck(ctx, id); }});
-  ws.SetMessageHandler([&dispatch](const qb::connect::WSMessage& message) { dispatch.Handle(message); });
+  ws.SetMessageHandler([&dispatch](const qb::Context& conn_ctx, const qb::connect::WSMessage& message) {
+    dispatch.Handle(conn_ctx, message);
+  });
   auto [ctx, cancel] = qb::WithCancel(Context::Background());
   std::jthread run([&ws, ctx = ctx] { ws.Run(ctx); });
   websocket::stream<tcp::socket> backend(acceptor.accept());

@@ -118,7 +118,9 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
           .ConfigUpdated = [this] { configUpdated(); },
           .DeviceRevoked = [this] { revoked(); },
       });
-  wsClient_->SetMessageHandler([dispatch = dispatch_.get()](const WSMessage& message) { dispatch->Handle(message); });
+  wsClient_->SetMessageHandler([dispatch = dispatch_.get()](const Context& conn_ctx, const WSMessage& message) {
+    dispatch->Handle(conn_ctx, message);
+  });
 
   DiagnosticsOptions diagnostics{.store = db_, .logger = logger_};
   diagnostics.ApplyConfig(*section);

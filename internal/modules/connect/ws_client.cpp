@@ -124,7 +124,8 @@ Error WSClient::connectAndServe(const Context& ctx) {
     std::shared_lock lock(mu_);
     handler = onMessage_;
   }
-  wsx::ConnectionLoop reader{"readLoop", [&](const Context&) { return readLoop(*conn, handler); }};
+  wsx::ConnectionLoop reader{"readLoop",
+                             [&](const Context& conn_ctx) { return readLoop(conn_ctx, *conn, handler); }};
   wsx::ConnectionLoop heartbeat{"heartbeatLoop",
                                 [&](const Context& conn_ctx) { return heartbeatLoop(conn_ctx, *conn); }};
   return wsx::ServeConnection(ctx, logger_, "panic in ws ", {std::move(reader), std::move(heartbeat)}, [&] {
@@ -136,7 +137,7 @@ Error WSClient::connectAndServe(const Context& ctx) {
   });
 }
 
-Error WSClient::readLoop(wsx::Conn& conn, const MessageHandler& handler) {
+Error WSClient::readLoop(const Context& conn_ctx, wsx::Conn& conn, const MessageHandler& handler) {
   for (;;) {
     // Reads end when the connection closes, so that a cancelled run still
     // says goodbye with its close frame.
@@ -151,7 +152,7 @@ Error WSClient::readLoop(wsx::Conn& conn, const MessageHandler& handler) {
     if (!handler) continue;
     // One bad push must not drop the link: the next frame is read.
     try {
-      handler(*message);
+      handler(conn_ctx, *message);
     } catch (abi::__forced_unwind&) {
       throw;
     } catch (...) {

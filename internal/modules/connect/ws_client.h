@@ -44,7 +44,8 @@ inline constexpr std::size_t kMaxIncomingFrame = 32768;
 // on backend print jobs and failovers.
 class WSClient final : public print::JobStatusReporter, public print::FailoverReporter {
  public:
-  using MessageHandler = std::function<void(const WSMessage& message)>;
+  // `conn_ctx` ends with the connection the message came on.
+  using MessageHandler = std::function<void(const Context& conn_ctx, const WSMessage& message)>;
   using DiagnosticsFunc = std::function<Diagnostics(const Context& ctx)>;
   using RefreshFunc = std::function<Status(const Context& ctx)>;
 
@@ -82,7 +83,7 @@ class WSClient final : public print::JobStatusReporter, public print::FailoverRe
   // One attempt: dial, then serve until the connection fails; always an error.
   Error connectAndServe(const Context& ctx);
   // The loops of an open connection; each returns what ended it.
-  Error readLoop(wsx::Conn& conn, const MessageHandler& handler);
+  Error readLoop(const Context& conn_ctx, wsx::Conn& conn, const MessageHandler& handler);
   Error heartbeatLoop(const Context& conn_ctx, wsx::Conn& conn);
   void setState(const ConnectionState& state);
   Status sendFrame(const Context& ctx, std::string frame);

@@ -6,8 +6,12 @@
 #include <mutex>
 #include <thread>
 
+#include "internal/events/in_memory_bus.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/connect/testing/client_fixture.h"
+#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws_dispatch.h"
+#include "internal/modules/print/cloud/cloud_job.h"
 #include "internal/wsx/conn.h"
 
 namespace qb::connect {
@@ -26,7 +30,7 @@ class WSClientTest : public ClientTest {
     ClientTest::SetUp();
     server_->OnWebSocket(kSocketPath);
     ws_ = std::make_unique<WSClient>(server_->BaseUrl(), auth_, bus_, log_.Logger(), "1.2.3", clock_);
-    ws_->SetMessageHandler([this](const WSMessage& message) {
+    ws_->SetMessageHandler([this](const Context&, const WSMessage& message) {
       if (message.Type == "explode") throw std::runtime_error("bad push");
       std::lock_guard lock(mu_);
       received_.push_back(message.Type);
@@ -179,6 +183,100 @@ TEST_F(WSClientTest, UnpairedAttemptsFailWithoutDialling) {
   EXPECT_EQ(refreshes, 1) << "no credentials in memory count as expiring";
   EXPECT_TRUE(log_.Has("ws: token refresh failed before dial, proceeding with current token"));
   EXPECT_TRUE(server_->Requests().empty());
+}
+
+// Pushed jobs go through the real dispatch onto a bus with one worker and room
+// for 100 events, whose job handler the test holds: the backend outpaces the
+// till by far.
+class PushedJobsTest : public WSClientTest {
+ protected:
+  static constexpr std::size_t kRoom = 100;
+
+  void SetUp() override {
+    WSClientTest::SetUp();
+    jobBus_->Subscribe(std::string(kJobReceived.Name), [this](const Context&, const events::Event& event) {
+      std::unique_lock lock(jobs_mu_);
+      released_.wait(lock, [&] { return !holding_; });
+      kept_.push_back(event.As<print::CloudJob>()->ID);
+      return Ok();
+    });
+    ASSERT_TRUE(jobBus_->Start());
+    ws_->SetMessageHandler([this](const Context& conn_ctx, const WSMessage& message) {
+      dispatch_.Handle(conn_ctx, message);
+    });
+    Pair();
+    StartRun();
+    ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+    ASSERT_TRUE(Eventually([&] { return ws_->State() == kStateConnected; }));
+  }
+  void TearDown() override {
+    Release();
+    WSClientTest::TearDown();
+    jobBus_->Stop();
+  }
+
+  void Release() {
+    {
+      std::lock_guard lock(jobs_mu_);
+      holding_ = false;
+    }
+    released_.notify_all();
+  }
+  std::vector<std::string> Kept() {
+    std::lock_guard lock(jobs_mu_);
+    return kept_;
+  }
+  static std::string Ack(std::string_view id) { return R"({"type":"job.ack","job_id":")" + std::string(id) + R"("})"; }
+  static std::string Job(std::string_view id) { return R"({"id":")" + std::string(id) + R"(","kind":"customer_receipt"})"; }
+
+  std::shared_ptr<events::InMemoryBus> jobBus_ = events::NewInMemoryBus(1, kRoom, logging::Discard());
+  MessageDispatch dispatch_{jobBus_, log_.Logger(),
+                            {.SendJobAck = [this](const Context& c, std::string_view id) { return ws_->SendJobAck(c, id); }}};
+  std::mutex jobs_mu_;
+  std::condition_variable released_;
+  bool holding_ = true;
+  std::vector<std::string> kept_;
+};
+
+TEST_F(PushedJobsTest, EveryPushedJobIsKeptAndAcknowledgedOnceItIsTaken) {
+  std::vector<std::string> ids, acks;
+  for (int i = 0; i < 300; ++i) {
+    ids.push_back("n" + std::to_string(i));
+    server_->Push(0, R"({"type":"job.new","job":)" + Job(ids.back()) + "}");
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    std::string jobs;
+    for (int i = 0; i < 75; ++i) {
+      ids.push_back("p" + std::to_string(frame * 75 + i));
+      jobs += (i ? "," : "") + Job(ids.back());
+    }
+    server_->Push(0, R"({"type":"jobs.pending","jobs":[)" + jobs + "]}");
+  }
+  for (const std::string& id : ids) acks.push_back(Ack(id));
+
+  // One job in the held handler and a full queue are taken; the rest wait.
+  ASSERT_TRUE(server_->WaitForFrames(0, kRoom + 1, 5s));
+  Release();
+  ASSERT_TRUE(server_->WaitForFrames(0, ids.size(), 20s));
+  ASSERT_TRUE(Eventually([&] { return Kept().size() >= ids.size(); }, 20s));
+  EXPECT_EQ(Kept(), ids);
+  EXPECT_EQ(server_->Frames(0), acks) << "each once, in order";
+  EXPECT_FALSE(log_.Has("publish failed"));
+}
+
+TEST_F(PushedJobsTest, AJobStillWaitingWhenTheLinkStopsIsNotAcknowledged) {
+  for (int i = 0; i <= static_cast<int>(kRoom) + 1; ++i) {
+    server_->Push(0, R"({"type":"job.new","job":)" + Job("n" + std::to_string(i)) + "}");
+  }
+  ASSERT_TRUE(server_->WaitForFrames(0, kRoom + 1, 5s));
+  Stop();  // ends the connection while the last job waits for room
+  Release();
+  ASSERT_TRUE(Eventually([&] { return Kept().size() >= kRoom + 1; }));
+  EXPECT_EQ(Kept().size(), kRoom + 1);
+  EXPECT_EQ(server_->Frames(0).size(), kRoom + 1);
+  EXPECT_EQ(Kept().back(), "n100");
+  ASSERT_TRUE(log_.Has("cloud print job not taken"));
+  EXPECT_NE(log_.WithMessage("cloud print job not taken").front().find(R"("job_id":"n101")"), std::string::npos);
 }
 
 }  // namespace

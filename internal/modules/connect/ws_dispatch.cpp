@@ -87,12 +87,12 @@ MessageDispatch::MessageDispatch(std::shared_ptr<events::Bus> bus, logging::Logg
                                  DispatchReactions reactions)
     : bus_(std::move(bus)), logger_(std::move(logger)), reactions_(std::move(reactions)) {}
 
-void MessageDispatch::Handle(const WSMessage& message) {
+void MessageDispatch::Handle(const Context& ctx, const WSMessage& message) {
   const std::string& type = message.Type;
   if (type == "job.new") {
-    handleJobNew(MessageJob(message));
+    handleJobNew(ctx, MessageJob(message));
   } else if (type == "jobs.pending") {
-    for (const std::string& job : MessageJobs(message)) handleJobNew(job);
+    for (const std::string& job : MessageJobs(message)) handleJobNew(ctx, job);
   } else if (type == "job.cancel") {
     handleJobCancel(message);
   } else if (type == "job.update") {
@@ -118,19 +118,24 @@ void MessageDispatch::Handle(const WSMessage& message) {
   }
 }
 
-void MessageDispatch::handleJobNew(std::string_view raw) {
+void MessageDispatch::handleJobNew(const Context& ctx, std::string_view raw) {
   auto job = print::ParseCloudJob(raw);
   if (!job) {
     logger_.Error("parse job.new", {{"error", job.error()}});
     return;
   }
+  const std::string id = job->ID, kind = job->Kind;
+  // Unlike other events, a job must not be dropped on a full queue.
+  if (auto taken = events::PublishWaiting(*bus_, Context::Background(), kJobReceived, std::move(*job), ctx);
+      !taken) {
+    logger_.Error("cloud print job not taken", {{"job_id", id}, {"error", taken.error()}});
+    return;
+  }
   if (reactions_.SendJobAck) {
-    if (auto acked = reactions_.SendJobAck(Context::Background(), job->ID); !acked) {
-      logger_.Warn("job ack failed", {{"job_id", job->ID}, {"error", acked.error()}});
+    if (auto acked = reactions_.SendJobAck(Context::Background(), id); !acked) {
+      logger_.Warn("job ack failed", {{"job_id", id}, {"error", acked.error()}});
     }
   }
-  const std::string id = job->ID, kind = job->Kind;
-  PublishOn(*bus_, logger_, kJobReceived, std::move(*job));
   logger_.Info("cloud print job received", {{"job_id", id}, {"kind", kind}});
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/events/in_memory_bus.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/modules/print/cloud/cloud_job.h"
@@ -54,22 +55,22 @@ TEST_P(DispatchTest, ProducesItsEventsInOrder) {
   }
   auto message = DecodeWSMessage(GetParam().frame);
   ASSERT_TRUE(message) << message.error().Message();
-  dispatch_.Handle(*message);
+  dispatch_.Handle(Context::Background(), *message);
   EXPECT_EQ(effects_, GetParam().effects);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, DispatchTest,
     ::testing::Values(
-        Case{"JobNewAcksThenPublishes", R"({"type":"job.new","job":{"id":"j1","kind":"customer_receipt"}})",
-             {"ack=j1", "connect.job.received=j1"}},
+        Case{"JobNewPublishesThenAcks", R"({"type":"job.new","job":{"id":"j1","kind":"customer_receipt"}})",
+             {"connect.job.received=j1", "ack=j1"}},
         Case{"JobNewFromPayloadWhenJobIsNull", R"({"type":"job.new","job":null,"payload":{"job_id":7}})",
-             {"ack=7", "connect.job.received=7"}},
+             {"connect.job.received=7", "ack=7"}},
         Case{"JobNewThatDoesNotParseIsDropped", R"({"type":"job.new","job":{"kind":"x"}})", {}},
         Case{"PendingJobsFromPayloadInOrder", R"({"type":"jobs.pending","payload":{"jobs":[{"id":"a"},{"id":"b"}]}})",
-             {"ack=a", "connect.job.received=a", "ack=b", "connect.job.received=b"}},
+             {"connect.job.received=a", "ack=a", "connect.job.received=b", "ack=b"}},
         Case{"PendingJobsSkipTheUnreadable", R"({"type":"jobs.pending","jobs":[{"id":"a"},{},{"id":"c"}]})",
-             {"ack=a", "connect.job.received=a", "ack=c", "connect.job.received=c"}},
+             {"connect.job.received=a", "ack=a", "connect.job.received=c", "ack=c"}},
         Case{"EmptyPendingListDoesNothing", R"({"type":"jobs.pending","jobs":[]})", {}},
         Case{"PendingJobsThatAreNoListDoNothing", R"({"type":"jobs.pending","jobs":{"id":"a"}})", {}},
         Case{"CancelWithNumericID", R"({"type":"job.cancel","job_id":42,"reason":"rerouted"})",
@@ -108,12 +109,30 @@ TEST(DispatchLogTest, AFailedAckIsLoggedAndTheJobStillDelivered) {
   testsupport::CapturedLog log;
   MessageDispatch dispatch(bus, log.Logger(),
                            {.SendJobAck = [](const Context&, std::string_view) { return Status(Fail("not connected")); }});
-  dispatch.Handle(*DecodeWSMessage(R"({"type":"job.new","job":{"id":"j1","kind":"station_ticket"}})"));
+  dispatch.Handle(Context::Background(), *DecodeWSMessage(R"({"type":"job.new","job":{"id":"j1","kind":"station_ticket"}})"));
   EXPECT_EQ(bus->Of<print::CloudJob>("connect.job.received").size(), 1u);
   ASSERT_TRUE(log.Has("job ack failed"));
   EXPECT_NE(log.WithMessage("job ack failed").front().find(R"("job_id":"j1")"), std::string::npos);
   ASSERT_TRUE(log.Has("cloud print job received"));
   EXPECT_NE(log.WithMessage("cloud print job received").front().find(R"("kind":"station_ticket")"), std::string::npos);
+}
+
+TEST(DispatchLogTest, AJobTheBusDoesNotTakeIsNotAcknowledged) {
+  auto bus = events::NewInMemoryBus(1, 1, logging::Discard());
+  bus->Stop();
+  testsupport::CapturedLog log;
+  std::vector<std::string> acks;
+  MessageDispatch dispatch(bus, log.Logger(), {.SendJobAck = [&](const Context&, std::string_view id) {
+                                                 acks.emplace_back(id);
+                                                 return Ok();
+                                               }});
+  dispatch.Handle(Context::Background(), *DecodeWSMessage(R"({"type":"jobs.pending","jobs":[{"id":"a"},{"id":"b"}]})"));
+  EXPECT_TRUE(acks.empty());
+  const auto refused = log.WithMessage("cloud print job not taken");
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_NE(refused[0].find(R"("job_id":"a")"), std::string::npos);
+  EXPECT_NE(refused[0].find("event bus: event connect.job.received not queued: stopped"), std::string::npos);
+  EXPECT_FALSE(log.Has("cloud print job received"));
 }
 
 TEST(WSMessageTest, DecodesTypedKeysAndRefusesWrongTypes) {

@@ -27,7 +27,7 @@ class PosPayWatchTest : public ::testing::Test {
   void Frame(const std::string& text) {
     auto message = connect::DecodeWSMessage(text);
     ASSERT_TRUE(message) << message.error().Message();
-    dispatch_.Handle(*message);
+    dispatch_.Handle(Context::Background(), *message);
   }
   void Connection(std::string state) {
     ASSERT_TRUE(events::Publish(*bus_, Context::Background(), connect::kConnectionChanged, std::move(state)));
