@@ -327,8 +327,22 @@ TEST_F(SyncStepTest, OutcomesOfOneRow) {
   };
   const std::vector<Case> cases = {
       {"placed", Json(201, kPlaced), SyncStepOutcome::kSynced, offline_orders::Status::kSynced, 0},
-      {"refused", Json(422, R"({"detail": "bad body"})"), SyncStepOutcome::kRefused, offline_orders::Status::kFailed, 1},
+      {"bad request", Json(400, R"({"detail": "bad body"})"), SyncStepOutcome::kRefused, offline_orders::Status::kFailed, 1},
+      {"validation messages", Json(422, R"({"errors": ["Product 9 is not sold here"]})"), SyncStepOutcome::kRefused,
+       offline_orders::Status::kFailed, 1},
+      {"conflict with a final code", Json(409, R"({"code": "already_cancelled"})"), SyncStepOutcome::kRefused,
+       offline_orders::Status::kFailed, 1},
       {"no reply", fakes::Reply{.drop = true}, SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"unavailable", Json(503, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"server error", Json(500, R"({"detail": "boom"})"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"time-out", Json(408, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"rate limited", Json(429, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"unauthorised", Json(401, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"forbidden", Json(403, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"unprocessable without messages", Json(422, R"({"detail": "bad body"})"), SyncStepOutcome::kRetried,
+       offline_orders::Status::kQueued, 1},
+      {"conflict without a final code", Json(409, R"({"code": "busy"})"), SyncStepOutcome::kRetried,
+       offline_orders::Status::kQueued, 1},
   };
   auto service = NewService();
   for (const Case& c : cases) {
@@ -344,6 +358,21 @@ TEST_F(SyncStepTest, OutcomesOfOneRow) {
   const auto row = Row();
   EXPECT_FALSE(row.LastError->empty());
   EXPECT_TRUE(log_.Has("offline order rejected by backend — needs attention"));
+}
+
+TEST_F(SyncStepTest, ABriefOutageLeavesTheSaleForTheNextPass) {
+  auto service = NewService();
+  Queued();
+  server_->Script("POST", kPlacePath, {Json(503, "{}"), Json(201, kPlaced)});
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Row(), log_.Logger()), SyncStepOutcome::kRetried);
+  auto listed = queue_->ListUnsynced(ctx_, 100);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].Attempts, 1);
+  reachability_->Observe(true);
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, (*listed)[0], log_.Logger()), SyncStepOutcome::kSynced);
+  EXPECT_EQ(Row().Status, offline_orders::Status::kSynced);
+  EXPECT_FALSE(log_.Has("offline order rejected by backend — needs attention"));
 }
 
 TEST_F(SyncStepTest, SyncedRowKeepsTheBackendsOrder) {
