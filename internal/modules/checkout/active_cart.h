@@ -41,8 +41,9 @@ class ActiveCart final : public PlacementJournal {
   // missing or unreadable row leaves the cart empty (an undecodable one is
   // logged), and so does a stored sale without lines.
   void Restore(const Context& ctx);
-  // One save of the cart's current state. Failures are logged and the save
-  // is tried again on the next tick.
+  // One save of the cart's current state; a cart still holding a taken sale
+  // is saved as an empty one. Failures are logged and the save is tried
+  // again on the next tick.
   void Save(const Context& ctx);
   // Saves every kSaveInterval on the clock until the context ends, without a
   // last save.
@@ -55,8 +56,9 @@ class ActiveCart final : public PlacementJournal {
   // leaves the cart as it was.
   [[nodiscard]] Status EndSale(const std::function<Status()>& remove);
 
+  // Writes `sent` through at once when `cart` is the register's.
   [[nodiscard]] Status BeforePlacement(const Context& ctx, const Cart& cart, const CartSnapshot& sent) override;
-  // The stored sale is deleted; a failed delete is logged and tried again
+  // The stored sale is deleted when `cart` is the register's; a failed delete is logged and tried again
   // by the next save.
   void PlacementTaken(const Context& ctx, const Cart& cart, const CartSnapshot& sent) override;
 
