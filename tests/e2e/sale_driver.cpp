@@ -20,10 +20,10 @@
 
 #include "internal/logging/logger.h"
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/checkout/active_cart.h"
-#include "internal/modules/checkout/cart.h"
-#include "internal/modules/checkout/order_service.h"
-#include "internal/modules/checkout/sign_in.h"
+#include "internal/modules/checkout/cart/active_cart.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/orders/order_service.h"
+#include "internal/modules/checkout/reference/sign_in.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "tests/e2e/driver_till.h"
 

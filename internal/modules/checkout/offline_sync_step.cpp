@@ -1,6 +1,6 @@
 #include "internal/modules/checkout/offline_sync_step.h"
 
-#include "internal/modules/checkout/void_refusal.h"
+#include "internal/modules/checkout/voids/void_refusal.h"
 #include "internal/modules/connect/api_error.h"
 
 namespace qb::checkout {

@@ -2,7 +2,7 @@
 
 #include "internal/base/context.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/checkout/order_service.h"
+#include "internal/modules/checkout/orders/order_service.h"
 #include "internal/modules/offline_orders/repo.h"
 
 namespace qb::checkout {
