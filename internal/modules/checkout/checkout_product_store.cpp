@@ -28,19 +28,19 @@ Result<CheckoutProduct> ReadProduct(const store::Rows& rows) {
       !read) {
     return Fail(read.error());
   }
-  product.Price = price.value_or("");
-  product.Currency = currency.value_or("");
-  product.Barcode = barcode.value_or("");
-  product.CategoryID = category.value_or("");
-  product.ProductType = type.value_or("");
-  product.AvailableStock = stock.value_or("");
+  product.Price = std::move(price).value_or("");
+  product.Currency = std::move(currency).value_or("");
+  product.Barcode = std::move(barcode).value_or("");
+  product.CategoryID = std::move(category).value_or("");
+  product.ProductType = std::move(type).value_or("");
+  product.AvailableStock = std::move(stock).value_or("");
   product.VariablePrice = variable == 1;
-  product.MinimumPrice = minimum.value_or("");
-  product.MaximumPrice = maximum.value_or("");
+  product.MinimumPrice = std::move(minimum).value_or("");
+  product.MaximumPrice = std::move(maximum).value_or("");
   product.AllowFractions = fractions == 1;
   product.OnDemand = on_demand == 1;
-  product.ImageURL = image.value_or("");
-  product.StationID = station.value_or("");
+  product.ImageURL = std::move(image).value_or("");
+  product.StationID = std::move(station).value_or("");
   if (classes) product.ContentClasses = decodeContentClasses(*classes);
   if (min_age && *min_age > 0) product.MinAge = *min_age;
   product.IsExplicit = is_explicit == 1;
@@ -76,19 +76,21 @@ Result<std::vector<CheckoutProduct>> CheckoutProductStore::Search(const Context&
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::Browse(const Context& ctx, std::string_view query,
                                                                   std::string_view category_id, int limit) {
-  std::string where = "WHERE 1 = 1";
-  std::vector<store::Value> args;
-  if (const std::string_view trimmed = TrimSpace(query); !trimmed.empty()) {
-    where += " AND (c.name LIKE '%' || ? || '%' OR c.barcode = ?)";
-    args.emplace_back(trimmed);
-    args.emplace_back(trimmed);
+  const std::string_view trimmed = TrimSpace(query);
+  const std::string in_category = category_id.empty() ? "" : " AND category_id = ?2";
+  std::string where = category_id.empty() ? "WHERE 1 = 1" : "WHERE c.category_id = ?2";
+  if (!trimmed.empty()) {
+    // "name LIKE ? OR barcode = ?" in one scan fetches the row of every name
+    // index entry to test its barcode. The name matches come from the index
+    // alone, the barcode matches from their own index; ordered together
+    // they are the same rows, ties in row order as the name index has them.
+    where = fmt::format(
+        "WHERE c.rowid IN (SELECT rowid FROM (SELECT rowid FROM checkout_products WHERE name LIKE '%' || ?1 || '%'{0} "
+        "ORDER BY name, rowid LIMIT ?3) UNION SELECT rowid FROM checkout_products WHERE barcode = ?1{0})",
+        in_category);
   }
-  if (!category_id.empty()) {
-    where += " AND c.category_id = ?";
-    args.emplace_back(category_id);
-  }
-  where += " ORDER BY c.name LIMIT ?";
-  args.emplace_back(LimitOr(limit, 500));
+  where += " ORDER BY c.name, c.rowid LIMIT ?3";
+  const std::array<store::Value, 3> args{trimmed, category_id, LimitOr(limit, 500)};
   return QueryProducts(ctx, where, args);
 }
 
