@@ -58,6 +58,9 @@ struct OrderServiceDeps {
   std::shared_ptr<offline_orders::Repo> Queue;   // may be absent: captures then fail
   std::shared_ptr<clock::Clock> Clock;           // the real clock when absent
   clock::Duration PlaceLimit = std::chrono::seconds(8);  // the resilient placement's wait
+  // Draws a capture's local reference; "OFFLINE-" and 4 random hexadecimal
+  // digits when empty.
+  std::function<std::string()> LocalRefs{};
 };
 
 // Turns the cart and its tender into a sale on the backend, under the cart's
