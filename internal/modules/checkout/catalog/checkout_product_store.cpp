@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -55,10 +56,13 @@ CheckoutProductStore::CheckoutProductStore(std::shared_ptr<store::Store> db, std
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::QueryProducts(const Context& ctx,
                                                                          std::string_view where_and_order,
-                                                                         std::span<const store::Value> args) {
+                                                                         std::span<const store::Value> args,
+                                                                         int limit) {
   auto rows = db_->Query(ctx, fmt::format("{} {}", kCheckoutProductSelect, where_and_order), args);
   if (!rows) return Fail(rows.error());
   std::vector<CheckoutProduct> products;
+  // Room for a full page of the register's list at most, whatever is asked.
+  products.reserve(static_cast<std::size_t>(std::min(limit, 500)));
   while (rows->Next()) {
     auto product = ReadProduct(*rows);
     if (!product) return Fail(product.error());
@@ -70,8 +74,9 @@ Result<std::vector<CheckoutProduct>> CheckoutProductStore::QueryProducts(const C
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::Search(const Context& ctx, std::string_view query,
                                                                   int limit) {
-  const std::array<store::Value, 2> args{query, LimitOr(limit, 20)};
-  return QueryProducts(ctx, "WHERE c.name LIKE '%' || ? || '%' ORDER BY c.name LIMIT ?", args);
+  const int rows = LimitOr(limit, 20);
+  const std::array<store::Value, 2> args{query, rows};
+  return QueryProducts(ctx, "WHERE c.name LIKE '%' || ? || '%' ORDER BY c.name LIMIT ?", args, rows);
 }
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::Browse(const Context& ctx, std::string_view query,
@@ -90,14 +95,15 @@ Result<std::vector<CheckoutProduct>> CheckoutProductStore::Browse(const Context&
         in_category);
   }
   where += " ORDER BY c.name, c.rowid LIMIT ?3";
-  const std::array<store::Value, 3> args{trimmed, category_id, LimitOr(limit, 500)};
-  return QueryProducts(ctx, where, args);
+  const int rows = LimitOr(limit, 500);
+  const std::array<store::Value, 3> args{trimmed, category_id, rows};
+  return QueryProducts(ctx, where, args, rows);
 }
 
 Result<std::optional<CheckoutProduct>> CheckoutProductStore::LookupBarcode(const Context& ctx,
                                                                            std::string_view barcode) {
   const std::array<store::Value, 1> args{barcode};
-  auto found = QueryProducts(ctx, "WHERE c.barcode = ? LIMIT 1", args);
+  auto found = QueryProducts(ctx, "WHERE c.barcode = ? LIMIT 1", args, 1);
   if (!found) return Fail(found.error());
   if (found->empty()) return std::optional<CheckoutProduct>();
   return std::optional<CheckoutProduct>(std::move(found->front()));
@@ -105,13 +111,15 @@ Result<std::optional<CheckoutProduct>> CheckoutProductStore::LookupBarcode(const
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::GetByCategory(const Context& ctx,
                                                                          std::string_view category_id, int limit) {
-  const std::array<store::Value, 2> args{category_id, LimitOr(limit, 50)};
-  return QueryProducts(ctx, "WHERE c.category_id = ? ORDER BY c.name LIMIT ?", args);
+  const int rows = LimitOr(limit, 50);
+  const std::array<store::Value, 2> args{category_id, rows};
+  return QueryProducts(ctx, "WHERE c.category_id = ? ORDER BY c.name LIMIT ?", args, rows);
 }
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::GetAll(const Context& ctx, int limit) {
-  const std::array<store::Value, 1> args{LimitOr(limit, 500)};
-  return QueryProducts(ctx, "ORDER BY c.name LIMIT ?", args);
+  const int rows = LimitOr(limit, 500);
+  const std::array<store::Value, 1> args{rows};
+  return QueryProducts(ctx, "ORDER BY c.name LIMIT ?", args, rows);
 }
 
 Result<std::vector<CheckoutCategory>> CheckoutProductStore::Categories(const Context& ctx) {
