@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/label.h"
+#include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/texture.h"
@@ -112,6 +114,27 @@ TEST(FrameTest, KeysPressedAndReleasedBetweenFramesAreAllSeen) {
   EXPECT_EQ(keys[2], (KeyEvent{Key::kCharacter, U'[', kCtrl | kAlt, true}));
   ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.Disabled().source.Keys(); }));
   EXPECT_TRUE(keys.empty());
+}
+
+// Some 300,000 vertices in one draw list: more than 16-bit indices reach.
+TEST(FrameTest, AFrameOfFiveThousandRowsDraws) {
+  auto driver = testing::Headless::New({.sizeDp = {800, 600}});
+  constexpr int kRows = 5000;
+  const auto rows = [&](Context& ctx) {
+    for (int i = 0; i < kRows; ++i) {
+      const Point at{(i / 50) * 8, (i % 50) * 12};
+      Fill(ctx, Rect::FromSize(at, {8, 12}), {200, 200, 200, 255});
+      Place(ctx, Constraints::Loose({400, 12}), at, [&](Context& c) {
+        return LayoutLabel(c, driver->theme(), {.sizeSp = 10}, "Espresso 2,50");
+      });
+    }
+  };
+  ASSERT_TRUE(driver->Frame(rows));
+  auto drawn = driver->Frame(rows);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(std::count_if((*drawn)->items.begin(), (*drawn)->items.end(),
+                          [](const DrawnItem& i) { return i.kind == DrawnItem::Kind::kText; }),
+            kRows);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ Headless::Headless(Options options, std::unique_ptr<FontRegistry> fonts)
     : options_(options), fonts_(std::move(fonts)) {
   core_ = std::make_unique<FrameCore>(*fonts_, [this] { RequestRedraw(); });
   theme_.fonts = fonts_.get();
+  // As the window's renderer does: draw lists past 65,535 vertices split
+  // into commands with a vertex offset instead of aborting.
+  core_->MakeCurrent();
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 }
 
 Headless::~Headless() = default;
