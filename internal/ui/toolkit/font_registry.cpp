@@ -37,6 +37,23 @@ FontRegistry::FontRegistry(const FontFaces& faces) : faces_(faces), atlas_(std::
 
 FontRegistry::~FontRegistry() = default;
 
+void FontRegistry::Want(FontKey key) {
+  auto same = [&](FontKey k) { return k.px == key.px && SameFace(k, key); };
+  const bool baked = std::any_of(baked_.begin(), baked_.end(), [&](const Baked& b) { return same(b.key); });
+  if (!baked && std::none_of(wanted_.begin(), wanted_.end(), same)) {
+    wanted_.push_back({Canonical(key.stack), key.weight, key.px});
+  }
+  pending_ = true;
+}
+
+void FontRegistry::Preload(std::span<const FontKey> keys, std::span<const CharRange> characters) {
+  for (FontKey key : keys) Want(key);
+  for (CharRange range : characters) {
+    for (char32_t c = range.first; c <= range.last; ++c) chars_.set(c);
+  }
+  pending_ = true;
+}
+
 const Face* FontRegistry::PrimaryFor(FontKey key) const {
   const std::vector<Face>& list = StackFaces(faces_, key.stack);
   const Face* best = nullptr;
@@ -81,9 +98,7 @@ FontUse FontRegistry::Use(FontKey key, std::string_view text) {
       return {b.font, complete};
     }
   }
-  bool known = std::any_of(wanted_.begin(), wanted_.end(), [&](FontKey w) { return w.px == key.px && SameFace(w, key); });
-  if (!known) wanted_.push_back({Canonical(key.stack), key.weight, key.px});
-  pending_ = true;
+  Want(key);
   return {Nearest(key), false};
 }
 
@@ -123,8 +138,17 @@ Result<bool> FontRegistry::Rebuild() {
     cfg.OversampleH = 1;
     cfg.OversampleV = 1;
     auto add = [&](std::span<const std::byte> data) {
-      return atlas->AddFontFromMemoryTTF(const_cast<std::byte*>(data.data()), static_cast<int>(data.size()),
-                                         static_cast<float>(key.px), &cfg, ranges);
+      ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<std::byte*>(data.data()), static_cast<int>(data.size()),
+                                                  static_cast<float>(key.px), &cfg, ranges);
+      // The atlas copies data it does not own into every font; the faces
+      // outlive it, so each font reads the one embedded copy instead.
+      ImFontConfig& kept = atlas->ConfigData.back();
+      if (kept.FontData != data.data()) {
+        IM_FREE(kept.FontData);
+        kept.FontData = const_cast<std::byte*>(data.data());
+        kept.FontDataOwnedByAtlas = false;
+      }
+      return added;
     };
     ImFont* font = add(primary->data);
     cfg.MergeMode = true;
@@ -135,6 +159,7 @@ Result<bool> FontRegistry::Rebuild() {
   baked_ = std::move(baked);
   wanted_.clear();
   pending_ = false;
+  ++rebuilds_;
   return true;
 }
 

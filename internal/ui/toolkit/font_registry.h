@@ -36,6 +36,12 @@ struct FontFaces {
 // with Noto Sans, Noto Sans Symbols, Symbols 2 and Math behind each.
 const FontFaces& EmbeddedFaces();
 
+// The characters first..last (at most U+FFFF).
+struct CharRange {
+  char16_t first = 0;
+  char16_t last = 0;
+};
+
 // A font found for a label: exact when it was baked at the size asked for
 // with every character of the text; otherwise the nearest baked font stands
 // in for this frame and the registry rebakes before the next.
@@ -61,12 +67,18 @@ class FontRegistry {
   // Whether a frame noted something missing since the last rebuild.
   bool Pending() const { return pending_; }
 
+  // Fonts and characters to bake at the next rebuild besides what frames
+  // ask for, so that the first frames that show them find them baked.
+  void Preload(std::span<const FontKey> keys, std::span<const CharRange> characters);
+
   // For a label of this frame; characters above U+FFFF must already have
   // been replaced.
   FontUse Use(FontKey key, std::string_view text);
 
   ImFontAtlas* Atlas() { return atlas_.get(); }
   std::size_t BakedCount() const { return baked_.size(); }
+  // Atlas builds so far.
+  int Rebuilds() const { return rebuilds_; }
 
  private:
   struct Baked {
@@ -75,6 +87,7 @@ class FontRegistry {
   };
   const Face* PrimaryFor(FontKey key) const;
   ImFont* Nearest(FontKey key) const;
+  void Want(FontKey key);
 
   const FontFaces& faces_;
   std::unique_ptr<ImFontAtlas> atlas_;
@@ -83,6 +96,7 @@ class FontRegistry {
   std::bitset<0x10000> chars_;     // characters every font is baked with
   std::vector<std::uint16_t> ranges_;  // the atlas keeps pointers into it
   bool pending_ = true;
+  int rebuilds_ = 0;
 };
 
 }  // namespace qb::toolkit
