@@ -43,10 +43,8 @@ constexpr CharRange kTillCharacters[] = {
     {0x0384, 0x03CE},  // Greek
     {0x0400, 0x045F},  // Cyrillic
     {0x0490, 0x0491},  // Ukrainian ghe
-    {0x0660, 0x0669},  // Arabic-Indic digits
-    {0x06F0, 0x06F9},  // Eastern Arabic-Indic digits
-    {0x0966, 0x096F},  // Devanagari digits
     {0x2010, 0x2027},  // dashes, quotes, bullets, ellipsis
+    {0x202F, 0x202F},  // narrow no-break space, French thousands
     {0x2030, 0x203A},  // per mille, primes, angle quotes
     {0x20A0, 0x20C0},  // currency signs
     {0x2116, 0x2116},  // numero

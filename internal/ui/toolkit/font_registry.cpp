@@ -26,6 +26,31 @@ FontStack Canonical(FontStack stack) { return stack == FontStack::kDefault ? Fon
 
 bool SameFace(FontKey a, FontKey b) { return Canonical(a.stack) == Canonical(b.stack) && a.weight == b.weight; }
 
+const Face* NearestWeight(const std::vector<Face>& list, Weight weight) {
+  const Face* best = nullptr;
+  for (const Face& f : list) {
+    int d = std::abs(static_cast<int>(f.weight) - static_cast<int>(weight));
+    if (best == nullptr || d < std::abs(static_cast<int>(best->weight) - static_cast<int>(weight))) best = &f;
+  }
+  return best;
+}
+
+// The ranges ImGui reads: pairs of first and last character, then 0.
+void AppendRanges(const std::bitset<0x10000>& chars, std::uint32_t from, std::uint32_t to,
+                  std::vector<std::uint16_t>& out) {
+  for (std::uint32_t c = from; c < to;) {
+    if (!chars.test(c)) {
+      ++c;
+      continue;
+    }
+    std::uint32_t first = c;
+    while (c < to && chars.test(c)) ++c;
+    out.push_back(static_cast<std::uint16_t>(first));
+    out.push_back(static_cast<std::uint16_t>(c - 1));
+  }
+  out.push_back(0);
+}
+
 }  // namespace
 
 FontRegistry::FontRegistry(const FontFaces& faces) : faces_(faces), atlas_(std::make_unique<ImFontAtlas>()) {
@@ -55,13 +80,12 @@ void FontRegistry::Preload(std::span<const FontKey> keys, std::span<const CharRa
 }
 
 const Face* FontRegistry::PrimaryFor(FontKey key) const {
-  const std::vector<Face>& list = StackFaces(faces_, key.stack);
-  const Face* best = nullptr;
-  for (const Face& f : list) {
-    int d = std::abs(static_cast<int>(f.weight) - static_cast<int>(key.weight));
-    if (best == nullptr || d < std::abs(static_cast<int>(best->weight) - static_cast<int>(key.weight))) best = &f;
-  }
-  return best;
+  return NearestWeight(StackFaces(faces_, key.stack), key.weight);
+}
+
+const Face* FontRegistry::ArrowsFor(FontKey key) const {
+  if (Canonical(key.stack) != FontStack::kBody || arrowRanges_.size() < 2) return nullptr;
+  return NearestWeight(faces_.bodyArrows, key.weight);
 }
 
 ImFont* FontRegistry::Nearest(FontKey key) const {
@@ -109,17 +133,9 @@ Result<bool> FontRegistry::Rebuild() {
   keys.insert(keys.end(), wanted_.begin(), wanted_.end());
 
   ranges_.clear();
-  for (std::uint32_t c = 1; c < 0x10000;) {
-    if (!chars_.test(c)) {
-      ++c;
-      continue;
-    }
-    std::uint32_t first = c;
-    while (c < 0x10000 && chars_.test(c)) ++c;
-    ranges_.push_back(static_cast<std::uint16_t>(first));
-    ranges_.push_back(static_cast<std::uint16_t>(c - 1));
-  }
-  ranges_.push_back(0);
+  AppendRanges(chars_, 1, 0x10000, ranges_);
+  arrowRanges_.clear();
+  AppendRanges(chars_, 0x2190, 0x2200, arrowRanges_);
   const auto* ranges = reinterpret_cast<const ImWchar*>(ranges_.data());
 
   // Rebuilt in place: the ImGui context keeps the atlas by address.
@@ -137,9 +153,9 @@ Result<bool> FontRegistry::Rebuild() {
     cfg.FontDataOwnedByAtlas = false;
     cfg.OversampleH = 1;
     cfg.OversampleV = 1;
-    auto add = [&](std::span<const std::byte> data) {
+    auto add = [&](std::span<const std::byte> data, const ImWchar* only = nullptr) {
       ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<std::byte*>(data.data()), static_cast<int>(data.size()),
-                                                  static_cast<float>(key.px), &cfg, ranges);
+                                                  static_cast<float>(key.px), &cfg, only ? only : ranges);
       // The atlas copies data it does not own into every font; the faces
       // outlive it, so each font reads the one embedded copy instead.
       ImFontConfig& kept = atlas->ConfigData.back();
@@ -152,6 +168,7 @@ Result<bool> FontRegistry::Rebuild() {
     };
     ImFont* font = add(primary->data);
     cfg.MergeMode = true;
+    if (const Face* arrows = ArrowsFor(key)) add(arrows->data, reinterpret_cast<const ImWchar*>(arrowRanges_.data()));
     for (std::span<const std::byte> fallback : faces_.fallbacks) add(fallback);
     baked.push_back({key, font});
   }

@@ -29,11 +29,15 @@ struct FontFaces {
   std::vector<Face> heading;
   std::vector<Face> body;  // also the default face
   std::vector<Face> mono;
+  // Arrows for the body stack, whose faces have none, in its weights;
+  // merged before the fallbacks.
+  std::vector<Face> bodyArrows;
   std::vector<std::span<const std::byte>> fallbacks;
 };
 
 // The kit's embedded faces: Schibsted Grotesk, Public Sans and JetBrains Mono,
-// with Noto Sans, Noto Sans Symbols, Symbols 2 and Math behind each.
+// with Noto Sans, Noto Sans Symbols, Symbols 2 and Math behind each; Public
+// Sans takes its arrows from Schibsted Grotesk in the same weight.
 const FontFaces& EmbeddedFaces();
 
 // The characters first..last (at most U+FFFF).
@@ -86,6 +90,7 @@ class FontRegistry {
     ImFont* font;
   };
   const Face* PrimaryFor(FontKey key) const;
+  const Face* ArrowsFor(FontKey key) const;
   ImFont* Nearest(FontKey key) const;
   void Want(FontKey key);
 
@@ -95,6 +100,7 @@ class FontRegistry {
   std::vector<FontKey> wanted_;
   std::bitset<0x10000> chars_;     // characters every font is baked with
   std::vector<std::uint16_t> ranges_;  // the atlas keeps pointers into it
+  std::vector<std::uint16_t> arrowRanges_;  // the arrows among them
   bool pending_ = true;
   int rebuilds_ = 0;
 };

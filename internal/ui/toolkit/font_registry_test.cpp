@@ -71,5 +71,18 @@ TEST_F(LabelTest, EveryStackAndWeightBakes) {
   }
 }
 
+// Public Sans has no arrows: body text takes them from the heading face in
+// its own weight, not from a symbol face drawn in one weight for all.
+TEST_F(LabelTest, ArrowsInBodyTextComeFromAFaceOfTheSameWeight) {
+  for (Weight w : {Weight::kNormal, Weight::kSemiBold, Weight::kExtraBold}) {
+    auto width = [&](FontStack stack) {
+      LabelStyle style{.stack = stack, .weight = w, .sizeSp = 40};
+      Draw(style, "\u2190\u2192");
+      return Draw(style, "\u2190\u2192").items.at(0).rect.Width();
+    };
+    EXPECT_EQ(width(FontStack::kBody), width(FontStack::kHeading)) << static_cast<int>(w);
+  }
+}
+
 }  // namespace
 }  // namespace qb::toolkit
