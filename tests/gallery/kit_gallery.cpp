@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  toolkit::FontRegistry fonts(toolkit::EmbeddedFaces());
+  toolkit::FontRegistry fonts(toolkit::EmbeddedFaces(), toolkit::FontBaking::kInBackground);
   components::PreloadKitFonts(fonts, {density, density});
   for (const gallery::Scene* scene : chosen) {
     for (bool dark : {false, true}) {

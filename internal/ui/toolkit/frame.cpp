@@ -11,7 +11,7 @@
 namespace qb::toolkit {
 
 FrameCore::FrameCore(FontRegistry& fonts, std::function<void()> wake)
-    : fonts_(fonts), queue_(std::move(wake)) {
+    : fonts_(fonts), wake_(wake), queue_(std::move(wake)) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   imgui_ = ImGui::CreateContext(fonts_.Atlas());
   ImGui::SetCurrentContext(imgui_);
@@ -23,7 +23,11 @@ FrameCore::FrameCore(FontRegistry& fonts, std::function<void()> wake)
   if (previous != nullptr) ImGui::SetCurrentContext(previous);
 }
 
-FrameCore::~FrameCore() { ImGui::DestroyContext(imgui_); }
+FrameCore::~FrameCore() {
+  // A bake in the background wakes this core when it is done.
+  fonts_.AwaitBake();
+  ImGui::DestroyContext(imgui_);
+}
 
 void FrameCore::MakeCurrent() { ImGui::SetCurrentContext(imgui_); }
 
@@ -42,7 +46,10 @@ Result<bool> FrameCore::Prepare() {
   MakeCurrent();
   queue_.RunPending();
   if (textures_ != nullptr) textures_->FreeReleased();
-  return fonts_.Rebuild();
+  auto rebuilt = fonts_.Rebuild(wake_);
+  // The atlas may also have been replaced for another core.
+  ImGui::GetIO().Fonts = fonts_.Atlas();
+  return rebuilt;
 }
 
 void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record) {
@@ -69,8 +76,9 @@ void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* re
   router_.EndFrame(std::move(pass.areas));
   cursorAreas_ = std::move(pass.cursorAreas);
   if (pass.redrawAt) scheduler_.InvalidateAt(*pass.redrawAt);
-  // A font or character was missing: the next frame has it.
-  if (fonts_.Pending()) scheduler_.Invalidate();
+  // A font or character was missing: the next frame bakes it, or, while it
+  // bakes in the background, the bake asks for the frame that shows it.
+  if (fonts_.Pending() && !fonts_.Baking()) scheduler_.Invalidate();
   ImGui::Render();
 }
 

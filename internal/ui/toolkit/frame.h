@@ -55,9 +55,10 @@ class FrameCore {
   void SetClipboardText(const std::string& text);
   std::string ClipboardText();
 
-  // Before a frame: runs queued work, frees released textures and rebuilds
-  // the font atlas when a frame asked for it; true when it was rebuilt (the
-  // renderer must upload it again).
+  // Before a frame: runs queued work, frees released textures and puts a
+  // newly baked font atlas in place (or starts baking one) when a frame
+  // asked for it; true when the atlas changed (the renderer must upload it
+  // again).
   [[nodiscard]] Result<bool> Prepare();
 
   // Lays the frame out and turns it into ImGui's draw data (ImGui::GetDrawData
@@ -69,6 +70,7 @@ class FrameCore {
 
  private:
   FontRegistry& fonts_;
+  std::function<void()> wake_;
   Router router_;
   RedrawScheduler scheduler_;
   FrameQueue queue_;

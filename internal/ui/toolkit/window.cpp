@@ -315,10 +315,11 @@ Metric Window::CurrentMetric() const { return impl_->CurrentMetric(); }
 Result<print::Image> Window::Capture(FrameLayout layout) {
   Impl& w = *impl_;
   // A frame that lacked a font is drawn again once it is baked.
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     Status drawn = w.DrawFrame(layout);
     if (!drawn) return Fail(drawn.error());
     if (!w.fonts->Pending()) break;
+    w.fonts->AwaitBake();
   }
   Point size = w.SizePx();
   auto image = print::Image::New(size.x, size.y);

@@ -7,7 +7,7 @@
 namespace qb::toolkit::testing {
 
 std::unique_ptr<Headless> Headless::New(Options options) {
-  return std::unique_ptr<Headless>(new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces())));
+  return std::unique_ptr<Headless>(new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces(), options.fontBaking)));
 }
 
 Headless::Headless(Options options, std::unique_ptr<FontRegistry> fonts)

@@ -7,12 +7,9 @@
 #include "internal/base/error.h"
 #include "internal/clock/fake_clock.h"
 #include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/frame.h"
 #include "internal/ui/toolkit/theme.h"
-
-namespace qb::toolkit {
-class FontRegistry;
-}
 
 // Drives frames without a window, for the tests of every screen: ImGui runs
 // without a renderer, time comes from fake clocks the test moves, input is
@@ -25,6 +22,7 @@ class Headless {
     Point sizeDp{800, 600};
     float density = 1;  // px per dp and per sp
     bool record = true;  // false: frames leave no record, as in the window
+    FontBaking fontBaking = FontBaking::kBetweenFrames;
   };
 
   // Bakes the kit's embedded faces into its own registry.
