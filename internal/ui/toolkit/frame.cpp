@@ -82,9 +82,17 @@ void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* re
   ImGui::Render();
 }
 
-bool FrameCore::HandCursor() const {
-  Point p = router_.PointerPosition();
+bool FrameCore::HandCursor() const { return InCursorArea(router_.PointerPosition()); }
+
+bool FrameCore::InCursorArea(Point p) const {
   return std::any_of(cursorAreas_.begin(), cursorAreas_.end(), [&](const Rect& r) { return r.Contains(p); });
+}
+
+bool FrameCore::MovePointer(Point position) {
+  const bool changes =
+      router_.MoveChangesHover(position) || InCursorArea(position) != InCursorArea(router_.LatestPointer());
+  router_.QueuePointerMove(position);
+  return changes;
 }
 
 }  // namespace qb::toolkit

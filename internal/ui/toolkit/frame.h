@@ -68,7 +68,13 @@ class FrameCore {
   // Whether the pointer lies over a hand-cursor area of the last frame.
   bool HandCursor() const;
 
+  // Queues a pointer move; true when a frame must show it (hover or the
+  // cursor's shape changes). A move that changes nothing draws no frame.
+  bool MovePointer(Point position);
+
  private:
+  bool InCursorArea(Point p) const;
+
   FontRegistry& fonts_;
   std::function<void()> wake_;
   Router router_;

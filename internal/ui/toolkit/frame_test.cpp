@@ -43,9 +43,32 @@ TEST_F(IdleTest, AWindowAtRestDrawsNothingAndInputDrawsOnlyTheSettlingFrame) {
   EXPECT_EQ(Run(milliseconds(200)), 0);
   driver->Click({10, 10});
   EXPECT_EQ(Run(milliseconds(200)), 1);
+  const struct {
+    const char* name;
+    std::vector<Point> moves;
+    int frames;
+  } cases[] = {
+      {"within the button", {{20, 20}, {21, 21}, {49, 49}}, 0},
+      {"off the button", {{60, 60}}, 1},
+      {"about the empty window", {{70, 60}, {90, 99}}, 0},
+      {"off and back between frames", {{20, 20}, {80, 80}}, 1},
+      {"onto the button", {{30, 30}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Point p : c.moves) driver->Move(p);
+    EXPECT_EQ(Run(milliseconds(200)), c.frames);
+  }
+}
+
+TEST_F(IdleTest, MovesWhileAPressIsHeldDrawFrames) {
+  Run(milliseconds(5));
+  driver->Press({10, 10});
+  EXPECT_EQ(Run(milliseconds(50)), 1);
   driver->Move({20, 20});
-  driver->Move({21, 21});
-  EXPECT_EQ(Run(milliseconds(200)), 1);
+  EXPECT_EQ(Run(milliseconds(50)), 1);
+  driver->Release({20, 20});
+  EXPECT_EQ(Run(milliseconds(50)), 1);
 }
 
 TEST_F(IdleTest, ARedrawFromAnotherThreadWakesTheLoop) {

@@ -165,8 +165,7 @@ struct Window::Impl {
         s.Invalidate();
         break;
       case SDL_MOUSEMOTION:
-        in.QueuePointerMove(ToPx(e.motion.x, e.motion.y));
-        s.Invalidate();
+        if (core->MovePointer(ToPx(e.motion.x, e.motion.y))) s.Invalidate();
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueuePress(ToPx(e.button.x, e.button.y));

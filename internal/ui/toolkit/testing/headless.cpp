@@ -38,8 +38,7 @@ Point Headless::SizePx() const {
 }
 
 void Headless::Move(Point px) {
-  core_->Input().QueuePointerMove(px);
-  core_->Scheduler().Invalidate();
+  if (core_->MovePointer(px)) core_->Scheduler().Invalidate();
 }
 void Headless::Press(Point px) {
   core_->Input().QueuePress(px);

@@ -41,7 +41,8 @@ class Headless {
   void SetDensity(float density);
   Point SizePx() const;
 
-  // Pointer input in window pixels, and keys; each asks for a frame.
+  // Pointer input in window pixels, and keys; each asks for a frame, a move
+  // only when it changes what is hovered.
   void Move(Point px);
   void Press(Point px);
   void Release(Point px);
