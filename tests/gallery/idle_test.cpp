@@ -41,7 +41,8 @@ TEST(IdleTest, APageSettlesUnlessALoaderIsOnIt) {
     FramesOver(*driver, *scene, theme, milliseconds(1000));
     const int frames = FramesOver(*driver, *scene, theme, milliseconds(1600));
     if (c.loader) {
-      EXPECT_EQ(frames, 100) << "one frame every 16 ms";
+      const auto paced = milliseconds(1600) / toolkit::FrameCore::kAnimationInterval;
+      EXPECT_NEAR(frames, paced, 1) << "a loader alone draws at the window's animation pace";
     } else {
       EXPECT_EQ(frames, 0);
       EXPECT_FALSE(driver->NextFrame().has_value());

@@ -31,6 +31,17 @@ FrameCore::~FrameCore() {
 
 void FrameCore::MakeCurrent() { ImGui::SetCurrentContext(imgui_); }
 
+std::optional<clock::SteadyTime> FrameCore::NextFrame() const {
+  std::optional<clock::SteadyTime> next = scheduler_.Next();
+  if (!next || scheduler_.Invalidated() || !nextArea_) return next;
+  return std::max(*next, lastFrame_ + kAnimationInterval);
+}
+
+bool FrameCore::Due(clock::SteadyTime now) const {
+  std::optional<clock::SteadyTime> next = NextFrame();
+  return next && *next <= now;
+}
+
 void FrameCore::SetClipboardText(const std::string& text) {
   MakeCurrent();
   ImGui::SetClipboardText(text.c_str());
@@ -54,6 +65,10 @@ Result<bool> FrameCore::Prepare() {
 
 void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record) {
   MakeCurrent();
+  // Input, queued work and baked fonts invalidate; a frame only of a
+  // deadline changes what the frame before said it would.
+  damage_ = scheduler_.Invalidated() ? std::nullopt : nextArea_;
+  lastFrame_ = input.now;
   scheduler_.FrameStarted();
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = {static_cast<float>(std::max(input.sizePx.x, 1)), static_cast<float>(std::max(input.sizePx.y, 1))};
@@ -76,6 +91,7 @@ void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* re
   router_.EndFrame(std::move(pass.areas));
   cursorAreas_ = std::move(pass.cursorAreas);
   if (pass.redrawAt) scheduler_.InvalidateAt(*pass.redrawAt);
+  nextArea_ = pass.redrawArea;
   // A font or character was missing: the next frame bakes it, or, while it
   // bakes in the background, the bake asks for the frame that shows it.
   if (fonts_.Pending() && !fonts_.Baking()) scheduler_.Invalidate();

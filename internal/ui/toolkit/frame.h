@@ -43,6 +43,15 @@ class FrameCore {
 
   Router& Input() { return router_; }
   RedrawScheduler& Scheduler() { return scheduler_; }
+
+  // When the next frame is due; none while at rest. Frames that only
+  // loaders ask for (each named the small area it changes) come at most
+  // every kAnimationInterval after the last frame, which holds a window
+  // with a loader alone to a small share of a core under software OpenGL;
+  // input, changes and other animations draw when they ask.
+  std::optional<clock::SteadyTime> NextFrame() const;
+  bool Due(clock::SteadyTime now) const;
+  static constexpr clock::Duration kAnimationInterval = std::chrono::milliseconds(60);
   FrameQueue& Queue() { return queue_; }
   FontRegistry& Fonts() { return fonts_; }
   void SetTextures(TextureStore* textures) { textures_ = textures; }
@@ -65,6 +74,11 @@ class FrameCore {
   // while this core is current). `record`, when given, gets what was drawn.
   void Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record);
 
+  // The area the last frame changed, in window pixels: set when the frame
+  // came only from a deadline whose frame named what would change by then;
+  // none when anything may have changed.
+  std::optional<Rect> Damage() const { return damage_; }
+
   // Whether the pointer lies over a hand-cursor area of the last frame.
   bool HandCursor() const;
 
@@ -83,6 +97,9 @@ class FrameCore {
   TextureStore* textures_ = nullptr;
   Ops ops_;
   std::vector<Rect> cursorAreas_;
+  std::optional<Rect> nextArea_;  // what the last frame said the next changes
+  clock::SteadyTime lastFrame_{};
+  std::optional<Rect> damage_;
   ImGuiContext* imgui_ = nullptr;
 };
 

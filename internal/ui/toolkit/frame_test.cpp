@@ -71,6 +71,17 @@ TEST_F(IdleTest, MovesWhileAPressIsHeldDrawFrames) {
   EXPECT_EQ(Run(milliseconds(50)), 1);
 }
 
+TEST_F(IdleTest, ARedrawThatNamesItsAreaIsPacedAndInputIsNot) {
+  body = [this](Context& ctx) {
+    button.Layout(ctx, [](Context&) { return Dimensions{{50, 50}}; });
+    ctx.InvalidateAt(ctx.now + milliseconds(16), {60, 60, 70, 70});
+  };
+  Run(milliseconds(5));
+  EXPECT_EQ(Run(milliseconds(600)), milliseconds(600) / FrameCore::kAnimationInterval);
+  driver->Click({10, 10});
+  EXPECT_EQ(Run(milliseconds(1)), 1) << "input draws at once";
+}
+
 TEST_F(IdleTest, ARedrawFromAnotherThreadWakesTheLoop) {
   Run(milliseconds(5));
   std::thread([this] { driver->RequestRedraw(); }).join();

@@ -64,7 +64,7 @@ void Headless::Text(std::string text) {
 
 std::optional<clock::SteadyTime> Headless::NextFrame() const {
   if (redraw_.load()) return clock::SteadyTime::min();
-  return core_->Scheduler().Next();
+  return core_->NextFrame();
 }
 
 Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
@@ -86,7 +86,7 @@ Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
 }
 
 Result<bool> Headless::Pump(FrameLayout layout) {
-  if (!redraw_.load() && !core_->Scheduler().Due(steady_.SteadyNow())) return false;
+  if (!redraw_.load() && !core_->Due(steady_.SteadyNow())) return false;
   auto drawn = Frame(layout);
   if (!drawn) return Fail(drawn.error());
   return true;
