@@ -18,6 +18,7 @@ struct PassResult {
   // All the next frame changes, in window pixels, when every redraw asked
   // for named its area.
   std::optional<Rect> redrawArea;
+  std::optional<TextInputRequest> textInput;
 };
 
 // Turns the frame's operation list into `list` (in window pixels), drawing

@@ -90,6 +90,7 @@ void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* re
   PassResult pass = FinalPass(ops_, Rect::FromSize({}, input.sizePx), ImGui::GetBackgroundDrawList(), record);
   router_.EndFrame(std::move(pass.areas));
   cursorAreas_ = std::move(pass.cursorAreas);
+  textInput_ = pass.textInput;
   if (pass.redrawAt) scheduler_.InvalidateAt(*pass.redrawAt);
   nextArea_ = pass.redrawArea;
   // A font or character was missing: the next frame bakes it, or, while it

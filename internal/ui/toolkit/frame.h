@@ -81,6 +81,9 @@ class FrameCore {
 
   // Whether the pointer lies over a hand-cursor area of the last frame.
   bool HandCursor() const;
+  // What the last frame's focused editor asks of the platform's text input;
+  // none while no editor has the focus.
+  const std::optional<TextInputRequest>& TextInput() const { return textInput_; }
 
   // Queues a pointer move; true when a frame must show it (hover or the
   // cursor's shape changes). A move that changes nothing draws no frame.
@@ -100,6 +103,7 @@ class FrameCore {
   std::optional<Rect> nextArea_;  // what the last frame said the next changes
   clock::SteadyTime lastFrame_{};
   std::optional<Rect> damage_;
+  std::optional<TextInputRequest> textInput_;
   ImGuiContext* imgui_ = nullptr;
 };
 
