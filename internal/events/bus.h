@@ -31,8 +31,7 @@ class Bus {
   // `ctx`. Fails with the error `waiting` ended with, or once the bus has
   // stopped; the event was then not queued. A bus whose Publish never refuses
   // an event keeps this default.
-  [[nodiscard]] virtual Status PublishWaiting(const Context& ctx, Event event, const Context& waiting) {
-    (void)waiting;
+  [[nodiscard]] virtual Status PublishWaiting(const Context& ctx, Event event, const Context& /*waiting*/) {
     return Publish(ctx, std::move(event));
   }
   [[nodiscard]] virtual Status Start() = 0;
