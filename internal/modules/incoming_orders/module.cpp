@@ -7,6 +7,7 @@
 #include "internal/modules/connect/auth_store.h"
 #include "internal/modules/connect/endpoint_records.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/topics.h"
 #include "internal/modules/incoming_orders/cache.h"
 #include "internal/modules/incoming_orders/count_poller.h"
 #include "internal/modules/incoming_orders/hours_gate.h"
@@ -156,6 +157,11 @@ void Module::subscribe() {
   }));
   keep(events::Subscribe(bus, kActionableChanged, [this](const Context&, const ActionableChangedPayload& p) {
     pendingCount_.store(static_cast<std::int32_t>(p.Count));
+    alerter_->Wake();
+    return Ok();
+  }));
+  keep(events::Subscribe(bus, connect::kConnectionChanged, [this](const Context&, const std::string&) {
+    wsClient_->PairingMayHaveChanged();
     return Ok();
   }));
   keep(events::Subscribe(bus, kOrderActedOn, [this](const Context&, const OrderActedOnPayload& p) {
