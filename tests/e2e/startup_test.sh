@@ -22,6 +22,8 @@ check "unknown flag message" grep -q "flag provided but not defined: -colour" "$
 "$bin" -h 2>"$home/help.txt"
 check "-h exits 0" test $? -eq 0
 check "-h prints usage" grep -q "^Usage of" "$home/help.txt"
+# The audio, notification and window stacks load when first used, not with the program.
+check "no audio, notification or window library at load" bash -c "! ldd '$bin' | grep -Eq 'libSDL2|libnotify|libX11|libpulse|libglib'"
 check "-stop-running with nothing running" test "$("$bin" -stop-running)" = \
   "No Quarn Brenk runtime is running for the production profile."
 
