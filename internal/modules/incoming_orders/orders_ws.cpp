@@ -55,11 +55,7 @@ void ordersWSClient::setState(std::string_view state) {
 void ordersWSClient::Run(const Context& ctx) {
   wsx::KeepReconnecting(
       ctx, *clock_, wsx::PushChannelBackoff(),
-      [&]() -> Error {
-        // An unpaired till has nowhere to connect: redialling would only wake it.
-        while (unpaired(ctx)) {
-          if (Status woke = pairing_.Wait(ctx); !woke) return woke.error();
-        }
+      [&] {
         setState(kWSConnecting);
         return connectAndRun(ctx);
       },
@@ -72,12 +68,6 @@ void ordersWSClient::Run(const Context& ctx) {
   // tasks are ending, so nobody listens for the event either.
   std::unique_lock lock(mu_);
   state_ = kWSDisconnected;
-}
-
-bool ordersWSClient::unpaired(const Context& ctx) {
-  auto credentials = auth_->Load(ctx);
-  if (!credentials) return Is(credentials.error(), connect::ErrDeviceNotPaired);
-  return credentials->StoreID.empty();
 }
 
 Error ordersWSClient::connectAndRun(const Context& ctx) {

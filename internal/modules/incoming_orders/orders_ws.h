@@ -10,7 +10,6 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
-#include "internal/clock/wakeup.h"
 #include "internal/logging/logger.h"
 
 namespace qb::connect {
@@ -58,12 +57,8 @@ class ordersWSClient {
   ordersWSClient& operator=(const ordersWSClient&) = delete;
 
   // Connects and reconnects until the context ends; then the state reads
-  // "disconnected", without an event. While the till is not paired it dials
-  // nothing and waits for PairingMayHaveChanged.
+  // "disconnected", without an event.
   void Run(const Context& ctx);
-  // The till may have been paired since the last look (the cloud link's
-  // connection changed): an unpaired client looks again.
-  void PairingMayHaveChanged() { pairing_.Offer(); }
   std::string State() const;
 
   // One connection, from dial to close; returns what ended it.
@@ -71,7 +66,6 @@ class ordersWSClient {
 
  private:
   void setState(std::string_view state);
-  bool unpaired(const Context& ctx);
   Error readLoop(const Context& conn_ctx, wsx::Conn& conn);
   Error heartbeatLoop(const Context& conn_ctx, wsx::Conn& conn);
   void handleMessage(const Context& conn_ctx, const wsMessage& message);
@@ -83,7 +77,6 @@ class ordersWSClient {
   const std::string appVersion_;
   std::shared_ptr<clock::Clock> clock_;
   const std::chrono::milliseconds idleTimeout_;
-  clock::Wakeup pairing_;
 
   mutable std::shared_mutex mu_;  // guards state_
   std::string state_{kWSDisconnected};

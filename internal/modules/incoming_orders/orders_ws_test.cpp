@@ -213,25 +213,6 @@ TEST_F(OrdersWSTest, AttemptsThatCannotDialFailWithTheirReason) {
   EXPECT_NE(Disconnects()[0].find("dial: refusing an unencrypted connection"), std::string::npos);
 }
 
-TEST_F(OrdersWSTest, AnUnpairedTillDialsNothingUntilItIsPaired) {
-  Start();
-  for (int hour = 0; hour < 3; ++hour) {
-    clock_->Advance(1h);
-    std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_TRUE(Disconnects().empty()) << "no attempt, so no back-off";
-  EXPECT_EQ(clock_->Waiters(), 0u) << "nothing scheduled";
-  EXPECT_TRUE(States(states_.All()).empty());
-
-  ws_->PairingMayHaveChanged();  // still unpaired: it looks and waits again
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(Disconnects().empty());
-
-  SaveStore("42");
-  ws_->PairingMayHaveChanged();
-  WaitConnected(1);
-}
-
 TEST_F(OrdersWSTest, TheStoreGoesIntoThePathAsOneSegment) {
   SaveStore("4/2 x");
   server_->OnWebSocket("/ws/incoming-orders/4%2F2%20x/");
