@@ -1,6 +1,5 @@
 #include "internal/modules/checkout/active_cart.h"
 
-#include "internal/clock/ticker.h"
 #include "internal/modules/checkout/cart.h"
 #include "internal/modules/checkout/cart_snapshot_json.h"
 
@@ -12,7 +11,11 @@ constexpr std::string_view kCurrentRow = "current";
 }  // namespace
 
 ActiveCart::ActiveCart(Cart& cart, store::Querier& db, clock::Clock& clock, logging::Logger logger)
-    : cart_(cart), db_(db), clock_(clock), logger_(std::move(logger)) {}
+    : cart_(cart), db_(db), clock_(clock), logger_(std::move(logger)) {
+  cart_.SetChangeListener([this] { changed_.Offer(); });
+}
+
+ActiveCart::~ActiveCart() { cart_.SetChangeListener(nullptr); }
 
 void ActiveCart::Restore(const Context& ctx) {
   if (!cart_.IsEmpty()) return;
@@ -28,29 +31,42 @@ void ActiveCart::Restore(const Context& ctx) {
   logger_.Info("restored active cart from previous session", {{"items", snapshot->Items.size()}});
 }
 
-void ActiveCart::Save(const Context& ctx) {
+bool ActiveCart::Save(const Context& ctx) {
   std::lock_guard lock(save_mu_);
   const CartSnapshot snapshot = cart_.Snapshot();
   if (snapshot.Items.empty()) {
-    // Every tick, so that a row left by a failed delete or another writer goes too.
+    // Whenever asked, so that a row left by a failed delete or another writer goes too.
     auto deleted = db_.Exec(ctx, "DELETE FROM active_cart WHERE id = ?", kCurrentRow);
-    if (!deleted) return logger_.Warn("clear active cart failed", {{"error", deleted.error()}});
+    if (!deleted) {
+      logger_.Warn("clear active cart failed", {{"error", deleted.error()}});
+      return false;
+    }
     stored_.clear();
-    return;
+    return true;
   }
   std::string form = EncodeCartSnapshot(snapshot);
-  if (form == stored_) return;
+  if (form == stored_) return true;
   auto written =
       db_.Exec(ctx, "INSERT OR REPLACE INTO active_cart (id, snapshot, updated_at) VALUES (?, ?, datetime('now'))",
                kCurrentRow, form);
-  if (!written) return logger_.Warn("persist active cart failed", {{"error", written.error()}});
+  if (!written) {
+    logger_.Warn("persist active cart failed", {{"error", written.error()}});
+    return false;
+  }
   stored_ = std::move(form);
+  return true;
 }
 
 void ActiveCart::Run(const Context& ctx) {
-  clock::Ticker ticker(clock_, kSaveInterval);
-  while (ticker.Wait(ctx)) Save(ctx);
-  ticker.Stop();
+  clock::SteadyTime tick = clock_.SteadyNow() + kSaveInterval;
+  bool pending = true;  // the first tick clears a row an earlier run left
+  for (;;) {
+    if (!pending && !changed_.Wait(ctx)) return;
+    // The first tick of the save interval's phase that is still to come.
+    tick = clock::NextTick(tick - kSaveInterval, kSaveInterval, clock_.SteadyNow());
+    if (!clock_.SleepUntil(ctx, tick)) return;
+    pending = !Save(ctx);
+  }
 }
 
 Status ActiveCart::EndSale(const std::function<Status()>& remove) {
