@@ -105,6 +105,16 @@ TEST_F(ModuleTest, SyncIntervalDefaultsToFiveMinutes) {
   }
 }
 
+TEST_F(ModuleTest, TheBackendAddressIsLoggedWithoutItsQuery) {
+  config::Store settings;
+  settings.emplace("connect.base_url", std::string("https://api.example.com/?key=secret-q"));
+  Init(settings);
+  const auto lines = log_.WithMessage("connect module initialized");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("base_url":"https://api.example.com/")"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("secret-q"), std::string::npos) << lines[0];
+}
+
 TEST_F(ModuleTest, PairedStartRunsTheLoopsAndStopEndsThem) {
   Init();
   Pair();
