@@ -129,7 +129,7 @@ TEST_F(AlerterTest, ANewOrderSoundsAtOnceAndRepeatsEveryIntervalWhileItWaits) {
 }
 
 TEST_F(AlerterTest, RisesPlayAtOnceAndAreReportedWhileFallsWaitForTheNextRepeat) {
-  alerter& a = Make();
+  Make();
   orders_.entries = {Order("marketplace", Now() - 115s)};
   Evaluate();
   EXPECT_THAT(escalations_, ElementsAre("0 of 1")) << "the first evaluation after idling";
@@ -148,7 +148,7 @@ TEST_F(AlerterTest, RisesPlayAtOnceAndAreReportedWhileFallsWaitForTheNextRepeat)
 }
 
 TEST_F(AlerterTest, RepeatsUseTheOldestUnresolvedOrdersChannel) {
-  alerter& a = Make();
+  Make();
   orders_.entries = {Order("marketplace", Now() - 50s), Order("chat", Now() - 10s),
                      Order("quarn_menu", Now() - 90s, false, true)};
   Evaluate();
