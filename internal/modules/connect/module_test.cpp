@@ -280,6 +280,7 @@ TEST_F(ModuleTest, ConfigUpdatedSyncsTheStoreConfigurationThenAnnouncesIt) {
 
 // A backend request that never gets its answer, and what leads the link to make it.
 struct HangingFetch {
+  const char* name;
   const char* method;
   const char* path;
   bool pushed;  // the request follows a pushed "config.updated", the sync pass's own one answered
@@ -308,11 +309,12 @@ TEST_P(StopDeadlineTest, StopKeepsWithinItsDeadlineWhileAFetchHangs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFetch, StopDeadlineTest,
-                         ::testing::Values(HangingFetch{"GET", "/v1/api/brenk/config/", true},
-                                           HangingFetch{"GET", "/v1/api/brenk/config/", false},
-                                           HangingFetch{"POST", "/v1/api/brenk/heartbeat/", false},
-                                           HangingFetch{"GET", "/health", false},
-                                           HangingFetch{"GET", "/v1/api/brenk/device/", false}));
+                         ::testing::Values(HangingFetch{"PushedConfiguration", "GET", "/v1/api/brenk/config/", true},
+                                           HangingFetch{"SyncPassConfiguration", "GET", "/v1/api/brenk/config/", false},
+                                           HangingFetch{"Heartbeat", "POST", "/v1/api/brenk/heartbeat/", false},
+                                           HangingFetch{"Reachability", "GET", "/health", false},
+                                           HangingFetch{"DeviceName", "GET", "/v1/api/brenk/device/", false}),
+                         [](const ::testing::TestParamInfo<HangingFetch>& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, ServerDeviceIDIsReadAtMostEvery30Seconds) {
   Init();
