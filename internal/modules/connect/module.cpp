@@ -36,6 +36,8 @@
 namespace qb::connect {
 namespace {
 
+constexpr const char* kCredentialsUnreadable = "device credentials unreadable: pair this till again";
+
 using namespace std::chrono_literals;
 
 constexpr auto kReachabilityInterval = 25s;
@@ -138,8 +140,13 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
 Status Module::Start(const Context& ctx) {
   auto credentials = authStore_->Load(ctx);
   if (!credentials) {
-    if (!Is(credentials.error(), ErrDeviceNotPaired)) return Fail(credentials.error());
-    logger_.Info("device not paired, connect module idle");
+    if (Is(credentials.error(), ErrDeviceNotPaired)) {
+      logger_.Info("device not paired, connect module idle");
+    } else {
+      // A key lost or replaced, or a data folder restored on another machine:
+      // the till sells on, unpaired, until it is paired again.
+      logger_.Error(kCredentialsUnreadable, {{"error", credentials.error()}});
+    }
     return Ok();
   }
   {
@@ -164,7 +171,7 @@ core::HealthStatus Module::HealthCheck() {
   auto credentials = authStore_->Load(Context::Background());
   if (!credentials) {
     if (Is(credentials.error(), ErrDeviceNotPaired)) return {core::kHealthDegraded, "not paired"};
-    return {core::kHealthDown, credentials.error().Message()};
+    return {core::kHealthDown, kCredentialsUnreadable};
   }
   const ConnectionState state = wsClient_->State();
   if (state == kStateConnected) return {core::kHealthOK, "connected"};
