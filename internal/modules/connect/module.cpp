@@ -8,25 +8,25 @@
 #include "internal/events/topic.h"
 #include "internal/httpx/client.h"
 #include "internal/modules/connect/activity_upload.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/asset_sync.h"
-#include "internal/modules/connect/auth_store.h"
-#include "internal/modules/connect/batch_sync.h"
-#include "internal/modules/connect/collection_sync.h"
-#include "internal/modules/connect/device_name.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/mirrors/asset_sync.h"
+#include "internal/modules/connect/client/auth_store.h"
+#include "internal/modules/connect/mirrors/batch_sync.h"
+#include "internal/modules/connect/mirrors/collection_sync.h"
+#include "internal/modules/connect/ws/device_name.h"
 #include "internal/modules/connect/diagnostics_collector.h"
-#include "internal/modules/connect/endpoint_records.h"
-#include "internal/modules/connect/label_writeback.h"
-#include "internal/modules/connect/material_sync.h"
+#include "internal/modules/connect/endpoints/endpoint_records.h"
+#include "internal/modules/connect/mirrors/label_writeback.h"
+#include "internal/modules/connect/mirrors/material_sync.h"
 #include "internal/modules/connect/printer_sync.h"
-#include "internal/modules/connect/product_sync.h"
-#include "internal/modules/connect/reachability.h"
-#include "internal/modules/connect/seconds_text.h"
-#include "internal/modules/connect/receipt_logo.h"
-#include "internal/modules/connect/station_sync.h"
-#include "internal/modules/connect/topics.h"
-#include "internal/modules/connect/ws_client.h"
-#include "internal/modules/connect/ws_dispatch.h"
+#include "internal/modules/connect/mirrors/product_sync.h"
+#include "internal/modules/connect/client/reachability.h"
+#include "internal/modules/connect/client/seconds_text.h"
+#include "internal/modules/connect/store_config/receipt_logo.h"
+#include "internal/modules/connect/store_config/station_sync.h"
+#include "internal/modules/connect/ws/topics.h"
+#include "internal/modules/connect/ws/ws_client.h"
+#include "internal/modules/connect/ws/ws_dispatch.h"
 #include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/key_store.h"
@@ -240,6 +240,7 @@ void Module::startLoops(const Context& parent) {
   {
     std::lock_guard lock(loopsMu_);
     cancel_ = cancel;
+    loopsCtx_ = ctx;
   }
   go("wsClient.Run", [this, ctx = ctx] { wsClient_->Run(ctx); });
   go("syncLoop", [this, ctx = ctx] { syncLoop(ctx); });
@@ -340,9 +341,14 @@ void Module::registerPrinters(const Context& ctx) {
 }
 
 void Module::configUpdated() {
-  const Context ctx = Context::Background();
-  Step(logger_, "config sync after update failed", stationSync_->Sync(ctx));
-  PublishOrWarn(*bus_, logger_, ctx, kConfigUpdated);
+  // Called on the device socket's loop: the fetch ends with the loops, so
+  // that a stop never waits for a slow backend.
+  const Context loops = [this] {
+    std::lock_guard lock(loopsMu_);
+    return loopsCtx_;
+  }();
+  Step(logger_, "config sync after update failed", stationSync_->Sync(loops));
+  PublishOrWarn(*bus_, logger_, Context::Background(), kConfigUpdated);
 }
 
 void Module::revoked() {

@@ -11,7 +11,7 @@
 #include "internal/config/load.h"
 #include "internal/core/app.h"
 #include "internal/events/topic.h"
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/incoming_orders/cache.h"
