@@ -9,8 +9,8 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/modules/connect/topics.h"
-#include "internal/modules/connect/ws_dispatch.h"
+#include "internal/modules/connect/ws/topics.h"
+#include "internal/modules/connect/ws/ws_dispatch.h"
 #include "internal/modules/print/cloud/cloud_job.h"
 #include "internal/wsx/conn.h"
 
