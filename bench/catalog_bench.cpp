@@ -19,7 +19,7 @@
 #include "internal/clock/fake_clock.h"
 #include "internal/httpx/client.h"
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/checkout/search_service.h"
+#include "internal/modules/checkout/catalog/search_service.h"
 #include "internal/modules/connect/api_client.h"
 #include "internal/modules/connect/auth_store.h"
 #include "internal/platform/key_store.h"
