@@ -105,6 +105,7 @@ Status Module::Start(const Context& ctx) {
       .TaxRuleset = [stationSync] { return stationSync ? stationSync->GetTaxRuleset() : std::nullopt; },
       .Queue = offline_,
       .Clock = clock_,
+      .Journal = built->activeCart,
   });
   auto posPay = std::make_shared<PosPayService>(
       [state] { return state->Analytics(); }, NewAPIClientPosPayAPI(client),

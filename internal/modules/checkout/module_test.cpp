@@ -13,9 +13,11 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/active_cart.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_snapshot_json.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/tabs/draft_tab_repo.h"
 #include "internal/modules/checkout/orders/order_records.h"
+#include "internal/modules/checkout/orders/order_service.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_service.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
 #include "internal/modules/checkout/cart/search_result.h"
@@ -297,6 +299,35 @@ TEST_F(CheckoutModuleTest, StopBeforeStartHasNothingToEnd) {
   ASSERT_TRUE(module_->Stop(ctx_));
   EXPECT_TRUE(log_.Has("checkout module stopped"));
   module_.reset();
+}
+
+// No save tick runs here: the placement itself writes the register's sale.
+TEST_F(CheckoutModuleTest, TheRegistersSaleIsStoredWithItsKeyWhileSentAndEndsWhenPlaced) {
+  Build();
+  Start();
+  SelectStore();
+  std::atomic<bool> sent_stored = false;
+  server_->On("POST", "/v1/api/orders/42/place-order/", [&](const fakes::RecordedRequest& request) {
+    std::string stored;
+    if (db_->QueryRow(ctx_, "SELECT snapshot FROM active_cart WHERE id = 'current'").Scan(stored)) {
+      auto snapshot = DecodeCartSnapshot(stored);
+      sent_stored = snapshot && nlohmann::json::parse(request.body).value("idempotency_key", "") ==
+                                    snapshot->StationReference;
+    }
+    return Json(201, R"({"id": "ord-1", "order_number": "1001", "status": "paid"})");
+  });
+  const std::shared_ptr<checkout::Cart>& cart = module_->Cart();
+  cart->AddItem(SearchResult{.PublicID = "p1", .Name = "Item", .Price = "10", .Currency = "NGN"});
+  PaymentState paid;
+  paid.OrderTotal = cart->Total();
+  paid.Splits.push_back({.MethodID = 3, .MethodCode = "cash", .MethodName = "Cash", .Amount = cart->Total()});
+
+  ASSERT_TRUE(module_->Orders()->PlaceOrderResilient(ctx_, *cart, paid, ""));
+  EXPECT_TRUE(sent_stored);
+  std::int64_t rows = -1;
+  ASSERT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM active_cart").Scan(rows));
+  EXPECT_EQ(rows, 0);
+  EXPECT_FALSE(cart->IsEmpty()) << "kept on the register for its receipt";
 }
 
 TEST_F(CheckoutModuleTest, VoidTargetsTakeTheSelectedStoresCurrency) {

@@ -31,20 +31,44 @@ void ActiveCart::Restore(const Context& ctx) {
 void ActiveCart::Save(const Context& ctx) {
   std::lock_guard lock(save_mu_);
   const CartSnapshot snapshot = cart_.Snapshot();
-  if (snapshot.Items.empty()) {
+  if (snapshot.Items.empty() || (!taken_.empty() && snapshot.StationReference == taken_)) {
     // Every tick, so that a row left by a failed delete or another writer goes too.
-    auto deleted = db_.Exec(ctx, "DELETE FROM active_cart WHERE id = ?", kCurrentRow);
-    if (!deleted) return logger_.Warn("clear active cart failed", {{"error", deleted.error()}});
-    stored_.clear();
+    if (Status removed = remove(ctx); !removed) logger_.Warn("clear active cart failed", {{"error", removed.error()}});
     return;
   }
-  std::string form = EncodeCartSnapshot(snapshot);
-  if (form == stored_) return;
+  if (Status written = write(ctx, EncodeCartSnapshot(snapshot)); !written) {
+    logger_.Warn("persist active cart failed", {{"error", written.error()}});
+  }
+}
+
+Status ActiveCart::BeforePlacement(const Context& ctx, const Cart& cart, const CartSnapshot& sent) {
+  if (&cart != &cart_) return Ok();
+  std::lock_guard lock(save_mu_);
+  return write(ctx, EncodeCartSnapshot(sent));
+}
+
+void ActiveCart::PlacementTaken(const Context& ctx, const Cart& cart, const CartSnapshot& sent) {
+  if (&cart != &cart_) return;
+  std::lock_guard lock(save_mu_);
+  taken_ = sent.StationReference;
+  if (Status removed = remove(ctx); !removed) logger_.Warn("clear active cart failed", {{"error", removed.error()}});
+}
+
+Status ActiveCart::write(const Context& ctx, std::string form) {
+  if (form == stored_) return Ok();
   auto written =
       db_.Exec(ctx, "INSERT OR REPLACE INTO active_cart (id, snapshot, updated_at) VALUES (?, ?, datetime('now'))",
                kCurrentRow, form);
-  if (!written) return logger_.Warn("persist active cart failed", {{"error", written.error()}});
+  if (!written) return Fail(written.error());
   stored_ = std::move(form);
+  return Ok();
+}
+
+Status ActiveCart::remove(const Context& ctx) {
+  auto deleted = db_.Exec(ctx, "DELETE FROM active_cart WHERE id = ?", kCurrentRow);
+  if (!deleted) return Fail(deleted.error());
+  stored_.clear();
+  return Ok();
 }
 
 void ActiveCart::Run(const Context& ctx) {

@@ -26,7 +26,7 @@ const Error ErrOfflineCaptureUnavailable = Error::Sentinel("offline capture unav
 struct OrderService::Sale {
   auth::StoreInfo Store;
   analytics::Facade Analytics;
-  const Cart* Live = nullptr;  // for the cart's tax
+  const Cart* Live = nullptr;  // for the cart's tax and the journal
   CartSnapshot State;
   placeOrderPayload Body;
 };
@@ -124,7 +124,8 @@ Result<OrderResult> OrderService::PlaceOrderResilient(const Context& ctx, Cart& 
   auto sale = prepare(cart, &payment, channel_id);
   if (!sale) return Fail(sale.error());
   if (!payment.IsComplete()) return Fail("payment not complete: " + payment.Remaining().String() + " remaining");
-  if (isOffline()) return captureOffline(ctx, *sale);
+  if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
+  if (isOffline()) return taken(ctx, *sale, captureOffline(ctx, *sale));
 
   Result<OrderResult> placed = [&] {
     auto [limited, cancel] = WithTimeout(ctx, deps_.PlaceLimit);
@@ -132,9 +133,9 @@ Result<OrderResult> OrderService::PlaceOrderResilient(const Context& ctx, Cart& 
     cancel();
     return posted;
   }();
-  if (placed || HasReply(placed.error())) return placedOnline(ctx, placed, *sale, false);
+  if (placed || HasReply(placed.error())) return taken(ctx, *sale, placedOnline(ctx, placed, *sale, false));
   deps_.Logger.Warn("place order failed to reach backend — capturing offline", {{"error", placed.error()}});
-  return captureOffline(ctx, *sale);
+  return taken(ctx, *sale, captureOffline(ctx, *sale));
 }
 
 Result<OrderResult> OrderService::PlaceOrder(const Context& ctx, Cart& cart, const PaymentState& payment,
@@ -142,7 +143,21 @@ Result<OrderResult> OrderService::PlaceOrder(const Context& ctx, Cart& cart, con
   auto sale = prepare(cart, &payment, channel_id);
   if (!sale) return Fail(sale.error());
   if (!payment.IsComplete()) return Fail("payment not complete: " + payment.Remaining().String() + " remaining");
-  return placedOnline(ctx, post(ctx, sale->Store.ID, "place-order", ToJSON(sale->Body)), *sale, true);
+  if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
+  return taken(ctx, *sale, placedOnline(ctx, post(ctx, sale->Store.ID, "place-order", ToJSON(sale->Body)), *sale, true));
+}
+
+Status OrderService::keep(const Context& ctx, const Sale& sale) {
+  if (!deps_.Journal) return Ok();
+  if (Status kept = deps_.Journal->BeforePlacement(ctx, *sale.Live, sale.State); !kept) {
+    return FailWrap(kept.error(), "save active cart");
+  }
+  return Ok();
+}
+
+Result<OrderResult> OrderService::taken(const Context& ctx, const Sale& sale, Result<OrderResult> outcome) {
+  if (outcome && deps_.Journal) deps_.Journal->PlacementTaken(ctx, *sale.Live, sale.State);
+  return outcome;
 }
 
 Result<OrderResult> OrderService::SaveOrder(const Context& ctx, Cart& cart, std::string_view channel_id) {

@@ -18,6 +18,7 @@
 #include "internal/modules/checkout/orders/order_records.h"
 #include "internal/modules/checkout/orders/payment_state.h"
 #include "internal/modules/checkout/orders/place_order_payload.h"
+#include "internal/modules/checkout/cart/placement_journal.h"
 #include "internal/modules/checkout/reference/sign_in.h"
 #include "internal/modules/connect/reachability.h"
 #include "internal/modules/connect/tax_ruleset_wire.h"
@@ -58,6 +59,8 @@ struct OrderServiceDeps {
   std::shared_ptr<offline_orders::Repo> Queue;   // may be absent: captures then fail
   std::shared_ptr<clock::Clock> Clock;           // the real clock when absent
   clock::Duration PlaceLimit = std::chrono::seconds(8);  // the resilient placement's wait
+  // The register's stored sale, told of every placement; may be absent.
+  std::shared_ptr<PlacementJournal> Journal;
 };
 
 // Turns the cart and its tender into a sale on the backend, under the cart's
@@ -74,7 +77,8 @@ class OrderService {
   // down or the request (at most PlaceLimit) fails without any reply. The
   // result's Offline says which. A reply of 400 or above is never captured:
   // validation messages come back as an OrderError, other refusals as
-  // "place order: <cause>".
+  // "place order: <cause>". The journal keeps the sale before it is sent
+  // (failing with "save active cart: <cause>") and hears when it was taken.
   [[nodiscard]] Result<OrderResult> PlaceOrderResilient(const Context& ctx, Cart& cart, const PaymentState& payment,
                                                         std::string_view channel_id);
   // The same placement with no limit of its own and no capture.
@@ -109,6 +113,9 @@ class OrderService {
   void publishPlacement(const Context& ctx, const OrderResult& result, const Sale& sale);
   Result<OrderResult> placedOnline(const Context& ctx, const Result<OrderResult>& placed, const Sale& sale,
                                    bool with_total);
+  Status keep(const Context& ctx, const Sale& sale);
+  // Tells the journal when `outcome` is a sale taken; returns it.
+  Result<OrderResult> taken(const Context& ctx, const Sale& sale, Result<OrderResult> outcome);
 
   OrderServiceDeps deps_;
 };

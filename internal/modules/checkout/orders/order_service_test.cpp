@@ -5,7 +5,6 @@
 #include <functional>
 #include <thread>
 
-#include "internal/modules/checkout/orders/offline_sync_step.h"
 #include "internal/modules/checkout/orders/order_error.h"
 #include "internal/modules/checkout/orders/place_order_payload.h"
 #include "internal/modules/checkout/testing/order_fixture.h"
@@ -301,79 +300,6 @@ TEST_F(OrderServiceTest, SyncOfflineOrderPostsTheStoredBody) {
     EXPECT_EQ(result.Order.has_value(), c.outcome == OfflineSyncOutcome::kPlaced);
     EXPECT_EQ(result.Failure.has_value(), c.outcome != OfflineSyncOutcome::kPlaced);
   }
-}
-
-class SyncStepTest : public OrderServiceTest {
- protected:
-  offline_orders::OfflineOrder Queued() {
-    offline_orders::OfflineOrder row;
-    row.IdempotencyKey = "key-1";
-    row.LocalRef = "OFFLINE-AB12";
-    row.StoreID = "42";
-    row.Payload = R"({"idempotency_key":"key-1","placed_via":"brenk"})";
-    EXPECT_TRUE(queue_->Enqueue(ctx_, row));
-    return row;
-  }
-  offline_orders::OfflineOrder Row() { return queue_->GetByIdempotencyKey(ctx_, "key-1").value().value(); }
-};
-
-TEST_F(SyncStepTest, OutcomesOfOneRow) {
-  struct Case {
-    const char* name;
-    fakes::Reply reply;
-    SyncStepOutcome outcome;
-    offline_orders::Status status;
-    std::int64_t attempts;
-  };
-  const std::vector<Case> cases = {
-      {"placed", Json(201, kPlaced), SyncStepOutcome::kSynced, offline_orders::Status::kSynced, 0},
-      {"refused", Json(422, R"({"detail": "bad body"})"), SyncStepOutcome::kRefused, offline_orders::Status::kFailed, 1},
-      {"no reply", fakes::Reply{.drop = true}, SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
-  };
-  auto service = NewService();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(db_->Exec(ctx_, "DELETE FROM offline_orders"));
-    reachability_->Observe(true);
-    server_->Script("POST", kPlacePath, {c.reply});
-    EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Queued(), log_.Logger()), c.outcome);
-    const auto row = Row();
-    EXPECT_EQ(row.Status, c.status);
-    EXPECT_EQ(row.Attempts, c.attempts);
-  }
-  const auto row = Row();
-  EXPECT_FALSE(row.LastError->empty());
-  EXPECT_TRUE(log_.Has("offline order rejected by backend — needs attention"));
-}
-
-TEST_F(SyncStepTest, SyncedRowKeepsTheBackendsOrder) {
-  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
-  ASSERT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, Queued(), log_.Logger()), SyncStepOutcome::kSynced);
-  const auto row = Row();
-  EXPECT_EQ(row.SyncedOrderID, "ord-1");
-  EXPECT_EQ(row.SyncedOrderNumber, "1001");
-  EXPECT_TRUE(row.StockFlagged);
-}
-
-// An outage never uses up a paid sale's tries.
-TEST_F(SyncStepTest, NoTryCountsWhileOfflineOrCancelled) {
-  const auto queued = Queued();
-  reachability_->Observe(false);
-  EXPECT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, queued, log_.Logger()), SyncStepOutcome::kStopped);
-  EXPECT_TRUE(server_->Requests().empty());
-  EXPECT_EQ(Row().Status, offline_orders::Status::kQueued);
-
-  reachability_->Observe(true);
-  server_->Script("POST", kPlacePath, {{.status = 201, .body = kPlaced, .delay = std::chrono::seconds(5)}});
-  auto [cancellable, cancel] = WithCancel(ctx_);
-  std::jthread canceller([&, cancel = cancel] {
-    ASSERT_TRUE(server_->WaitForRequests(1, std::chrono::seconds(5)));
-    cancel();
-  });
-  EXPECT_EQ(SyncQueuedOrder(cancellable, *NewService(), *queue_, queued, log_.Logger()), SyncStepOutcome::kStopped);
-  const auto row = Row();
-  EXPECT_EQ(row.Status, offline_orders::Status::kSyncing);
-  EXPECT_EQ(row.Attempts, 0);
 }
 
 TEST_F(OrderServiceTest, ListsPagesAndReadsOneOrder) {

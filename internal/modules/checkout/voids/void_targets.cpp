@@ -7,6 +7,7 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/modules/checkout/orders/order_time.h"
+#include "internal/modules/checkout/orders/receipt_rules.h"
 #include "internal/modules/checkout/voids/void_station_sent.h"
 
 namespace qb::checkout {
@@ -85,7 +86,8 @@ VoidTarget VoidTargetFromDetail(const OrderDetail& detail, std::span<const Payme
   target.OrderID = detail.ID;
   target.OrderNumber = detail.OrderNumber;
   target.Status = detail.Status;
-  target.Total = detail.TotalPrice;
+  // What the receipt showed as paid, so the slip's total matches its return lines.
+  target.Total = receiptPayable(detail.TotalPrice, detail.TaxTotal, detail.TaxInclusiveTotal, detail.CustomerTotalFees);
   target.CreatedAt = parseOrderTime(detail.CreatedAt);
   if (!TrimSpace(detail.TotalPriceCurrency).empty()) {
     target.Currency = detail.TotalPriceCurrency;

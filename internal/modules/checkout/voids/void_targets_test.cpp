@@ -7,6 +7,7 @@
 
 #include "internal/jsonx/document.h"
 #include "internal/modules/checkout/orders/order_time.h"
+#include "internal/modules/checkout/voids/void_slip.h"
 #include "internal/modules/checkout/voids/void_station_sent.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/checkout/testing/void_fixture.h"
@@ -104,6 +105,36 @@ TEST(VoidTargetTest, FromAnOrderDetail) {
   EXPECT_EQ(VoidTargetFromDetail(detail, Methods(), "  ").Currency, "");
   detail.SourceSystem = "chowdeck";
   EXPECT_TRUE(VoidTargetFromDetail(detail, Methods(), "").Marketplace);
+}
+
+TEST(VoidTargetTest, APlacedOrderTotalsWhatItsReceiptShowedPaid) {
+  struct Case {
+    const char *tax, *inclusive, *fees, *total;
+  };
+  // The order's price is 7,200; its payments 3,000 cash and 4,740 card.
+  auto document = jsonx::Parse(R"({
+    "id": 77, "order_number": "A-77", "status": "completed", "total_price": "7200.00",
+    "payments": [{"id": 1, "payment_method": {"id": 1, "name": "Cash"}, "amount": "3000.00", "status": "paid"},
+                 {"id": 2, "payment_method": {"id": 2, "name": "POS"}, "amount": "4740.00", "status": "paid"}]
+  })");
+  ASSERT_TRUE(document) << document.error().Message();
+  OrderDetail detail;
+  ASSERT_TRUE(ReadOrderDetail(document->Root(), detail));
+  for (const Case& c : std::vector<Case>{{"540.00", "0.00", "0.00", "7740"},
+                                         {"640.00", "100.00", "", "7740"},
+                                         {"440.00", "", "100.00", "7740"}}) {
+    detail.TaxTotal = c.tax;
+    detail.TaxInclusiveTotal = c.inclusive;
+    detail.CustomerTotalFees = c.fees;
+    VoidTarget target = VoidTargetFromDetail(detail, Methods(), "NGN");
+    EXPECT_EQ(target.Total, c.total) << c.tax << " " << c.inclusive << " " << c.fees;
+    VoidRecord record{.ClientRequestID = "c", .VoidID = "v", .Kind = "order", .OrderID = "77", .Phase = "synced",
+                      .Status = "completed", .Target = target};
+    print::ReceiptPayload slip = slipPayload(record, {.Currency = "NGN"});
+    EXPECT_EQ(slip.Total, c.total);
+    EXPECT_THAT(slip.VoidNotes, ::testing::Contains("Return cash: ₦3,000.00"));
+    EXPECT_THAT(slip.VoidNotes, ::testing::Contains("Refund to card: ₦4,740.00"));
+  }
 }
 
 class VoidTargetStoreTest : public testing::VoidDatabaseTest {
