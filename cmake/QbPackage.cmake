@@ -90,9 +90,9 @@ endfunction()
 #   the libraries') but not their debug information.
 # The rules go by name and folder, so that new packages need no entry here.
 function(qb_tune_test_side)
-  # What decides the header's definitions (-pthread defines _REENTRANT); a
-  # target that uses the header must have the same.
-  set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json Threads::Threads)
+  # What decides the header's definitions; a target that uses the header
+  # must have the same (GCC refuses it otherwise, with a warning).
+  set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
   # Test executables whose files still define the same helpers in their
   # anonymous namespaces (or overloads that become ambiguous side by side),
   # so that they cannot share a translation unit yet.
