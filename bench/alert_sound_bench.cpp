@@ -13,8 +13,8 @@
 
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
-#include "internal/modules/incoming_orders/alert_pattern.h"
-#include "internal/modules/incoming_orders/sound_player.h"
+#include "internal/modules/incoming_orders/alerts/alert_pattern.h"
+#include "internal/modules/incoming_orders/alerts/sound_player.h"
 #include "internal/platform/audio/testing/sound_files.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "internal/clock/fake_clock.h"
 #include "internal/jsonx/writer.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/checkout/active_cart.h"
-#include "internal/modules/checkout/cart.h"
+#include "internal/modules/checkout/cart/active_cart.h"
+#include "internal/modules/checkout/cart/cart.h"
 
 namespace {
 

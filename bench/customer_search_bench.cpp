@@ -16,10 +16,10 @@
 #include "bench/plain_find_loop.h"
 #include "bench/ratio_reporter.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/checkout/customer_service.h"
-#include "internal/modules/checkout/lower_case.h"
+#include "internal/modules/checkout/reference/customer_service.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/utf8/letter_case.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ BENCHMARK(BM_CustomerSearchKeystroke)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainFindLoop(benchmark::State& state) {
   std::vector<std::string> names;
-  for (int i = 0; i < kCustomers; ++i) names.push_back(qb::checkout::LowerCase(NameOf(i)));
+  for (int i = 0; i < kCustomers; ++i) names.push_back(qb::utf8::LowerEachRune(NameOf(i)));
   qb::bench::PlainFindLoop(state, names, "zz");
 }
 BENCHMARK(BM_PlainFindLoop)->Unit(benchmark::kMicrosecond);

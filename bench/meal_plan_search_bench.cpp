@@ -10,7 +10,7 @@
 
 #include "bench/plain_find_loop.h"
 #include "bench/ratio_reporter.h"
-#include "internal/modules/incoming_orders/plan_pass.h"
+#include "internal/modules/incoming_orders/plans/plan_pass.h"
 #include "internal/utf8/letter_case.h"
 
 namespace {

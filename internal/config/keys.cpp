@@ -36,6 +36,13 @@ std::vector<KeySpec> BuildKeys() {
        "\"/v1/accounts:signInWithCustomToken\" follows it) and the token-refresh URL.\n"
        "Empty means the built-in addresses."},
       {"auth.firebase_token_url", string()},
+      // The cloud link's tuning, read with these defaults and offered neither
+      // by the template nor by a rewrite: the seconds between sync passes;
+      // the address whose route gives the heartbeat's local address (nothing
+      // is sent to it); the hosts a receipt logo may be fetched from.
+      {"connect.sync_interval_seconds", int64_t{300}, "", false, false},
+      {"connect.local_ip_probe", string("8.8.8.8"), "", false, false},
+      {"connect.receipt_logo_hosts", string("media.dresk.cloud, *.storage.googleapis.com"), "", false, false},
       {"incoming_orders.enabled", true, "Master switch of online-order monitoring"},
       {"incoming_orders.sound_enabled", true, "Play a sound when a new order arrives"},
       {"incoming_orders.sound_file_path", string(), "Custom sound file, WAV or MP3 (empty means the built-in chime)"},
@@ -111,9 +118,6 @@ const std::vector<std::string_view>& UndeclaredKeys() {
   static const std::vector<std::string_view> keys = {
       "app.data_retention_days",          // a positive count of days, else 30
       "connect.base_url",                 // read by the cloud link with its own fallback; not offered yet
-      "connect.local_ip_probe",           // the heartbeat's route probe; absent: the built-in address
-      "connect.receipt_logo_hosts",       // absent or blank: the built-in receipt-logo hosts
-      "connect.sync_interval_seconds",    // a positive count of seconds, else 300
       "print.printable_width_mm",         // a positive width, else the receipt profile's
       "updater.manifest_url",             // empty or absent: the built-in address
       "updater.check_interval_seconds",   // a positive count, else the built-in interval

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "internal/config/template.h"
 #include "internal/config/toml_read.h"
@@ -83,6 +85,21 @@ TEST(KeysTest, DefaultIntReadsTheTable) {
   EXPECT_EQ(DefaultInt("events.workers"), 8);
   EXPECT_EQ(DefaultInt("print.spooler_workers"), 2);
   EXPECT_EQ(DefaultInt("no.such_key"), 0);
+}
+
+// The cloud link's tuning has its defaults in the table, and still never
+// reaches the file: neither the template nor a rewrite writes it.
+TEST(KeysTest, TheCloudLinksTuningIsDeclaredButNotWritten) {
+  for (const auto& [key, value] : std::vector<std::pair<std::string, Value>>{
+           {"connect.sync_interval_seconds", std::int64_t{300}},
+           {"connect.local_ip_probe", std::string("8.8.8.8")},
+           {"connect.receipt_logo_hosts", std::string("media.dresk.cloud, *.storage.googleapis.com")}}) {
+    const auto spec = std::ranges::find(Keys(), key, &KeySpec::key);
+    ASSERT_NE(spec, Keys().end()) << key;
+    EXPECT_EQ(spec->value, value) << key;
+    EXPECT_FALSE(spec->persisted) << key;
+    EXPECT_FALSE(spec->in_template) << key;
+  }
 }
 
 }  // namespace

@@ -98,37 +98,56 @@ Status App::Prepare(const Context& ctx) {
   deps.Initialised = initialised;
   for (const auto& module : sorted_) {
     std::string id = module->ID();
+    if (auto needed = DisabledDependency(*module)) {
+      Disable(id, fmt::format("it needs module \"{}\", which is disabled", *needed));
+      continue;
+    }
     logger_.Info("initializing module", {{"id", id}, {"name", module->Name()}});
     deps.Logger = logger_.With("module", id);
     deps.Config = config_->Sub(id);
     deps.ModuleID = id;
     deps.Declared = module->Dependencies();
     if (auto ready = module->Init(ctx, deps); !ready) {
-      return FailWrap(ready.error(), fmt::format("init module \"{}\"", id));
+      Disable(id, "init: " + ready.error().Message());
+      continue;
     }
     initialised->emplace(id, module);
+    initialised_.push_back(module);
   }
   return Ok();
 }
 
 Status App::Start(const Context& ctx) {
-  std::vector<std::shared_ptr<Module>> started;
-  for (const auto& module : sorted_) {
+  std::vector<std::shared_ptr<Module>> running;
+  for (const auto& module : initialised_) {
     logger_.Info("starting module", {{"id", module->ID()}, {"name", module->Name()}});
     if (auto ok = module->Start(ctx); !ok) {
-      logger_.Error("module start failed, shutting down", {{"id", module->ID()}, {"error", ok.error()}});
-      StopModules(started);
-      return FailWrap(ok.error(), fmt::format("start module \"{}\"", module->ID()));
+      // Those that need it were initialised against it and run as they would
+      // without its loops.
+      Disable(module->ID(), "start: " + ok.error().Message());
+      continue;
     }
-    started.push_back(module);
+    running.push_back(module);
   }
-  logger_.Info("all modules started", {{"count", sorted_.size()}});
+  logger_.Info("all modules started", {{"count", running.size()}, {"disabled", disabled_.size()}});
   started_.second();
 
   ctx.Wait();
   logger_.Info("shutdown signal received");
-  StopModules(sorted_);
+  StopModules(running);
   return Ok();
+}
+
+void App::Disable(const std::string& id, std::string reason) {
+  logger_.Error("module disabled", {{"id", id}, {"reason", reason}});
+  disabled_.emplace(id, std::move(reason));
+}
+
+std::optional<std::string> App::DisabledDependency(const Module& module) const {
+  for (const std::string& needed : module.Dependencies()) {
+    if (disabled_.contains(needed)) return needed;
+  }
+  return std::nullopt;
 }
 
 Status App::Run(const Context& ctx) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,23 +68,32 @@ class App {
 
   // Opens, migrates and prunes the database, turns launch at login on at the
   // first run, sorts the modules, starts the bus and initialises every
-  // module. Nothing is undone on failure: the caller calls Shutdown.
+  // module. Only the store and the core fail it; nothing is undone then: the
+  // caller calls Shutdown. Modules are optional, so that the till keeps
+  // selling without one that cannot run: a module whose Init fails is
+  // disabled, and so is every module that declares a disabled one.
   [[nodiscard]] Status Prepare(const Context& ctx);
-  // Starts every module in order, then blocks until `ctx` ends and stops
-  // them in reverse order. A failed start stops those already started.
+  // Starts every initialised module in order (one whose Start fails is
+  // disabled), then blocks until `ctx` ends and stops those running in
+  // reverse order.
   [[nodiscard]] Status Start(const Context& ctx);
   // Prepare, Start and Shutdown: the headless form.
   [[nodiscard]] Status Run(const Context& ctx);
   // Stops the bus (after draining) and closes the database.
   void Shutdown();
 
-  // Ends once every module has started; never when a start failed.
+  // Ends once every module has been started or disabled.
   Context Started() const { return started_.first; }
+  // The disabled modules by ID, each with why ("init: <cause>", "start:
+  // <cause>", or the disabled module it needs). Complete once Started ends.
+  const std::map<std::string, std::string, std::less<>>& DisabledModules() const { return disabled_; }
 
  private:
   App(std::shared_ptr<config::WritableProvider> config, AppOptions options);
 
   void StopModules(const std::vector<std::shared_ptr<Module>>& modules);
+  void Disable(const std::string& id, std::string reason);
+  std::optional<std::string> DisabledDependency(const Module& module) const;
   void EnableAutoStartOnFirstRun(const Context& ctx);
 
   std::vector<std::shared_ptr<Module>> modules_;
@@ -93,6 +104,8 @@ class App {
   std::string app_version_;
   std::shared_ptr<store::SQLiteStore> db_;
   std::vector<std::shared_ptr<Module>> sorted_;
+  std::vector<std::shared_ptr<Module>> initialised_;  // in start order
+  std::map<std::string, std::string, std::less<>> disabled_;
   std::pair<Context, CancelFunc> started_;  // cancelled once: "all started"
   std::shared_ptr<platform::AutoStartManager> autostart_;
   std::shared_ptr<clock::Clock> clock_;

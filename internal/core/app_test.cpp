@@ -100,25 +100,38 @@ TEST_F(AppTest, RunsModulesInDependencyOrderAndStopsThemInReverse) {
   EXPECT_THAT(log_.Lines(), Contains(HasSubstr("\"msg\":\"closing store\"")));
 }
 
-TEST_F(AppTest, FailedStartStopsOnlyTheModulesStartedBefore) {
+TEST_F(AppTest, AModuleThatCannotRunIsDisabledAndTheOthersRun) {
   auto app = NewTestApp();
   auto journal = std::make_shared<StubModule::Journal>();
-  for (const char* id : {"a", "b", "c", "d"}) {
-    auto module = std::make_shared<StubModule>(id, std::vector<std::string>{}, journal);
-    if (std::string(id) == "c") module->fail_start = "no printer";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> modules = {
+      {"updater", {}}, {"a", {}}, {"connect", {}}, {"b", {"updater"}}, {"c", {"b"}}, {"d", {"connect"}}};
+  for (const auto& [id, declared] : modules) {
+    auto module = std::make_shared<StubModule>(id, declared, journal);
+    if (id == "updater") module->fail_init = "manifest URL: not https";
+    if (id == "connect") module->fail_start = "device credentials unreadable";
     app->RegisterModule(module);
   }
-  auto status = app->Run(Context::Background());
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().Message(), "start module \"c\": no printer");
-  EXPECT_THAT(journal->calls, ElementsAre("init:a", "init:b", "init:c", "init:d", "start:a", "start:b", "start:c",
-                                          "stop:b", "stop:a"));
-  EXPECT_FALSE(app->Started().Done());
-  EXPECT_THAT(log_.Lines(),
-              Contains(HasSubstr("\"msg\":\"module start failed, shutting down\",\"id\":\"c\",\"error\":\"no printer\"")));
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  std::jthread run([&, ctx = ctx] { EXPECT_TRUE(app->Run(ctx)); });
+  ASSERT_TRUE(app->Started().WaitFor(std::chrono::seconds(10)));
+  cancel();
+  run.join();
+
+  // What needs a module that never initialised is left out; what needs one
+  // whose loops did not start still runs.
+  EXPECT_THAT(journal->calls, ElementsAre("init:a", "init:connect", "init:updater", "init:d", "start:a",
+                                          "start:connect", "start:d", "stop:d", "stop:a"));
+  EXPECT_THAT(app->DisabledModules(),
+              ElementsAre(std::pair<const std::string, std::string>{"b", "it needs module \"updater\", which is disabled"},
+                          std::pair<const std::string, std::string>{"c", "it needs module \"b\", which is disabled"},
+                          std::pair<const std::string, std::string>{"connect", "start: device credentials unreadable"},
+                          std::pair<const std::string, std::string>{"updater", "init: manifest URL: not https"}));
+  EXPECT_THAT(log_.Lines(), Contains(HasSubstr(
+                                "\"msg\":\"module disabled\",\"id\":\"updater\",\"reason\":\"init: manifest URL: not https\"")));
+  EXPECT_THAT(log_.Lines(), Contains(HasSubstr("\"msg\":\"all modules started\",\"count\":2,\"disabled\":4")));
 }
 
-TEST_F(AppTest, PrepareFailuresAreWrapped) {
+TEST_F(AppTest, OnlyTheCoreFailsPrepare) {
   auto app = NewTestApp();
   app->RegisterModule(std::make_shared<StubModule>("a", std::vector<std::string>{}));
   app->RegisterModule(std::make_shared<StubModule>("a", std::vector<std::string>{}));
@@ -126,15 +139,6 @@ TEST_F(AppTest, PrepareFailuresAreWrapped) {
   ASSERT_FALSE(duplicate);
   EXPECT_EQ(duplicate.error().Message(), "resolve dependencies: duplicate module ID: \"a\"");
   app->Shutdown();
-
-  auto failing_init = NewTestApp();
-  auto module = std::make_shared<StubModule>("telemetry", std::vector<std::string>{});
-  module->fail_init = "bad dsn";
-  failing_init->RegisterModule(module);
-  auto init = failing_init->Prepare(Context::Background());
-  ASSERT_FALSE(init);
-  EXPECT_EQ(init.error().Message(), "init module \"telemetry\": bad dsn");
-  failing_init->Shutdown();
 }
 
 TEST_F(AppTest, AModuleGetsOnlyTheModulesItDeclares) {
@@ -152,16 +156,15 @@ TEST_F(AppTest, AModuleGetsOnlyTheModulesItDeclares) {
     std::vector<std::string> declared;
     std::string error;
   } cases[] = {
-      {{}, "init module \"auth\": module \"auth\" requires module \"analytics\" without declaring it"},
-      {{"analytics"}, "init module \"auth\": module \"auth\" requires module \"analytics\", which is of another type"},
+      {{}, "init: module \"auth\" requires module \"analytics\" without declaring it"},
+      {{"analytics"}, "init: module \"auth\" requires module \"analytics\", which is of another type"},
   };
   for (const auto& c : cases) {
     auto refusing = NewTestApp();
     refusing->RegisterModule(std::make_shared<StubModule>("analytics", std::vector<std::string>{}));
     refusing->RegisterModule(std::make_shared<IdleWiring>(c.declared));
-    auto prepared = refusing->Prepare(Context::Background());
-    ASSERT_FALSE(prepared);
-    EXPECT_EQ(prepared.error().Message(), c.error);
+    ASSERT_TRUE(refusing->Prepare(Context::Background()));
+    EXPECT_THAT(refusing->DisabledModules(), ElementsAre(std::pair<const std::string, std::string>{"auth", c.error}));
     refusing->Shutdown();
   }
 }

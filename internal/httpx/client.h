@@ -30,7 +30,10 @@ struct Request {
   std::string body{};
   // The whole exchange, connection included; the context may end it sooner.
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
-  bool follow_redirects = true;
+  // Redirects (up to ten) are followed only when the caller asks, so that a
+  // request carrying credentials or a body is never sent on to an address its
+  // caller did not choose; when on, an https request stays on https.
+  bool follow_redirects = false;
   // A response body above this many bytes fails the request (ErrBodyTooLarge).
   std::uint64_t max_body_bytes = 64ull << 20;
   // When set, the body is handed over in chunks instead of collected; an

@@ -83,14 +83,14 @@ TEST_F(ClientTest, FollowsRedirectsAndKeepsTheFinalHeaders) {
   server_->Script("GET", "/old", {Reply{.status = 302, .headers = {{"Location", "/new"}, {"X-Hop", "old"}}}});
   server_->Script("GET", "/new", {Reply{.status = 200, .headers = {{"X-Final", "1"}}, .body = "moved here"}});
 
-  auto followed = client_->Do(Context::Background(), {.url = Url("/old")});
+  auto followed = client_->Do(Context::Background(), {.url = Url("/old"), .follow_redirects = true});
   ASSERT_TRUE(followed) << followed.error().Message();
   EXPECT_EQ(followed->status, 200);
   EXPECT_EQ(followed->body, "moved here");
   EXPECT_EQ(followed->Header("X-Final"), "1");
   EXPECT_EQ(followed->Header("X-Hop"), std::nullopt);
 
-  auto not_followed = client_->Do(Context::Background(), {.url = Url("/old"), .follow_redirects = false});
+  auto not_followed = client_->Do(Context::Background(), {.url = Url("/old")});
   ASSERT_TRUE(not_followed);
   EXPECT_EQ(not_followed->status, 302);
   EXPECT_EQ(not_followed->Header("Location"), "/new");
@@ -98,7 +98,7 @@ TEST_F(ClientTest, FollowsRedirectsAndKeepsTheFinalHeaders) {
 
 TEST_F(ClientTest, RedirectLoopStopsAfterTenHops) {
   server_->Script("GET", "/loop", {Reply{.status = 302, .headers = {{"Location", "/loop"}}}});
-  auto response = client_->Do(Context::Background(), {.url = Url("/loop")});
+  auto response = client_->Do(Context::Background(), {.url = Url("/loop"), .follow_redirects = true});
   ASSERT_FALSE(response);
   EXPECT_EQ(server_->Requests().size(), 11u);
 }
@@ -238,6 +238,15 @@ TEST(ClientTlsTest, VerifiesAgainstTheGivenAuthority) {
   auto trusted = NewClient({.ca_file = pki->ca_file})->Do(Context::Background(), {.url = url});
   ASSERT_TRUE(trusted) << trusted.error().Message();
   EXPECT_EQ(trusted->body, "over tls");
+
+  // A followed redirect never leaves https.
+  auto plain = HttpFake::Start();
+  plain->Script("GET", "/plain", {Reply{.body = "in the clear"}});
+  server->Script("GET", "/down", {Reply{.status = 307, .headers = {{"Location", plain->BaseUrl() + "/plain"}}}});
+  auto downgraded = NewClient({.ca_file = pki->ca_file})
+                        ->Do(Context::Background(), {.url = server->BaseUrl() + "/down", .follow_redirects = true});
+  EXPECT_FALSE(downgraded);
+  EXPECT_TRUE(plain->Requests().empty());
 
   // The system store alone does not know the test authority.
   auto untrusted = NewClient()->Do(Context::Background(), {.url = url});

@@ -38,9 +38,11 @@ TEST(UuidTest, VersionFiveMatchesTheStandardUrlNamespaceAndFourIsRandom) {
 TEST(UuidTest, IsUUIDTakesOnlyTheHyphenatedHexForm) {
   EXPECT_TRUE(IsUUID(NewUUIDv4()));
   EXPECT_TRUE(IsUUID("4FD35A71-71EF-5A55-A9D9-AA75C889A6D0"));
+  EXPECT_TRUE(IsUUID("4fd35A71-71ef-5A55-a9d9-AA75c889a6d0"));
   for (std::string_view text : {"", "42", "4fd35a7171ef5a55a9d9aa75c889a6d0", "4fd35a71-71ef-5a55-a9d9-aa75c889a6d",
                                 "4fd35a71-71ef-5a55-a9d9-aa75c889a6d0 ", "{4fd35a71-71ef-5a55-a9d9-aa75c889a6d}",
-                                "4fd35a71-71ef-5a55-a9d9-aa75c889a6dg", "4fd35a71_71ef-5a55-a9d9-aa75c889a6d0"}) {
+                                "4fd35a71-71ef-5a55-a9d9-aa75c889a6dg", "4fd35a71_71ef-5a55-a9d9-aa75c889a6d0",
+                                " 4fd35a71-71ef-5a55-a9d9-aa75c889a6d0", "4fd35a71-71ef-5a55-a9d9-aa75c889a6d0\n"}) {
     EXPECT_FALSE(IsUUID(text)) << text;
   }
 }

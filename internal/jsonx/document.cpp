@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "internal/jsonx/parse_error_text.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::jsonx {
@@ -108,12 +109,7 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& ex) override {
     stoppedAt_ = position;
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    std::string_view what = ex.what();
-    if (const auto tag = what.find("] "); what.starts_with('[') && tag != std::string_view::npos) {
-      what.remove_prefix(tag + 2);
-    }
-    error_ = std::string(what);
+    error_ = ParseErrorText(ex.what());
     return false;
   }
 
@@ -206,7 +202,7 @@ struct StoppedAt final : ErrorDetail {
                       .WithDetail(std::make_shared<detail::StoppedAt>(builder.stoppedAt())));
     }
   } catch (const std::exception& ex) {
-    return Fail(Error(fmt::format("invalid JSON: {}", ex.what())).WithDetail(std::make_shared<detail::StoppedAt>(taken)));
+    return Fail(Error(fmt::format("invalid JSON: {}", ParseErrorText(ex.what()))).WithDetail(std::make_shared<detail::StoppedAt>(taken)));
   }
   return Document(std::move(valid), builder.TakeRoot());
 }

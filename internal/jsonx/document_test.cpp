@@ -9,6 +9,7 @@ namespace qb::jsonx {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 Document MustParse(std::string_view json) {
   Result<Document> doc = Parse(json);
@@ -109,12 +110,35 @@ TEST(ParseTest, RefusesMalformedInput) {
       {"[1] x", "parse error"},
       {"1 2", "parse error"},
       {"NaN", "parse error"},
-      {"1e5000", "number overflow parsing '1e5000'"},
+      {"1e5000", "number overflow"},
   };
   for (const Case& c : cases) {
     Result<Document> doc = Parse(c.json);
     ASSERT_FALSE(doc) << c.json;
     EXPECT_THAT(doc.error().Message(), HasSubstr(c.error)) << c.json;
+  }
+}
+
+TEST(ParseTest, ARefusalNeverQuotesTheTextItStoppedIn) {
+  struct Case {
+    std::string_view json;
+    std::string_view error;  // the whole message
+  };
+  const Case cases[] = {
+      {R"({"refresh_token":"AMf-vBx0secret)",
+       "parse error at line 1, column 33: syntax error while parsing value - invalid string: missing closing quote"},
+      {"{\"token\":\"AMf-secret\x01\"}",
+       "parse error at line 1, column 21: syntax error while parsing value - invalid string: control character "
+       "U+0001 (SOH) must be escaped to \\u0001"},
+      {"[\"AMf-secret'; expected end of input",
+       "parse error at line 1, column 37: syntax error while parsing value - invalid string: missing closing quote"},
+      {"1e999999999999", "number overflow"},
+  };
+  for (const Case& c : cases) {
+    Result<Document> doc = Parse(c.json);
+    ASSERT_FALSE(doc) << c.json;
+    EXPECT_EQ(doc.error().Message(), c.error);
+    EXPECT_THAT(doc.error().Message(), Not(HasSubstr("secret")));
   }
 }
 

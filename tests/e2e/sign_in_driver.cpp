@@ -12,19 +12,12 @@
 #include <cstdio>
 #include <string>
 
-#include "internal/clock/real_clock.h"
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
-#include "internal/httpx/client.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/service.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/auth_store.h"
-#include "internal/platform/key_store.h"
-#include "internal/protect/protector.h"
-#include "internal/store/migrate.h"
-#include "internal/store/sqlite_store.h"
+#include "tests/e2e/driver_till.h"
 
 namespace {
 
@@ -46,17 +39,10 @@ int main(int argc, char** argv) {
   const Context ctx = Context::Background();
   logging::Logger logger = logging::Default();
 
-  auto opened = store::Open(db_path, logger);
-  if (!opened) return Die("open database", opened.error());
-  std::shared_ptr<store::SQLiteStore> db = std::move(*opened);
-  if (auto migrated = store::RunMigrations(ctx, db->DB(), logger); !migrated) return Die("migrate", migrated.error());
-
-  auto clock = std::make_shared<clock::RealClock>();
   auto keys = platform::NewKeyStore();
-  auto device_credentials = std::make_shared<connect::AuthStore>(
-      db, std::make_shared<protect::Protector>(keys, "device-credentials"), clock);
-  auto client =
-      std::make_shared<connect::APIClient>(backend, device_credentials, logger, "0.0.0-e2e", httpx::NewClient(), clock);
+  auto till = e2e::OpenDriverTill(ctx, backend, db_path, keys, logger);
+  if (!till) return Die("start", till.error());
+  const auto& [db, clock, client] = *till;
   auto bus = events::NewInMemoryBus(2, 100, logger);
   if (auto started = bus->Start(); !started) return Die("start bus", started.error());
 

@@ -84,11 +84,13 @@ sleep 18
 "$sandbox_tool" resume "$cups"
 
 # The receipt queue refuses jobs for a while, then accepts them again.
-cupsreject qb-raw
+# A scheduler just started again can still answer "service unavailable" for a
+# moment on a busy machine.
+check "the receipt queue refuses jobs" wait_until cupsreject qb-raw
 round_jobs reject
 check "a refusing queue keeps the job here" wait_until logged "$home/run-$run.log" 'not accepting jobs'
 sleep 3
-cupsaccept qb-raw
+check "the receipt queue accepts jobs again" wait_until cupsaccept qb-raw
 
 unfinished="SELECT COUNT(*) FROM (SELECT status FROM receipt_jobs UNION ALL SELECT status FROM print_jobs)
   WHERE status IN ('queued', 'pending', 'rendering', 'printing', 'retrying')"

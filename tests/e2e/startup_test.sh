@@ -76,14 +76,19 @@ wait "$windowed"
 check "window path exit code 0" test $? -eq 0
 check "close routine ran" grep -q "phase: OnClose — beginning shutdown" "$home/window.log"
 
-# A manifest URL that breaks the update URL rule stops start-up.
+# A manifest URL that breaks the update URL rule disables the updater alone.
 bad_home=$(mktemp -d)
 mkdir -p "$bad_home/Library/Application Support/QuarnBrenk"
 printf '[updater]\nmanifest_url = "http://updates.invalid/latest.json"\n' \
   >"$bad_home/Library/Application Support/QuarnBrenk/quarn-brenk.toml"
-HOME=$bad_home "$bin" -headless 2>"$home/bad-manifest.log"
-check "bad manifest URL exits 1" test $? -eq 1
-check "bad manifest URL error" grep -q 'init module \\"updater\\": manifest_url: ' "$home/bad-manifest.log"
+HOME=$bad_home "$bin" -headless 2>"$home/bad-manifest.log" &
+bad_run=$!
+check "a bad manifest URL leaves the rest running" wait_for "$home/bad-manifest.log" '"msg":"all modules started"'
+check "a bad manifest URL disables the updater" \
+  grep -q '"msg":"module disabled","id":"updater","reason":"init: manifest_url: ' "$home/bad-manifest.log"
+HOME=$bad_home "$bin" -stop-running >/dev/null
+wait "$bad_run"
+check "the run with a bad manifest URL exits 0" test $? -eq 0
 rm -rf "$bad_home"
 
 finish

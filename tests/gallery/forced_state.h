@@ -28,4 +28,12 @@ class ForcedState {
   toolkit::Context ctx_;
 };
 
+// Lays `draw` out at `at` (window pixels) within `room` in the forced state,
+// aimed at the first focusable area it makes (an input's editor or first
+// clickable); a disabled one gets no input. A click is taken in a layout
+// dated a second back and never drawn, so its ripple has faded and the
+// scene rests.
+void LayoutInState(toolkit::Context& ctx, State state, toolkit::Point at, toolkit::Constraints room,
+                   toolkit::Widget draw);
+
 }  // namespace qb::gallery

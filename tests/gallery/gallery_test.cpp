@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
+#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/code_input.h"
 #include "internal/ui/components/color.h"
+#include "internal/ui/components/dropdown.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/text_field.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
+#include "tests/gallery/forced_state.h"
+#include "tests/gallery/scene_layout.h"
 #include "tests/gallery/scenes.h"
 #include "tests/gallery/widget_scenes.h"
 
@@ -203,6 +213,163 @@ TEST_P(GalleryTest, InputRingsFillsAndALoadedThumbnail) {
   const toolkit::Color tile = dark ? components::MixColor(p.SurfaceElevated, components::BrandPrimary, 0.18f)
                                    : components::MixColor(p.Surface, components::BrandPrimary, 0.10f);
   EXPECT_TRUE(near(shot->At(loaded.x + 120, loaded.y + 30), tile)) << "the fallback beside it";
+}
+
+// One widget of the kit, alone on the page at (16, 16) dp, in one state.
+struct RingCase {
+  std::string_view name;
+  State state;
+  void (*draw)(toolkit::Context& ctx, const toolkit::Theme& theme, State state);
+};
+
+void WithState(toolkit::Context& ctx, State state, toolkit::Widget draw) {
+  LayoutInState(ctx, state, {ctx.Dp(16), ctx.Dp(16)}, toolkit::Constraints::Loose({ctx.Dp(320), ctx.Dp(200)}), draw);
+}
+
+void DrawField(toolkit::Context& ctx, const toolkit::Theme& theme, State state, bool invalid) {
+  components::TextField field;
+  field.Label = "E-mail";
+  field.Editor.SetText("ada@brenk.shop");
+  if (invalid) field.Error = "Not an address";
+  WithState(ctx, state, [&](toolkit::Context& c) { return field.Layout(c, theme); });
+}
+
+void DrawButton(toolkit::Context& ctx, State state,
+                toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, toolkit::Clickable&)> button) {
+  toolkit::Clickable click;
+  WithState(ctx, state, [&](toolkit::Context& c) { return button(c, click); });
+}
+
+const RingCase kRingCases[] = {
+    {"text field", State::kNormal,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) { DrawField(c, t, s, false); }},
+    {"focused text field", State::kFocused,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) { DrawField(c, t, s, false); }},
+    {"invalid text field", State::kNormal,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) { DrawField(c, t, s, true); }},
+    {"code input", State::kNormal,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) {
+       components::CodeInput code;
+       code.Length = 4;
+       code.Editor.SetText("a7");
+       WithState(c, s, [&](toolkit::Context& lc) { return code.Layout(lc, t); });
+     }},
+    {"open dropdown", State::kClicked,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) {
+       components::Dropdown dropdown;
+       dropdown.Items = {"Kitchen", "Bar"};
+       dropdown.Selected = 0;
+       WithState(c, s, [&](toolkit::Context& lc) { return dropdown.Layout(lc, t); });
+     }},
+    {"secondary button", State::kNormal,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) {
+       DrawButton(c, s, [&](toolkit::Context& bc, toolkit::Clickable& k) {
+         return components::SecondaryButton(bc, t, k, "Cancel");
+       });
+     }},
+    {"hovered small secondary button", State::kHovered,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) {
+       DrawButton(c, s, [&](toolkit::Context& bc, toolkit::Clickable& k) {
+         return components::SmallSecondaryButton(bc, t, k, "Edit");
+       });
+     }},
+    {"small outline button", State::kNormal,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) {
+       DrawButton(c, s, [&](toolkit::Context& bc, toolkit::Clickable& k) {
+         return components::SmallOutlineButton(bc, t, k, "Void", components::StatusDanger);
+       });
+     }},
+    {"hovered small outline button", State::kHovered,
+     [](toolkit::Context& c, const toolkit::Theme& t, State s) {
+       DrawButton(c, s, [&](toolkit::Context& bc, toolkit::Clickable& k) {
+         return components::SmallOutlineButton(bc, t, k, "Void", components::StatusDanger);
+       });
+     }},
+};
+
+// What the record says a pixel shows: the fills, rounded fills and rings
+// over it composited in drawing order, or none where anything else lies
+// over it or it falls in a rounded corner.
+std::optional<toolkit::Color> ComposedAt(const toolkit::DrawRecord& record, toolkit::Color page, toolkit::Point p) {
+  using Kind = toolkit::DrawnItem::Kind;
+  auto inCorner = [&](const toolkit::Rect& r, float radius) {
+    const int rr = static_cast<int>(std::ceil(radius));
+    const bool nearX = p.x < r.x0 + rr || p.x >= r.x1 - rr;
+    const bool nearY = p.y < r.y0 + rr || p.y >= r.y1 - rr;
+    return nearX && nearY;
+  };
+  toolkit::Color out = page;
+  for (const toolkit::DrawnItem& item : record.items) {
+    if (!item.rect.Contains(p) || !item.clip.Contains(p)) continue;
+    if (item.kind != Kind::kFill && item.kind != Kind::kRoundedFill && item.kind != Kind::kRing) return std::nullopt;
+    if (item.kind != Kind::kFill && inCorner(item.rect, item.radius)) return std::nullopt;
+    if (item.kind == Kind::kRing) {
+      const int w = static_cast<int>(item.width);
+      const toolkit::Rect inside{item.rect.x0 + w, item.rect.y0 + w, item.rect.x1 - w, item.rect.y1 - w};
+      if (inside.Contains(p)) continue;
+    }
+    auto mix = [&](int under, int over) {
+      return static_cast<std::uint8_t>((over * item.color.a + under * (255 - item.color.a) + 127) / 255);
+    };
+    out = {mix(out.r, item.color.r), mix(out.g, item.color.g), mix(out.b, item.color.b), 255};
+  }
+  return out;
+}
+
+// Across the middle of each side of every ring, from the pixel outside it to
+// the one inside it, the screenshot shows what the record composes: the
+// ring's own colour at full strength on its width, and nothing of it beside.
+TEST_P(GalleryTest, EveryRingCoversItsPixelsAtFullStrength) {
+  const bool dark = GetParam();
+  for (float density : {1.0f, 2.0f}) {
+    for (const RingCase& ring : kRingCases) {
+      SCOPED_TRACE(::testing::Message() << ring.name << " at density " << density);
+      const toolkit::Point sizeDp{360, 240};
+      auto driver = toolkit::testing::Headless::New({.sizeDp = sizeDp, .density = density});
+      const toolkit::Theme headlessTheme = ThemeFor(dark, driver->Fonts());
+      // Drawn again once the fonts the first frame asked for are baked.
+      for (int attempt = 0; attempt < 4 && (attempt == 0 || driver->Fonts().Pending()); ++attempt) {
+        ASSERT_TRUE(driver->Frame([&](toolkit::Context& ctx) {
+          FillBackground(ctx, headlessTheme);
+          ring.draw(ctx, headlessTheme, ring.state);
+        }));
+      }
+      const toolkit::DrawRecord& record = driver->Record();
+      const toolkit::Theme theme = ThemeFor(dark, fonts);
+      auto shot = toolkit::CaptureOffscreen(sizeDp, density, fonts, [&](toolkit::Context& ctx) {
+        FillBackground(ctx, theme);
+        ring.draw(ctx, theme, ring.state);
+      });
+      ASSERT_TRUE(shot) << shot.error().Message();
+
+      const toolkit::Color page = components::P(theme).Background;
+      int rings = 0;
+      int checked = 0;
+      for (const toolkit::DrawnItem& item : record.items) {
+        if (item.kind != toolkit::DrawnItem::Kind::kRing) continue;
+        ++rings;
+        const toolkit::Rect r = item.rect;
+        const int w = static_cast<int>(item.width);
+        const int midX = (r.x0 + r.x1) / 2;
+        const int midY = (r.y0 + r.y1) / 2;
+        for (int d = -1; d <= w; ++d) {
+          for (toolkit::Point p : {toolkit::Point{midX, r.y0 + d}, toolkit::Point{midX, r.y1 - 1 - d},
+                                   toolkit::Point{r.x0 + d, midY}, toolkit::Point{r.x1 - 1 - d, midY}}) {
+            const std::optional<toolkit::Color> want = ComposedAt(record, page, p);
+            if (!want) continue;
+            const print::Colour got = shot->At(p.x, p.y);
+            ++checked;
+            EXPECT_LE(std::max({std::abs(got.r - want->r), std::abs(got.g - want->g), std::abs(got.b - want->b)}), 2)
+                << "ring " << rings << " at (" << p.x << ", " << p.y << "), " << d << " px in: got " << int(got.r)
+                << "," << int(got.g) << "," << int(got.b) << " want " << int(want->r) << "," << int(want->g) << ","
+                << int(want->b);
+          }
+        }
+      }
+      EXPECT_GT(rings, 0);
+      EXPECT_GE(checked, rings * 8) << "most samples lie on plain fills";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPalettes, GalleryTest, ::testing::Values(false, true),

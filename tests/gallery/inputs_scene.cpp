@@ -1,5 +1,4 @@
 #include <array>
-#include <chrono>
 #include <string_view>
 
 #include "internal/ui/components/code_input.h"
@@ -30,39 +29,10 @@ constexpr float kColumn = 176;
 constexpr float kRow = 92;
 constexpr std::array<std::string_view, 5> kStates = {"empty", "typed", "focused", "invalid", "disabled"};
 
-// The owner of the first focusable area `draw` makes, from a layout without
-// input recorded and never drawn: the input's editor or its first clickable.
-toolkit::Tag FirstFocusable(Context& ctx, toolkit::Widget draw) {
-  Context dry = ctx;
-  dry.source = toolkit::Source();
-  const std::uint32_t start = ctx.ops->StartRecording();
-  draw(dry);
-  const toolkit::Recording r = ctx.ops->StopRecording(start);
-  for (std::uint32_t i = r.begin; i < r.end; ++i) {
-    const toolkit::Op& op = ctx.ops->All()[i];
-    if (op.kind == toolkit::OpKind::kInputArea && op.flag) return op.ptr;
-  }
-  return nullptr;
-}
-
-// One input in column `column` of row `row`, in the forced state: focused
-// and clicked ones act on its first focusable area, a disabled one gets no
-// input.
+// One input in column `column` of row `row`, in the forced state.
 void Cell(Context& ctx, int row, int column, State forced, toolkit::Widget draw) {
   const Point at{ctx.Dp(kLeft + kColumn * static_cast<float>(column)), ctx.Dp(36.0f + kRow * static_cast<float>(row))};
-  const toolkit::Tag owner = forced == State::kFocused || forced == State::kClicked ? FirstFocusable(ctx, draw) : nullptr;
-  ForcedState input(ctx, owner, Rect::FromSize(at, {ctx.Dp(8), ctx.Dp(8)}), forced);
-  const toolkit::Constraints room = toolkit::Constraints::Loose({ctx.Dp(kColumn - 16), ctx.Dp(kRow - 4)});
-  if (forced == State::kClicked) {
-    // The click is taken in a layout dated a second back and never drawn,
-    // so its ripple has faded and the scene rests.
-    Context earlier = input.Context();
-    earlier.now -= std::chrono::seconds(1);
-    const std::uint32_t start = ctx.ops->StartRecording();
-    toolkit::Place(earlier, room, at, draw);
-    ctx.ops->StopRecording(start);
-  }
-  toolkit::Place(input.Context(), room, at, draw);
+  LayoutInState(ctx, forced, at, toolkit::Constraints::Loose({ctx.Dp(kColumn - 16), ctx.Dp(kRow - 4)}), draw);
 }
 
 State ForState(std::size_t s) { return s == 2 ? State::kFocused : s == 4 ? State::kDisabled : State::kNormal; }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "internal/jsonx/parse_error_text.h"
+
 namespace qb::auth {
 namespace {
 
@@ -21,7 +23,7 @@ Result<TokenReply> ReadReply(std::string_view body, const ReplyKeys& keys) {
     if (lifetime != reply.end()) expires_in = lifetime->is_number() ? lifetime->dump() : lifetime->get<std::string>();
     return TokenReply{reply.value(keys.id_token, ""), reply.value(keys.refresh_token, ""), std::move(expires_in)};
   } catch (const nlohmann::json::exception& e) {
-    return Fail(e.what());
+    return Fail(jsonx::ParseErrorText(e.what()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/base64/base64.h"
+#include "internal/jsonx/parse_error_text.h"
 
 namespace qb::auth {
 namespace {
@@ -32,7 +33,7 @@ Result<std::string> UIDFromIDToken(std::string_view token) {
     if (!claims.is_object()) return Fail("unmarshal claims: claims are not an object");
     if (auto sub = claims.find("sub"); sub != claims.end() && sub->is_string()) subject = sub->get<std::string>();
   } catch (const nlohmann::json::exception& e) {
-    return Fail(std::string("unmarshal claims: ") + e.what());
+    return Fail("unmarshal claims: " + jsonx::ParseErrorText(e.what()));
   }
   if (subject.empty()) return Fail("JWT missing 'sub' claim");
   return subject;

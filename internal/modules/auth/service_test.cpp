@@ -302,6 +302,16 @@ TEST_F(ServiceTest, ARefreshWithoutANewRefreshTokenKeepsTheOldOne) {
   EXPECT_THAT(refreshed[0], HasSubstr(R"("rotated_refresh_token":false)"));
 }
 
+TEST_F(ServiceTest, AReplyCutInsideATokenNeverQuotesIt) {
+  SignInWithExpiry(5s);
+  identity_->ScriptRefresh({Json(200, R"({"id_token":"id-1","refresh_token":"AMf-rotated-secr)")});
+  auto refreshed = service_->RefreshFirebaseToken(ctx_);
+  ASSERT_FALSE(refreshed);
+  EXPECT_THAT(refreshed.error().Message(), ::testing::StartsWith("unmarshal refresh response: parse error at line 1"));
+  EXPECT_THAT(refreshed.error().Message(), Not(HasSubstr("secr")));
+  EXPECT_EQ(state_->FirebaseRefreshToken(), "refresh-0");
+}
+
 TEST_F(ServiceTest, NoRefreshTokenRevokesLocally) {
   SignInWithExpiry(5s, "");
   auto refreshed = service_->RefreshFirebaseToken(ctx_);

@@ -7,16 +7,16 @@
 #include "internal/clock/wakeup.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/checkout/cart.h"
-#include "internal/modules/checkout/draft_tab_manager.h"
-#include "internal/modules/checkout/draft_tab_repo.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
+#include "internal/modules/checkout/tabs/draft_tab_repo.h"
 #include "internal/modules/checkout/module_services.h"
-#include "internal/modules/checkout/pos_pay_service.h"
-#include "internal/modules/checkout/server_driven_driver.h"
-#include "internal/modules/checkout/sign_in.h"
-#include "internal/modules/checkout/void_inbox.h"
-#include "internal/modules/checkout/void_manager.h"
-#include "internal/modules/checkout/void_repo.h"
+#include "internal/modules/checkout/pos_pay/pos_pay_service.h"
+#include "internal/modules/checkout/orders/server_driven_driver.h"
+#include "internal/modules/checkout/reference/sign_in.h"
+#include "internal/modules/checkout/voids/void_inbox.h"
+#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/reachability.h"
 #include "internal/modules/connect/station_sync.h"
@@ -105,6 +105,7 @@ Status Module::Start(const Context& ctx) {
       .TaxRuleset = [stationSync] { return stationSync ? stationSync->GetTaxRuleset() : std::nullopt; },
       .Queue = offline_,
       .Clock = clock_,
+      .Journal = built->activeCart,
   });
   auto posPay = std::make_shared<PosPayService>(
       [state] { return state->Analytics(); }, NewAPIClientPosPayAPI(client),

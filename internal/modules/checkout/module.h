@@ -14,10 +14,10 @@
 #include "internal/clock/task_group.h"
 #include "internal/core/module.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/checkout/pos_pay_recovery.h"
-#include "internal/modules/checkout/pos_pay_settings.h"
-#include "internal/modules/checkout/pos_pay_watch.h"
-#include "internal/modules/checkout/void_target.h"
+#include "internal/modules/checkout/pos_pay/pos_pay_recovery.h"
+#include "internal/modules/checkout/pos_pay/pos_pay_settings.h"
+#include "internal/modules/checkout/pos_pay/pos_pay_watch.h"
+#include "internal/modules/checkout/voids/void_target.h"
 
 namespace qb::auth {
 class Module;

@@ -2,17 +2,17 @@
 
 #include <memory>
 
-#include "internal/modules/checkout/active_cart.h"
-#include "internal/modules/checkout/card_present.h"
-#include "internal/modules/checkout/checkout_product_store.h"
-#include "internal/modules/checkout/coupon_service.h"
-#include "internal/modules/checkout/customer_service.h"
-#include "internal/modules/checkout/fulfillment_service.h"
+#include "internal/modules/checkout/cart/active_cart.h"
+#include "internal/modules/checkout/orders/card_present.h"
+#include "internal/modules/checkout/catalog/checkout_product_store.h"
+#include "internal/modules/checkout/orders/coupon_service.h"
+#include "internal/modules/checkout/reference/customer_service.h"
+#include "internal/modules/checkout/reference/fulfillment_service.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/checkout/order_service.h"
-#include "internal/modules/checkout/payment_service.h"
-#include "internal/modules/checkout/receipt_service.h"
-#include "internal/modules/checkout/search_service.h"
+#include "internal/modules/checkout/orders/order_service.h"
+#include "internal/modules/checkout/reference/payment_service.h"
+#include "internal/modules/checkout/receipts/receipt_service.h"
+#include "internal/modules/checkout/catalog/search_service.h"
 
 namespace qb::checkout {
 

@@ -5,27 +5,26 @@
 
 #include <atomic>
 
-#include <re2/re2.h>
-
 #include <nlohmann/json.hpp>
 
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/checkout/active_cart.h"
-#include "internal/modules/checkout/cart.h"
-#include "internal/modules/checkout/draft_tab_manager.h"
-#include "internal/modules/checkout/draft_tab_repo.h"
-#include "internal/modules/checkout/order_records.h"
-#include "internal/modules/checkout/pos_pay_service.h"
-#include "internal/modules/checkout/receipt_service.h"
-#include "internal/modules/checkout/search_result.h"
-#include "internal/modules/checkout/station_relay.h"
-#include "internal/modules/checkout/uuid_pattern.h"
-#include "internal/modules/checkout/void_inbox.h"
-#include "internal/modules/checkout/void_manager.h"
-#include "internal/modules/checkout/void_repo.h"
+#include "internal/modules/checkout/cart/active_cart.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_snapshot_json.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
+#include "internal/modules/checkout/tabs/draft_tab_repo.h"
+#include "internal/modules/checkout/orders/order_records.h"
+#include "internal/modules/checkout/orders/order_service.h"
+#include "internal/modules/checkout/pos_pay/pos_pay_service.h"
+#include "internal/modules/checkout/receipts/receipt_service.h"
+#include "internal/modules/checkout/cart/search_result.h"
+#include "internal/modules/checkout/stations/station_relay.h"
+#include "internal/modules/checkout/voids/void_inbox.h"
+#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/topics.h"
 #include "internal/modules/connect/ws_message.h"
@@ -302,6 +301,35 @@ TEST_F(CheckoutModuleTest, StopBeforeStartHasNothingToEnd) {
   module_.reset();
 }
 
+// No save tick runs here: the placement itself writes the register's sale.
+TEST_F(CheckoutModuleTest, TheRegistersSaleIsStoredWithItsKeyWhileSentAndEndsWhenPlaced) {
+  Build();
+  Start();
+  SelectStore();
+  std::atomic<bool> sent_stored = false;
+  server_->On("POST", "/v1/api/orders/42/place-order/", [&](const fakes::RecordedRequest& request) {
+    std::string stored;
+    if (db_->QueryRow(ctx_, "SELECT snapshot FROM active_cart WHERE id = 'current'").Scan(stored)) {
+      auto snapshot = DecodeCartSnapshot(stored);
+      sent_stored = snapshot && nlohmann::json::parse(request.body).value("idempotency_key", "") ==
+                                    snapshot->StationReference;
+    }
+    return Json(201, R"({"id": "ord-1", "order_number": "1001", "status": "paid"})");
+  });
+  const std::shared_ptr<checkout::Cart>& cart = module_->Cart();
+  cart->AddItem(SearchResult{.PublicID = "p1", .Name = "Item", .Price = "10", .Currency = "NGN"});
+  PaymentState paid;
+  paid.OrderTotal = cart->Total();
+  paid.Splits.push_back({.MethodID = 3, .MethodCode = "cash", .MethodName = "Cash", .Amount = cart->Total()});
+
+  ASSERT_TRUE(module_->Orders()->PlaceOrderResilient(ctx_, *cart, paid, ""));
+  EXPECT_TRUE(sent_stored);
+  std::int64_t rows = -1;
+  ASSERT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM active_cart").Scan(rows));
+  EXPECT_EQ(rows, 0);
+  EXPECT_FALSE(cart->IsEmpty()) << "kept on the register for its receipt";
+}
+
 TEST_F(CheckoutModuleTest, VoidTargetsTakeTheSelectedStoresCurrency) {
   Build();
   Start();
@@ -391,26 +419,6 @@ TEST(FailoverModeTest, OnlyExactlyAutoIsAutomatic) {
   };
   for (const auto& [printing, want] : cases) {
     EXPECT_EQ(connect::EffectiveFailoverMode(printing), want) << (printing ? printing->FailoverMode : "(none)");
-  }
-}
-
-TEST(UUIDPatternTest, MatchesTheCanonicalFormOnly) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"0f8fad5b-d9cb-469f-a165-70867728950e", true},
-      {"0F8FAD5B-D9CB-469F-A165-70867728950E", true},
-      {"0f8FAD5b-d9cb-469f-A165-70867728950e", true},
-      {"{0f8fad5b-d9cb-469f-a165-70867728950e}", false},
-      {"0f8fad5b-d9cb-469f-70867728950e", false},
-      {"0f8fad5bd9cb469fa16570867728950e", false},
-      {" 0f8fad5b-d9cb-469f-a165-70867728950e", false},
-      {"0f8fad5b-d9cb-469f-a165-70867728950e\n", false},
-      {"id 0f8fad5b-d9cb-469f-a165-70867728950e", false},
-      {"0g8fad5b-d9cb-469f-a165-70867728950e", false},
-      {"ord-1", false},
-      {"", false},
-  };
-  for (const auto& [text, matches] : cases) {
-    EXPECT_EQ(re2::RE2::PartialMatch(text, uuidPattern()), matches) << '"' << text << '"';
   }
 }
 

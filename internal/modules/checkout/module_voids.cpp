@@ -6,19 +6,19 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/permission_checker.h"
 #include "internal/modules/auth/service.h"
-#include "internal/modules/checkout/lower_case.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/module_services.h"
-#include "internal/modules/checkout/order_time.h"
-#include "internal/modules/checkout/void_deps.h"
-#include "internal/modules/checkout/void_slip.h"
-#include "internal/modules/checkout/void_station_sent.h"
-#include "internal/modules/checkout/void_targets.h"
+#include "internal/modules/checkout/orders/order_time.h"
+#include "internal/modules/checkout/voids/void_deps.h"
+#include "internal/modules/checkout/voids/void_slip.h"
+#include "internal/modules/checkout/voids/void_station_sent.h"
+#include "internal/modules/checkout/voids/void_targets.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/reachability.h"
 #include "internal/modules/connect/receipt_profile.h"
 #include "internal/modules/connect/station_sync.h"
 #include "internal/modules/till/service.h"
+#include "internal/utf8/letter_case.h"
 
 // What the void engine reads of the rest of the till.
 namespace qb::checkout {
@@ -90,7 +90,7 @@ VoidInboxDeps Module::voidInboxDeps(const VoidDeps& voids) const {
       },
       .UserKey = [actor = voids.Actor] {
         const VoidActor who = actor();
-        return who.ID + "|" + LowerCase(who.Email);
+        return who.ID + "|" + utf8::LowerEachRune(who.Email);
       },
       .Offline = voids.Offline,
       .Voids = [this] { return Voids(); },

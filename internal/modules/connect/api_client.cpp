@@ -127,6 +127,8 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
   if (reply->status >= 400) {
     return Fail(NewAPIError(reply->status, std::move(reply->body), request.url, request.method));
   }
+  // Requests here carry the till's credentials, so a redirect is not followed.
+  if (reply->status >= 300) return Fail(fmt::format("backend redirected the request (HTTP {}); not followed", reply->status));
   if (!out || reply->body.empty()) return Ok();
   auto document = jsonx::Parse(reply->body);
   if (!document) return FailWrap(document.error(), "unmarshal response");

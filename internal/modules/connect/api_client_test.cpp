@@ -216,6 +216,19 @@ TEST_F(ClientTest, RevokedPairingIsReportedOncePerPairing) {
   EXPECT_EQ(reported, 2);
 }
 
+TEST_F(ClientTest, ARedirectIsAnErrorAndCarriesNothingOn) {
+  auto elsewhere = fakes::HttpFake::Start();
+  server_->Script("POST", "/v1/api/orders/",
+                  {Reply{.status = 307, .headers = {{"Location", elsewhere->BaseUrl() + "/v1/api/orders/"}}}});
+  Pair();
+  client_->SetUserToken("id-token");
+  client_->SetSessionToken("session-1");
+  auto sent = client_->Post(ctx_, "/v1/api/orders/", std::string(R"({"total":"1.00"})"));
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().Message(), "backend redirected the request (HTTP 307); not followed");
+  EXPECT_TRUE(elsewhere->Requests().empty());
+}
+
 TEST_F(ClientTest, CredentialsGoOnlyOverTLSOrToThisMachine) {
   for (const char* url : {"https://api.example.com", "http://127.0.0.1:9", "http://localhost:9", "http://[::1]:9"}) {
     EXPECT_TRUE(NewClient(url)->CredentialsAllowed()) << url;

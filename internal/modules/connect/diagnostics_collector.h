@@ -9,6 +9,7 @@
 
 #include "internal/base/context.h"
 #include "internal/clock/clock.h"
+#include "internal/config/keys.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/connect/diagnostics.h"
 #include "internal/modules/connect/local_ip.h"
@@ -36,7 +37,7 @@ struct DiagnosticsOptions {
   std::function<std::string(const Context&)> local_ip{};  // none: DetectLocalIP with local_ip_probe
   std::shared_ptr<const clock::Clock> clock{};            // none: the system wall clock
   std::chrono::milliseconds budget{0};                    // 0 or less: 2 s
-  std::string local_ip_probe = std::string(kDefaultLocalIPProbe);
+  std::string local_ip_probe = config::TextOf(config::DefaultOf("connect.local_ip_probe"));
 
   // `local_ip_probe` from the `connect` section's "local_ip_probe", when set.
   void ApplyConfig(const config::Provider& section);

@@ -7,11 +7,6 @@
 
 namespace qb::connect {
 
-// The address the heartbeat learns the local address with when the
-// installation sets none: any address routed through the default gateway
-// serves, and nothing is ever sent to it.
-inline constexpr std::string_view kDefaultLocalIPProbe = "8.8.8.8";
-
 // This machine's IPv4 address on the route to `probe` (an IPv4 address):
 // the source address the system picks for a UDP socket connected to it on
 // port 80. No packet is sent. Empty when the context has ended, the probe is

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/base/text.h"
+#include "internal/config/keys.h"
 #include "internal/config/provider.h"
 
 namespace qb::connect {
@@ -18,14 +19,8 @@ LogoHost ParseEntry(std::string_view entry) {
   return {host, false};
 }
 
-}  // namespace
-
-std::vector<LogoHost> DefaultLogoHosts() {
-  return {{"media.dresk.cloud", false}, {"storage.googleapis.com", true}};
-}
-
-std::vector<LogoHost> LogoHostsFromConfig(const config::Provider& section) {
-  const std::string listed = section.GetString("receipt_logo_hosts");
+// Host entries separated by commas or blanks; blank entries are skipped.
+std::vector<LogoHost> ParseHosts(std::string_view listed) {
   std::vector<LogoHost> hosts;
   std::size_t at = 0;
   while (at < listed.size()) {
@@ -36,6 +31,17 @@ std::vector<LogoHost> LogoHostsFromConfig(const config::Provider& section) {
     if (!entry.Host.empty()) hosts.push_back(std::move(entry));
     at = end;
   }
+  return hosts;
+}
+
+}  // namespace
+
+std::vector<LogoHost> DefaultLogoHosts() {
+  return ParseHosts(config::TextOf(config::DefaultOf("connect.receipt_logo_hosts")));
+}
+
+std::vector<LogoHost> LogoHostsFromConfig(const config::Provider& section) {
+  std::vector<LogoHost> hosts = ParseHosts(section.GetString("receipt_logo_hosts"));
   return hosts.empty() ? DefaultLogoHosts() : hosts;
 }
 

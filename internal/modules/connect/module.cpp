@@ -3,6 +3,7 @@
 #include "internal/clock/real_clock.h"
 #include "internal/clock/ticker.h"
 #include "internal/config/file_provider.h"
+#include "internal/config/keys.h"
 #include "internal/config/provider.h"
 #include "internal/events/topic.h"
 #include "internal/httpx/client.h"
@@ -30,20 +31,23 @@
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"
+#include "internal/urlx/parts.h"
 
 namespace qb::connect {
 namespace {
 
+constexpr const char* kCredentialsUnreadable = "device credentials unreadable: pair this till again";
+
 using namespace std::chrono_literals;
 
-constexpr auto kDefaultSyncInterval = 300s;
 constexpr auto kReachabilityInterval = 25s;
 constexpr auto kServerDeviceIDFresh = 30s;
 constexpr auto kPrinterRegistrationLimit = 30s;
 
 clock::Duration SyncInterval(const config::Provider& section) {
   const std::int64_t seconds = section.GetInt("sync_interval_seconds");
-  return seconds > 0 ? clock::Duration(std::chrono::seconds(seconds)) : clock::Duration(kDefaultSyncInterval);
+  const std::int64_t chosen = seconds > 0 ? seconds : config::DefaultInt("connect.sync_interval_seconds");
+  return clock::Duration(std::chrono::seconds(chosen));
 }
 
 // Runs one step of the sync pass; a failure is logged and the pass goes on.
@@ -129,15 +133,20 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   apiClient_->SetOnPairingRevokedFn([this] { revoked(); });
 
   logger_.Info("connect module initialized",
-               {{"base_url", baseURL_}, {"sync_interval", SecondsText(syncInterval_)}, {"device_id", deviceID_}});
+               {{"base_url", urlx::WithoutQuery(baseURL_)}, {"sync_interval", SecondsText(syncInterval_)}, {"device_id", deviceID_}});
   return Ok();
 }
 
 Status Module::Start(const Context& ctx) {
   auto credentials = authStore_->Load(ctx);
   if (!credentials) {
-    if (!Is(credentials.error(), ErrDeviceNotPaired)) return Fail(credentials.error());
-    logger_.Info("device not paired, connect module idle");
+    if (Is(credentials.error(), ErrDeviceNotPaired)) {
+      logger_.Info("device not paired, connect module idle");
+    } else {
+      // A key lost or replaced, or a data folder restored on another machine:
+      // the till sells on, unpaired, until it is paired again.
+      logger_.Error(kCredentialsUnreadable, {{"error", credentials.error()}});
+    }
     return Ok();
   }
   {
@@ -162,7 +171,7 @@ core::HealthStatus Module::HealthCheck() {
   auto credentials = authStore_->Load(Context::Background());
   if (!credentials) {
     if (Is(credentials.error(), ErrDeviceNotPaired)) return {core::kHealthDegraded, "not paired"};
-    return {core::kHealthDown, credentials.error().Message()};
+    return {core::kHealthDown, kCredentialsUnreadable};
   }
   const ConnectionState state = wsClient_->State();
   if (state == kStateConnected) return {core::kHealthOK, "connected"};

@@ -93,6 +93,23 @@ TEST_F(ModuleTest, UnpairedStartIsIdleAndAsksNothing) {
   EXPECT_TRUE(server_->Requests().empty());
 }
 
+TEST_F(ModuleTest, UnreadableCredentialsLeaveTheTillUnpairedNotStopped) {
+  Init();
+  Pair();
+  // One character of the stored token changed, then the next start.
+  ASSERT_TRUE(db_->Exec(ctx_, "UPDATE brenk_auth SET access_token = substr(access_token, 1, 20) || "
+                              "CASE substr(access_token, 21, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(access_token, 22)"));
+  Init();
+  ASSERT_TRUE(module_->Start(ctx_));
+  EXPECT_EQ(log_.WithMessage("device credentials unreadable: pair this till again").size(), 1u);
+  const auto health = module_->HealthCheck();
+  EXPECT_EQ(health.State, "down");
+  EXPECT_EQ(health.Message, "device credentials unreadable: pair this till again");
+  EXPECT_FALSE(module_->IsPaired());
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(server_->Requests().empty());
+}
+
 TEST_F(ModuleTest, SyncIntervalDefaultsToFiveMinutes) {
   for (const auto& [value, shown] : std::vector<std::pair<std::optional<std::int64_t>, std::string>>{
            {std::nullopt, "300s"}, {0, "300s"}, {-5, "300s"}, {60, "60s"}}) {
@@ -103,6 +120,16 @@ TEST_F(ModuleTest, SyncIntervalDefaultsToFiveMinutes) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(R"("sync_interval":")" + shown + "\""), std::string::npos) << lines.back();
   }
+}
+
+TEST_F(ModuleTest, TheBackendAddressIsLoggedWithoutItsQuery) {
+  config::Store settings;
+  settings.emplace("connect.base_url", std::string("https://api.example.com/?key=secret-q"));
+  Init(settings);
+  const auto lines = log_.WithMessage("connect module initialized");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("base_url":"https://api.example.com/")"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("secret-q"), std::string::npos) << lines[0];
 }
 
 TEST_F(ModuleTest, PairedStartRunsTheLoopsAndStopEndsThem) {

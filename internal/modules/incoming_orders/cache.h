@@ -11,8 +11,8 @@
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/incoming_orders/entry.h"
-#include "internal/modules/incoming_orders/scheduled_request.h"
+#include "internal/modules/incoming_orders/model/entry.h"
+#include "internal/modules/incoming_orders/plans/scheduled_request.h"
 #include "internal/store/store.h"
 
 namespace qb::protect {

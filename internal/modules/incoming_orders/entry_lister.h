@@ -7,7 +7,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
-#include "internal/modules/incoming_orders/entry.h"
+#include "internal/modules/incoming_orders/model/entry.h"
 
 // What the monitor's loops need to list a store's orders.
 namespace qb::incoming_orders {

@@ -12,7 +12,7 @@
 #include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/connect/endpoint_records.h"
-#include "internal/modules/incoming_orders/entry.h"
+#include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/modules/incoming_orders/entry_lister.h"
 #include "internal/storetime/zone.h"
 

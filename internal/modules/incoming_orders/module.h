@@ -18,9 +18,9 @@
 #include "internal/core/module.h"
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/incoming_orders/alert_level.h"
-#include "internal/modules/incoming_orders/alerter.h"
-#include "internal/modules/incoming_orders/entry.h"
+#include "internal/modules/incoming_orders/alerts/alert_level.h"
+#include "internal/modules/incoming_orders/alerts/alerter.h"
+#include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/storetime/zone.h"
 
 namespace qb::connect {

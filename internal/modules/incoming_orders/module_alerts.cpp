@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "internal/config/provider.h"
-#include "internal/modules/incoming_orders/alerter.h"
+#include "internal/modules/incoming_orders/alerts/alerter.h"
 #include "internal/modules/incoming_orders/hours_gate.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/notifier.h"
-#include "internal/modules/incoming_orders/sound_player.h"
+#include "internal/modules/incoming_orders/alerts/notifier.h"
+#include "internal/modules/incoming_orders/alerts/sound_player.h"
 #include "internal/modules/incoming_orders/tracker.h"
 #include "internal/storetime/storetime.h"
 

@@ -15,7 +15,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/incoming_orders/cache.h"
-#include "internal/modules/incoming_orders/scheduled_request.h"
+#include "internal/modules/incoming_orders/plans/scheduled_request.h"
 #include "internal/modules/incoming_orders/ostrel_link.h"
 #include "internal/modules/incoming_orders/testing/config.h"
 #include "internal/modules/incoming_orders/testing/recording_notifications.h"

@@ -2,7 +2,7 @@
 
 #include "internal/jsonx/object_reader.h"
 #include "internal/modules/connect/api_client.h"
-#include "internal/modules/incoming_orders/plan_errors.h"
+#include "internal/modules/incoming_orders/plans/plan_errors.h"
 #include "internal/modules/incoming_orders/service.h"
 #include "internal/urlx/escape.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "internal/modules/connect/api_error.h"
-#include "internal/modules/incoming_orders/plan_errors.h"
-#include "internal/modules/incoming_orders/plan_pass.h"
+#include "internal/modules/incoming_orders/plans/plan_errors.h"
+#include "internal/modules/incoming_orders/plans/plan_pass.h"
 #include "internal/modules/incoming_orders/testing/service_fixture.h"
 
 namespace qb::incoming_orders {

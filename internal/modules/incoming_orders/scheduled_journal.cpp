@@ -4,7 +4,7 @@
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/incoming_orders/cache.h"
-#include "internal/modules/incoming_orders/plan_errors.h"
+#include "internal/modules/incoming_orders/plans/plan_errors.h"
 #include "internal/protect/protector.h"
 #include "internal/store/errors.h"
 #include "internal/timetext/timetext.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "internal/modules/incoming_orders/cache.h"
-#include "internal/modules/incoming_orders/plan_errors.h"
+#include "internal/modules/incoming_orders/plans/plan_errors.h"
 #include "internal/modules/incoming_orders/testing/store_fixture.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"

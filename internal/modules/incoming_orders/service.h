@@ -11,12 +11,12 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/incoming_orders/detail.h"
-#include "internal/modules/incoming_orders/entry.h"
+#include "internal/modules/incoming_orders/model/detail.h"
+#include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/modules/incoming_orders/entry_lister.h"
-#include "internal/modules/incoming_orders/plan_records.h"
-#include "internal/modules/incoming_orders/scheduled_request.h"
-#include "internal/modules/incoming_orders/timeline.h"
+#include "internal/modules/incoming_orders/plans/plan_records.h"
+#include "internal/modules/incoming_orders/plans/scheduled_request.h"
+#include "internal/modules/incoming_orders/model/timeline.h"
 #include "internal/modules/print/cloud/cloud_job.h"
 
 namespace qb::connect {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "internal/events/topic.h"
-#include "internal/modules/incoming_orders/entry.h"
+#include "internal/modules/incoming_orders/model/entry.h"
 
 namespace qb::incoming_orders {
 

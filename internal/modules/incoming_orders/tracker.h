@@ -14,8 +14,8 @@
 #include "internal/clock/wakeup.h"
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/incoming_orders/alerter.h"
-#include "internal/modules/incoming_orders/entry.h"
+#include "internal/modules/incoming_orders/alerts/alerter.h"
+#include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/modules/incoming_orders/entry_lister.h"
 
 namespace qb::incoming_orders {

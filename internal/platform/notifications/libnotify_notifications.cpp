@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "internal/platform/notifications/notification_text.h"
 #include "internal/platform/notifications/notifications.h"
 
 namespace qb::notifications {
@@ -88,8 +89,8 @@ class DesktopNotifications final : public Notifications {
   Status Post(std::string_view title, std::string_view body, std::string_view icon) override {
     if (!sessionBusAvailable()) return Fail("no session bus");
     auto post = std::make_shared<struct Post>();
-    post->title = title;
-    post->body = body;
+    post->title = PlainField(title, kMaxTitleBytes);
+    post->body = MarkupBody(body, kMaxBodyBytes);
     post->icon = icon;
     std::future<Status> done = post->done.get_future();
     Queue& queue = Queue::Shared(appName_);

@@ -23,7 +23,9 @@ class Notifications {
 // The freedesktop notification service on the session bus, through
 // libnotify, posted from a thread of its own. Without a session bus a post
 // fails at once; one the service does not answer within `limit` fails with
-// "notification timed out".
+// "notification timed out". Title and body are shown as the text they are:
+// markup in them is escaped, control characters dropped, and each field
+// bounded (notification_text.h).
 std::unique_ptr<Notifications> NewDesktopNotifications(std::string appName,
                                                        std::chrono::milliseconds limit = std::chrono::seconds(1));
 

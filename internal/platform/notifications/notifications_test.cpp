@@ -199,6 +199,18 @@ TEST(DesktopNotificationsTest, SummaryAndBodyReachTheService) {
   EXPECT_EQ(shown[0].body, "#A12  ·  Ada");
 }
 
+TEST(DesktopNotificationsTest, OrderTextReachesTheServiceAsTextNotMarkup) {
+  NotificationServer& server = Server();
+  const std::size_t before = server.WaitFor(0).size();
+  auto notifications = NewDesktopNotifications("Quarn Brenk test");
+  const std::string body = std::string("#A12  \xc2\xb7  <a href=\"https://x.test\">Ada</a>\0<img src=\"y.png\">", 60);
+  Status posted = notifications->Post("New Incoming Order", body, "");
+  ASSERT_TRUE(posted) << posted.error().Message();
+  auto shown = server.WaitFor(before + 1);
+  ASSERT_EQ(shown.size(), before + 1);
+  EXPECT_EQ(shown.back().body, "#A12  \xc2\xb7  &lt;a href=\"https://x.test\"&gt;Ada&lt;/a&gt;&lt;img src=\"y.png\"&gt;");
+}
+
 TEST(DesktopNotificationsTest, WithoutASessionBusAPostFailsAtOnce) {
   const std::string address = SessionBus::Address();
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -16,18 +16,24 @@ using toolkit::Point;
 using toolkit::Rect;
 
 constexpr toolkit::Color kScrim = toolkit::Rgb(0x0B0A13);
-// Owns the pointer input over the scrim; nothing reads it, so it is dropped.
+// Owns the pointer input over the scrim, which is dropped, and the Escape key.
 constexpr char kShield = 0;
 
 }  // namespace
 
-Dimensions DialogTransition(Context& ctx, const Theme& theme, float widthDp, float progress, toolkit::Widget content) {
+Dimensions DialogTransition(Context& ctx, const Theme& theme, float widthDp, float progress, toolkit::Widget content,
+                            const std::function<void()>& onEscape) {
+  if (onEscape) {
+    for (const toolkit::InputEvent& e : ctx.source.Events(&kShield)) {
+      if (e.kind == toolkit::InputEvent::Kind::kKey && e.key.key == toolkit::Key::kEscape && e.key.pressed) onEscape();
+    }
+  }
   progress = std::clamp(progress, 0.0f, 1.0f);
   const Rect area = Rect::FromSize({}, ctx.constraints.max);
   toolkit::Color scrim = kScrim;
   scrim.a = static_cast<std::uint8_t>(168 * progress);
   toolkit::Fill(ctx, area, scrim);
-  toolkit::AddInputArea(ctx, &kShield, area);
+  toolkit::AddModalArea(ctx, &kShield, area);
 
   const int width = std::max(std::min(ctx.Dp(widthDp), ctx.constraints.max.x - ctx.Dp(32)), 0);
   if (width == 0) return {ctx.constraints.Constrain({})};

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/testing/kit_frame.h"
+#include "internal/ui/toolkit/layout.h"
 
 namespace qb::components {
 namespace {
@@ -51,7 +55,7 @@ TEST(DialogTest, ScrimCardWidthAndSlideFollowProgress) {
   }
 }
 
-TEST(DialogTest, TheShieldStopsPressesBeneathFromTheFirstFrameButNotKeys) {
+TEST(DialogTest, TheShieldStopsPressesAndKeysBeneathFromTheFirstFrame) {
   for (float progress : {0.0f, 1.0f}) {
     KitFrame f(1);
     Clickable beneath;
@@ -69,16 +73,59 @@ TEST(DialogTest, TheShieldStopsPressesBeneathFromTheFirstFrameButNotKeys) {
       });
     };
     frame();
+    f.Driver().Key(toolkit::Key::kTab);
+    frame();
+    ASSERT_TRUE(beneath.Focused()) << "focused before the dialog opens";
     open = true;
     frame();
     f.Driver().Click({KitFrame::kAt.x + 5, KitFrame::kAt.y + 5});
     frame();
     EXPECT_EQ(clicks, 0) << progress;
+    f.Driver().Key(toolkit::Key::kEnter);
+    frame();
     f.Driver().Key(toolkit::Key::kTab);
     frame();
     f.Driver().Key(toolkit::Key::kEnter);
     frame();
-    EXPECT_EQ(clicks, 1) << "keys still reach the focused control";
+    EXPECT_EQ(clicks, 0) << "the focus left the control beneath and cannot return to it";
+  }
+}
+
+// Tab cycles among the dialog's own controls; Escape reaches the dialog that
+// is given a way to close, and only that one.
+TEST(DialogTest, FocusCyclesInsideAndEscapeCallsOnlyAGivenClose) {
+  for (bool closable : {true, false}) {
+    SCOPED_TRACE(closable);
+    KitFrame f(1);
+    Clickable beneath, first, second;
+    int escapes = 0;
+    auto frame = [&] {
+      f.Frame([&](Context& ctx) {
+        PrimaryButton(ctx, f.theme(), beneath, "Pay");
+        ctx.constraints.min = ctx.constraints.max;
+        const std::function<void()> close = [&] { ++escapes; };
+        return DialogTransition(
+            ctx, f.theme(), 300, 1,
+            [&](Context& c) {
+              return toolkit::Flex{}.Layout(c, {toolkit::Rigid([&](Context& b) { return PrimaryButton(b, f.theme(), first, "OK"); }),
+                                                toolkit::Rigid([&](Context& b) { return PrimaryButton(b, f.theme(), second, "Back"); })});
+            },
+            closable ? close : std::function<void()>{});
+      });
+    };
+    frame();
+    std::vector<const Clickable*> focus;
+    for (int i = 0; i < 3; ++i) {
+      f.Driver().Key(toolkit::Key::kTab);
+      frame();
+      focus.push_back(first.Focused() ? &first : second.Focused() ? &second : beneath.Focused() ? &beneath : nullptr);
+    }
+    EXPECT_EQ(focus, (std::vector<const Clickable*>{&first, &second, &first}));
+    f.Driver().Key(toolkit::Key::kEscape);
+    frame();
+    frame();
+    EXPECT_EQ(escapes, closable ? 1 : 0);
+    EXPECT_TRUE(first.Focused()) << "Escape is no key of the focused control";
   }
 }
 

@@ -25,12 +25,21 @@ namespace {
 constexpr int kFar = 1 << 24;
 constexpr Rect kEverywhere{-kFar, -kFar, kFar, kFar};
 
+bool IsEscape(const toolkit::InputEvent& e) {
+  return e.kind == toolkit::InputEvent::Kind::kKey && e.key.key == toolkit::Key::kEscape && e.key.pressed;
+}
+
 }  // namespace
 
 Dimensions Dropdown::Layout(Context& ctx, const Theme& theme) {
   changed = false;
   for (const toolkit::InputEvent& e : ctx.source.Events(&backdrop)) {
     if (e.kind == toolkit::InputEvent::Kind::kPress) expanded = false;
+    if (IsEscape(e)) {
+      // Closed from the keyboard, the keyboard goes back to the trigger.
+      expanded = false;
+      toggle.Focus(ctx);
+    }
   }
   while (items.size() < Items.size()) items.emplace_back();
   if (toggle.Clicked(ctx)) expanded = !expanded;
@@ -77,8 +86,8 @@ Dimensions Dropdown::layoutTrigger(Context& ctx, const Theme& theme) {
 void Dropdown::layoutOverlay(Context& ctx, const Theme& theme, Point trigger) {
   const std::uint32_t deferred = ctx.ops->StartRecording();
   // Above the whole window, the trigger included: a press anywhere but on
-  // the list closes it.
-  toolkit::AddInputArea(ctx, &backdrop, kEverywhere);
+  // the list closes it, and so does Escape; Tab moves only among the rows.
+  toolkit::AddModalArea(ctx, &backdrop, kEverywhere);
   const Constraints list{{trigger.x, ctx.Dp(48)}, {trigger.x, kFar}};
   toolkit::Place(ctx, list, {0, trigger.y + ctx.Dp(4)}, [&](Context& c) {
     auto under = [&](Context& uc, Point size) {

@@ -12,7 +12,8 @@ namespace qb::components {
 
 // One text out of a short list: a bordered trigger with the selected text;
 // a click opens the list over the rest of the window, a click on an item
-// selects it and closes the list, a press anywhere else closes it. The owner
+// selects it and closes the list, a press anywhere else or Escape closes it;
+// while it is open, Tab moves only among its rows. The owner
 // keeps it across frames; the list stays open through frames in which the
 // dropdown is not laid out.
 class Dropdown {

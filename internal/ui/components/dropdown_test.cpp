@@ -163,6 +163,60 @@ TEST(DropdownTest, HoverTintsOtherRowsWhileTheSelectedKeepsItsBlend) {
   EXPECT_EQ(d.Rows()[1].font.weight, toolkit::Weight::kSemiBold);
 }
 
+// Labels sit in the middle of the trigger and of every row, whose minimum
+// heights exceed their text's line.
+TEST(DropdownTest, LabelsSitInTheMiddleOfTheTriggerAndTheRows) {
+  DropdownFrame d;
+  d.Frame();
+  d.Toggle();
+  ASSERT_TRUE(d.Open());
+  auto middle = [](const Rect& r) { return (r.y0 + r.y1) / 2; };
+  std::vector<Rect> rows;
+  for (const toolkit::RecordedArea& a : d.f.Driver().Record().areas) {
+    if (a.deferred && a.focusable) rows.push_back(a.rect);
+  }
+  std::vector<DrawnItem> texts = d.Rows();
+  ASSERT_EQ(rows.size(), texts.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_NEAR(middle(texts[i].rect), middle(rows[i]), 1) << "row " << i;
+  }
+  for (const DrawnItem& t : d.f.Of(Kind::kText)) {
+    if (!t.deferred && t.text == "Bar") EXPECT_NEAR(middle(t.rect), middle(d.Trigger()), 1) << "trigger";
+  }
+}
+
+// The open list holds the keyboard: Tab moves among its rows only, Enter
+// chooses one, and Escape closes it with the focus back on the trigger.
+TEST(DropdownTest, TheOpenListKeepsTheFocusAmongItsRowsAndEscapeClosesIt) {
+  DropdownFrame d;
+  d.Frame();
+  d.f.Driver().Key(toolkit::Key::kTab);  // the trigger
+  d.Frame();
+  d.f.Driver().Key(toolkit::Key::kEnter);
+  d.Frame();
+  ASSERT_TRUE(d.Open());
+  for (int i = 0; i < 4; ++i) {  // three rows, then round to the first
+    d.f.Driver().Key(toolkit::Key::kTab);
+    d.Frame();
+  }
+  d.f.Driver().Key(toolkit::Key::kEnter);
+  d.Frame();
+  EXPECT_FALSE(d.Open());
+  EXPECT_EQ(d.dropdown.Selected, 0);
+  EXPECT_TRUE(d.changes.back());
+
+  d.Toggle();
+  ASSERT_TRUE(d.Open());
+  d.f.Driver().Key(toolkit::Key::kEscape);
+  d.Frame();
+  EXPECT_FALSE(d.Open());
+  EXPECT_EQ(d.dropdown.Selected, 0);
+  EXPECT_FALSE(d.changes.back());
+  d.f.Driver().Key(toolkit::Key::kEnter);  // the trigger has the focus again
+  d.Frame();
+  EXPECT_TRUE(d.Open());
+}
+
 TEST(DropdownTest, AnEmptyListOnlyFlipsTheIcon) {
   DropdownFrame d;
   d.dropdown.Items.clear();

@@ -59,6 +59,7 @@ Dimensions Stepper::Layout(Context& ctx, const Theme& theme) {
     editor.SetSubmitOnEnter(true);
     editor.SetMaxLength(4);
     editor.SetFilter("0123456789");
+    editor.SetInputKind(toolkit::InputKind::kNumber);
     editor.SetAlignment(toolkit::TextAlign::kMiddle);
     setEditorText();
     editorInit = true;
@@ -91,9 +92,16 @@ Dimensions Stepper::Layout(Context& ctx, const Theme& theme) {
       ctx, {toolkit::Rigid([&](Context& c) { return stepButton(c, theme, minus, "\u2212", Value <= Min); }),
             toolkit::Rigid([&](Context& c) {
               const int w = c.Dp(52);
+              const int h = c.Dp(36);
               return toolkit::Inset{.right = 6, .left = 6}.Layout(c, [&](Context& ec) {
-                ec.constraints = {{w, 0}, {w, ec.constraints.max.y}};
-                return editor.Layout(ec, style);
+                // The number takes taps over the buttons' height, not only on its line.
+                ec.constraints = {{w, h}, {w, std::max(h, ec.constraints.max.y)}};
+                const Dimensions d = toolkit::Center(ec, [&](Context& lc) {
+                  lc.constraints = {{w, 0}, {w, lc.constraints.max.y}};
+                  return editor.Layout(lc, style);
+                });
+                toolkit::AddInputArea(ec, &editor, toolkit::Rect::FromSize({}, d.size));
+                return d;
               });
             }),
             toolkit::Rigid([&](Context& c) { return stepButton(c, theme, plus, "+", Value >= Max); })});

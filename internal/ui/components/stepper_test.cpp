@@ -125,6 +125,8 @@ TEST(StepperTest, AFifthDigitIsRefusedAndAStartOutsideTheBoundsIsClamped) {
   wide.FocusNumber();
   wide.Type("5");
   EXPECT_EQ(wide.Shown(), "1234");
+  ASSERT_TRUE(wide.f.Driver().Record().textInput);
+  EXPECT_EQ(wide.f.Driver().Record().textInput->kind, toolkit::InputKind::kNumber) << "a number keyboard";
 
   StepperFrame high(150, 0, 120);
   high.Frame();

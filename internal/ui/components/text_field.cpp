@@ -7,6 +7,7 @@
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/paint.h"
 
 namespace qb::components {
 
@@ -45,18 +46,31 @@ Dimensions borderedEditor(Context& ctx, const Theme& theme, bool invalid, const 
   c.constraints.min.x = c.constraints.max.x;
   c.constraints.max.y = std::max(c.constraints.max.y, c.constraints.min.y);
 
-  auto editor = [&](Context& ec) { return style.editor != nullptr ? style.editor->Layout(ec, style) : Dimensions{}; };
+  // The editor within `inset` takes the taps on that inset too, so that the
+  // whole box reaches it.
+  auto insetEditor = [&](Context& ec, toolkit::Inset inset) {
+    if (style.editor == nullptr) return inset.Layout(ec, [](Context&) { return Dimensions{}; });
+    toolkit::EditorStyle tappable = style;
+    tappable.tapMargin = {ec.Dp(inset.top), ec.Dp(inset.right), ec.Dp(inset.bottom), ec.Dp(inset.left)};
+    return inset.Layout(ec, [&](Context& e) { return style.editor->Layout(e, tappable); });
+  };
+  const bool widgets = leading || trailing;
   auto under = [&](Context& uc, toolkit::Point size) {
     PaintRingedBox(uc, size, uc.Dp(10), ring, ringColor, fill);
+    // Beside and around the widgets the box still focuses the editor.
+    if (widgets && style.editor != nullptr) toolkit::AddInputArea(uc, style.editor, toolkit::Rect::FromSize({}, size));
   };
   return LayoutOver(c, under, [&](Context& lc) {
-    if (!leading && !trailing) return toolkit::Inset{13, 14, 13, 14}.Layout(lc, editor);
+    if (!widgets) return insetEditor(lc, {13, 14, 13, 14});
+    const int rowHeight = lc.constraints.min.y;
     return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
         lc, {toolkit::Rigid([&](Context& w) {
                return leading ? toolkit::Inset{.left = 4}.Layout(w, leading) : Dimensions{};
              }),
              toolkit::Flexed(1, [&](Context& w) {
-               return toolkit::Inset{13, 4, 13, leading ? 8.0f : 14.0f}.Layout(w, editor);
+               // The editor spans the row's height, its text at the top.
+               w.constraints.min.y = std::min(rowHeight, w.constraints.max.y);
+               return insetEditor(w, {13, 4, 13, leading ? 8.0f : 14.0f});
              }),
              toolkit::Rigid([&](Context& w) {
                return trailing ? toolkit::Inset{.right = 4}.Layout(w, trailing) : Dimensions{};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/testing/kit_frame.h"
@@ -145,14 +148,53 @@ TEST(TextFieldTest, LeadingAndTrailingWidgetsSitInsideTheRing) {
   const Rect box = ff.box();
   const DrawnItem text = ff.texts().at(0);
   EXPECT_EQ(text.rect.x0, box.x0 + 14);
-  // The editor ends 4 dp before the widget, which ends 4 dp before the ring.
+  // The editor ends 4 dp before the widget, which ends 4 dp before the ring;
+  // the editor takes taps on that 4 dp as well, up to the widget.
   const auto areas = ff.f.Driver().Record().areas;
-  ASSERT_FALSE(areas.empty());
-  EXPECT_EQ(areas[0].rect.x1, box.x1 - 4 - w - 4);
+  const auto editor = std::find_if(areas.begin(), areas.end(), [](const auto& a) { return a.focusable; });
+  ASSERT_NE(editor, areas.end());
+  EXPECT_EQ(editor->rect.x1, box.x1 - 4 - w);
 
   ff.field.Leading = [&](Context&) { return Dimensions{{w, w}}; };
   ff.Frame();
   EXPECT_EQ(ff.texts().at(0).rect.x0, box.x0 + 4 + w + 8);
+}
+
+// A tap on the box above the text puts the caret where it would go on the
+// text itself, between the characters beneath the tap.
+TEST(TextFieldTest, ATapOnTheBoxAboveTheTextPlacesTheCaretBelowIt) {
+  FieldFrame ff;
+  ff.field.Editor.SetText("aaaaaa");
+  ff.Frame();
+  const Rect text = ff.texts().at(0).rect;
+  const int between2And3 = text.x0 + text.Width() * 2 / 6;
+  ff.f.Driver().Click({between2And3, ff.box().y0 + 2});
+  ff.Frame();
+  ff.f.Driver().Text("X");
+  ff.Frame();
+  EXPECT_EQ(ff.field.Text(), "aaXaaaa");
+}
+
+// The field's declared kind of text reaches the platform's text input
+// while, and only while, the field has the focus.
+TEST(TextFieldTest, AFocusedFieldAsksForTextInputOfItsKind) {
+  const toolkit::InputKind kinds[] = {toolkit::InputKind::kText, toolkit::InputKind::kEmail,
+                                      toolkit::InputKind::kTelephone, toolkit::InputKind::kNumber};
+  for (toolkit::InputKind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    FieldFrame ff;
+    ff.field.Editor.SetInputKind(kind);
+    ff.Frame();
+    EXPECT_FALSE(ff.f.Driver().Record().textInput) << "not before the focus";
+    ff.Focus();
+    const std::optional<toolkit::TextInputRequest> asked = ff.f.Driver().Record().textInput;
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->kind, kind);
+    const Rect box = ff.box();
+    EXPECT_EQ(asked->rect, (Rect{box.x0 + 14, box.y0 + 13, box.x1 - 14, box.y1 - 13})) << "over the text";
+    ff.Frame(true);
+    EXPECT_FALSE(ff.f.Driver().Record().textInput) << "not while input is off";
+  }
 }
 
 TEST(BorderedEditorTest, AStyleWithoutEditorDrawsThePlainRing) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct DrawRecord {
   std::vector<RecordedArea> areas;  // in drawing order: the last is topmost
   std::vector<Rect> cursorAreas;
   std::vector<clock::SteadyTime> redraws;
+  std::optional<TextInputRequest> textInput;  // while an editor has the focus
 
   void Clear() { *this = {}; }
 };

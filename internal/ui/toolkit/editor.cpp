@@ -239,7 +239,7 @@ void Editor::Update(const Context& ctx) {
     switch (e.kind) {
       case InputEvent::Kind::kPress:
         Focus(ctx);
-        PlaceCaret(e.local);
+        PlaceCaret(e.local - geometry_.tapOrigin);
         break;
       case InputEvent::Kind::kText: edits.push_back({.kind = Edit::Kind::kText, .text = e.text}); break;
       case InputEvent::Kind::kKeyClick:
@@ -303,9 +303,11 @@ Dimensions Editor::Layout(Context& ctx, const EditorStyle& style) {
   if (!hint.empty()) ResolveFont(ctx, shaper, style.stack, style.weight, style.sizeSp, hint);
   const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   const Point size = cs.Constrain({cs.max.x, lf.lineHeight * lines});
-  geometry_ = {.key = lf.key, .fonts = style.fonts, .lineHeight = lf.lineHeight};
+  const EdgeInsets& m = style.tapMargin;
+  geometry_ = {.key = lf.key, .fonts = style.fonts, .lineHeight = lf.lineHeight, .tapOrigin = {m.left, m.top}};
 
-  AddInputArea(ctx, this, Rect::FromSize({}, size), true, Role::kTextField);
+  AddInputArea(ctx, this, {-m.left, -m.top, size.x + m.right, size.y + m.bottom}, true, Role::kTextField);
+  if (Focused(ctx)) RequestTextInput(ctx, Rect::FromSize({}, size), kind_);
   if (lf.font == nullptr) return {size, lf.baseline};
 
   // Where a line starts: aligned when it fits, else scrolled so the caret shows.

@@ -36,6 +36,9 @@ struct EditorStyle {
   Color selection{};
   Editor* editor = nullptr;       // the editor drawn; none draws nothing
   FontRegistry* fonts = nullptr;  // the text shaper
+  // How far beyond its text the editor takes taps: the rest of the box it
+  // is drawn in, so that a tap anywhere on the box reaches it.
+  EdgeInsets tapMargin{};
 };
 
 // The theme's default typeface at its text size in its foreground colour,
@@ -67,6 +70,10 @@ class Editor {
   // The only characters typing and pasting let in (UTF-8); empty: any.
   void SetFilter(std::string_view allowed);
   void SetAlignment(TextAlign align) { align_ = align; }
+  // The kind of text the platform's text input is asked for while the
+  // editor has the focus; it lets in the same characters whatever the kind.
+  void SetInputKind(InputKind kind) { kind_ = kind; }
+  InputKind Kind() const { return kind_; }
 
   // Replaces the text, also while the editor is being typed into; the caret
   // goes to the end. Reports no change.
@@ -96,6 +103,7 @@ class Editor {
     FontRegistry* fonts = nullptr;
     int lineHeight = 0;
     int originX = 0;  // where the first line starts, scroll and alignment included
+    Point tapOrigin{};  // where the text starts within the area that takes taps
   };
 
   void Update(const Context& ctx);
@@ -112,6 +120,7 @@ class Editor {
   int maxLength_ = 0;
   std::u32string filter_{};
   TextAlign align_ = TextAlign::kStart;
+  InputKind kind_ = InputKind::kText;
   std::vector<EditorEvent> events_;
   std::uint64_t seen_ = 0;
   int scrollX_ = 0;

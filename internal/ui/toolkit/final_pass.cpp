@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "internal/ui/toolkit/icon.h"
+#include "internal/ui/toolkit/ring_mesh.h"
 
 namespace qb::toolkit {
 namespace {
@@ -86,15 +87,10 @@ class Pass {
           list_->AddRectFilled(Vec({r.x0, r.y0}), Vec({r.x1, r.y1}), Col(op.color), op.radius);
           Note(DrawnItem::Kind::kRoundedFill, op, r, clip);
           break;
-        case OpKind::kRing: {
-          // A stroke is centred on its path: inset by half the width so the
-          // ring lies inside the rectangle.
-          float h = op.width / 2;
-          list_->AddRect({r.x0 + h, r.y0 + h}, {r.x1 - h, r.y1 - h}, Col(op.color), std::max(op.radius - h, 0.0f), 0,
-                         op.width);
+        case OpKind::kRing:
+          AddRingBand(list_, r, op.radius, op.width, Col(op.color));
           Note(DrawnItem::Kind::kRing, op, r, clip);
           break;
-        }
         case OpKind::kStroke: Stroke(op, offset, clip); break;
         case OpKind::kText: {
           std::string_view text = ops_.Text(op.begin, op.end);
@@ -114,7 +110,7 @@ class Pass {
         case OpKind::kImage: Image(op, r, clip); break;
         case OpKind::kInputArea: {
           Rect hit = r.Intersect(clip.rect);
-          result_.areas.push_back({hit, op.ptr, op.flag});
+          result_.areas.push_back({hit, op.ptr, op.flag, op.modal});
           if (record_) {
             record_->areas.push_back({hit, op.ptr, op.flag, static_cast<Role>(op.id),
                                       std::string(ops_.Text(op.begin, op.end)), deferring_});
@@ -124,6 +120,10 @@ class Pass {
         case OpKind::kCursorArea:
           result_.cursorAreas.push_back(r.Intersect(clip.rect));
           if (record_) record_->cursorAreas.push_back(r.Intersect(clip.rect));
+          break;
+        case OpKind::kTextInput:
+          result_.textInput = TextInputRequest{r.Intersect(clip.rect), static_cast<InputKind>(op.id)};
+          if (record_) record_->textInput = result_.textInput;
           break;
         case OpKind::kRedraw: {
           clock::SteadyTime at{clock::Duration(static_cast<clock::Duration::rep>(op.id))};

@@ -15,6 +15,7 @@ struct PassResult {
   std::vector<InputArea> areas;
   std::vector<Rect> cursorAreas;
   std::optional<clock::SteadyTime> redrawAt;
+  std::optional<TextInputRequest> textInput;
 };
 
 // Turns the frame's operation list into `list` (in window pixels), drawing

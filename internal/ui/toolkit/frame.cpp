@@ -68,6 +68,7 @@ void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* re
   PassResult pass = FinalPass(ops_, Rect::FromSize({}, input.sizePx), ImGui::GetBackgroundDrawList(), record);
   router_.EndFrame(std::move(pass.areas));
   cursorAreas_ = std::move(pass.cursorAreas);
+  textInput_ = pass.textInput;
   if (pass.redrawAt) scheduler_.InvalidateAt(*pass.redrawAt);
   // A font or character was missing: the next frame has it.
   if (fonts_.Pending()) scheduler_.Invalidate();

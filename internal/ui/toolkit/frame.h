@@ -66,6 +66,9 @@ class FrameCore {
 
   // Whether the pointer lies over a hand-cursor area of the last frame.
   bool HandCursor() const;
+  // What the last frame's focused editor asks of the platform's text input;
+  // none while no editor has the focus.
+  const std::optional<TextInputRequest>& TextInput() const { return textInput_; }
 
  private:
   FontRegistry& fonts_;
@@ -75,6 +78,7 @@ class FrameCore {
   TextureStore* textures_ = nullptr;
   Ops ops_;
   std::vector<Rect> cursorAreas_;
+  std::optional<TextInputRequest> textInput_;
   ImGuiContext* imgui_ = nullptr;
 };
 

@@ -40,6 +40,14 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Pixels beyond each side of a rectangle.
+struct EdgeInsets {
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int left = 0;
+};
+
 // 8-bit RGBA, straight alpha.
 struct Color {
   std::uint8_t r = 0;

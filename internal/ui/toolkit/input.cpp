@@ -38,7 +38,8 @@ void Router::Deliver(Tag owner, InputEvent event) {
 
 void Router::MoveFocus(bool backwards) {
   std::vector<Tag> order;
-  for (const InputArea& a : areas_) {
+  for (std::size_t i = modalFrom_; i < areas_.size(); ++i) {
+    const InputArea& a = areas_[i];
     if (a.focusable && std::find(order.begin(), order.end(), a.owner) == order.end()) {
       order.push_back(a.owner);
     }
@@ -55,6 +56,10 @@ void Router::RouteKey(const KeyEvent& key) {
   keys_.push_back(key);
   if (key.pressed && key.key == Key::kTab) {
     MoveFocus((key.modifiers & kShift) != 0);
+    return;
+  }
+  if (key.key == Key::kEscape && modalOwner_ != nullptr) {
+    Deliver(modalOwner_, {.kind = InputEvent::Kind::kKey, .key = key});
     return;
   }
   if (focused_ == nullptr) return;
@@ -118,10 +123,24 @@ void Router::BeginFrame() {
 
 void Router::EndFrame(std::vector<InputArea> areas) {
   areas_ = std::move(areas);
+  modalFrom_ = 0;
+  modalOwner_ = nullptr;
+  for (std::size_t i = areas_.size(); i > 0; --i) {
+    if (areas_[i - 1].modal) {
+      modalFrom_ = i;
+      modalOwner_ = areas_[i - 1].owner;
+      break;
+    }
+  }
   auto shown = [&](Tag owner) {
     return std::any_of(areas_.begin(), areas_.end(), [&](const InputArea& a) { return a.owner == owner; });
   };
-  if (focused_ != nullptr && !shown(focused_)) focused_ = nullptr;
+  // A dialog that opens takes the focus from what lies beneath it.
+  auto reachable = [&](Tag owner) {
+    return std::any_of(areas_.begin() + static_cast<std::ptrdiff_t>(modalFrom_), areas_.end(),
+                       [&](const InputArea& a) { return a.owner == owner; });
+  };
+  if (focused_ != nullptr && !reachable(focused_)) focused_ = nullptr;
   if (grabbed_ != nullptr && !shown(grabbed_)) grabbed_ = nullptr;
 }
 

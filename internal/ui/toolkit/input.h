@@ -38,6 +38,19 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// The kind of text an editor takes, for the platform's text input: an
+// on-screen keyboard may offer its e-mail, telephone or number layout.
+enum class InputKind : std::uint8_t { kText, kEmail, kTelephone, kNumber };
+
+// What the focused editor asks of the platform's text input: where it lies
+// (window pixels, for an input method's candidates) and the kind of text.
+struct TextInputRequest {
+  Rect rect{};
+  InputKind kind = InputKind::kText;
+
+  friend bool operator==(const TextInputRequest&, const TextInputRequest&) = default;
+};
+
 // What an owner of an area receives in a frame.
 struct InputEvent {
   enum class Kind : std::uint8_t {
@@ -61,13 +74,15 @@ struct InputArea {
   Rect rect{};  // window pixels, clipped
   Tag owner = nullptr;
   bool focusable = false;
+  bool modal = false;  // a dialog's or an open list's: see AddModalArea
 };
 
 // Holds the input queued from the window between frames and hands it, at the
 // start of the next frame, to the owners of the last frame's areas: pointer
 // presses go to the topmost area under the pointer, keys to the owner with
 // the keyboard focus (Tab and Shift+Tab move it, Enter and Space click).
-// Only the UI thread uses it.
+// Under a modal area the focus stays among the areas above it, and Escape
+// goes to the topmost modal area's owner. Only the UI thread uses it.
 class Router {
  public:
   void QueuePointerMove(Point position);
@@ -113,6 +128,8 @@ class Router {
 
   std::deque<Queued> queue_;
   std::vector<InputArea> areas_;
+  std::size_t modalFrom_ = 0;  // the areas from here on lie above the topmost modal one
+  Tag modalOwner_ = nullptr;
   std::vector<std::pair<Tag, InputEvent>> events_;
   std::vector<KeyEvent> keys_;
   std::vector<Tag> pressed_;  // owners of this frame's presses, null for none

@@ -91,8 +91,11 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
   const Constraints cs = ctx.constraints;
   const int mainMin = Main(axis, cs.min);
   const int mainMax = Main(axis, cs.max);
-  const int crossMin = Cross(axis, cs.min);
   const int crossMax = Cross(axis, cs.max);
+  // Children that sit in the middle or at the end keep their own cross size:
+  // stretched to the row's minimum they would fill it and sit at its start.
+  const bool stretch = alignment == Alignment::kStart || alignment == Alignment::kBaseline;
+  const int childCrossMin = stretch ? Cross(axis, cs.min) : 0;
 
   PlacedList placed(children.size());
   int remaining = mainMax;
@@ -102,7 +105,7 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
     if (child.weight > 0) {
       totalWeight += child.weight;
     } else {
-      Constraints c{Make(axis, 0, crossMin), Make(axis, std::max(remaining, 0), crossMax)};
+      Constraints c{Make(axis, 0, childCrossMin), Make(axis, std::max(remaining, 0), crossMax)};
       placed[i] = Measure(ctx, c, child.widget);
       remaining -= Main(axis, placed[i].dims.size);
     }
@@ -121,14 +124,14 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
                                   : static_cast<int>(std::lround(flexTotal * child.weight / totalWeight));
       share = std::clamp(share, 0, flexLeft);
       flexLeft -= share;
-      Constraints c{Make(axis, share, crossMin), Make(axis, share, crossMax)};
+      Constraints c{Make(axis, share, childCrossMin), Make(axis, share, crossMax)};
       placed[i] = Measure(ctx, c, child.widget);
     }
     ++i;
   }
 
   int size = 0;
-  int maxCross = crossMin;
+  int maxCross = Cross(axis, cs.min);
   int maxBaseline = 0;
   for (const Placed& p : placed.All()) {
     size += Main(axis, p.dims.size);

@@ -52,6 +52,28 @@ TEST_F(LayoutTest, FlexRowGivesRigidChildrenTheirSizeAndSharesTheRestByWeight) {
   EXPECT_EQ(rec.items[2].rect, (Rect{138, 0, 400, 40}));
 }
 
+// A row with a minimum height: children in the middle or at the end keep
+// their own height and are placed in it; at the start they are stretched.
+TEST_F(LayoutTest, FlexRowPlacesChildrenWithinItsMinimumCrossSize) {
+  struct Case {
+    Alignment alignment;
+    Rect child;
+  } cases[] = {{Alignment::kMiddle, {0, 14, 20, 34}}, {Alignment::kEnd, {0, 28, 20, 48}},
+               {Alignment::kStart, {0, 0, 20, 48}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.alignment));
+    Dimensions row;
+    const DrawRecord& rec = Draw([&](Context& ctx) {
+      ctx.constraints = {{0, 48}, {400, 300}};
+      row = Flex{.alignment = c.alignment}.Layout(ctx, {Flexed(1, Box(20, 20))});
+    });
+    EXPECT_EQ(row.size.y, 48);
+    ASSERT_EQ(rec.items.size(), 1u);
+    EXPECT_EQ(rec.items[0].rect.y0, c.child.y0);
+    EXPECT_EQ(rec.items[0].rect.y1, c.child.y1);
+  }
+}
+
 TEST_F(LayoutTest, FlexColumnSpacingAndEndAlignment) {
   const DrawRecord& rec = Draw([&](Context& ctx) {
     ctx.constraints = {{0, 100}, {100, 100}};

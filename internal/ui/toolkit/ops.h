@@ -26,8 +26,9 @@ enum class OpKind : std::uint8_t {
   kPopOffset,
   kPushClip,     // rect, radius (0: rectangular)
   kPopClip,
-  kInputArea,    // rect, tag; focusable when `flag`; description text [begin, end)
+  kInputArea,    // rect, tag; focusable when `flag`, modal when `modal`; description text [begin, end)
   kCursorArea,   // rect: the hand cursor
+  kTextInput,    // rect: the focused editor's, which takes text of the InputKind in `id`
   kRedraw,       // deadline in `id` (steady nanoseconds)
   kMacro,        // a recording: the ops up to `end` are skipped here
   kCall,         // draws the recording [begin, end) here
@@ -42,6 +43,7 @@ struct PointF {
 struct Op {
   OpKind kind{};
   bool flag = false;
+  bool modal = false;
   Rect rect{};
   Color color{};
   float radius = 0;

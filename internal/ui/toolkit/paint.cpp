@@ -46,6 +46,16 @@ std::uint32_t AddInputArea(Context& ctx, Tag owner, Rect rect, bool focusable, R
   return ctx.ops->Add(op);
 }
 
+void RequestTextInput(Context& ctx, Rect rect, InputKind kind) {
+  Op op{.kind = OpKind::kTextInput, .rect = rect};
+  op.id = static_cast<std::uint64_t>(kind);
+  ctx.ops->Add(op);
+}
+
+void AddModalArea(Context& ctx, Tag owner, Rect rect) {
+  ctx.ops->Add({.kind = OpKind::kInputArea, .modal = true, .rect = rect, .ptr = owner});
+}
+
 std::uint32_t AddCursorArea(Context& ctx, Rect rect) {
   return ctx.ops->Add({.kind = OpKind::kCursorArea, .rect = rect});
 }

@@ -37,5 +37,11 @@ void PopClip(Context& ctx);
 std::uint32_t AddInputArea(Context& ctx, Tag owner, Rect rect, bool focusable = false,
                            Role role = Role::kNone, std::string_view description = {});
 std::uint32_t AddCursorArea(Context& ctx, Rect rect);
+// The focused editor asks for the platform's text input over `rect`.
+void RequestTextInput(Context& ctx, Rect rect, InputKind kind);
+// An area that holds the frame like a dialog: it takes every press over it,
+// the keyboard focus stays among the areas drawn after it, and Escape goes to
+// its owner (as a key event) instead of to the focus.
+void AddModalArea(Context& ctx, Tag owner, Rect rect);
 
 }  // namespace qb::toolkit

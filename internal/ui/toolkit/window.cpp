@@ -174,6 +174,8 @@ struct Window::Impl {
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueueRelease(ToPx(e.button.x, e.button.y));
+        // A lifted finger hovers nothing, though SDL leaves the pointer where it was.
+        if (e.button.which == SDL_TOUCH_MOUSEID) in.QueuePointerLeave();
         s.Invalidate();
         break;
       case SDL_KEYDOWN:
@@ -195,6 +197,23 @@ struct Window::Impl {
     return true;
   }
 
+  // The platform's text input (an on-screen keyboard, an input method) runs
+  // while an editor has the focus, placed over it. SDL 2.26 takes no kind of
+  // text, so an editor's kind goes no further than its request.
+  void SyncTextInput() {
+    const std::optional<TextInputRequest>& want = core->TextInput();
+    if (!want) {
+      if (SDL_IsTextInputActive()) SDL_StopTextInput();
+      return;
+    }
+    const float s = Scale() > 0 ? Scale() : 1.0f;
+    auto toWindow = [&](int px) { return static_cast<int>(static_cast<float>(px) / s); };
+    SDL_Rect r{toWindow(want->rect.x0), toWindow(want->rect.y0), toWindow(want->rect.Width()),
+               toWindow(want->rect.Height())};
+    SDL_SetTextInputRect(&r);
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+  }
+
   Status DrawFrame(FrameLayout layout) {
     auto rebuilt = core->Prepare();
     if (!rebuilt) return Fail(Wrap(rebuilt.error(), "prepare frame"));
@@ -212,6 +231,7 @@ struct Window::Impl {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SyncTextInput();
     bool wantHand = core->HandCursor();
     if (wantHand != handShown) {
       SDL_SetCursor(wantHand ? hand : arrow);

@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include <SDL2/SDL.h>
+
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/editor.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
@@ -32,6 +37,27 @@ class GuiTest : public ::testing::Test {
   }
   FontRegistry fonts{EmbeddedFaces()};
 };
+
+// A tap as SDL reports it: the pointer moves there, presses and releases,
+// from the mouse or (SDL_TOUCH_MOUSEID) made from a finger.
+void PushTap(Point at, Uint32 device = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.which = device;
+  e.motion.x = at.x;
+  e.motion.y = at.y;
+  SDL_PushEvent(&e);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    e = {};
+    e.type = type;
+    e.button.which = device;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = at.x;
+    e.button.y = at.y;
+    SDL_PushEvent(&e);
+  }
+}
 
 TEST_F(GuiTest, FillsRoundedFillsAndRingsLandOnTheirPixels) {
   auto shot = CaptureOffscreen({120, 80}, 2, fonts, [](Context& ctx) {
@@ -107,6 +133,64 @@ TEST_F(GuiTest, TheLoopSleepsAtRestAndWakesForARedrawFromAnotherThread) {
   ASSERT_TRUE(run) << run.error().Message();
   EXPECT_EQ(afterRest.load(), 0) << "no frames while nothing changes";
   EXPECT_GE(frames.load(), 2);
+}
+
+// A tap leaves the hover on the button under the mouse, but not under a
+// finger: SDL marks the mouse events it makes from touches.
+TEST_F(GuiTest, ATouchReleaseLeavesNoHoverBehind) {
+  struct Case {
+    const char* name;
+    Uint32 device;
+    bool hoveredAfter;
+  } cases[] = {{"mouse", 0, true}, {"touch", SDL_TOUCH_MOUSEID, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = Window::New({.sizeDp = {64, 48}, .offscreen = true, .density = 1}, fonts);
+    ASSERT_TRUE(window) << window.error().Message();
+    Window& w = **window;
+    Clickable button;
+    int frames = 0;
+    int clicks = 0;
+    bool hovered = false;
+    Status run = w.Run([&](Context& ctx) {
+      clicks += button.Clicks(ctx);
+      hovered = button.Hovered();
+      button.Layout(ctx, [](Context& bc) { return Dimensions{bc.constraints.max}; });
+      if (++frames == 1) {
+        PushTap({32, 24}, c.device);  // once the button's area is known
+      } else if (clicks > 0) {
+        w.Close();
+      }
+    });
+    ASSERT_TRUE(run) << run.error().Message();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(hovered, c.hoveredAfter);
+  }
+}
+
+// SDL's text input (an on-screen keyboard, an input method) runs while an
+// editor has the focus, and stops when it loses it.
+TEST_F(GuiTest, TextInputRunsWhileAnEditorHasTheFocus) {
+  auto window = Window::New({.sizeDp = {120, 48}, .offscreen = true, .density = 1}, fonts);
+  ASSERT_TRUE(window) << window.error().Message();
+  Window& w = **window;
+  Editor editor;
+  Theme theme{.fonts = &fonts};
+  std::vector<bool> active;
+  Status run = w.Run([&](Context& ctx) {
+    Place(ctx, Constraints::Exact({60, 48}), {}, [&](Context& c) { return editor.Layout(c, DefaultEditorStyle(theme, &editor)); });
+    active.push_back(SDL_IsTextInputActive() == SDL_TRUE);
+    // Into the editor, then beside it.
+    if (active.size() == 1) PushTap({10, 10});
+    else if (active.size() == 2) PushTap({100, 10});
+    else if (active.size() == 3) ctx.Invalidate();  // one more frame, to read what this one leaves
+    else w.Close();
+  });
+  ASSERT_TRUE(run) << run.error().Message();
+  // Each entry is read as a frame starts, so it tells what the frame before
+  // left: nothing focused, the editor focused, then the press beside it.
+  ASSERT_EQ(active.size(), 4u);
+  EXPECT_EQ(std::vector<bool>(active.begin() + 1, active.end()), (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/checkout/checkout_product_store.h"
+#include "internal/modules/checkout/catalog/checkout_product_store.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 
 namespace qb::checkout::testing {

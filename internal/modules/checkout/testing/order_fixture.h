@@ -13,8 +13,8 @@
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/analytics/facade.h"
 #include "internal/modules/analytics/testing/fakes.h"
-#include "internal/modules/checkout/cart.h"
-#include "internal/modules/checkout/order_service.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/orders/order_service.h"
 #include "internal/modules/checkout/testing/service_fixture.h"
 
 namespace qb::checkout::testing {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/checkout/sign_in.h"
+#include "internal/modules/checkout/reference/sign_in.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 
 namespace qb::checkout::testing {

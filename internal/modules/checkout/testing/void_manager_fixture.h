@@ -12,10 +12,10 @@
 
 #include "internal/modules/analytics/facade.h"
 #include "internal/modules/analytics/testing/fakes.h"
-#include "internal/modules/checkout/draft_tab_manager.h"
-#include "internal/modules/checkout/draft_tab_repo.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
+#include "internal/modules/checkout/tabs/draft_tab_repo.h"
 #include "internal/modules/checkout/testing/void_fixture.h"
-#include "internal/modules/checkout/void_manager.h"
+#include "internal/modules/checkout/voids/void_manager.h"
 
 namespace qb::checkout::testing {
 

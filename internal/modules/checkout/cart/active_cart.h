@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "internal/base/context.h"
+#include "internal/base/error.h"
+#include "internal/clock/clock.h"
+#include "internal/logging/logger.h"
+#include "internal/modules/checkout/cart/placement_journal.h"
+#include "internal/store/querier.h"
+
+namespace qb::checkout {
+
+class Cart;
+
+// The sale being rung up, kept in the database so that a restart or a power
+// loss halfway through it loses nothing: the cart's stored form is the row
+// "current" of active_cart while the cart has lines, rewritten on the next
+// tick after any change, and deleted while the cart is empty. Other rows of
+// the table are never touched.
+//
+// A placement writes through at once: the sale with its key before it is
+// sent, and its end as soon as it was taken. A taken sale is never written
+// back while it stays on the register for its receipt.
+//
+// Saves are serialised by one lock, which also guards the last stored form:
+// a form equal to it byte for byte is not written again.
+class ActiveCart final : public PlacementJournal {
+ public:
+  static constexpr clock::Duration kSaveInterval = std::chrono::seconds(2);
+
+  // The cart, the database and the clock must outlive this.
+  ActiveCart(Cart& cart, store::Querier& db, clock::Clock& clock, logging::Logger logger);
+  ActiveCart(const ActiveCart&) = delete;
+  ActiveCart& operator=(const ActiveCart&) = delete;
+
+  // Fills an empty cart with the stored sale, once at start before Run. A
+  // missing or unreadable row leaves the cart empty (an undecodable one is
+  // logged), and so does a stored sale without lines.
+  void Restore(const Context& ctx);
+  // One save of the cart's current state; a cart still holding a taken sale
+  // is saved as an empty one. Failures are logged and the save is tried
+  // again on the next tick.
+  void Save(const Context& ctx);
+  // Saves every kSaveInterval on the clock until the context ends, without a
+  // last save.
+  void Run(const Context& ctx);
+
+  // For a sale that ends away from the register (a paid app payment): holding
+  // the save lock, runs `remove`, which deletes the stored rows; when it
+  // succeeds the cart is cleared and the stored form forgotten, so that no
+  // save in between writes the finished sale back. Its error is returned and
+  // leaves the cart as it was.
+  [[nodiscard]] Status EndSale(const std::function<Status()>& remove);
+
+  // Writes `sent` through at once when `cart` is the register's.
+  [[nodiscard]] Status BeforePlacement(const Context& ctx, const Cart& cart, const CartSnapshot& sent) override;
+  // The stored sale is deleted when `cart` is the register's; a failed delete is logged and tried again
+  // by the next save.
+  void PlacementTaken(const Context& ctx, const Cart& cart, const CartSnapshot& sent) override;
+
+ private:
+  // Writes `form` unless it is the last form written; holds save_mu_.
+  [[nodiscard]] Status write(const Context& ctx, std::string form);
+  // Deletes the stored sale; holds save_mu_.
+  [[nodiscard]] Status remove(const Context& ctx);
+
+  Cart& cart_;
+  store::Querier& db_;
+  clock::Clock& clock_;
+  logging::Logger logger_;
+
+  std::mutex save_mu_;
+  std::string stored_;  // the last form written; guarded by save_mu_
+  // The key of the last sale a placement took; guarded by save_mu_. A cart
+  // still holding it is saved as an empty one.
+  std::string taken_;
+};
+
+}  // namespace qb::checkout

@@ -1,0 +1,122 @@
+#include "internal/modules/checkout/offline_sync_step.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "internal/modules/checkout/testing/order_fixture.h"
+
+namespace qb::checkout {
+namespace {
+
+using testing::Json;
+
+constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
+constexpr const char* kPlaced =
+    R"({"id": "ord-1", "order_number": "1001", "total_price": "15.00", "status": "paid",
+        "total_price_currency": "NGN", "stock_conflict_pending": true, "stock_conflict_items": [{"sku": "A"}]})";
+
+class SyncStepTest : public testing::OrderTest {
+ protected:
+  offline_orders::OfflineOrder Queued() {
+    offline_orders::OfflineOrder row;
+    row.IdempotencyKey = "key-1";
+    row.LocalRef = "OFFLINE-AB12";
+    row.StoreID = "42";
+    row.Payload = R"({"idempotency_key":"key-1","placed_via":"brenk"})";
+    EXPECT_TRUE(queue_->Enqueue(ctx_, row));
+    return row;
+  }
+  offline_orders::OfflineOrder Row() { return queue_->GetByIdempotencyKey(ctx_, "key-1").value().value(); }
+};
+
+TEST_F(SyncStepTest, OutcomesOfOneRow) {
+  struct Case {
+    const char* name;
+    fakes::Reply reply;
+    SyncStepOutcome outcome;
+    offline_orders::Status status;
+    std::int64_t attempts;
+  };
+  const std::vector<Case> cases = {
+      {"placed", Json(201, kPlaced), SyncStepOutcome::kSynced, offline_orders::Status::kSynced, 0},
+      {"bad request", Json(400, R"({"detail": "bad body"})"), SyncStepOutcome::kRefused, offline_orders::Status::kFailed, 1},
+      {"validation messages", Json(422, R"({"errors": ["Product 9 is not sold here"]})"), SyncStepOutcome::kRefused,
+       offline_orders::Status::kFailed, 1},
+      {"conflict with a final code", Json(409, R"({"code": "already_cancelled"})"), SyncStepOutcome::kRefused,
+       offline_orders::Status::kFailed, 1},
+      {"no reply", fakes::Reply{.drop = true}, SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"unavailable", Json(503, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"server error", Json(500, R"({"detail": "boom"})"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"time-out", Json(408, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"rate limited", Json(429, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"unauthorised", Json(401, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"forbidden", Json(403, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"unprocessable without messages", Json(422, R"({"detail": "bad body"})"), SyncStepOutcome::kRetried,
+       offline_orders::Status::kQueued, 1},
+      {"conflict without a final code", Json(409, R"({"code": "busy"})"), SyncStepOutcome::kRetried,
+       offline_orders::Status::kQueued, 1},
+  };
+  auto service = NewService();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db_->Exec(ctx_, "DELETE FROM offline_orders"));
+    reachability_->Observe(true);
+    server_->Script("POST", kPlacePath, {c.reply});
+    EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Queued(), log_.Logger()), c.outcome);
+    const auto row = Row();
+    EXPECT_EQ(row.Status, c.status);
+    EXPECT_EQ(row.Attempts, c.attempts);
+  }
+  const auto row = Row();
+  EXPECT_FALSE(row.LastError->empty());
+  EXPECT_TRUE(log_.Has("offline order rejected by backend — needs attention"));
+}
+
+TEST_F(SyncStepTest, ABriefOutageLeavesTheSaleForTheNextPass) {
+  auto service = NewService();
+  Queued();
+  server_->Script("POST", kPlacePath, {Json(503, "{}"), Json(201, kPlaced)});
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Row(), log_.Logger()), SyncStepOutcome::kRetried);
+  auto listed = queue_->ListUnsynced(ctx_, 100);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].Attempts, 1);
+  reachability_->Observe(true);
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, (*listed)[0], log_.Logger()), SyncStepOutcome::kSynced);
+  EXPECT_EQ(Row().Status, offline_orders::Status::kSynced);
+  EXPECT_FALSE(log_.Has("offline order rejected by backend — needs attention"));
+}
+
+TEST_F(SyncStepTest, SyncedRowKeepsTheBackendsOrder) {
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  ASSERT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, Queued(), log_.Logger()), SyncStepOutcome::kSynced);
+  const auto row = Row();
+  EXPECT_EQ(row.SyncedOrderID, "ord-1");
+  EXPECT_EQ(row.SyncedOrderNumber, "1001");
+  EXPECT_TRUE(row.StockFlagged);
+}
+
+// An outage never uses up a paid sale's tries.
+TEST_F(SyncStepTest, NoTryCountsWhileOfflineOrCancelled) {
+  const auto queued = Queued();
+  reachability_->Observe(false);
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, queued, log_.Logger()), SyncStepOutcome::kStopped);
+  EXPECT_TRUE(server_->Requests().empty());
+  EXPECT_EQ(Row().Status, offline_orders::Status::kQueued);
+
+  reachability_->Observe(true);
+  server_->Script("POST", kPlacePath, {{.status = 201, .body = kPlaced, .delay = std::chrono::seconds(5)}});
+  auto [cancellable, cancel] = WithCancel(ctx_);
+  std::jthread canceller([&, cancel = cancel] {
+    ASSERT_TRUE(server_->WaitForRequests(1, std::chrono::seconds(5)));
+    cancel();
+  });
+  EXPECT_EQ(SyncQueuedOrder(cancellable, *NewService(), *queue_, queued, log_.Logger()), SyncStepOutcome::kStopped);
+  const auto row = Row();
+  EXPECT_EQ(row.Status, offline_orders::Status::kSyncing);
+  EXPECT_EQ(row.Attempts, 0);
+}
+
+}  // namespace
+}  // namespace qb::checkout

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/base/context.h"
+#include "internal/base/error.h"
+#include "internal/clock/clock.h"
+#include "internal/events/bus.h"
+#include "internal/logging/logger.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/orders/order_records.h"
+#include "internal/modules/checkout/orders/payment_state.h"
+#include "internal/modules/checkout/orders/place_order_payload.h"
+#include "internal/modules/checkout/cart/placement_journal.h"
+#include "internal/modules/checkout/reference/sign_in.h"
+#include "internal/modules/connect/reachability.h"
+#include "internal/modules/connect/tax_ruleset_wire.h"
+#include "internal/modules/offline_orders/repo.h"
+
+namespace qb::checkout {
+
+// "cart is empty".
+extern const Error ErrCartEmpty;
+// "offline capture unavailable": the sale could not reach the backend and
+// there is no queue to keep it in.
+extern const Error ErrOfflineCaptureUnavailable;
+
+// The store's cached tax rules, as the store configuration holds them.
+using TaxRulesetSource = std::function<std::optional<connect::TaxRulesetWire>()>;
+
+// How the re-post of a captured sale went.
+enum class OfflineSyncOutcome : int {
+  kPlaced = 0,   // the backend took it
+  kRetry = 1,    // failed without a reply from the backend: try again later
+  kRefused = 2,  // the backend answered with an error
+};
+
+struct OfflineSyncResult {
+  OfflineSyncOutcome Outcome = OfflineSyncOutcome::kRetry;
+  std::optional<OrderResult> Order;  // with kPlaced
+  std::optional<Error> Failure;      // with kRetry and kRefused
+};
+
+struct OrderServiceDeps {
+  std::shared_ptr<checkout::SignIn> SignIn;
+  std::shared_ptr<events::Bus> Bus;  // may be absent
+  logging::Logger Logger = logging::Default();
+  // The cloud link's judge of the backend; without it (or without a queue)
+  // no sale is judged offline.
+  std::shared_ptr<connect::Reachability> Reachability;
+  TaxRulesetSource TaxRuleset;                   // may be empty
+  std::shared_ptr<offline_orders::Repo> Queue;   // may be absent: captures then fail
+  std::shared_ptr<clock::Clock> Clock;           // the real clock when absent
+  clock::Duration PlaceLimit = std::chrono::seconds(8);  // the resilient placement's wait
+  // The register's stored sale, told of every placement; may be absent.
+  std::shared_ptr<PlacementJournal> Journal;
+  // Draws a capture's local reference; "OFFLINE-" and 4 random hexadecimal
+  // digits when empty.
+  std::function<std::string()> LocalRefs{};
+};
+
+// Turns the cart and its tender into a sale on the backend, under the cart's
+// station reference as idempotency key. Its resilient placement never loses
+// a sale to an unreachable backend: the exact body is captured in the offline
+// queue and the caller gets a result marked offline. It keeps no state
+// between calls; every call is safe from any task and blocks on the backend,
+// so screens call it from background tasks.
+class OrderService {
+ public:
+  explicit OrderService(OrderServiceDeps deps);
+
+  // Places the sale, or captures it offline when the backend is known to be
+  // down or the request (at most PlaceLimit) fails without any reply. The
+  // result's Offline says which. A reply of 400 or above is never captured:
+  // validation messages come back as an OrderError, other refusals as
+  // "place order: <cause>". The journal keeps the sale before it is sent
+  // (failing with "save active cart: <cause>") and hears when it was taken.
+  [[nodiscard]] Result<OrderResult> PlaceOrderResilient(const Context& ctx, Cart& cart, const PaymentState& payment,
+                                                        std::string_view channel_id);
+  // The same placement with no limit of its own and no capture.
+  [[nodiscard]] Result<OrderResult> PlaceOrder(const Context& ctx, Cart& cart, const PaymentState& payment,
+                                               std::string_view channel_id);
+  // Sends the cart as a draft order: no tender, no capture, no events.
+  [[nodiscard]] Result<OrderResult> SaveOrder(const Context& ctx, Cart& cart, std::string_view channel_id);
+  // Posts a captured sale's stored body again to its own store, adding
+  // "placed_via" when the body is an object without it.
+  [[nodiscard]] OfflineSyncResult SyncOfflineOrder(const Context& ctx, const offline_orders::OfflineOrder& order);
+  // One page (from 1) of 20 orders and the number of all matching; an empty
+  // status lists every status.
+  [[nodiscard]] Result<std::pair<std::vector<OrderSummary>, std::int64_t>> ListOrders(const Context& ctx,
+                                                                                      std::int64_t page,
+                                                                                      std::string_view status);
+  [[nodiscard]] Result<OrderDetail> GetOrder(const Context& ctx, std::string_view order_id);
+
+  // Whether a sale would be captured without trying the backend: there is a
+  // queue and a judge, and the judge saw the backend unreachable within its
+  // window.
+  bool isOffline() const;
+
+ private:
+  struct Sale;
+
+  Result<Sale> prepare(Cart& cart, const PaymentState* payment, std::string_view channel_id) const;
+  // Posts the body to the store's orders `action`; a reply that cannot be
+  // read is a failure too.
+  Result<OrderResult> post(const Context& ctx, std::string_view store_id, std::string_view action,
+                           const std::string& body);
+  Result<OrderResult> captureOffline(const Context& ctx, const Sale& sale);
+  void publishPlacement(const Context& ctx, const OrderResult& result, const Sale& sale);
+  Result<OrderResult> placedOnline(const Context& ctx, const Result<OrderResult>& placed, const Sale& sale,
+                                   bool with_total);
+  Status keep(const Context& ctx, const Sale& sale);
+  // Tells the journal when `outcome` is a sale taken; returns it.
+  Result<OrderResult> taken(const Context& ctx, const Sale& sale, Result<OrderResult> outcome);
+
+  OrderServiceDeps deps_;
+};
+
+}  // namespace qb::checkout

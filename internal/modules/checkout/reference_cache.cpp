@@ -1,7 +1,0 @@
-#include "internal/modules/checkout/reference_cache.h"
-
-namespace qb::checkout {
-
-const Error ErrReplyUnreadable = Error::Sentinel("reply unreadable");
-
-}  // namespace qb::checkout

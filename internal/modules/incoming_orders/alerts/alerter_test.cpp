@@ -1,0 +1,232 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "internal/clock/fake_clock.h"
+#include "internal/modules/incoming_orders/alerts/alerter.h"
+#include "internal/modules/incoming_orders/testing/config.h"
+#include "internal/timetext/timetext.h"
+
+namespace qb::incoming_orders {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+IncomingOrderEntry Order(std::string channel, Time placed, bool unresolved = true, bool acknowledge = false) {
+  IncomingOrderEntry e;
+  e.ID = channel + "-" + timetext::FormatRFC3339Nano(placed);
+  e.Channel = std::move(channel);
+  e.CreatedAt = timetext::FormatRFC3339Nano(placed);
+  e.Capabilities.IsUnresolved = unresolved;
+  e.Capabilities.CanAcknowledge = acknowledge;
+  return e;
+}
+
+struct Orders final : actionableOrders {
+  std::vector<IncomingOrderEntry> Entries() const override { return entries; }
+  std::vector<IncomingOrderEntry> entries;
+};
+
+struct Sounds final : alertSink {
+  void playAlert(std::string_view channel, AlertLevel level) override {
+    played.push_back(std::string(channel) + "/" + std::to_string(level));
+  }
+  void playQuietAlert(std::string_view channel) override { played.push_back(std::string(channel) + "/quiet"); }
+  std::vector<std::string> played;
+};
+
+TEST(AlertStateTest, LevelsFollowTheLongestWaitOfTheUnresolvedOrders) {
+  const Time now = clock::FakeClock::kDefaultStart;
+  const struct {
+    std::vector<IncomingOrderEntry> entries;
+    AlertLevel level;
+    std::chrono::nanoseconds waited;
+    bool active;
+  } cases[] = {
+      {{Order("a", now - 119s)}, AlertNew, 119s, true},
+      {{Order("a", now - 120s)}, AlertWaiting, 120s, true},
+      {{Order("a", now - 299s), Order("b", now - 10s)}, AlertWaiting, 299s, true},
+      {{Order("a", now - 300s)}, AlertUrgent, 300s, true},
+      {{Order("a", now + 5s)}, AlertNew, 0s, true},
+      // Awaiting acknowledgement only: level 0 for five minutes, then nothing.
+      {{Order("a", now - 240s, false, true)}, AlertNew, 240s, true},
+      {{Order("a", now - 300s, false, true)}, AlertNew, 0s, false},
+      // An unresolved order decides even when an older one only awaits acknowledgement.
+      {{Order("a", now - 600s, false, true), Order("b", now - 30s)}, AlertNew, 30s, true},
+      {{Order("a", now - 60s, false, false)}, AlertNew, 0s, false},
+      {{}, AlertNew, 0s, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(alertStateFor(cases[i].entries, now), std::make_tuple(cases[i].level, cases[i].waited, cases[i].active))
+        << i;
+  }
+}
+
+TEST(AlertStateTest, RepeatIntervalsShortenWithTheLevelAndNeverFallBelowOneSecond) {
+  const struct {
+    std::int64_t configured;
+    AlertLevel level;
+    std::chrono::nanoseconds waited;
+    std::chrono::nanoseconds interval;
+  } cases[] = {
+      {20, AlertNew, 10s, 20s},   {20, AlertWaiting, 130s, 15s}, {20, AlertUrgent, 310s, 10s},
+      {20, AlertUrgent, 900s, 60s}, {20, AlertNew, 900s, 60s},    {0, AlertNew, 0s, 20s},
+      {1, AlertUrgent, 310s, 1s},   {1, AlertWaiting, 130s, 1s},   {1, AlertNew, 0s, 1s},
+      {3, AlertUrgent, 310s, 1500ms},
+  };
+  const auto repeat = [](config::Value configured) {
+    return alertSettings::FromConfig(testing::Section({{"repeat_alert_seconds", configured}}).get()).repeatInterval;
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(intervalFor(c.level, c.waited, repeat(c.configured)), c.interval) << c.configured << " " << c.level;
+  }
+  EXPECT_EQ(repeat(std::int64_t{-1}), 0s);
+  EXPECT_EQ(alertSettings::FromConfig(nullptr).repeatInterval, 20s);
+}
+
+class AlerterTest : public ::testing::Test {
+ protected:
+  alerter& Make(config::Store values = {}) {
+    alerter_ = std::make_unique<alerter>(&orders_, &sounds_, testing::Section(std::move(values)), logging::Discard(),
+                                         clock_, [this] { return muted_; });
+    alerter_->setLoudAllowed([this] { return open_; });
+    alerter_->setOnEscalate([this](AlertLevel level, const std::vector<IncomingOrderEntry>& entries) {
+      escalations_.push_back(std::to_string(level) + " of " + std::to_string(entries.size()));
+    });
+    return *alerter_;
+  }
+  Time Now() const { return clock_.Now(); }
+  // Evaluates every second for `span`, as the alerter's task does.
+  void RunFor(std::chrono::seconds span) {
+    for (std::chrono::seconds s{0}; s < span; ++s) {
+      clock_.Advance(1s);
+      alerter_->evaluate(Now());
+    }
+  }
+
+  clock::FakeClock clock_;
+  Orders orders_;
+  Sounds sounds_;
+  bool muted_ = false;
+  bool open_ = true;
+  std::vector<std::string> escalations_;
+  std::unique_ptr<alerter> alerter_;
+};
+
+TEST_F(AlerterTest, ANewOrderSoundsAtOnceAndRepeatsEveryIntervalWhileItWaits) {
+  alerter& a = Make();
+  orders_.entries = {Order("chat", Now())};
+  a.OnNewOrder("chat");
+  RunFor(41s);
+  EXPECT_THAT(sounds_.played, ElementsAre("chat/0", "chat/0", "chat/0")) << "at 0 s, 20 s and 40 s";
+  // The first evaluation after the new order saw it alerting already.
+  EXPECT_TRUE(escalations_.empty());
+}
+
+TEST_F(AlerterTest, RisesPlayAtOnceAndAreReportedWhileFallsWaitForTheNextRepeat) {
+  alerter& a = Make();
+  orders_.entries = {Order("marketplace", Now() - 115s)};
+  a.evaluate(Now());
+  EXPECT_THAT(escalations_, ElementsAre("0 of 1")) << "the first evaluation after idling";
+  RunFor(5s);  // 120 s: waiting
+  EXPECT_THAT(sounds_.played, ElementsAre("marketplace/0", "marketplace/1"));
+  EXPECT_THAT(escalations_, ElementsAre("0 of 1", "1 of 1"));
+  RunFor(15s);  // every 15 s at level 1
+  EXPECT_EQ(sounds_.played.size(), 3u);
+  // The order is acted on and a newer one waits: no report for the fall.
+  orders_.entries = {Order("chat", Now() - 10s)};
+  RunFor(19s);
+  EXPECT_EQ(sounds_.played.size(), 3u) << "back to the level's 20 s";
+  RunFor(1s);
+  EXPECT_EQ(sounds_.played.back(), "chat/0");
+  EXPECT_EQ(escalations_.size(), 2u);
+}
+
+TEST_F(AlerterTest, RepeatsUseTheOldestUnresolvedOrdersChannel) {
+  alerter& a = Make();
+  orders_.entries = {Order("marketplace", Now() - 50s), Order("chat", Now() - 10s),
+                     Order("quarn_menu", Now() - 90s, false, true)};
+  a.evaluate(Now());
+  EXPECT_THAT(sounds_.played, ElementsAre("marketplace/0"));
+}
+
+TEST_F(AlerterTest, ASecondNewOrderPlaysAtOnceAndPostponesTheRepeat) {
+  alerter& a = Make();
+  orders_.entries = {Order("chat", Now())};
+  a.OnNewOrder("chat");
+  RunFor(5s);
+  orders_.entries.push_back(Order("marketplace", Now()));
+  a.OnNewOrder("marketplace");
+  RunFor(19s);  // 24 s since the first
+  EXPECT_THAT(sounds_.played, ElementsAre("chat/0", "marketplace/0"));
+  RunFor(1s);
+  EXPECT_EQ(sounds_.played.size(), 3u) << "a full interval after the second";
+}
+
+TEST_F(AlerterTest, NegativeRepeatsPlayOnlyNewOrders) {
+  alerter& a = Make({{"repeat_alert_seconds", std::int64_t{-1}}});
+  orders_.entries = {Order("chat", Now() - 400s)};
+  RunFor(30s);
+  a.OnNewOrder("chat");
+  RunFor(30s);
+  EXPECT_THAT(sounds_.played, ElementsAre("chat/0"));
+  EXPECT_TRUE(escalations_.empty());
+}
+
+TEST_F(AlerterTest, AcknowledgementOnlyOrdersFallSilentAfterFiveMinutes) {
+  Make();
+  orders_.entries = {Order("chat", Now() - 240s, false, true)};
+  RunFor(40s);
+  EXPECT_EQ(sounds_.played.size(), 2u);
+  RunFor(40s);  // 320 s old
+  EXPECT_EQ(sounds_.played.size(), 3u) << "one more at 281 s, none from 300 s";
+}
+
+TEST_F(AlerterTest, OutOfHoursNewOrdersAreQuietAndNothingRepeats) {
+  alerter& a = Make();
+  open_ = false;
+  orders_.entries = {Order("chat", Now() - 400s)};
+  a.OnNewOrder("chat");
+  RunFor(60s);
+  EXPECT_THAT(sounds_.played, ElementsAre("chat/quiet"));
+  EXPECT_TRUE(escalations_.empty());
+  open_ = true;
+  RunFor(1s);
+  EXPECT_THAT(sounds_.played, ElementsAre("chat/quiet", "chat/2"));
+  EXPECT_THAT(escalations_, ElementsAre("2 of 1")) << "the end of a closed period reports the level";
+}
+
+TEST_F(AlerterTest, MutedOrSilencedAlertsStillRecordAndEscalate) {
+  alerter& a = Make({{"sound_enabled", false}});
+  orders_.entries = {Order("chat", Now() - 130s)};
+  a.OnNewOrder("chat");
+  RunFor(1s);
+  EXPECT_TRUE(sounds_.played.empty());
+  EXPECT_THAT(escalations_, ElementsAre("1 of 1"));
+  alerter& b = Make();
+  muted_ = true;
+  b.OnNewOrder("chat");
+  RunFor(16s);
+  EXPECT_TRUE(sounds_.played.empty());
+}
+
+TEST_F(AlerterTest, RunEvaluatesEverySecondUntilCancelled) {
+  Make();
+  std::atomic<int> reported = 0;
+  alerter_->setOnEscalate([&reported](AlertLevel, const std::vector<IncomingOrderEntry>&) { ++reported; });
+  orders_.entries = {Order("chat", Now() - 400s)};
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  std::jthread task([this, ctx] { alerter_->Run(ctx); });
+  ASSERT_TRUE(clock_.BlockUntil(Context::Background(), 1));
+  clock_.Advance(1s);
+  for (int i = 0; i < 400 && reported == 0; ++i) std::this_thread::sleep_for(5ms);
+  cancel();
+  task.join();
+  EXPECT_THAT(sounds_.played, ElementsAre("chat/2"));
+}
+
+}  // namespace
+}  // namespace qb::incoming_orders
