@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "internal/modules/checkout/orders/offline_sync_step.h"
+#include "internal/modules/checkout/offline_sync_step.h"
 #include "internal/modules/checkout/orders/receipt_rules.h"
 #include "internal/modules/checkout/testing/order_fixture.h"
 #include "internal/modules/print/receipt/receipt_json.h"
