@@ -97,7 +97,7 @@ function(qb_tune_test_side)
   # anonymous namespaces (or overloads that become ambiguous side by side),
   # so that they cannot share a translation unit yet.
   set(qb_not_unity_safe analytics_test checkout_cart_test checkout_orders_test checkout_pos_pay_test checkout_voids_test
-    clock_test connect_test incoming_orders_test print_layouts_test store_test ui_toolkit_test)
+    clock_test connect_mirrors_test connect_test incoming_orders_test print_layouts_test store_test ui_toolkit_test)
   if(QB_BUILD_TESTS)
     qb_test_pch_target()
   endif()
