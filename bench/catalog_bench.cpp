@@ -1,7 +1,11 @@
 // The register's hot paths over a large catalogue, each beside the plain
 // prepared statement on the same file through the SQLite C API:
-//   - one keystroke of Browse through the search service (aim: under 15 ms
-//     at 20,000 products), beside "name LIKE ? ORDER BY name LIMIT 500";
+//   - Browse through the search service in the shapes the register asks for
+//     (a word typed key by key, a term that matches nothing, a scanned code
+//     typed in, a word within a category, a category, everything), each
+//     from a cold page cache (aim: within 3x the plain statement and under
+//     15 ms a query at 50,000 products), beside "name LIKE ? ORDER BY name
+//     LIMIT 500" (or its category form) asked the same texts;
 //   - a scan through the search service (aim: under 2 ms), beside
 //     "barcode = ?";
 //   - a sync of 10,000 products with options from the fake backend on
@@ -15,7 +19,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "internal/clock/fake_clock.h"
 #include "internal/httpx/client.h"
 #include "internal/modules/auth/auth_state.h"
@@ -96,29 +102,94 @@ Till& TillOf(int products) {
   return *till;
 }
 
-void BM_BrowseKeystroke(benchmark::State& state) {
-  Till& till = TillOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(till.search->Browse(till.ctx, "Product 1", "").value().size());
+// One thing the register asks: the texts it browses for, in order, within
+// a category or none.
+struct BrowseShape {
+  const char* name;
+  std::vector<std::string> texts;
+  std::string category;
+};
+
+// Every prefix of `word`, as typed.
+std::vector<std::string> Keystrokes(const std::string& word) {
+  std::vector<std::string> typed;
+  for (std::size_t length = 1; length <= word.size(); ++length) typed.push_back(word.substr(0, length));
+  return typed;
 }
 
-void BM_PlainLikeSelect(benchmark::State& state) {
+const std::vector<BrowseShape>& BrowseShapes() {
+  static const std::vector<BrowseShape> shapes = {
+      {"word", Keystrokes("Product 4999"), ""},
+      {"nothing", {"Zebra"}, ""},
+      {"code", {"4001234"}, ""},
+      {"category_word", Keystrokes("Product 49"), "7"},
+      {"category", {""}, "7"},
+      {"everything", {""}, ""},
+  };
+  return shapes;
+}
+
+// Empties both connections' page caches, outside the timing.
+void CoolCaches(benchmark::State& state, Till& till) {
+  state.PauseTiming();
+  (void)till.db->Exec(till.ctx, "PRAGMA shrink_memory");
+  sqlite3_exec(till.raw, "PRAGMA shrink_memory", nullptr, nullptr, nullptr);
+  state.ResumeTiming();
+}
+
+void CountQueries(benchmark::State& state, const BrowseShape& shape) {
+  state.counters["per_query"] = benchmark::Counter(static_cast<double>(shape.texts.size()),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+void BM_Browse(benchmark::State& state) {
   Till& till = TillOf(static_cast<int>(state.range(0)));
+  const BrowseShape& shape = BrowseShapes()[static_cast<std::size_t>(state.range(1))];
+  state.SetLabel(shape.name);
+  for (auto _ : state) {
+    CoolCaches(state, till);
+    for (const std::string& text : shape.texts) {
+      benchmark::DoNotOptimize(till.search->Browse(till.ctx, text, shape.category).value().size());
+    }
+  }
+  CountQueries(state, shape);
+}
+
+void BM_PlainBrowse(benchmark::State& state) {
+  Till& till = TillOf(static_cast<int>(state.range(0)));
+  const BrowseShape& shape = BrowseShapes()[static_cast<std::size_t>(state.range(1))];
+  state.SetLabel(shape.name);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(till.raw,
-                     "SELECT product_id, name, price, barcode FROM checkout_products "
-                     "WHERE name LIKE '%' || ? || '%' ORDER BY name LIMIT 500",
+                     shape.category.empty()
+                         ? "SELECT product_id, name, price, barcode FROM checkout_products "
+                           "WHERE name LIKE '%' || ? || '%' ORDER BY name LIMIT 500"
+                         : "SELECT product_id, name, price, barcode FROM checkout_products "
+                           "WHERE name LIKE '%' || ? || '%' AND category_id = ? ORDER BY name LIMIT 500",
                      -1, &stmt, nullptr);
   for (auto _ : state) {
-    sqlite3_bind_text(stmt, 1, "Product 1", -1, SQLITE_STATIC);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-      ++rows;
+    CoolCaches(state, till);
+    for (const std::string& text : shape.texts) {
+      sqlite3_bind_text(stmt, 1, text.c_str(), -1, SQLITE_STATIC);
+      if (!shape.category.empty()) sqlite3_bind_text(stmt, 2, shape.category.c_str(), -1, SQLITE_STATIC);
+      int rows = 0;
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+        ++rows;
+      }
+      sqlite3_reset(stmt);
+      benchmark::DoNotOptimize(rows);
     }
-    sqlite3_reset(stmt);
-    benchmark::DoNotOptimize(rows);
   }
   sqlite3_finalize(stmt);
+  CountQueries(state, shape);
+}
+
+void BrowseArgs(benchmark::internal::Benchmark* bench) {
+  for (int products : {20000, 50000}) {
+    for (int shape = 0; shape < static_cast<int>(BrowseShapes().size()); ++shape) bench->Args({products, shape});
+  }
 }
 
 void BM_ScanLookup(benchmark::State& state) {
@@ -203,13 +274,28 @@ void BM_PlainBulkInsert(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_BrowseKeystroke)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLikeSelect)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Browse)->Apply(BrowseArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBrowse)->Apply(BrowseArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLookup)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBarcodeSelect)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sync)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+std::vector<qb::bench::Ratio> BrowseRatios() {
+  std::vector<qb::bench::Ratio> ratios;
+  for (int products : {20000, 50000}) {
+    for (int shape = 0; shape < static_cast<int>(BrowseShapes().size()); ++shape) {
+      const std::string args = "/" + std::to_string(products) + "/" + std::to_string(shape);
+      ratios.push_back({"BM_Browse" + args, "BM_PlainBrowse" + args,
+                        "Browse / plain, " + std::string(BrowseShapes()[shape].name) + " at " +
+                            std::to_string(products)});
+    }
+  }
+  return ratios;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qb::bench::RunWithRatio(argc, argv, qb::bench::RatioReporter(BrowseRatios()));
+}

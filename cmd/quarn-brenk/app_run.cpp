@@ -176,8 +176,12 @@ Status WindowedRun::Run() {
   }).detach();
 
   // The main thread stays here, as it would in the toolkit's main loop; the
-  // process ends from the close routine.
+  // process ends from the close routine, which a signal starts too.
   Log().Info("phase: main thread parked until the window closes (no GUI toolkit yet)");
+  signals_.context().Wait();
+  window_->Close();
+  // Closing ends the process; a close already under way on another thread
+  // does so there.
   Context::Background().Wait();
   return Ok();
 }

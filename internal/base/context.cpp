@@ -3,9 +3,9 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <stop_token>
-#include <thread>
 #include <vector>
+
+#include "internal/base/deadline_timer.h"
 
 namespace qb {
 
@@ -14,24 +14,25 @@ const Error ErrDeadlineExceeded = Error::Sentinel("context deadline exceeded");
 
 namespace detail {
 
-class ContextState {
+class ContextState : public std::enable_shared_from_this<ContextState> {
  public:
   ContextState() = default;
   ~ContextState() {
-    // A deadline timer whose cancel callbacks dropped the last reference ends
-    // on its own thread; it must not join itself.
-    if (timer_.joinable() && timer_.get_id() == std::this_thread::get_id()) timer_.detach();
+    if (deadline_timer_.id != 0) DeadlineTimer::Shared().Remove(deadline_timer_);
   }
 
   void Cancel(const Error& reason) {
     std::vector<std::function<void()>> callbacks;
+    DeadlineTimer::Handle timer;
     {
       std::lock_guard lock(mu_);
       if (err_) return;
       err_ = reason;
       for (auto& [id, callback] : callbacks_) callbacks.push_back(std::move(callback));
       callbacks_.clear();
+      timer = std::exchange(deadline_timer_, {});
     }
+    if (timer.id != 0) DeadlineTimer::Shared().Remove(timer);
     cv_.notify_all();
     for (auto& callback : callbacks) callback();
   }
@@ -84,17 +85,12 @@ class ContextState {
   }
 
   void StartTimer(Context::Clock::time_point deadline) {
-    {
-      std::lock_guard lock(mu_);
-      deadline_ = deadline;
-    }
-    timer_ = std::jthread([this, deadline](std::stop_token stop) {
-      std::unique_lock lock(mu_);
-      bool ended = timer_cv_.wait_until(lock, stop, deadline, [this] { return err_.has_value(); });
-      if (ended || stop.stop_requested()) return;
-      lock.unlock();
-      Cancel(ErrDeadlineExceeded);
-    });
+    auto expire = [weak = weak_from_this()] {
+      if (auto state = weak.lock()) state->Cancel(ErrDeadlineExceeded);
+    };
+    std::lock_guard lock(mu_);
+    deadline_ = deadline;
+    if (!err_) deadline_timer_ = DeadlineTimer::Shared().Add(deadline, std::move(expire));
   }
 
   std::optional<Context::Clock::time_point> Deadline() {
@@ -111,12 +107,11 @@ class ContextState {
  private:
   std::mutex mu_;
   std::condition_variable cv_;
-  std::condition_variable_any timer_cv_;
   std::optional<Error> err_;
   std::optional<Context::Clock::time_point> deadline_;
+  DeadlineTimer::Handle deadline_timer_;  // while the deadline is pending
   std::map<std::uint64_t, std::function<void()>> callbacks_;
   std::uint64_t next_id_ = 0;
-  std::jthread timer_;  // last: stopped and joined before the rest goes
 };
 
 }  // namespace detail

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qb {
 namespace {
@@ -57,6 +59,36 @@ TEST(ContextTest, DeadlineEndsWithDeadlineExceededAndWakesWaiters) {
   EXPECT_TRUE(ctx.Err()->Is(ErrDeadlineExceeded)) << "the first reason stays";
   for (int i = 0; i < 100 && !called; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(called);
+}
+
+std::size_t ThreadsOfThisProcess() {
+  std::size_t threads = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+  return threads;
+}
+
+TEST(ContextTest, DeadlinesShareOneTimerThreadAndEndInDeadlineOrder) {
+  (void)WithTimeout(Context::Background(), 1h);  // the shared timer has started
+  const std::size_t before = ThreadsOfThisProcess();
+  std::vector<std::pair<Context, CancelFunc>> waiting;
+  for (int i = 0; i < 50; ++i) waiting.push_back(WithTimeout(Context::Background(), 1h + i * 1ms));
+  EXPECT_EQ(ThreadsOfThisProcess(), before) << "no thread per deadline";
+
+  // Nobody waits on these: only the timer can end them, the later-made first.
+  std::atomic<int> order{0};
+  std::atomic<int> late_seen{0}, early_seen{0};
+  auto [late, cancel_late] = WithTimeout(Context::Background(), 200ms);
+  auto [early, cancel_early] = WithTimeout(Context::Background(), 20ms);
+  auto late_done = late.OnDone([&] { late_seen = ++order; });
+  auto early_done = early.OnDone([&] { early_seen = ++order; });
+  for (int i = 0; i < 1000 && late_seen == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(early_seen, 1);
+  EXPECT_EQ(late_seen, 2);
+  for (auto& [ctx, cancel] : waiting) {
+    EXPECT_FALSE(ctx.Done());
+    cancel();
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 
 TEST(ContextTest, ChildInheritsEarlierParentDeadline) {

@@ -26,7 +26,16 @@ bool Wakeup::Offer() {
   return true;
 }
 
+Status Wakeup::Wait(const Context& ctx) {
+  if (auto woke = Await(ctx, nullptr, {}); !woke) return Fail(woke.error());
+  return Ok();
+}
+
 Result<Wakeup::Woke> Wakeup::WaitUntil(const Context& ctx, Clock& clock, SteadyTime deadline) {
+  return Await(ctx, &clock, deadline);
+}
+
+Result<Wakeup::Woke> Wakeup::Await(const Context& ctx, Clock* clock, SteadyTime deadline) {
   if (auto err = ctx.Err()) return Fail(*err);
   {
     std::lock_guard lock(state_->mu);
@@ -35,19 +44,22 @@ Result<Wakeup::Woke> Wakeup::WaitUntil(const Context& ctx, Clock& clock, SteadyT
       return Woke::kRequest;
     }
   }
-  if (clock.SteadyNow() >= deadline) return Woke::kDeadline;
+  if (clock != nullptr && clock->SteadyNow() >= deadline) return Woke::kDeadline;
 
   // The flag outlives this call: the timer may fire after it returned.
   auto due = std::make_shared<bool>(false);
-  Timer timer = clock.AtFunc(deadline, [weak = std::weak_ptr(state_), due] {
-    auto state = weak.lock();
-    if (!state) return;
-    {
-      std::lock_guard lock(state->mu);
-      *due = true;
-    }
-    state->cv.notify_all();
-  });
+  Timer timer;
+  if (clock != nullptr) {
+    timer = clock->AtFunc(deadline, [weak = std::weak_ptr(state_), due] {
+      auto state = weak.lock();
+      if (!state) return;
+      {
+        std::lock_guard lock(state->mu);
+        *due = true;
+      }
+      state->cv.notify_all();
+    });
+  }
   detail::DoneWatch watch(ctx, state_);
   bool ended = false;
   bool requested = false;

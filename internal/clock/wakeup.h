@@ -26,6 +26,9 @@ class Wakeup {
 
   // Leaves a request unless one is waiting already; false when dropped.
   bool Offer();
+  // Takes a waiting request, or waits for one; the context's error as soon
+  // as it ends. For loops that have nothing to do until asked.
+  [[nodiscard]] Status Wait(const Context& ctx);
   // Takes a waiting request, or waits for one or for `deadline` on `clock`
   // (a request wins over a passed deadline); the context's error as soon as
   // it ends.
@@ -37,6 +40,9 @@ class Wakeup {
 
  private:
   struct State;
+  // Waits for a request, the context's end or, with a clock, the deadline.
+  [[nodiscard]] Result<Woke> Await(const Context& ctx, Clock* clock, SteadyTime deadline);
+
   std::shared_ptr<State> state_;
 };
 

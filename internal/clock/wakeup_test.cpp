@@ -54,6 +54,27 @@ TEST(WakeupTest, AWaitEndsAtItsDeadlineAtARequestOrWithItsContext) {
   EXPECT_TRUE(Is(ended.error(), ErrCanceled));
 }
 
+TEST(WakeupTest, AnOpenWaitArmsNoTimerAndEndsAtARequestOrWithItsContext) {
+  FakeClock clock;
+  Wakeup wake;
+  wake.Offer();
+  EXPECT_TRUE(wake.Wait(Context::Background()));
+
+  auto requested = std::async(std::launch::async, [&wake] { return wake.Wait(Context::Background()); });
+  clock.Advance(24h);
+  EXPECT_EQ(requested.wait_for(20ms), std::future_status::timeout);
+  EXPECT_EQ(clock.Waiters(), 0u) << "nothing scheduled on the clock";
+  wake.Offer();
+  EXPECT_TRUE(requested.get());
+
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  auto cancelled = std::async(std::launch::async, [&wake, ctx] { return wake.Wait(ctx); });
+  cancel();
+  Status ended = cancelled.get();
+  ASSERT_FALSE(ended);
+  EXPECT_TRUE(Is(ended.error(), ErrCanceled));
+}
+
 TEST(WakeupTest, TicksKeepTheirPhaseThroughRequestsAndLateTakes) {
   FakeClock clock;
   Wakeup wake;

@@ -117,7 +117,11 @@ std::expected<void, ConfigureFailure> Configure(Connection& connection) {
   // about to look at, so it waits until the file has proved readable.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // The schema read is what touches the file (and its -wal and -shm) first.
-  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "SELECT count(*) FROM sqlite_schema"}) {
+  // The page cache holds 64 MiB rather than the default 2: a large sale
+  // catalogue is bigger than that, and its searches would read the file
+  // again at every keystroke. Pages are held only once read.
+  for (const char* sql : {"PRAGMA cache_size=-65536", "PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON",
+                          "SELECT count(*) FROM sqlite_schema"}) {
     if (int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
       return std::unexpected(ConfigureFailure{
           SqliteError(db, rc), ClassifyFailure(sqlite3_extended_errcode(db), sqlite3_system_errno(db))});

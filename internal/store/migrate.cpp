@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/store/embedded_migrations.h"
@@ -57,6 +59,40 @@ constexpr std::string_view kFolder = "migrations";
   return Ok();
 }
 
+// Lets the commits of a run's migrations skip waiting for the disk, so that
+// a first start syncs once, at the commit after Restore, rather than once per
+// migration. A run that fails midway restores the level without that sync.
+class DeferredSync {
+ public:
+  [[nodiscard]] static Result<DeferredSync> Begin(const Context& ctx, Database& db) {
+    auto level = db.QueryRow(ctx, "PRAGMA synchronous").Get<std::int64_t>(0);
+    if (!level) return FailWrap(level.error(), "read synchronous level");
+    if (auto off = db.Exec(ctx, "PRAGMA synchronous = OFF"); !off) return FailWrap(off.error(), "defer syncs");
+    return DeferredSync(ctx, db, *level);
+  }
+  DeferredSync(DeferredSync&& other) noexcept
+      : ctx_(other.ctx_), db_(other.db_), level_(other.level_), restored_(std::exchange(other.restored_, true)) {}
+  DeferredSync(const DeferredSync&) = delete;
+  DeferredSync& operator=(const DeferredSync&) = delete;
+  ~DeferredSync() { (void)Restore(); }
+
+  [[nodiscard]] Status Restore() {
+    if (std::exchange(restored_, true)) return Ok();
+    if (auto back = db_.Exec(ctx_, fmt::format("PRAGMA synchronous = {}", level_)); !back) {
+      return FailWrap(back.error(), "restore synchronous level");
+    }
+    return Ok();
+  }
+
+ private:
+  DeferredSync(const Context& ctx, Database& db, std::int64_t level) : ctx_(ctx), db_(db), level_(level) {}
+
+  Context ctx_;
+  Database& db_;
+  std::int64_t level_;
+  bool restored_ = false;
+};
+
 }  // namespace
 
 [[nodiscard]] Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& files,
@@ -73,12 +109,22 @@ constexpr std::string_view kFolder = "migrations";
   if (!names) return FailWrap(names.error(), "read migrations dir");
   auto applied = AppliedNames(ctx, db);
   if (!applied) return Fail(applied.error());
+  std::vector<std::string> pending;
   for (const std::string& name : *names) {
-    if (applied->contains(name)) continue;
+    if (!applied->contains(name)) pending.push_back(name);
+  }
+  if (pending.empty()) return Ok();
+  auto deferred = DeferredSync::Begin(ctx, db);
+  if (!deferred) return Fail(deferred.error());
+  for (const std::string& name : pending) {
     const std::string path = fmt::format("{}/{}", kFolder, name);
     auto file = files.Find(path);
     if (!file) {
       return Fail(Error(fmt::format("read migration {}: open {}: file does not exist", name, path)));
+    }
+    // The last commit of the run syncs what the others left unsynced.
+    if (name == pending.back()) {
+      if (auto restored = deferred->Restore(); !restored) return restored;
     }
     logger.Info("applying migration", {{"name", name}});
     if (auto done = Apply(ctx, db, name, file->Text()); !done) return done;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "internal/store/embedded_migrations.h"
 #include "internal/store/sqlite_store.h"
@@ -105,6 +106,30 @@ TEST_F(MigrateTest, WithTheFirstOfTwoSameNumberedFilesRecordedOnlyTheSecondRuns)
   EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied"));
   EXPECT_EQ(testsupport::AttrOf(log_->Records()[0], "name"), logging::Value(std::string("030_b.sql")));
   EXPECT_THAT(Applied(), ElementsAre("030_a.sql", "030_b.sql"));
+}
+
+TEST_F(MigrateTest, TheConnectionsSyncLevelIsRestoredWhetherTheRunSucceedsOrFails) {
+  const struct {
+    const char* level;
+    std::int64_t value;
+    const char* second_script;
+    bool succeeds;
+  } cases[] = {
+      {"NORMAL", 1, "CREATE TABLE b (x INTEGER);", true},
+      {"FULL", 2, "INSERT INTO missing VALUES (1);", false},
+      {"EXTRA", 3, "CREATE TABLE b (x INTEGER);", true},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ASSERT_TRUE(store_->Exec(ctx_, std::string("PRAGMA synchronous = ") + c.level));
+    Status ran = Run(embed::FileTree({{"migrations/001_a.sql", Bytes("CREATE TABLE a (x INTEGER);")},
+                                      {"migrations/002_b.sql", Bytes(c.second_script)}}));
+    EXPECT_EQ(ran.has_value(), c.succeeds) << c.level;
+    EXPECT_EQ(store_->QueryRow(ctx_, "PRAGMA synchronous").Get<std::int64_t>(0), c.value) << c.level;
+    EXPECT_EQ(Applied().size(), c.succeeds ? 2u : 1u) << c.level;
+    store_.reset();
+    std::filesystem::remove_all(dir_.File("profile"));
+  }
 }
 
 TEST_F(MigrateTest, ATreeWithoutTheFolderFails) {

@@ -22,6 +22,8 @@ check "unknown flag message" grep -q "flag provided but not defined: -colour" "$
 "$bin" -h 2>"$home/help.txt"
 check "-h exits 0" test $? -eq 0
 check "-h prints usage" grep -q "^Usage of" "$home/help.txt"
+# The audio, notification and window stacks load when first used, not with the program.
+check "no audio, notification or window library at load" bash -c "! ldd '$bin' | grep -Eq 'libSDL2|libnotify|libX11|libpulse|libglib'"
 check "-stop-running with nothing running" test "$("$bin" -stop-running)" = \
   "No Quarn Brenk runtime is running for the production profile."
 
@@ -53,23 +55,38 @@ check "module stop order" test "$stops" = "checkout incoming_orders auth updater
 check "shutdown complete" grep -q "quarn-brenk shutdown complete" "$home/run1.log"
 check "lock released" test ! -e "$data/quarn-brenk.lock"
 
-# SIGTERM ends a headless run with 0 as well.
-"$bin" -headless 2>"$home/run2.log" &
-second=$!
-check "second run reaches running state" wait_for "$home/run2.log" '"msg":"all modules started"'
-kill -TERM "$second"
-wait "$second"
-check "SIGTERM exit code 0" test $? -eq 0
+# SIGTERM and SIGINT end a headless run with 0 as well.
+for signal in TERM INT; do
+  "$bin" -headless 2>"$home/run-$signal.log" &
+  headless=$!
+  check "headless run before SIG$signal reaches running state" wait_for "$home/run-$signal.log" '"msg":"all modules started"'
+  kill -"$signal" "$headless"
+  wait "$headless"
+  check "headless SIG$signal exit code 0" test $? -eq 0
+  check "headless SIG$signal releases the lock" test ! -e "$data/quarn-brenk.lock"
+done
 
-# With the window path, SIGTERM stops the modules but not the process; "stop"
-# (from -stop-running) closes it with 0.
+# With the window path, SIGTERM and SIGINT close the window: the modules stop
+# and the process ends with 0.
+for signal in TERM INT; do
+  "$bin" 2>"$home/window-$signal.log" &
+  windowed=$!
+  check "window path before SIG$signal reaches running state" wait_for "$home/window-$signal.log" \
+    '"msg":"all modules started"'
+  kill -"$signal" "$windowed"
+  wait "$windowed"
+  check "window path SIG$signal exit code 0" test $? -eq 0
+  check "window path SIG$signal ran the close routine" grep -q "phase: OnClose — beginning shutdown" \
+    "$home/window-$signal.log"
+  check "window path SIG$signal stopped the modules" grep -q '"msg":"stopping module","id":"analytics"' \
+    "$home/window-$signal.log"
+  check "window path SIG$signal releases the lock" test ! -e "$data/quarn-brenk.lock"
+done
+
+# "stop" (from -stop-running) closes the window path with 0.
 "$bin" 2>"$home/window.log" &
 windowed=$!
 check "window path reaches running state" wait_for "$home/window.log" '"msg":"all modules started"'
-kill -TERM "$windowed"
-check "SIGTERM stops the modules" wait_for "$home/window.log" '"msg":"stopping module","id":"analytics"'
-sleep 0.3
-check "the windowed process lives on after SIGTERM" kill -0 "$windowed"
 check "-stop-running closes the window" test "$("$bin" -stop-running)" = \
   "Stopped Quarn Brenk runtime for the production profile (PID $windowed)."
 wait "$windowed"

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "internal/ui/components/type_scale.h"
+#include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/gallery/scenes.h"
 
@@ -39,11 +41,34 @@ TEST(IdleTest, APageSettlesUnlessALoaderIsOnIt) {
     FramesOver(*driver, *scene, theme, milliseconds(1000));
     const int frames = FramesOver(*driver, *scene, theme, milliseconds(1600));
     if (c.loader) {
-      EXPECT_EQ(frames, 100) << "one frame every 16 ms";
+      const auto paced = milliseconds(1600) / toolkit::FrameCore::kAnimationInterval;
+      EXPECT_NEAR(frames, paced, 1) << "a loader alone draws at the window's animation pace";
     } else {
       EXPECT_EQ(frames, 0);
       EXPECT_FALSE(driver->NextFrame().has_value());
     }
+  }
+}
+
+// With the kit's fonts baked as the window starts, no scene's first showing
+// lacks a font or a character, in either palette and at either density.
+TEST(FontTest, TheFirstShowingOfEverySceneBakesNothing) {
+  for (float density : {1.0f, 2.0f}) {
+    SCOPED_TRACE(density);
+    auto driver = toolkit::testing::Headless::New({.density = density, .record = false});
+    components::PreloadKitFonts(driver->Fonts(), {density, density});
+    ASSERT_TRUE(driver->Frame([](toolkit::Context&) {}));
+    const int rebuilds = driver->Fonts().Rebuilds();
+    for (const Scene& scene : Scenes()) {
+      for (bool dark : {false, true}) {
+        SCOPED_TRACE(scene.name);
+        const toolkit::Theme theme = ThemeFor(dark, driver->Fonts());
+        driver->SetSize(scene.sizeDp);
+        ASSERT_TRUE(driver->Frame([&](toolkit::Context& ctx) { scene.draw(ctx, theme); }));
+        EXPECT_FALSE(driver->Fonts().Pending());
+      }
+    }
+    EXPECT_EQ(driver->Fonts().Rebuilds(), rebuilds);
   }
 }
 

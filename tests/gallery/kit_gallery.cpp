@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/ui/components/type_scale.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/screenshot.h"
 #include "tests/gallery/scenes.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  toolkit::FontRegistry fonts(toolkit::EmbeddedFaces());
+  toolkit::FontRegistry fonts(toolkit::EmbeddedFaces(), toolkit::FontBaking::kInBackground);
+  components::PreloadKitFonts(fonts, {density, density});
   for (const gallery::Scene* scene : chosen) {
     for (bool dark : {false, true}) {
       toolkit::Theme theme = gallery::ThemeFor(dark, fonts);

@@ -277,7 +277,9 @@ TEST_F(CheckoutModuleTest, TheCatalogueSyncsThirtySecondsInAndEveryFifteenMinute
   Build();
   Start();
   clock_->Advance(30s);
-  ASSERT_TRUE(clock_->BlockUntil(ctx_, 4));
+  // The catalogue and the two void loops; the active cart sleeps off the
+  // clock once its first tick found nothing to save.
+  ASSERT_TRUE(clock_->BlockUntil(ctx_, 3));
   EXPECT_TRUE(RequestsTo(kProductsPath).empty()) << "no store selected";
 
   SelectStore();
@@ -285,7 +287,7 @@ TEST_F(CheckoutModuleTest, TheCatalogueSyncsThirtySecondsInAndEveryFifteenMinute
   EXPECT_TRUE(RequestsTo(kProductsPath).empty()) << "the next try is 15 min after the first";
   clock_->Advance(1s);
   ASSERT_TRUE(Eventually([&] { return RequestsTo(kProductsPath).size() == 1; }));
-  ASSERT_TRUE(clock_->BlockUntil(ctx_, 4));
+  ASSERT_TRUE(clock_->BlockUntil(ctx_, 3));
   EXPECT_TRUE(Eventually([&] { return log_.Has("background checkout product sync succeeded"); }));
 
   clock_->Advance(15min - 1s);

@@ -238,6 +238,7 @@ void Module::startLoops(const Context& parent) {
   {
     std::lock_guard lock(loopsMu_);
     cancel_ = cancel;
+    loopsCtx_ = ctx;
   }
   go("wsClient.Run", [this, ctx = ctx] { wsClient_->Run(ctx); });
   go("syncLoop", [this, ctx = ctx] { syncLoop(ctx); });
@@ -338,9 +339,14 @@ void Module::registerPrinters(const Context& ctx) {
 }
 
 void Module::configUpdated() {
-  const Context ctx = Context::Background();
-  Step(logger_, "config sync after update failed", stationSync_->Sync(ctx));
-  PublishOrWarn(*bus_, logger_, ctx, kConfigUpdated);
+  // Called on the device socket's loop: the fetch ends with the loops, so
+  // that a stop never waits for a slow backend.
+  const Context loops = [this] {
+    std::lock_guard lock(loopsMu_);
+    return loopsCtx_;
+  }();
+  Step(logger_, "config sync after update failed", stationSync_->Sync(loops));
+  PublishOrWarn(*bus_, logger_, Context::Background(), kConfigUpdated);
 }
 
 void Module::revoked() {

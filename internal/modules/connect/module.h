@@ -178,9 +178,11 @@ class Module final : public core::Module, public std::enable_shared_from_this<Mo
   // Loops: at most one set runs; starting and stopping are serialised.
   std::mutex lifecycleMu_;
   std::mutex revokeMu_;  // one revocation at a time
-  std::mutex loopsMu_;  // guards the next three
+  std::mutex loopsMu_;  // guards the next four
   std::condition_variable loopsDone_;
   CancelFunc cancel_;
+  // The running loops' context: work they start ends with them.
+  Context loopsCtx_ = Context::Background();
   int running_ = 0;
 
   std::mutex deviceIDMu_;  // guards the next two

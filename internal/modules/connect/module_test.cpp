@@ -295,6 +295,44 @@ TEST_F(ModuleTest, ConfigUpdatedSyncsTheStoreConfigurationThenAnnouncesIt) {
   EXPECT_EQ(module_->ServerDeviceID(), "cfg-7") << "the configuration names this till";
 }
 
+// A backend request that never gets its answer, and what leads the link to make it.
+struct HangingFetch {
+  const char* name;
+  const char* method;
+  const char* path;
+  bool pushed;  // the request follows a pushed "config.updated", the sync pass's own one answered
+};
+
+class StopDeadlineTest : public ModuleTest, public ::testing::WithParamInterface<HangingFetch> {};
+
+TEST_P(StopDeadlineTest, StopKeepsWithinItsDeadlineWhileAFetchHangs) {
+  const HangingFetch& fetch = GetParam();
+  std::vector<fakes::Reply> replies;
+  if (fetch.pushed) replies.push_back(Json(200, R"({"device":{"id":"cfg-7"}})"));
+  replies.push_back({.status = 200, .delay = 60s});
+  server_->Script(fetch.method, fetch.path, std::move(replies));
+  Init();
+  Pair();
+  ASSERT_TRUE(module_->Start(ctx_));
+  if (fetch.pushed) {
+    ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+    ASSERT_TRUE(Eventually([&] { return RequestsTo(fetch.path) == 1; })) << "the sync pass";
+    server_->Push(0, R"({"type":"config.updated"})");
+  }
+  ASSERT_TRUE(Eventually([&] { return RequestsTo(fetch.path) == (fetch.pushed ? 2u : 1u); }));
+  const auto stopping = std::chrono::steady_clock::now();
+  ASSERT_TRUE(module_->Stop(ctx_));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFetch, StopDeadlineTest,
+                         ::testing::Values(HangingFetch{"PushedConfiguration", "GET", "/v1/api/brenk/config/", true},
+                                           HangingFetch{"SyncPassConfiguration", "GET", "/v1/api/brenk/config/", false},
+                                           HangingFetch{"Heartbeat", "POST", "/v1/api/brenk/heartbeat/", false},
+                                           HangingFetch{"Reachability", "GET", "/health", false},
+                                           HangingFetch{"DeviceName", "GET", "/v1/api/brenk/device/", false}),
+                         [](const ::testing::TestParamInfo<HangingFetch>& info) { return std::string(info.param.name); });
+
 TEST_F(ModuleTest, ServerDeviceIDIsReadAtMostEvery30Seconds) {
   Init();
   Pair();

@@ -7,12 +7,14 @@
 #include "internal/modules/connect/auth_store.h"
 #include "internal/modules/connect/endpoint_records.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/topics.h"
 #include "internal/modules/incoming_orders/cache.h"
 #include "internal/modules/incoming_orders/count_poller.h"
 #include "internal/modules/incoming_orders/hours_gate.h"
 #include "internal/modules/incoming_orders/alerts/notifier.h"
 #include "internal/modules/incoming_orders/orders_ws.h"
 #include "internal/modules/incoming_orders/paired_store.h"
+#include "internal/modules/incoming_orders/pairing_gate.h"
 #include "internal/modules/incoming_orders/prefetcher.h"
 #include "internal/modules/incoming_orders/service.h"
 #include "internal/modules/incoming_orders/alerts/sound_player.h"
@@ -112,6 +114,10 @@ void Module::build() {
   hours_ = std::make_unique<HoursGate>(
       [client](const Context& ctx, std::string_view store) { return client->GetOperatingHours(ctx, store); }, storeID,
       logger_, clock);
+  pairing_ = std::make_unique<pairingGate>([this](const Context& ctx) {
+    Result<std::string> store = StoreID(ctx);
+    return store || !Is(store.error(), connect::ErrDeviceNotPaired);
+  });
   alerter_ = std::make_unique<alerter>(tracker_.get(), sound_.get(), cfg_, logger_, clock, [this] { return IsMuted(); });
   alerter_->setLoudAllowed([hours = hours_.get()] { return hours->AllowsLoudAlert(); });
   alerter_->setOnEscalate([this](AlertLevel level, const std::vector<IncomingOrderEntry>& entries) {
@@ -156,6 +162,12 @@ void Module::subscribe() {
   }));
   keep(events::Subscribe(bus, kActionableChanged, [this](const Context&, const ActionableChangedPayload& p) {
     pendingCount_.store(static_cast<std::int32_t>(p.Count));
+    alerter_->Wake();
+    return Ok();
+  }));
+  // A pairing starts the cloud link's connection.
+  keep(events::Subscribe(bus, connect::kConnectionChanged, [this](const Context&, const std::string&) {
+    pairing_->Recheck();
     return Ok();
   }));
   keep(events::Subscribe(bus, kOrderActedOn, [this](const Context&, const OrderActedOnPayload& p) {
@@ -170,11 +182,17 @@ void Module::subscribe() {
 }
 
 void Module::startTasks(const Context& ctx) {
-  go("incoming_orders.prefetch", [prefetch = prefetch_.get(), ctx] { prefetch->Run(ctx); });
-  go("incoming_orders.poller", [poll = poller_.get(), ctx] { poll->run(ctx); });
-  go("incoming_orders.ws", [ws = wsClient_.get(), ctx] { ws->Run(ctx); });
-  go("incoming_orders.tracker", [tracker = tracker_.get(), ctx] { tracker->Run(ctx); });
-  go("incoming_orders.hours", [hours = hours_.get(), ctx] { hours->Run(ctx); });
+  // The loops that ask about the store start once the till is paired.
+  auto paired = [gate = pairing_.get(), ctx](auto loop) {
+    return [gate, ctx, loop] {
+      if (gate->WaitPaired(ctx)) loop(ctx);
+    };
+  };
+  go("incoming_orders.prefetch", paired([prefetch = prefetch_.get()](const Context& c) { prefetch->Run(c); }));
+  go("incoming_orders.poller", paired([poll = poller_.get()](const Context& c) { poll->run(c); }));
+  go("incoming_orders.ws", paired([ws = wsClient_.get()](const Context& c) { ws->Run(c); }));
+  go("incoming_orders.tracker", paired([tracker = tracker_.get()](const Context& c) { tracker->Run(c); }));
+  go("incoming_orders.hours", paired([hours = hours_.get()](const Context& c) { hours->Run(c); }));
   go("incoming_orders.alerter", [alert = alerter_.get(), ctx] { alert->Run(ctx); });
 }
 

@@ -46,6 +46,7 @@ class Service;
 class Tracker;
 class notifier;
 class ordersWSClient;
+class pairingGate;
 class poller;
 class soundPlayer;
 
@@ -188,6 +189,7 @@ class Module final : public core::Module {
   std::unique_ptr<soundPlayer> sound_;
   std::shared_ptr<incoming_orders::Service> service_;
   std::shared_ptr<incoming_orders::Tracker> tracker_;
+  std::unique_ptr<pairingGate> pairing_;
   std::unique_ptr<poller> poller_;
   std::shared_ptr<Prefetcher> prefetch_;
   std::unique_ptr<ordersWSClient> wsClient_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "internal/platform/audio/output.h"
+#include "internal/platform/dynlib/library.h"
 
 namespace qb::audio {
 namespace {
@@ -16,20 +17,67 @@ constexpr int kChannels = 2;
 // Alerts that overlap each take a mixing channel.
 constexpr int kMixingChannels = 16;
 
-std::string SDLError() { return SDL_GetError(); }
+// The SDL and SDL_mixer calls this output makes, loaded with the mixer at
+// the first Open: SDL brings the window system's and the sound servers'
+// libraries, which a run that never sounds an alert should not map.
+struct MixerApi {
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
+  decltype(&Mix_Init) Init = nullptr;
+  decltype(&Mix_Quit) Quit = nullptr;
+  decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+  decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&Mix_VolumeChunk) VolumeChunk = nullptr;
+  decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  decltype(&Mix_Playing) Playing = nullptr;
+  decltype(&Mix_GetChunk) GetChunk = nullptr;
+
+  std::string LastError() const { return GetError(); }
+};
+
+// Loaded once for the process; a failure is kept and reported by every Open.
+Result<const MixerApi*> LoadMixerApi() {
+  static const Result<MixerApi> loaded = []() -> Result<MixerApi> {
+    auto mixer = dynlib::Library::Open({"libSDL2_mixer-2.0.so.0"});
+    if (!mixer) return Fail(mixer.error());
+    MixerApi api;
+    Status bound = dynlib::Binder(*mixer)(api.GetError, "SDL_GetError")(api.InitSubSystem, "SDL_InitSubSystem")(
+                       api.QuitSubSystem, "SDL_QuitSubSystem")(api.RWFromConstMem, "SDL_RWFromConstMem")(
+                       api.Init, "Mix_Init")(api.Quit, "Mix_Quit")(api.OpenAudioDevice, "Mix_OpenAudioDevice")(
+                       api.AllocateChannels, "Mix_AllocateChannels")(api.HaltChannel, "Mix_HaltChannel")(
+                       api.CloseAudio, "Mix_CloseAudio")(api.LoadWAV_RW, "Mix_LoadWAV_RW")(
+                       api.QuickLoad_RAW, "Mix_QuickLoad_RAW")(api.FreeChunk, "Mix_FreeChunk")(
+                       api.VolumeChunk, "Mix_VolumeChunk")(api.PlayChannelTimed, "Mix_PlayChannelTimed")(
+                       api.Playing, "Mix_Playing")(api.GetChunk, "Mix_GetChunk")
+                       .Done();
+    if (!bound) return Fail(bound.error());
+    return api;
+  }();
+  if (!loaded) return Fail(loaded.error());
+  return &*loaded;
+}
 
 class SDLClip final : public Clip {
  public:
   // `samples` holds the sound when the clip was rendered here rather than
   // decoded by the mixer, which then owns the memory.
-  SDLClip(Mix_Chunk* chunk, std::vector<float> samples) : chunk_(chunk), samples_(std::move(samples)) {}
-  ~SDLClip() override { Mix_FreeChunk(chunk_); }
+  SDLClip(const MixerApi& api, Mix_Chunk* chunk, std::vector<float> samples)
+      : api_(api), chunk_(chunk), samples_(std::move(samples)) {}
+  ~SDLClip() override { api_.FreeChunk(chunk_); }
   SDLClip(const SDLClip&) = delete;
   SDLClip& operator=(const SDLClip&) = delete;
 
   Mix_Chunk* chunk() const { return chunk_; }
 
  private:
+  const MixerApi& api_;
   Mix_Chunk* chunk_;
   std::vector<float> samples_;
 };
@@ -41,16 +89,19 @@ class SDLOutput final : public Output {
   Status Open(int sampleRate, int bufferFrames) override {
     std::lock_guard lock(mu_);
     if (open_) return Ok();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(SDLError());
+    auto api = LoadMixerApi();
+    if (!api) return Fail(api.error());
+    api_ = *api;
+    if (api_->InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(api_->LastError());
     // MP3 support is loaded on demand; without it only MP3 files fail.
-    Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudioDevice(sampleRate, AUDIO_F32SYS, kChannels, bufferFrames, nullptr, 0) != 0) {
-      std::string error = SDLError();
-      Mix_Quit();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    api_->Init(MIX_INIT_MP3);
+    if (api_->OpenAudioDevice(sampleRate, AUDIO_F32SYS, kChannels, bufferFrames, nullptr, 0) != 0) {
+      std::string error = api_->LastError();
+      api_->Quit();
+      api_->QuitSubSystem(SDL_INIT_AUDIO);
       return Fail(std::move(error));
     }
-    Mix_AllocateChannels(kMixingChannels);
+    api_->AllocateChannels(kMixingChannels);
     open_ = true;
     return Ok();
   }
@@ -58,22 +109,22 @@ class SDLOutput final : public Output {
   void Close() override {
     std::lock_guard lock(mu_);
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    api_->HaltChannel(-1);
     playing_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    api_->CloseAudio();
+    api_->Quit();
+    api_->QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
   }
 
   Result<std::unique_ptr<Clip>> Decode(std::span<const std::byte> file) override {
     std::lock_guard lock(mu_);
     if (!open_) return Fail("audio output is closed");
-    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-    if (rw == nullptr) return Fail(SDLError());
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
-    if (chunk == nullptr) return Fail(SDLError());
-    return std::make_unique<SDLClip>(chunk, std::vector<float>());
+    SDL_RWops* rw = api_->RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    if (rw == nullptr) return Fail(api_->LastError());
+    Mix_Chunk* chunk = api_->LoadWAV_RW(rw, 1);
+    if (chunk == nullptr) return Fail(api_->LastError());
+    return std::make_unique<SDLClip>(*api_, chunk, std::vector<float>());
   }
 
   Result<std::unique_ptr<Clip>> Render(SampleSource& source) override {
@@ -87,10 +138,10 @@ class SDLOutput final : public Output {
     if (Status err = source.Err(); !err) return Fail(err.error());
     std::lock_guard lock(mu_);
     if (!open_) return Fail("audio output is closed");
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples.data()),
-                                         static_cast<Uint32>(samples.size() * sizeof(float)));
-    if (chunk == nullptr) return Fail(SDLError());
-    return std::make_unique<SDLClip>(chunk, std::move(samples));
+    Mix_Chunk* chunk = api_->QuickLoad_RAW(reinterpret_cast<Uint8*>(samples.data()),
+                                           static_cast<Uint32>(samples.size() * sizeof(float)));
+    if (chunk == nullptr) return Fail(api_->LastError());
+    return std::make_unique<SDLClip>(*api_, chunk, std::move(samples));
   }
 
   Status Play(std::unique_ptr<Clip> clip, int loops, double gain) override {
@@ -99,9 +150,9 @@ class SDLOutput final : public Output {
     std::lock_guard lock(mu_);
     if (!open_) return Fail("audio output is closed");
     reapFinished();
-    Mix_VolumeChunk(sdlClip->chunk(), static_cast<int>(std::lround(std::clamp(gain, 0.0, 1.0) * MIX_MAX_VOLUME)));
-    const int channel = Mix_PlayChannel(-1, sdlClip->chunk(), loops);
-    if (channel < 0) return Fail(SDLError());
+    api_->VolumeChunk(sdlClip->chunk(), static_cast<int>(std::lround(std::clamp(gain, 0.0, 1.0) * MIX_MAX_VOLUME)));
+    const int channel = api_->PlayChannelTimed(-1, sdlClip->chunk(), loops, -1);
+    if (channel < 0) return Fail(api_->LastError());
     playing_.push_back({channel, std::unique_ptr<SDLClip>(static_cast<SDLClip*>(clip.release()))});
     return Ok();
   }
@@ -116,12 +167,13 @@ class SDLOutput final : public Output {
   // Done here rather than in the mixer's end callback, which runs on the
   // playback thread with the device locked.
   void reapFinished() {
-    std::erase_if(playing_, [](const Playing& p) {
-      return Mix_Playing(p.channel) == 0 || Mix_GetChunk(p.channel) != p.clip->chunk();
+    std::erase_if(playing_, [this](const Playing& p) {
+      return api_->Playing(p.channel) == 0 || api_->GetChunk(p.channel) != p.clip->chunk();
     });
   }
 
   std::mutex mu_;
+  const MixerApi* api_ = nullptr;   // guarded by mu_; set at the first Open that loaded it
   bool open_ = false;               // guarded by mu_
   std::vector<Playing> playing_;    // guarded by mu_
 };

@@ -8,11 +8,34 @@
 #include <mutex>
 #include <thread>
 
+#include "internal/platform/dynlib/library.h"
 #include "internal/platform/notifications/notification_text.h"
 #include "internal/platform/notifications/notifications.h"
 
 namespace qb::notifications {
 namespace {
+
+// The libnotify and GLib calls made here, loaded by the first post: libnotify
+// brings GLib, GIO and D-Bus, which a run that never posts should not map.
+struct NotifyApi {
+  decltype(&notify_init) Init = nullptr;
+  decltype(&notify_notification_new) NotificationNew = nullptr;
+  decltype(&notify_notification_show) NotificationShow = nullptr;
+  decltype(&g_object_unref) ObjectUnref = nullptr;
+  decltype(&g_error_free) ErrorFree = nullptr;
+
+  static Result<NotifyApi> Load() {
+    auto library = dynlib::Library::Open({"libnotify.so.4"});
+    if (!library) return Fail(library.error());
+    NotifyApi api;
+    Status bound = dynlib::Binder(*library)(api.Init, "notify_init")(api.NotificationNew, "notify_notification_new")(
+                       api.NotificationShow, "notify_notification_show")(api.ObjectUnref, "g_object_unref")(
+                       api.ErrorFree, "g_error_free")
+                       .Done();
+    if (!bound) return Fail(bound.error());
+    return api;
+  }
+};
 
 // Posts waiting for the service beyond this are refused at once, so that a
 // silent service cannot pile them up.
@@ -55,7 +78,8 @@ struct Queue {
   }
 
   void Work(const std::string& appName) {
-    const bool ready = notify_init(appName.c_str());
+    const Result<NotifyApi> api = NotifyApi::Load();
+    const bool ready = api && api->Init(appName.c_str());
     while (true) {
       std::shared_ptr<Post> post;
       {
@@ -64,19 +88,19 @@ struct Queue {
         post = std::move(waiting.front());
         waiting.pop_front();
       }
-      post->done.set_value(ready ? Show(*post) : Fail("notification service unavailable"));
+      post->done.set_value(ready ? Show(*api, *post) : Fail("notification service unavailable"));
     }
   }
 
-  static Status Show(const Post& post) {
-    NotifyNotification* shown = notify_notification_new(post.title.c_str(), post.body.c_str(),
-                                                        post.icon.empty() ? nullptr : post.icon.c_str());
+  static Status Show(const NotifyApi& api, const Post& post) {
+    NotifyNotification* shown = api.NotificationNew(post.title.c_str(), post.body.c_str(),
+                                                    post.icon.empty() ? nullptr : post.icon.c_str());
     GError* error = nullptr;
-    const bool ok = notify_notification_show(shown, &error);
-    g_object_unref(shown);
+    const bool ok = api.NotificationShow(shown, &error);
+    api.ObjectUnref(shown);
     if (ok) return Ok();
     std::string message = error != nullptr ? error->message : "notification refused";
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) api.ErrorFree(error);
     return Fail(std::move(message));
   }
 };

@@ -76,7 +76,8 @@ Dimensions Spinner(Context& ctx, const Theme&, float sizeDp, toolkit::Color colo
   const double a0 = 2 * std::numbers::pi * phase;
   arcTo(arc, c, c, r, a0, a0 + std::numbers::pi / 2);
   StrokeContours(ctx, arc, static_cast<float>(w), color);
-  ctx.InvalidateAt(ctx.now + kRedrawAfter);
+  // Only the spinner's own square changes by the next frame.
+  ctx.InvalidateAt(ctx.now + kRedrawAfter, {0, 0, s, s});
   return {{s, s}};
 }
 
@@ -94,7 +95,6 @@ Dimensions LoadingRow(Context& ctx, const Theme& theme, std::string_view text) {
 Dimensions SkeletonList(Context& ctx, const Theme& theme, int rows) {
   if (rows <= 0) return {};
   const float phase = static_cast<float>(WallPhase(ctx, kShimmerPeriodNs));
-  ctx.InvalidateAt(ctx.now + kRedrawAfter);
   int y = 0;
   int width = 0;
   for (int i = 0; i < rows; ++i) {
@@ -103,7 +103,9 @@ Dimensions SkeletonList(Context& ctx, const Theme& theme, int rows) {
     y += d.size.y + ctx.Dp(10);
     width = std::max(width, d.size.x);
   }
-  return {ctx.constraints.Constrain({width, y})};
+  const toolkit::Point size = ctx.constraints.Constrain({width, y});
+  ctx.InvalidateAt(ctx.now + kRedrawAfter, toolkit::Rect::FromSize({}, size));
+  return {size};
 }
 
 Dimensions skeletonRow(Context& ctx, const Theme& theme, int index, float phase, int rows) {

@@ -6,8 +6,7 @@
 
 #include "internal/base/text.h"
 #include "internal/httpx/client.h"
-#include "internal/modules/print/render/image_decode.h"
-#include "internal/modules/print/render/image_fit.h"
+#include "internal/ui/imagecache/thumbnail_decode.h"
 
 namespace qb::imagecache {
 namespace {
@@ -21,20 +20,6 @@ constexpr std::size_t kWaitingDownloads = 4096;
 bool FetchableScheme(std::string_view url) {
   auto starts = [&](std::string_view scheme) { return AsciiEqualFold(url.substr(0, scheme.size()), scheme); };
   return starts("http://") || starts("https://");
-}
-
-// The image of the bytes, refused before decoding when its header names
-// more pixels than the cache takes, and scaled to the cache's longest side.
-qb::Result<print::Image> DecodeThumbnail(std::span<const std::uint8_t> bytes) {
-  auto header = print::decodeImageHeader(bytes);
-  if (!header) return Fail(header.error());
-  if (static_cast<std::int64_t>(header->width) * header->height > Cache::kMaxPixels) return Fail("image too large");
-  auto image = print::decodeImage(bytes);
-  if (!image) return Fail(image.error());
-  if (std::max(image->Width(), image->Height()) > Cache::kMaxSide) {
-    return print::fitWithinBounds(*image, Cache::kMaxSide, Cache::kMaxSide);
-  }
-  return std::move(*image);
 }
 
 }  // namespace
@@ -56,6 +41,7 @@ Cache::Cache(Host* window, Options options)
       timeout(options.timeout),
       uploadsPerFrame(options.uploadsPerFrame),
       root(WithCancel(Context::Background())),
+      decodes(kDecodeBytes),
       pool(options.downloads, kWaitingDownloads) {}
 
 Cache::~Cache() {
@@ -64,6 +50,8 @@ Cache::~Cache() {
   if (window == nullptr) return;
   for (auto& [url, e] : entries) window->Textures().Release(e->op);
 }
+
+std::size_t Cache::PeakDecodeBytes() const { return decodes.Peak(); }
 
 std::size_t Cache::Len() const {
   std::lock_guard lock(mu);
@@ -144,7 +132,15 @@ void Cache::fetch(const std::string& url) {
   // A body cut at the limit is decoded as far as it was read.
   if (!response && !Is(response.error(), ErrEnoughRead)) return markFailed(url);
   if (response && response->status != 200) return markFailed(url);
-  auto image = DecodeThumbnail(body);
+  auto plan = PlanThumbnail(body, kMaxSide);
+  if (!plan) return markFailed(url);
+  const print::ImageSize picture = plan->picture;
+  if (static_cast<std::int64_t>(picture.width) * picture.height > kMaxPixels) return markFailed(url);
+  // Waits while other decodes hold the budget; none for a picture that
+  // alone needs more than all of it.
+  auto reservation = decodes.Reserve(root.first, plan->decodeBytes);
+  if (!reservation) return markFailed(url);
+  auto image = DecodeThumbnail(body, *plan, kMaxSide);
   if (!image) return markFailed(url);
   store(url, std::move(*image));
 }

@@ -14,6 +14,7 @@
 
 #include "internal/base/context.h"
 #include "internal/clock/task_pool.h"
+#include "internal/ui/imagecache/decode_budget.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/imagecache/host.h"
 #include "internal/ui/toolkit/geometry.h"
@@ -47,9 +48,12 @@ struct Options {
 // one is not asked for again until it has been evicted). Only http and https
 // URLs are fetched, at most 2,097,152 bytes of each; PNG, JPEG, WebP and TIFF
 // images up to 16,777,216 pixels are decoded and kept at most 256 px on their
-// longer side, so 256 entries hold at most 64 MiB. Get and Len run on the UI
-// thread; downloads run on the cache's own pool and are cancelled and waited
-// for when the cache goes.
+// longer side, so 256 entries hold at most 64 MiB. Decodes in flight hold at
+// most 64 MiB between them, however many downloads finish at once: JPEG and
+// WebP pictures are decoded at reduced size, PNG and TIFF ones whole (twice
+// their RGBA size, with the decoder's buffer), so those above 8,388,608
+// pixels are refused. Get and Len run on the UI thread; downloads run on the
+// cache's own pool and are cancelled and waited for when the cache goes.
 class Cache {
  public:
   static std::unique_ptr<Cache> New(Host* window);
@@ -66,9 +70,13 @@ class Cache {
   // Entries, those still loading included.
   std::size_t Len() const;
 
+  // The most bytes decodes have held at once so far.
+  std::size_t PeakDecodeBytes() const;
+
   static constexpr std::size_t kMaxBytes = 2'097'152;
   static constexpr std::int64_t kMaxPixels = 16'777'216;
   static constexpr int kMaxSide = 256;
+  static constexpr std::size_t kDecodeBytes = 64 * 1024 * 1024;
 
  private:
   struct entry {
@@ -109,6 +117,7 @@ class Cache {
   std::size_t uploads = 0;
   // Every download runs under it; the destructor cancels it.
   const std::pair<Context, CancelFunc> root;
+  DecodeBudget decodes;
   clock::TaskPool pool;
 };
 

@@ -280,6 +280,47 @@ TEST_F(CacheTest, LargeImagesAreKeptAt256PixelsAndUploadedFourPerFrame) {
   for (toolkit::Point p : host.textures.created) EXPECT_EQ(p, (toolkit::Point{256, 128}));
 }
 
+// Four large pictures downloading at once: the decodes never hold more than the
+// budget between them, and each still becomes a 256 px thumbnail. A PNG too
+// large to decode whole within the budget is refused.
+TEST_F(CacheTest, LargePicturesDecodeWithinTheBudget) {
+  const struct {
+    const char* path;
+    std::string body;
+    toolkit::Point size;
+  } pictures[] = {
+      {"/16mp.jpg", Body(print::testing::jpegOf(Picture(4096, 4096))), {256, 256}},
+      {"/wide.jpg", Body(print::testing::jpegOf(Picture(5792, 2896))), {256, 128}},
+      {"/16mp.webp", Body(print::testing::webpOf(Picture(4096, 4096))), {256, 256}},
+      {"/8mp.png", Body(*print::encodePNG(Picture(2800, 2800))), {256, 256}},
+  };
+  for (const auto& p : pictures) {
+    ASSERT_LE(p.body.size(), Cache::kMaxBytes) << p.path;
+    server->On("GET", p.path, [&](const auto&) { return Image(p.body); });
+  }
+  const std::string png16 = Body(*print::encodePNG(Picture(4096, 4096)));
+  server->On("GET", "/16mp.png", [&](const auto&) { return Image(png16); });
+  auto cache = Make();
+  for (const auto& p : pictures) cache->Get(Url(p.path));
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.path);
+    ASSERT_TRUE(WaitReady(*cache, Url(p.path)));
+    EXPECT_EQ(cache->Get(Url(p.path)).Size, p.size);
+  }
+  EXPECT_GT(cache->PeakDecodeBytes(), 0u);
+  EXPECT_LE(cache->PeakDecodeBytes(), Cache::kDecodeBytes);
+
+  const std::size_t before = server->Requests().size();
+  for (int i = 0; i < 100 && server->Requests().size() == before; ++i) {
+    cache->Get(Url("/16mp.png"));
+    std::this_thread::sleep_for(10ms);
+  }
+  std::this_thread::sleep_for(100ms);
+  ++host.frame;
+  EXPECT_FALSE(cache->Get(Url("/16mp.png")).Ready);
+  EXPECT_LE(cache->PeakDecodeBytes(), Cache::kDecodeBytes);
+}
+
 TEST_F(CacheTest, ACapacityBelowOneKeepsOneImage) {
   auto cache = Cache::NewWithCapacity(&host, 0);
   ASSERT_TRUE(WaitReady(*cache, Url("/a.png")));

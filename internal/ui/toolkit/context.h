@@ -50,9 +50,11 @@ struct Context {
     return c;
   }
 
-  // Asks for another frame at `when` (at once when it has passed).
-  void InvalidateAt(clock::SteadyTime when) const {
-    Op op{.kind = OpKind::kRedraw};
+  // Asks for another frame at `when` (at once when it has passed). `area`
+  // (relative to the offset), when given, holds all that frame changes, so
+  // the window repaints only there; none: anything may change.
+  void InvalidateAt(clock::SteadyTime when, Rect area = {}) const {
+    Op op{.kind = OpKind::kRedraw, .rect = area};
     op.id = static_cast<std::uint64_t>(when.time_since_epoch().count());
     ops->Add(op);
   }

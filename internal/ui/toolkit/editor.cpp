@@ -10,6 +10,7 @@
 
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/paint.h"
+#include "internal/ui/toolkit/stand_ins.h"
 #include "internal/ui/toolkit/text_metrics.h"
 #include "internal/utf8/utf8.h"
 
@@ -84,12 +85,57 @@ struct Editor::Edit {
 // fed as that frame's only input, and the result is read back. ImGui never
 // keeps the editor active between frames, so the editor's record stays the
 // one truth and a text set by the owner always wins.
+//
+// ImGui holds the text with stand-ins for the characters it cannot (see
+// StandIns); typed text, the clipboard and the filter go through the same
+// stand-ins, and the editor's text is only ever the text mapped back.
 struct EditorAdapter {
+  // What ImGui's callbacks and clipboard reach for one editor's edits.
+  struct Session {
+    Editor& editor;
+    StandIns standIns{};
+    std::string buffer{};     // the text as ImGui holds it
+    std::string clipboard{};  // the pasted text as handed to ImGui
+    std::string typed{};      // a typed text going in as a paste
+    ImGuiIO* io = nullptr;
+    const char* (*getClipboard)(void*) = nullptr;
+    void (*setClipboard)(void*, const char*) = nullptr;
+    void* clipboardUser = nullptr;
+  };
+
   static int Callback(ImGuiInputTextCallbackData* data) {
-    auto* editor = static_cast<Editor*>(data->UserData);
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) return editor->Rejects(data->EventChar) ? 1 : 0;
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) Trim(*editor, data);
+    auto* session = static_cast<Session*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+      return session->editor.Rejects(session->standIns.Decode(static_cast<char32_t>(data->EventChar))) ? 1 : 0;
+    }
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) Trim(session->editor, data);
     return 0;
+  }
+
+  // Copies and pastes pass through the session's stand-ins while it runs.
+  static void RouteClipboard(Session& session, ImGuiIO& io) {
+    session.io = &io;
+    session.getClipboard = io.GetClipboardTextFn;
+    session.setClipboard = io.SetClipboardTextFn;
+    session.clipboardUser = io.ClipboardUserData;
+    io.ClipboardUserData = &session;
+    io.GetClipboardTextFn = [](void* user) -> const char* {
+      auto* s = static_cast<Session*>(user);
+      if (!s->typed.empty()) return s->typed.c_str();
+      const char* text = s->getClipboard != nullptr ? s->getClipboard(s->clipboardUser) : nullptr;
+      if (text == nullptr) return nullptr;
+      s->clipboard = s->standIns.Encode(text);
+      return s->clipboard.c_str();
+    };
+    io.SetClipboardTextFn = [](void* user, const char* text) {
+      auto* s = static_cast<Session*>(user);
+      if (s->setClipboard != nullptr) s->setClipboard(s->clipboardUser, s->standIns.Decode(text).c_str());
+    };
+  }
+  static void RestoreClipboard(const Session& session) {
+    session.io->GetClipboardTextFn = session.getClipboard;
+    session.io->SetClipboardTextFn = session.setClipboard;
+    session.io->ClipboardUserData = session.clipboardUser;
   }
 
   // A paste may bring more than the limit: what goes beyond it is cut from
@@ -114,12 +160,12 @@ struct EditorAdapter {
     }
   }
 
-  static bool Run(Editor& editor) {
+  static bool Run(Session& session) {
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit;
-    if (editor.singleLine_) {
-      return ImGui::InputText("##text", &editor.text_, flags, &Callback, &editor);
+    if (session.editor.singleLine_) {
+      return ImGui::InputText("##text", &session.buffer, flags, &Callback, &session);
     }
-    return ImGui::InputTextMultiline("##text", &editor.text_, {4096, 4096}, flags, &Callback, &editor);
+    return ImGui::InputTextMultiline("##text", &session.buffer, {4096, 4096}, flags, &Callback, &session);
   }
 
   static void Apply(Editor& editor, const std::vector<Editor::Edit>& edits) {
@@ -139,9 +185,12 @@ struct EditorAdapter {
     // A fresh state every time: the text may have been set since.
     if (g.InputTextState.ID == id) g.InputTextState.ID = 0;
     if (g.ActiveId == id) ImGui::ClearActiveID();
+    Session session{.editor = editor};
+    session.buffer = session.standIns.Encode(editor.text_);
+    RouteClipboard(session, io);
     // Navigation's activation makes it active at once, without a click.
     g.NavActivateInputId = id;
-    Run(editor);
+    Run(session);
     g.NavActivateInputId = 0;
     ImGuiInputTextState* state = ImGui::GetInputTextState(id);
     if (state != nullptr && g.ActiveId == id) {
@@ -158,37 +207,59 @@ struct EditorAdapter {
           editor.events_.push_back({EditorEvent::Kind::kSubmit});
           continue;
         }
-        const std::string before = editor.text_;
-        Feed(io, edit, true);
-        Run(editor);
-        Feed(io, edit, false);
-        if (editor.text_ != before) editor.events_.push_back({EditorEvent::Kind::kChange});
+        Feed(session, edit, true);
+        Run(session);
+        Feed(session, edit, false);
+        std::string after = session.standIns.Decode(session.buffer);
+        if (after != editor.text_) {
+          editor.text_ = std::move(after);
+          editor.events_.push_back({EditorEvent::Kind::kChange});
+        }
       }
       editor.caret_ = state->Stb.cursor;
       editor.selStart_ = state->Stb.select_start;
       editor.selEnd_ = state->Stb.select_end;
       ImGui::ClearActiveID();
     }
+    RestoreClipboard(session);
     ImGui::PopID();
     ImGui::End();
     ImGui::PopStyleColor(static_cast<int>(std::size(kDrawnColours)));
   }
 
   // Presents one edit as ImGui's input of the moment, or takes it back.
-  static void Feed(ImGuiIO& io, const Editor::Edit& edit, bool on) {
-    const std::uint8_t mods = on && edit.kind == Editor::Edit::Kind::kKey ? edit.key.modifiers : 0;
+  // ImGui drops typed private-use characters, so a typed text that needs
+  // stand-ins goes in as a paste of itself.
+  static void Feed(Session& session, const Editor::Edit& edit, bool on) {
+    ImGuiIO& io = *session.io;
+    if (edit.kind == Editor::Edit::Kind::kKey) return Press(io, edit.key, on);
+    if (on) {
+      std::string text = session.standIns.Encode(edit.text);
+      if (text == edit.text) {
+        Press(io, {}, false);
+        io.AddInputCharactersUTF8(text.c_str());
+        return;
+      }
+      session.typed = std::move(text);
+    } else if (session.typed.empty()) {
+      io.InputQueueCharacters.resize(0);
+      return;
+    } else {
+      session.typed.clear();
+    }
+    Press(io, {Key::kCharacter, U'v', kCtrl, true}, on);
+  }
+
+  // Holds a key and its modifiers down, or lets them go.
+  static void Press(ImGuiIO& io, const KeyEvent& key, bool on) {
+    const std::uint8_t mods = on ? key.modifiers : 0;
     io.KeyCtrl = (mods & kCtrl) != 0;
     io.KeyShift = (mods & kShift) != 0;
     io.KeyAlt = (mods & kAlt) != 0;
     io.KeySuper = (mods & kSuper) != 0;
     io.KeyMods = (io.KeyCtrl ? ImGuiKeyModFlags_Ctrl : 0) | (io.KeyShift ? ImGuiKeyModFlags_Shift : 0) |
                  (io.KeyAlt ? ImGuiKeyModFlags_Alt : 0) | (io.KeySuper ? ImGuiKeyModFlags_Super : 0);
-    if (edit.kind == Editor::Edit::Kind::kText) {
-      if (on) io.AddInputCharactersUTF8(edit.text.c_str());
-      else io.InputQueueCharacters.resize(0);
-      return;
-    }
-    const int index = KeyIndex(edit.key);
+    const int index = KeyIndex(key);
     if (index < 0) return;
     io.KeysDown[index] = on;
     io.KeysDownDuration[index] = on ? 0.0f : -1.0f;

@@ -127,6 +127,50 @@ TEST_F(EditorTest, TextSetByTheOwnerWinsWhileFocused) {
   EXPECT_EQ(first.Text(), "427");
 }
 
+// Characters ImGui's 16-bit editor cannot hold, and ones it holds but the
+// kit cannot shape, stay as they were around every kind of edit; only their
+// drawing falls back.
+TEST_F(EditorTest, TextKeepsEveryCharacterThroughTypingDeletingAndPasting) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"emoji set by the program", "Cake \U0001F382 for table 4"},
+      {"joined emoji and a flag", "\U0001F469\u200D\U0001F469\u200D\U0001F467 \U0001F1E9\U0001F1EA"},
+      {"combining marks", "e\u0301clair, \u0061\u0308\u0323"},
+      {"right-to-left letters", "\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 12"},
+      {"private-use characters", "\uE000 icon \U000F0001"},
+      {"a stray byte", "caf\xE9 \U0001F370"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    first.SetText(c.text);
+    FocusFirst();
+    Press(Key::kEnd);
+    Type("!");
+    EXPECT_EQ(first.Text(), c.text + "!");
+    Press(Key::kBackspace);
+    Press(Key::kHome);
+    driver->SetClipboard("\u00BB\U0001F355");
+    Press(Key::kCharacter, kCtrl, U'v');
+    EXPECT_EQ(first.Text(), "\u00BB\U0001F355" + c.text);
+    Press(Key::kBackspace);
+    Press(Key::kBackspace);
+    Press(Key::kEnd);
+    Type("\U0001F370");
+    EXPECT_EQ(first.Text(), c.text + "\U0001F370");
+    Press(Key::kCharacter, kCtrl, U'a');
+    Press(Key::kCharacter, kCtrl, U'x');
+    EXPECT_EQ(first.Text(), "");
+    EXPECT_EQ(driver->Clipboard(), c.text + "\U0001F370");
+    Press(Key::kCharacter, kCtrl, U'v');
+    EXPECT_EQ(first.Text(), c.text + "\U0001F370");
+  }
+  const auto texts = Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0].text, "caf\uFFFD \uFFFD\uFFFD");
+}
+
 TEST_F(EditorTest, CopyAndCutGoToTheClipboard) {
   FocusFirst();
   Type("till");

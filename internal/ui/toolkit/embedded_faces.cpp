@@ -26,6 +26,7 @@ const FontFaces& EmbeddedFaces() {
     f.heading = weights("SchibstedGrotesk");
     f.body = weights("PublicSans");
     f.mono = weights("JetBrainsMono");
+    f.bodyArrows = f.heading;
     f.fallbacks = {print::embeddedFontFiles().notoSans, data("NotoSansSymbols-Regular.ttf"),
                    data("NotoSansSymbols2-Regular.ttf"), data("NotoSansMath-Regular.ttf")};
     return f;

@@ -33,6 +33,7 @@ class Pass {
       Deferred d = deferred_[i];
       Walk(d.begin, d.end, d.offset, {window_, 0}, true);
     }
+    if (wholeRedraw_) result_.redrawArea.reset();
     return std::move(result_);
   }
 
@@ -128,6 +129,12 @@ class Pass {
         case OpKind::kRedraw: {
           clock::SteadyTime at{clock::Duration(static_cast<clock::Duration::rep>(op.id))};
           if (!result_.redrawAt || at < *result_.redrawAt) result_.redrawAt = at;
+          if (op.rect.Empty()) {
+            wholeRedraw_ = true;
+          } else {
+            const Rect area = r.Intersect(window_);
+            result_.redrawArea = result_.redrawArea ? result_.redrawArea->Union(area) : area;
+          }
           if (record_) record_->redraws.push_back(at);
           break;
         }
@@ -217,6 +224,7 @@ class Pass {
   std::vector<Point> offsets_;
   std::vector<Clip> clips_;
   bool deferring_ = false;
+  bool wholeRedraw_ = false;  // a redraw named no area
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ struct PassResult {
   std::vector<InputArea> areas;
   std::vector<Rect> cursorAreas;
   std::optional<clock::SteadyTime> redrawAt;
+  // All the next frame changes, in window pixels, when every redraw asked
+  // for named its area.
+  std::optional<Rect> redrawArea;
   std::optional<TextInputRequest> textInput;
 };
 

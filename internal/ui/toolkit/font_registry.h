@@ -3,6 +3,8 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -29,60 +31,92 @@ struct FontFaces {
   std::vector<Face> heading;
   std::vector<Face> body;  // also the default face
   std::vector<Face> mono;
+  // Arrows for the body stack, whose faces have none, in its weights;
+  // merged before the fallbacks.
+  std::vector<Face> bodyArrows;
   std::vector<std::span<const std::byte>> fallbacks;
 };
 
 // The kit's embedded faces: Schibsted Grotesk, Public Sans and JetBrains Mono,
-// with Noto Sans, Noto Sans Symbols, Symbols 2 and Math behind each.
+// with Noto Sans, Noto Sans Symbols, Symbols 2 and Math behind each; Public
+// Sans takes its arrows from Schibsted Grotesk in the same weight.
 const FontFaces& EmbeddedFaces();
+
+// The characters first..last (at most U+FFFF).
+struct CharRange {
+  char16_t first = 0;
+  char16_t last = 0;
+};
 
 // A font found for a label: exact when it was baked at the size asked for
 // with every character of the text; otherwise the nearest baked font stands
-// in for this frame and the registry rebakes before the next.
+// in (a missing character draws as the fallback glyph) until the registry
+// has baked what was asked for.
 struct FontUse {
   ImFont* font = nullptr;
   bool exact = false;
 };
 
-// Bakes fonts on demand into one atlas with the FreeType builder. A frame
-// only notes what it lacks; the atlas is rebuilt between frames (never inside
-// one) and the frame that noted the lack asks for one more.
+// Where fonts missing after the first bake are baked: between frames on the
+// UI thread (frames of tests follow each other predictably), or on a thread
+// of their own while frames go on drawing with what exists (the window).
+enum class FontBaking : std::uint8_t { kBetweenFrames, kInBackground };
+
+// Bakes fonts on demand into an atlas with the FreeType builder. A frame only
+// notes what it lacks; a new atlas is baked with everything asked for so far
+// and takes the old one's place between frames (never inside one). The first
+// bake always runs between frames, since frames need an atlas to draw with.
 class FontRegistry {
  public:
-  explicit FontRegistry(const FontFaces& faces);
+  explicit FontRegistry(const FontFaces& faces, FontBaking baking = FontBaking::kBetweenFrames);
   ~FontRegistry();
   FontRegistry(const FontRegistry&) = delete;
   FontRegistry& operator=(const FontRegistry&) = delete;
 
-  // Between frames: rebuilds the atlas when a font or character is missing.
-  // True when it did (the texture must then be uploaded again). Fails when
-  // the builder fails, which leaves no font baked.
-  [[nodiscard]] Result<bool> Rebuild();
-  // Whether a frame noted something missing since the last rebuild.
-  bool Pending() const { return pending_; }
+  // Between frames: puts a finished atlas in place, or starts baking one
+  // when a font or character is missing (in the background, `baked` is
+  // called from the baking thread when it is done). True when the atlas
+  // changed: the texture must be uploaded again, and the ImGui context
+  // pointed at Atlas(). Fails when the builder fails, which leaves the
+  // fonts that were baked.
+  [[nodiscard]] Result<bool> Rebuild(const std::function<void()>& baked = {});
+  // Whether something a frame noted missing is not in the atlas yet.
+  bool Pending() const { return pending_ || Baking(); }
+  // Whether an atlas is being baked in the background.
+  bool Baking() const { return next_.valid(); }
+  // Waits until a background bake is done (it is put in place by the next
+  // Rebuild).
+  void AwaitBake() const;
+
+  // Fonts and characters to bake at the next rebuild besides what frames
+  // ask for, so that the first frames that show them find them baked.
+  void Preload(std::span<const FontKey> keys, std::span<const CharRange> characters);
 
   // For a label of this frame; characters above U+FFFF must already have
   // been replaced.
   FontUse Use(FontKey key, std::string_view text);
 
-  ImFontAtlas* Atlas() { return atlas_.get(); }
-  std::size_t BakedCount() const { return baked_.size(); }
+  ImFontAtlas* Atlas();
+  std::size_t BakedCount() const;
+  // Atlases put in place so far.
+  int Rebuilds() const { return rebuilds_; }
 
  private:
-  struct Baked {
-    FontKey key{};
-    ImFont* font;
-  };
-  const Face* PrimaryFor(FontKey key) const;
+  struct Bake;
+  using Chars = std::bitset<0x10000>;
+  static Result<std::unique_ptr<Bake>> BakeAtlas(const FontFaces& faces, std::vector<FontKey> keys, const Chars& chars);
+  Result<bool> Install(Result<std::unique_ptr<Bake>> bake);
   ImFont* Nearest(FontKey key) const;
+  void Want(FontKey key);
 
   const FontFaces& faces_;
-  std::unique_ptr<ImFontAtlas> atlas_;
-  std::vector<Baked> baked_;
-  std::vector<FontKey> wanted_;
-  std::bitset<0x10000> chars_;     // characters every font is baked with
-  std::vector<std::uint16_t> ranges_;  // the atlas keeps pointers into it
-  bool pending_ = true;
+  const FontBaking baking_;
+  std::unique_ptr<Bake> current_;  // the atlas frames draw with
+  std::future<Result<std::unique_ptr<Bake>>> next_;
+  std::vector<FontKey> wanted_;  // asked for, not yet in the current atlas
+  Chars chars_;                  // asked for so far; every font gets them all
+  bool pending_ = true;          // asked for since the last bake started
+  int rebuilds_ = 0;
 };
 
 }  // namespace qb::toolkit

@@ -36,6 +36,28 @@ TEST_F(LabelTest, ANewSizeOrCharacterIsExactFromTheNextFrame) {
   EXPECT_TRUE(Draw(style, "Total €").items[0].exactFont);
 }
 
+// In the background a missing character is baked while frames go on with
+// what exists; the finished bake asks for the frame that draws it.
+TEST(FontBakingTest, InTheBackgroundFramesDrawOnUntilTheBakeAsksForOne) {
+  auto driver = testing::Headless::New({.sizeDp = {300, 200}, .fontBaking = FontBaking::kInBackground});
+  std::string text = "Total";
+  auto frame = [&] {
+    auto drawn = driver->Frame([&](Context& ctx) { LayoutLabel(ctx, driver->theme(), {}, text); });
+    EXPECT_TRUE(drawn);
+    return driver->Record().items.at(0).exactFont;
+  };
+  EXPECT_TRUE(frame()) << "the first bake runs between frames";
+  text = "Total \u0436";
+  EXPECT_FALSE(frame());
+  EXPECT_TRUE(driver->NextFrame().has_value()) << "the next frame starts the bake";
+  EXPECT_FALSE(frame());
+  EXPECT_TRUE(driver->Fonts().Baking());
+  driver->Fonts().AwaitBake();
+  EXPECT_TRUE(driver->NextFrame().has_value()) << "the finished bake asks for a frame";
+  EXPECT_TRUE(frame());
+  EXPECT_FALSE(driver->Fonts().Pending());
+}
+
 TEST_F(LabelTest, ACharacterAboveTheBasicPlaneDrawsTheFallback) {
   LabelStyle style{};
   Draw(style, "a\U0001F600b");
@@ -68,6 +90,19 @@ TEST_F(LabelTest, EveryStackAndWeightBakes) {
       EXPECT_TRUE(rec.items[0].exactFont);
       EXPECT_GT(rec.items[0].rect.Width(), 0);
     }
+  }
+}
+
+// Public Sans has no arrows: body text takes them from the heading face in
+// its own weight, not from a symbol face drawn in one weight for all.
+TEST_F(LabelTest, ArrowsInBodyTextComeFromAFaceOfTheSameWeight) {
+  for (Weight w : {Weight::kNormal, Weight::kSemiBold, Weight::kExtraBold}) {
+    auto width = [&](FontStack stack) {
+      LabelStyle style{.stack = stack, .weight = w, .sizeSp = 40};
+      Draw(style, "\u2190\u2192");
+      return Draw(style, "\u2190\u2192").items.at(0).rect.Width();
+    };
+    EXPECT_EQ(width(FontStack::kBody), width(FontStack::kHeading)) << static_cast<int>(w);
   }
 }
 

@@ -43,6 +43,15 @@ class FrameCore {
 
   Router& Input() { return router_; }
   RedrawScheduler& Scheduler() { return scheduler_; }
+
+  // When the next frame is due; none while at rest. Frames that only
+  // loaders ask for (each named the small area it changes) come at most
+  // every kAnimationInterval after the last frame, which holds a window
+  // with a loader alone to a small share of a core under software OpenGL;
+  // input, changes and other animations draw when they ask.
+  std::optional<clock::SteadyTime> NextFrame() const;
+  bool Due(clock::SteadyTime now) const;
+  static constexpr clock::Duration kAnimationInterval = std::chrono::milliseconds(60);
   FrameQueue& Queue() { return queue_; }
   FontRegistry& Fonts() { return fonts_; }
   void SetTextures(TextureStore* textures) { textures_ = textures; }
@@ -55,14 +64,20 @@ class FrameCore {
   void SetClipboardText(const std::string& text);
   std::string ClipboardText();
 
-  // Before a frame: runs queued work, frees released textures and rebuilds
-  // the font atlas when a frame asked for it; true when it was rebuilt (the
-  // renderer must upload it again).
+  // Before a frame: runs queued work, frees released textures and puts a
+  // newly baked font atlas in place (or starts baking one) when a frame
+  // asked for it; true when the atlas changed (the renderer must upload it
+  // again).
   [[nodiscard]] Result<bool> Prepare();
 
   // Lays the frame out and turns it into ImGui's draw data (ImGui::GetDrawData
   // while this core is current). `record`, when given, gets what was drawn.
   void Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record);
+
+  // The area the last frame changed, in window pixels: set when the frame
+  // came only from a deadline whose frame named what would change by then;
+  // none when anything may have changed.
+  std::optional<Rect> Damage() const { return damage_; }
 
   // Whether the pointer lies over a hand-cursor area of the last frame.
   bool HandCursor() const;
@@ -70,14 +85,24 @@ class FrameCore {
   // none while no editor has the focus.
   const std::optional<TextInputRequest>& TextInput() const { return textInput_; }
 
+  // Queues a pointer move; true when a frame must show it (hover or the
+  // cursor's shape changes). A move that changes nothing draws no frame.
+  bool MovePointer(Point position);
+
  private:
+  bool InCursorArea(Point p) const;
+
   FontRegistry& fonts_;
+  std::function<void()> wake_;
   Router router_;
   RedrawScheduler scheduler_;
   FrameQueue queue_;
   TextureStore* textures_ = nullptr;
   Ops ops_;
   std::vector<Rect> cursorAreas_;
+  std::optional<Rect> nextArea_;  // what the last frame said the next changes
+  clock::SteadyTime lastFrame_{};
+  std::optional<Rect> damage_;
   std::optional<TextInputRequest> textInput_;
   ImGuiContext* imgui_ = nullptr;
 };

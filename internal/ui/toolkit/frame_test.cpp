@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/label.h"
+#include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/texture.h"
@@ -41,9 +43,43 @@ TEST_F(IdleTest, AWindowAtRestDrawsNothingAndInputDrawsOnlyTheSettlingFrame) {
   EXPECT_EQ(Run(milliseconds(200)), 0);
   driver->Click({10, 10});
   EXPECT_EQ(Run(milliseconds(200)), 1);
+  const struct {
+    const char* name;
+    std::vector<Point> moves;
+    int frames;
+  } cases[] = {
+      {"within the button", {{20, 20}, {21, 21}, {49, 49}}, 0},
+      {"off the button", {{60, 60}}, 1},
+      {"about the empty window", {{70, 60}, {90, 99}}, 0},
+      {"off and back between frames", {{20, 20}, {80, 80}}, 1},
+      {"onto the button", {{30, 30}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Point p : c.moves) driver->Move(p);
+    EXPECT_EQ(Run(milliseconds(200)), c.frames);
+  }
+}
+
+TEST_F(IdleTest, MovesWhileAPressIsHeldDrawFrames) {
+  Run(milliseconds(5));
+  driver->Press({10, 10});
+  EXPECT_EQ(Run(milliseconds(50)), 1);
   driver->Move({20, 20});
-  driver->Move({21, 21});
-  EXPECT_EQ(Run(milliseconds(200)), 1);
+  EXPECT_EQ(Run(milliseconds(50)), 1);
+  driver->Release({20, 20});
+  EXPECT_EQ(Run(milliseconds(50)), 1);
+}
+
+TEST_F(IdleTest, ARedrawThatNamesItsAreaIsPacedAndInputIsNot) {
+  body = [this](Context& ctx) {
+    button.Layout(ctx, [](Context&) { return Dimensions{{50, 50}}; });
+    ctx.InvalidateAt(ctx.now + milliseconds(16), {60, 60, 70, 70});
+  };
+  Run(milliseconds(5));
+  EXPECT_EQ(Run(milliseconds(600)), milliseconds(600) / FrameCore::kAnimationInterval);
+  driver->Click({10, 10});
+  EXPECT_EQ(Run(milliseconds(1)), 1) << "input draws at once";
 }
 
 TEST_F(IdleTest, ARedrawFromAnotherThreadWakesTheLoop) {
@@ -112,6 +148,27 @@ TEST(FrameTest, KeysPressedAndReleasedBetweenFramesAreAllSeen) {
   EXPECT_EQ(keys[2], (KeyEvent{Key::kCharacter, U'[', kCtrl | kAlt, true}));
   ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.Disabled().source.Keys(); }));
   EXPECT_TRUE(keys.empty());
+}
+
+// Some 300,000 vertices in one draw list: more than 16-bit indices reach.
+TEST(FrameTest, AFrameOfFiveThousandRowsDraws) {
+  auto driver = testing::Headless::New({.sizeDp = {800, 600}});
+  constexpr int kRows = 5000;
+  const auto rows = [&](Context& ctx) {
+    for (int i = 0; i < kRows; ++i) {
+      const Point at{(i / 50) * 8, (i % 50) * 12};
+      Fill(ctx, Rect::FromSize(at, {8, 12}), {200, 200, 200, 255});
+      Place(ctx, Constraints::Loose({400, 12}), at, [&](Context& c) {
+        return LayoutLabel(c, driver->theme(), {.sizeSp = 10}, "Espresso 2,50");
+      });
+    }
+  };
+  ASSERT_TRUE(driver->Frame(rows));
+  auto drawn = driver->Frame(rows);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(std::count_if((*drawn)->items.begin(), (*drawn)->items.end(),
+                          [](const DrawnItem& i) { return i.kind == DrawnItem::Kind::kText; }),
+            kRows);
 }
 
 }  // namespace

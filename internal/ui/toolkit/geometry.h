@@ -37,6 +37,12 @@ struct Rect {
     if (r.Empty()) return {r.x0, r.y0, r.x0, r.y0};
     return r;
   }
+  // The smallest rectangle holding both.
+  Rect Union(const Rect& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -6,13 +6,33 @@
 namespace qb::toolkit {
 
 void Router::QueuePointerMove(Point position) {
+  latest_ = position;
+  latestInside_ = true;
+  if (!queue_.empty() && queue_.back().kind == Queued::Kind::kMove) {
+    queue_.back().position = position;
+    return;
+  }
   queue_.push_back({.kind = Queued::Kind::kMove, .position = position});
 }
-void Router::QueuePointerLeave() { queue_.push_back({.kind = Queued::Kind::kLeave}); }
+bool Router::MoveChangesHover(Point position) const {
+  if (!latestInside_ || grabbed_ != nullptr) return true;
+  auto ownerAt = [&](Point p) {
+    const InputArea* top = TopmostAt(p);
+    return top != nullptr ? top->owner : nullptr;
+  };
+  return ownerAt(position) != ownerAt(latest_);
+}
+void Router::QueuePointerLeave() {
+  latestInside_ = false;
+  queue_.push_back({.kind = Queued::Kind::kLeave});
+}
 void Router::QueuePress(Point position) {
+  latest_ = position;
+  latestInside_ = true;
   queue_.push_back({.kind = Queued::Kind::kPress, .position = position});
 }
 void Router::QueueRelease(Point position) {
+  latest_ = position;
   queue_.push_back({.kind = Queued::Kind::kRelease, .position = position});
 }
 void Router::QueueKey(const KeyEvent& key) { queue_.push_back({.kind = Queued::Kind::kKey, .key = key}); }

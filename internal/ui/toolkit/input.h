@@ -85,7 +85,12 @@ struct InputArea {
 // goes to the topmost modal area's owner. Only the UI thread uses it.
 class Router {
  public:
+  // Moves queued one after another are one move, to where the last went.
   void QueuePointerMove(Point position);
+  // Whether a pointer move to `position` changes what the last frame's
+  // areas show: the pointer comes in, a press is held, or the topmost owner
+  // under the pointer changes.
+  bool MoveChangesHover(Point position) const;
   void QueuePointerLeave();
   void QueuePress(Point position);
   void QueueRelease(Point position);
@@ -109,6 +114,8 @@ class Router {
   void Focus(Tag owner) { focused_ = owner; }
   const std::vector<KeyEvent>& Keys() const { return keys_; }
   Point PointerPosition() const { return pointer_; }
+  // Where the pointer was last queued to be, routed or not.
+  Point LatestPointer() const { return latest_; }
   // Counts the frames routed, so that state is taken once per frame.
   std::uint64_t Frame() const { return frame_; }
 
@@ -127,6 +134,8 @@ class Router {
   void Deliver(Tag owner, InputEvent event);
 
   std::deque<Queued> queue_;
+  Point latest_{};             // where the pointer was last queued to be
+  bool latestInside_ = false;  // whether it was inside the window then
   std::vector<InputArea> areas_;
   std::size_t modalFrom_ = 0;  // the areas from here on lie above the topmost modal one
   Tag modalOwner_ = nullptr;

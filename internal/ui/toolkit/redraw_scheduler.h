@@ -17,6 +17,9 @@ class RedrawScheduler {
   }
 
   bool Due(clock::SteadyTime now) const { return now_ || (deadline_ && *deadline_ <= now); }
+  // Whether the next frame was asked for at once (input, a change), rather
+  // than only by a deadline.
+  bool Invalidated() const { return now_; }
   // The earliest time a frame is due; none while at rest.
   std::optional<clock::SteadyTime> Next() const {
     if (now_) return clock::SteadyTime::min();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <thread>
 
 #include "internal/clock/real_clock.h"
@@ -84,6 +86,88 @@ class GlTextures final : public TextureStore {
   }
 };
 
+// Frames are drawn into a canvas of their own and copied to the window, so
+// that a frame may repaint only the area it changed and keep the rest.
+class Canvas {
+ public:
+  Canvas() {
+    genFramebuffers_ = Load<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    deleteFramebuffers_ = Load<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+    bindFramebuffer_ = Load<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    framebufferTexture2D_ = Load<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+    blitFramebuffer_ = Load<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  ~Canvas() { Release(); }
+
+  bool Usable() const {
+    return genFramebuffers_ && deleteFramebuffers_ && bindFramebuffer_ && framebufferTexture2D_ && blitFramebuffer_;
+  }
+
+  // Binds the canvas for drawing at `size`; false when it was made anew
+  // (its pixels are undefined, so the frame must be drawn whole).
+  bool Bind(Point size) {
+    const bool kept = framebuffer_ != 0 && size == size_;
+    if (!kept) {
+      Release();
+      size_ = size;
+      glGenTextures(1, &texture_);
+      glBindTexture(GL_TEXTURE_2D, texture_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      genFramebuffers_(1, &framebuffer_);
+      bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
+      framebufferTexture2D_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    }
+    bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
+    return kept;
+  }
+
+  // Copies the canvas to the window's back buffer and binds that again.
+  void Present() {
+    bindFramebuffer_(GL_READ_FRAMEBUFFER, framebuffer_);
+    bindFramebuffer_(GL_DRAW_FRAMEBUFFER, 0);
+    blitFramebuffer_(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bindFramebuffer_(GL_FRAMEBUFFER, 0);
+  }
+
+ private:
+  template <typename Fn>
+  static Fn Load(const char* name) {
+    return reinterpret_cast<Fn>(SDL_GL_GetProcAddress(name));
+  }
+  void Release() {
+    if (framebuffer_ != 0) deleteFramebuffers_(1, &framebuffer_);
+    if (texture_ != 0) glDeleteTextures(1, &texture_);
+    framebuffer_ = texture_ = 0;
+  }
+
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers_ = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers_ = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer_ = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D_ = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer_ = nullptr;
+  GLuint framebuffer_ = 0;
+  GLuint texture_ = 0;
+  Point size_{};
+};
+
+// Cuts every command of the draw data to `area`: the renderer skips those
+// left empty and paints the others only inside it.
+void ClipDrawData(ImDrawData& data, Rect area) {
+  for (ImDrawList* list : std::span(data.CmdLists, static_cast<std::size_t>(data.CmdListsCount))) {
+    for (ImDrawCmd& cmd : list->CmdBuffer) {
+      ImVec4& c = cmd.ClipRect;
+      c.x = std::max(c.x, static_cast<float>(area.x0));
+      c.y = std::max(c.y, static_cast<float>(area.y0));
+      c.z = std::max(c.x, std::min(c.z, static_cast<float>(area.x1)));
+      c.w = std::max(c.y, std::min(c.w, static_cast<float>(area.y1)));
+    }
+  }
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -100,6 +184,7 @@ struct Window::Impl {
   char* clipboard = nullptr;  // SDL's copy of the clipboard, last read
   std::unique_ptr<FrameCore> core;
   GlTextures textures;
+  std::unique_ptr<Canvas> canvas;  // with the GL context
   bool rendererUp = false;
   bool closing = false;
   int frames = 0;
@@ -110,6 +195,7 @@ struct Window::Impl {
       core->MakeCurrent();
       ImGui_ImplOpenGL3_Shutdown();
     }
+    canvas.reset();
     core.reset();
     SDL_free(clipboard);
     if (hand) SDL_FreeCursor(hand);
@@ -165,8 +251,7 @@ struct Window::Impl {
         s.Invalidate();
         break;
       case SDL_MOUSEMOTION:
-        in.QueuePointerMove(ToPx(e.motion.x, e.motion.y));
-        s.Invalidate();
+        if (core->MovePointer(ToPx(e.motion.x, e.motion.y))) s.Invalidate();
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueuePress(ToPx(e.button.x, e.button.y));
@@ -227,10 +312,23 @@ struct Window::Impl {
     ImGui_ImplOpenGL3_NewFrame();
     Point size = SizePx();
     core->Draw({size, CurrentMetric(), clock->SteadyNow(), clock->Now()}, layout, nullptr);
+    const bool kept = canvas->Bind(size);
+    // A new atlas changes every text; otherwise a frame of an animation
+    // repaints only what it said would change.
+    const std::optional<Rect> damage = kept && !*rebuilt ? core->Damage() : std::nullopt;
     glViewport(0, 0, size.x, size.y);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (damage) {
+      ClipDrawData(*ImGui::GetDrawData(), *damage);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(damage->x0, size.y - damage->y1, damage->Width(), damage->Height());
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    canvas->Present();
     SyncTextInput();
     bool wantHand = core->HandCursor();
     if (wantHand != handShown) {
@@ -273,6 +371,8 @@ Result<std::unique_ptr<Window>> Window::New(const WindowOptions& options, FontRe
   if (!impl->gl) return Fail(std::string("create OpenGL context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(impl->window, impl->gl);
   SDL_GL_SetSwapInterval(0);
+  impl->canvas = std::make_unique<Canvas>();
+  if (!impl->canvas->Usable()) return Fail("OpenGL without framebuffer objects");
   impl->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   impl->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   RedrawEventType();
@@ -289,11 +389,11 @@ Status Window::Run(FrameLayout layout) {
   if (std::this_thread::get_id() != w.owner) return Fail("window run from a thread that did not make it");
   w.closing = false;
   while (!w.closing) {
-    std::optional<clock::SteadyTime> next = w.core->Scheduler().Next();
+    std::optional<clock::SteadyTime> next = w.core->NextFrame();
     clock::SteadyTime now = w.clock->SteadyNow();
     // At rest only an event wakes the loop; a deadline bounds the sleep.
     int timeout = -1;
-    if (w.core->Scheduler().Due(now)) {
+    if (w.core->Due(now)) {
       timeout = 0;
     } else if (next) {
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
@@ -307,7 +407,7 @@ Status Window::Run(FrameLayout layout) {
         if (!w.Handle(e)) return Ok();
       }
     }
-    if (w.core->Scheduler().Due(w.clock->SteadyNow())) {
+    if (w.core->Due(w.clock->SteadyNow())) {
       Status drawn = w.DrawFrame(layout);
       if (!drawn) return drawn;
       SDL_GL_SwapWindow(w.window);
@@ -335,10 +435,11 @@ Metric Window::CurrentMetric() const { return impl_->CurrentMetric(); }
 Result<print::Image> Window::Capture(FrameLayout layout) {
   Impl& w = *impl_;
   // A frame that lacked a font is drawn again once it is baked.
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     Status drawn = w.DrawFrame(layout);
     if (!drawn) return Fail(drawn.error());
     if (!w.fonts->Pending()) break;
+    w.fonts->AwaitBake();
   }
   Point size = w.SizePx();
   auto image = print::Image::New(size.x, size.y);

@@ -1,6 +1,5 @@
 #include "internal/modules/checkout/cart/active_cart.h"
 
-#include "internal/clock/ticker.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/cart/cart_snapshot_json.h"
 
@@ -12,7 +11,11 @@ constexpr std::string_view kCurrentRow = "current";
 }  // namespace
 
 ActiveCart::ActiveCart(Cart& cart, store::Querier& db, clock::Clock& clock, logging::Logger logger)
-    : cart_(cart), db_(db), clock_(clock), logger_(std::move(logger)) {}
+    : cart_(cart), db_(db), clock_(clock), logger_(std::move(logger)) {
+  cart_.SetChangeListener([this] { changed_.Offer(); });
+}
+
+ActiveCart::~ActiveCart() { cart_.SetChangeListener(nullptr); }
 
 void ActiveCart::Restore(const Context& ctx) {
   if (!cart_.IsEmpty()) return;
@@ -28,17 +31,22 @@ void ActiveCart::Restore(const Context& ctx) {
   logger_.Info("restored active cart from previous session", {{"items", snapshot->Items.size()}});
 }
 
-void ActiveCart::Save(const Context& ctx) {
+bool ActiveCart::Save(const Context& ctx) {
   std::lock_guard lock(save_mu_);
   const CartSnapshot snapshot = cart_.Snapshot();
   if (snapshot.Items.empty() || (!taken_.empty() && snapshot.StationReference == taken_)) {
-    // Every tick, so that a row left by a failed delete or another writer goes too.
-    if (Status removed = remove(ctx); !removed) logger_.Warn("clear active cart failed", {{"error", removed.error()}});
-    return;
+    // Whenever asked, so that a row left by a failed delete or another writer goes too.
+    if (Status removed = remove(ctx); !removed) {
+      logger_.Warn("clear active cart failed", {{"error", removed.error()}});
+      return false;
+    }
+    return true;
   }
   if (Status written = write(ctx, EncodeCartSnapshot(snapshot)); !written) {
     logger_.Warn("persist active cart failed", {{"error", written.error()}});
+    return false;
   }
+  return true;
 }
 
 Status ActiveCart::BeforePlacement(const Context& ctx, const Cart& cart, const CartSnapshot& sent) {
@@ -72,9 +80,15 @@ Status ActiveCart::remove(const Context& ctx) {
 }
 
 void ActiveCart::Run(const Context& ctx) {
-  clock::Ticker ticker(clock_, kSaveInterval);
-  while (ticker.Wait(ctx)) Save(ctx);
-  ticker.Stop();
+  clock::SteadyTime tick = clock_.SteadyNow() + kSaveInterval;
+  bool pending = true;  // the first tick clears a row an earlier run left
+  for (;;) {
+    if (!pending && !changed_.Wait(ctx)) return;
+    // The first tick of the save interval's phase that is still to come.
+    tick = clock::NextTick(tick - kSaveInterval, kSaveInterval, clock_.SteadyNow());
+    if (!clock_.SleepUntil(ctx, tick)) return;
+    pending = !Save(ctx);
+  }
 }
 
 Status ActiveCart::EndSale(const std::function<Status()>& remove) {

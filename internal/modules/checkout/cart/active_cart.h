@@ -8,6 +8,7 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
+#include "internal/clock/wakeup.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/cart/placement_journal.h"
 #include "internal/store/querier.h"
@@ -20,7 +21,7 @@ class Cart;
 // loss halfway through it loses nothing: the cart's stored form is the row
 // "current" of active_cart while the cart has lines, rewritten on the next
 // tick after any change, and deleted while the cart is empty. Other rows of
-// the table are never touched.
+// the table are never touched. Between changes the loop sleeps.
 //
 // A placement writes through at once: the sale with its key before it is
 // sent, and its end as soon as it was taken. A taken sale is never written
@@ -32,8 +33,10 @@ class ActiveCart final : public PlacementJournal {
  public:
   static constexpr clock::Duration kSaveInterval = std::chrono::seconds(2);
 
-  // The cart, the database and the clock must outlive this.
+  // The cart, the database and the clock must outlive this; it listens to
+  // the cart's changes until destroyed.
   ActiveCart(Cart& cart, store::Querier& db, clock::Clock& clock, logging::Logger logger);
+  ~ActiveCart();
   ActiveCart(const ActiveCart&) = delete;
   ActiveCart& operator=(const ActiveCart&) = delete;
 
@@ -42,11 +45,11 @@ class ActiveCart final : public PlacementJournal {
   // logged), and so does a stored sale without lines.
   void Restore(const Context& ctx);
   // One save of the cart's current state; a cart still holding a taken sale
-  // is saved as an empty one. Failures are logged and the save is tried
-  // again on the next tick.
-  void Save(const Context& ctx);
-  // Saves every kSaveInterval on the clock until the context ends, without a
-  // last save.
+  // is saved as an empty one. False when it failed (logged).
+  bool Save(const Context& ctx);
+  // Saves on the ticks of kSaveInterval on the clock that follow a change
+  // (and on the first, for a row an earlier run left) until the context
+  // ends, without a last save. A failed save is tried again on the next tick.
   void Run(const Context& ctx);
 
   // For a sale that ends away from the register (a paid app payment): holding
@@ -72,6 +75,7 @@ class ActiveCart final : public PlacementJournal {
   store::Querier& db_;
   clock::Clock& clock_;
   logging::Logger logger_;
+  clock::Wakeup changed_;
 
   std::mutex save_mu_;
   std::string stored_;  // the last form written; guarded by save_mu_

@@ -238,5 +238,36 @@ TEST_F(ActiveCartTest, TheLoopSavesOnTicksAndNeverATornState) {
   loop.join();  // ends on cancellation
 }
 
+TEST_F(ActiveCartTest, TheLoopSleepsWhileTheCartIsUnchanged) {
+  StoreRow("current", "left by an earlier run");
+  auto [ctx, cancel] = WithCancel(ctx_);
+  std::jthread loop([&, ctx = ctx] { active_->Run(ctx); });
+  ASSERT_TRUE(clock_.BlockUntil(ctx_, 1));
+  clock_.Advance(ActiveCart::kSaveInterval);
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Row("current") && clock_.Waiters() == 0; }))
+      << "the first tick clears the row, then nothing is scheduled";
+
+  StoreRow("current", "written behind its back");
+  for (int tick = 0; tick < 5; ++tick) clock_.Advance(ActiveCart::kSaveInterval);
+  EXPECT_EQ(Row("current"), "written behind its back") << "no write without a change";
+
+  // A change is saved on the next tick of the interval's phase, not at once.
+  clock_.Advance(ActiveCart::kSaveInterval / 2);
+  cart_.AddItem(Product("p1", "2"));
+  ASSERT_TRUE(clock_.BlockUntil(ctx_, 1));
+  clock_.Advance(ActiveCart::kSaveInterval / 2 - 1ms);
+  EXPECT_EQ(Row("current"), "written behind its back");
+  clock_.Advance(1ms);
+  ASSERT_TRUE(testsupport::Eventually([&] { return Row("current") == EncodeCartSnapshot(cart_.Snapshot()); }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return clock_.Waiters() == 0; }));
+
+  cart_.Clear();
+  ASSERT_TRUE(clock_.BlockUntil(ctx_, 1));
+  clock_.Advance(ActiveCart::kSaveInterval);
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Row("current"); }));
+  cancel();
+  loop.join();
+}
+
 }  // namespace
 }  // namespace qb::checkout

@@ -94,7 +94,8 @@ std::optional<AgeConfirmation> ageConfirmationFor(std::span<const CartItem> item
 
 std::vector<std::string> decodeContentClasses(std::string_view text) {
   const std::string_view trimmed = utf8::TrimWhiteSpace(text);
-  if (trimmed.empty()) return {};
+  // Most rows carry none: spare them the parser.
+  if (trimmed.empty() || trimmed == "[]") return {};
   auto document = jsonx::Parse(trimmed);
   if (!document) return {};
   std::vector<std::string> classes;

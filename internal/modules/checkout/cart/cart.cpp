@@ -81,7 +81,7 @@ void Cart::AddConfiguredItem(const SearchResult& product, const Decimal& price,
   // Lines of a stored cart without identities match on the product when
   // the new line's identity is the product alone.
   const bool bare = line_id == product.PublicID;
-  std::unique_lock lock(mu_);
+  Change change(*this);
   for (CartItem& line : state_.Items) {
     if (line.LineID == line_id || (bare && line.LineID.empty() && line.ProductID == product.PublicID)) {
       line.Quantity += Decimal(1);
@@ -92,12 +92,12 @@ void Cart::AddConfiguredItem(const SearchResult& product, const Decimal& price,
 }
 
 void Cart::RemoveItem(std::string_view key) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   removeLocked(key);
 }
 
 void Cart::SetQuantity(std::string_view key, const Decimal& quantity) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   CartItem* line = findLocked(key);
   if (line == nullptr) return;
   if (quantity.Sign() > 0) {
@@ -108,7 +108,7 @@ void Cart::SetQuantity(std::string_view key, const Decimal& quantity) {
 }
 
 void Cart::IncrementQuantity(std::string_view key, std::int64_t delta) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   CartItem* line = findLocked(key);
   if (line == nullptr) return;
   line->Quantity += Decimal(delta);
@@ -116,7 +116,7 @@ void Cart::IncrementQuantity(std::string_view key, std::int64_t delta) {
 }
 
 void Cart::SetLineDiscount(std::string_view key, const Decimal& amount) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   if (CartItem* line = findLocked(key)) line->DiscountAmt = amount;
 }
 
@@ -185,7 +185,7 @@ Decimal Cart::Total() const {
 }
 
 void Cart::SetOrderDiscount(const Decimal& amount, std::string_view discount_type) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_.DiscountAmount = amount;
   state_.DiscountType = discount_type;
 }
@@ -196,7 +196,7 @@ std::optional<AppliedCoupon> Cart::Coupon() const {
 }
 
 void Cart::SetCoupon(const std::optional<AppliedCoupon>& coupon) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_.Coupon = coupon;
 }
 
@@ -206,7 +206,7 @@ std::optional<Customer> Cart::Customer() const {
 }
 
 void Cart::SetCustomer(const std::optional<checkout::Customer>& customer) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_.Customer = customer;
 }
 
@@ -216,7 +216,7 @@ std::string Cart::Notes() const {
 }
 
 void Cart::SetNotes(std::string_view notes) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_.Notes = notes;
 }
 
@@ -226,7 +226,7 @@ std::string Cart::ServiceType() const {
 }
 
 void Cart::SetServiceType(std::string_view service_type) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_.ServiceType = service_type;
 }
 
@@ -236,7 +236,7 @@ std::string Cart::Cashier() const {
 }
 
 void Cart::SetCashier(std::string_view cashier) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_.Cashier = cashier;
 }
 
@@ -246,18 +246,18 @@ bool Cart::StationFired() const {
 }
 
 void Cart::SetStationFired(bool fired) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_.StationFired = fired;
 }
 
 std::string Cart::StationReference() {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   if (state_.StationReference.empty()) state_.StationReference = ids::NewUUIDv4();
   return state_.StationReference;
 }
 
 void Cart::Clear() {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_ = CartSnapshot();
 }
 
@@ -267,7 +267,7 @@ CartSnapshot Cart::Snapshot() const {
 }
 
 void Cart::Restore(const CartSnapshot& snapshot) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   state_ = snapshot;
 }
 
@@ -287,7 +287,7 @@ std::vector<CartItem> Cart::PendingAgeChecks() const {
 }
 
 bool Cart::ConfirmAgeCheck(std::string_view key, Time at) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   const CartItem* line = findLocked(key);
   if (line == nullptr) return false;
   const std::vector<std::string> keys = line->AgeCheckKeys();
@@ -297,7 +297,7 @@ bool Cart::ConfirmAgeCheck(std::string_view key, Time at) {
 }
 
 bool Cart::DeclineAgeCheck(std::string_view key) {
-  std::unique_lock lock(mu_);
+  Change change(*this);
   return removeLocked(key);
 }
 

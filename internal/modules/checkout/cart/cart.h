@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -32,6 +34,11 @@ class Cart {
   Cart() = default;
   Cart(const Cart&) = delete;
   Cart& operator=(const Cart&) = delete;
+
+  // Called after every change, outside the lock, on the changing thread; it
+  // must only take note (wake a loop). Set or cleared only while no other
+  // thread uses the cart.
+  void SetChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
   // Adds one unit of the product at its Price (zero when the text is not a
   // decimal number), without options.
@@ -115,8 +122,25 @@ class Cart {
   bool removeLocked(std::string_view key);
   decimal::Decimal totalQuantityLocked() const;
 
+  // The exclusive lock of a change; tells the listener once released.
+  class Change {
+   public:
+    explicit Change(Cart& cart) : cart_(cart), lock_(cart.mu_) {}
+    ~Change() {
+      lock_.unlock();
+      if (cart_.listener_) cart_.listener_();
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+   private:
+    Cart& cart_;
+    std::unique_lock<std::shared_mutex> lock_;
+  };
+
   mutable std::shared_mutex mu_;
   CartSnapshot state_;
+  std::function<void()> listener_;
 };
 
 }  // namespace qb::checkout

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -28,19 +29,19 @@ Result<CheckoutProduct> ReadProduct(const store::Rows& rows) {
       !read) {
     return Fail(read.error());
   }
-  product.Price = price.value_or("");
-  product.Currency = currency.value_or("");
-  product.Barcode = barcode.value_or("");
-  product.CategoryID = category.value_or("");
-  product.ProductType = type.value_or("");
-  product.AvailableStock = stock.value_or("");
+  product.Price = std::move(price).value_or("");
+  product.Currency = std::move(currency).value_or("");
+  product.Barcode = std::move(barcode).value_or("");
+  product.CategoryID = std::move(category).value_or("");
+  product.ProductType = std::move(type).value_or("");
+  product.AvailableStock = std::move(stock).value_or("");
   product.VariablePrice = variable == 1;
-  product.MinimumPrice = minimum.value_or("");
-  product.MaximumPrice = maximum.value_or("");
+  product.MinimumPrice = std::move(minimum).value_or("");
+  product.MaximumPrice = std::move(maximum).value_or("");
   product.AllowFractions = fractions == 1;
   product.OnDemand = on_demand == 1;
-  product.ImageURL = image.value_or("");
-  product.StationID = station.value_or("");
+  product.ImageURL = std::move(image).value_or("");
+  product.StationID = std::move(station).value_or("");
   if (classes) product.ContentClasses = decodeContentClasses(*classes);
   if (min_age && *min_age > 0) product.MinAge = *min_age;
   product.IsExplicit = is_explicit == 1;
@@ -55,10 +56,13 @@ CheckoutProductStore::CheckoutProductStore(std::shared_ptr<store::Store> db, std
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::QueryProducts(const Context& ctx,
                                                                          std::string_view where_and_order,
-                                                                         std::span<const store::Value> args) {
+                                                                         std::span<const store::Value> args,
+                                                                         int limit) {
   auto rows = db_->Query(ctx, fmt::format("{} {}", kCheckoutProductSelect, where_and_order), args);
   if (!rows) return Fail(rows.error());
   std::vector<CheckoutProduct> products;
+  // Room for a full page of the register's list at most, whatever is asked.
+  products.reserve(static_cast<std::size_t>(std::min(limit, 500)));
   while (rows->Next()) {
     auto product = ReadProduct(*rows);
     if (!product) return Fail(product.error());
@@ -70,32 +74,36 @@ Result<std::vector<CheckoutProduct>> CheckoutProductStore::QueryProducts(const C
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::Search(const Context& ctx, std::string_view query,
                                                                   int limit) {
-  const std::array<store::Value, 2> args{query, LimitOr(limit, 20)};
-  return QueryProducts(ctx, "WHERE c.name LIKE '%' || ? || '%' ORDER BY c.name LIMIT ?", args);
+  const int rows = LimitOr(limit, 20);
+  const std::array<store::Value, 2> args{query, rows};
+  return QueryProducts(ctx, "WHERE c.name LIKE '%' || ? || '%' ORDER BY c.name LIMIT ?", args, rows);
 }
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::Browse(const Context& ctx, std::string_view query,
                                                                   std::string_view category_id, int limit) {
-  std::string where = "WHERE 1 = 1";
-  std::vector<store::Value> args;
-  if (const std::string_view trimmed = TrimSpace(query); !trimmed.empty()) {
-    where += " AND (c.name LIKE '%' || ? || '%' OR c.barcode = ?)";
-    args.emplace_back(trimmed);
-    args.emplace_back(trimmed);
+  const std::string_view trimmed = TrimSpace(query);
+  const std::string in_category = category_id.empty() ? "" : " AND category_id = ?2";
+  std::string where = category_id.empty() ? "WHERE 1 = 1" : "WHERE c.category_id = ?2";
+  if (!trimmed.empty()) {
+    // "name LIKE ? OR barcode = ?" in one scan fetches the row of every name
+    // index entry to test its barcode. The name matches come from the index
+    // alone, the barcode matches from their own index; ordered together
+    // they are the same rows, ties in row order as the name index has them.
+    where = fmt::format(
+        "WHERE c.rowid IN (SELECT rowid FROM (SELECT rowid FROM checkout_products WHERE name LIKE '%' || ?1 || '%'{0} "
+        "ORDER BY name, rowid LIMIT ?3) UNION SELECT rowid FROM checkout_products WHERE barcode = ?1{0})",
+        in_category);
   }
-  if (!category_id.empty()) {
-    where += " AND c.category_id = ?";
-    args.emplace_back(category_id);
-  }
-  where += " ORDER BY c.name LIMIT ?";
-  args.emplace_back(LimitOr(limit, 500));
-  return QueryProducts(ctx, where, args);
+  where += " ORDER BY c.name, c.rowid LIMIT ?3";
+  const int rows = LimitOr(limit, 500);
+  const std::array<store::Value, 3> args{trimmed, category_id, rows};
+  return QueryProducts(ctx, where, args, rows);
 }
 
 Result<std::optional<CheckoutProduct>> CheckoutProductStore::LookupBarcode(const Context& ctx,
                                                                            std::string_view barcode) {
   const std::array<store::Value, 1> args{barcode};
-  auto found = QueryProducts(ctx, "WHERE c.barcode = ? LIMIT 1", args);
+  auto found = QueryProducts(ctx, "WHERE c.barcode = ? LIMIT 1", args, 1);
   if (!found) return Fail(found.error());
   if (found->empty()) return std::optional<CheckoutProduct>();
   return std::optional<CheckoutProduct>(std::move(found->front()));
@@ -103,13 +111,15 @@ Result<std::optional<CheckoutProduct>> CheckoutProductStore::LookupBarcode(const
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::GetByCategory(const Context& ctx,
                                                                          std::string_view category_id, int limit) {
-  const std::array<store::Value, 2> args{category_id, LimitOr(limit, 50)};
-  return QueryProducts(ctx, "WHERE c.category_id = ? ORDER BY c.name LIMIT ?", args);
+  const int rows = LimitOr(limit, 50);
+  const std::array<store::Value, 2> args{category_id, rows};
+  return QueryProducts(ctx, "WHERE c.category_id = ? ORDER BY c.name LIMIT ?", args, rows);
 }
 
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::GetAll(const Context& ctx, int limit) {
-  const std::array<store::Value, 1> args{LimitOr(limit, 500)};
-  return QueryProducts(ctx, "ORDER BY c.name LIMIT ?", args);
+  const int rows = LimitOr(limit, 500);
+  const std::array<store::Value, 1> args{rows};
+  return QueryProducts(ctx, "ORDER BY c.name LIMIT ?", args, rows);
 }
 
 Result<std::vector<CheckoutCategory>> CheckoutProductStore::Categories(const Context& ctx) {

@@ -66,8 +66,9 @@ class CheckoutProductStore {
   void enrichRestrictions(const Context& ctx, std::vector<SearchResult>& results);
 
  private:
+  // At most `limit` rows.
   Result<std::vector<CheckoutProduct>> QueryProducts(const Context& ctx, std::string_view where_and_order,
-                                                     std::span<const store::Value> args);
+                                                     std::span<const store::Value> args, int limit);
 
   std::shared_ptr<store::Store> db_;
   std::shared_ptr<auth::AuthState> auth_;

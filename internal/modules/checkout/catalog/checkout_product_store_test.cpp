@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "internal/base/text.h"
 #include "internal/modules/checkout/catalog/catalog_query.h"
 #include "internal/modules/checkout/testing/catalog_fixture.h"
 
@@ -275,6 +279,71 @@ TEST_F(CheckoutProductStoreTest, QueriesMatchLimitAndOrderAsAsked) {
   auto empty = catalog_->GetStationMap(ctx_, {});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
+}
+
+// Browse once matched names and codes in one scan; whatever its plan, it
+// gives the rows and the order that statement gave, ties and limits included.
+TEST_F(CheckoutProductStoreTest, BrowseGivesWhatOneScanOfNamesAndCodesGave) {
+  struct Row {
+    std::string id, name;
+    std::optional<std::string> barcode, category;
+  };
+  // Inserted out of ID order, so that ties show the order rows were written.
+  const std::vector<Row> rows = {
+      {"k", "Tea", "cake", "1"},   {"b", "Cake", "9001", "1"},      {"q", "cake", "9002", "2"},
+      {"a", "Cake", "9003", "2"},  {"x", "Apple", "Cake", "1"},     {"m", "Bun", "cake", "2"},
+      {"c", "Cake", "cake", "1"},  {"z", "Zest", "9001", std::nullopt}, {"d", "Cup_cake", std::nullopt, "1"},
+      {"e", "100% Juice", "100", "2"}, {"f", "Wafer", "", "1"},     {"g", "Bread", "Bread", "1"},
+  };
+  for (const Row& row : rows) {
+    ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO checkout_products (product_id, name, barcode, category_id) VALUES (?, ?, ?, ?)",
+                          row.id, row.name, row.barcode, row.category));
+  }
+  auto single_scan = [&](std::string_view query, const std::string& category, int limit) {
+    std::string where = "WHERE 1 = 1";
+    std::vector<store::Value> args;
+    if (const std::string_view trimmed = TrimSpace(query); !trimmed.empty()) {
+      where += " AND (c.name LIKE '%' || ? || '%' OR c.barcode = ?)";
+      args.emplace_back(trimmed);
+      args.emplace_back(trimmed);
+    }
+    if (!category.empty()) {
+      where += " AND c.category_id = ?";
+      args.emplace_back(category);
+    }
+    where += " ORDER BY c.name LIMIT ?";
+    args.emplace_back(limit);
+    auto found = db_->Query(ctx_, std::string(kCheckoutProductSelect) + " " + where, args);
+    std::vector<std::string> ids;
+    EXPECT_TRUE(found) << found.error().Message();
+    while (found && found->Next()) ids.push_back(found->Get<std::string>(0).value());
+    return ids;
+  };
+  auto ids = [](const Result<std::vector<CheckoutProduct>>& products) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(products) << products.error().Message();
+    if (products) {
+      for (const auto& product : *products) out.push_back(product.ProductID);
+    }
+    return out;
+  };
+
+  struct Case {
+    std::string query, category;
+    int limit;
+  };
+  const std::vector<Case> cases = {
+      {"cake", "", 500},  {"cake", "", 3},    {"cake", "", 1},    {" cake ", "1", 500}, {"cake", "2", 2},
+      {"Cake", "", 500},  {"9001", "", 500},  {"9001", "1", 500}, {"9001", "", 1},      {"Bread", "", 500},
+      {"Bread", "2", 500}, {"", "", 500},     {"", "", 4},        {"", "1", 500},       {"", "1", 2},
+      {"   ", "", 500},   {"%", "", 500},     {"_", "", 5},       {"100%", "", 500},    {"100", "", 500},
+      {"e", "", 6},       {"nothing", "", 500}, {"nothing", "3", 500}, {"", "3", 500},  {"t", "", 500},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> want = single_scan(c.query, c.category, c.limit);
+    EXPECT_EQ(ids(catalog_->Browse(ctx_, c.query, c.category, c.limit)), want)
+        << "\"" << c.query << "\" in \"" << c.category << "\" limit " << c.limit;
+  }
 }
 
 TEST_F(CheckoutProductStoreTest, UndecodableStoredTextsGiveTheirErrors) {

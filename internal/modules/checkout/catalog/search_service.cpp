@@ -64,6 +64,37 @@ SearchResult FromBackend(const json& item) {
   return result;
 }
 
+// A catalogue row as a search result, `store_currency` when it has none.
+SearchResult FromCatalogRow(CheckoutProduct product, std::string_view store_currency) {
+  SearchResult result;
+  result.PublicID = std::move(product.ProductID);
+  result.Name = std::move(product.Name);
+  result.Price = std::move(product.Price);
+  result.Currency = product.Currency.empty() ? std::string(store_currency) : std::move(product.Currency);
+  result.Barcode = std::move(product.Barcode);
+  result.CategoryID = std::move(product.CategoryID);
+  result.ProductType = product.ProductType.empty() ? "PRODUCT" : std::move(product.ProductType);
+  result.ImageURL = std::move(product.ImageURL);
+  result.AvailableStock = std::move(product.AvailableStock);
+  result.OnDemand = product.OnDemand;
+  result.VariablePrice = product.VariablePrice;
+  result.MinimumPrice = std::move(product.MinimumPrice);
+  result.MaximumPrice = std::move(product.MaximumPrice);
+  result.AllowFractions = product.AllowFractions;
+  result.ContentClasses = std::move(product.ContentClasses);
+  result.MinAge = product.MinAge;
+  result.IsExplicit = product.IsExplicit;
+  if (!product.OnDemand) {
+    const auto stock = StockAmount(result.AvailableStock);
+    if (stock && stock->Sign() <= 0) {
+      result.StockStatus = StockStatus::kOutOfStock;
+    } else if (stock && *stock < decimal::Decimal(5)) {
+      result.StockStatus = StockStatus::kLowStock;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 SearchService::SearchService(std::shared_ptr<CheckoutProductStore> catalog, std::shared_ptr<auth::AuthState> auth,
@@ -75,37 +106,21 @@ std::string SearchService::SelectedStoreID() const {
   return store ? store->ID : std::string();
 }
 
+std::string SearchService::StoreCurrency() const {
+  auto store = auth_->Store();
+  return store ? store->Currency : std::string();
+}
+
 SearchResult SearchService::FromCatalog(const CheckoutProduct& product) const {
-  SearchResult result;
-  result.PublicID = product.ProductID;
-  result.Name = product.Name;
-  result.Price = product.Price;
-  result.Currency = product.Currency;
-  result.Barcode = product.Barcode;
-  result.CategoryID = product.CategoryID;
-  result.ProductType = product.ProductType.empty() ? "PRODUCT" : product.ProductType;
-  result.ImageURL = product.ImageURL;
-  result.AvailableStock = product.AvailableStock;
-  result.OnDemand = product.OnDemand;
-  result.VariablePrice = product.VariablePrice;
-  result.MinimumPrice = product.MinimumPrice;
-  result.MaximumPrice = product.MaximumPrice;
-  result.AllowFractions = product.AllowFractions;
-  result.ContentClasses = product.ContentClasses;
-  result.MinAge = product.MinAge;
-  result.IsExplicit = product.IsExplicit;
-  if (result.Currency.empty()) {
-    if (auto store = auth_->Store()) result.Currency = store->Currency;
-  }
-  if (!product.OnDemand) {
-    const auto stock = StockAmount(product.AvailableStock);
-    if (stock && stock->Sign() <= 0) {
-      result.StockStatus = StockStatus::kOutOfStock;
-    } else if (stock && *stock < decimal::Decimal(5)) {
-      result.StockStatus = StockStatus::kLowStock;
-    }
-  }
-  return result;
+  return FromCatalogRow(product, StoreCurrency());
+}
+
+std::vector<SearchResult> SearchService::fromCatalog(std::vector<CheckoutProduct> products) const {
+  const std::string currency = StoreCurrency();
+  std::vector<SearchResult> results;
+  results.reserve(products.size());
+  for (CheckoutProduct& product : products) results.push_back(FromCatalogRow(std::move(product), currency));
+  return results;
 }
 
 Result<std::vector<SearchResult>> SearchService::SearchBackend(const Context& ctx, const std::string& store_id,
@@ -137,9 +152,7 @@ Result<std::vector<SearchResult>> SearchService::Search(const Context& ctx, std:
   if (!local) {
     logger_.Warn("local checkout product search failed, trying API", {{"error", local.error().Message()}});
   } else if (!local->empty()) {
-    std::vector<SearchResult> results;
-    for (const auto& product : *local) results.push_back(FromCatalog(product));
-    return results;
+    return fromCatalog(std::move(*local));
   }
   const std::string store_id = SelectedStoreID();
   if (store_id.empty()) return Fail("no store selected");
@@ -154,10 +167,7 @@ Result<std::vector<SearchResult>> SearchService::Browse(const Context& ctx, std:
                                                         std::string_view category_id) {
   auto local = catalog_->Browse(ctx, query, category_id, 500);
   if (!local) return FailWrap(local.error(), "browse local checkout catalog");
-  std::vector<SearchResult> results;
-  results.reserve(local->size());
-  for (const auto& product : *local) results.push_back(FromCatalog(product));
-  return results;
+  return fromCatalog(std::move(*local));
 }
 
 Result<std::optional<SearchResult>> SearchService::LookupBarcode(const Context& ctx, std::string_view code) {

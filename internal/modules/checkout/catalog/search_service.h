@@ -50,6 +50,9 @@ class SearchService {
   Result<std::vector<SearchResult>> SearchBackend(const Context& ctx, const std::string& store_id,
                                                   std::string_view query);
   std::string SelectedStoreID() const;
+  std::string StoreCurrency() const;
+  // Catalogue rows as search results, the store's currency read once.
+  std::vector<SearchResult> fromCatalog(std::vector<CheckoutProduct> products) const;
 
   std::shared_ptr<CheckoutProductStore> catalog_;
   std::shared_ptr<auth::AuthState> auth_;

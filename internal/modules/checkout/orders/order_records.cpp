@@ -214,6 +214,10 @@ Status ReadPayment(const jsonx::Value& value, const std::string& path, OrderPaym
 
 }  // namespace
 
+const std::string& SaleKey(const OrderResult& order) {
+  return order.StationReference.empty() ? order.ID : order.StationReference;
+}
+
 Status ReadOrderResult(const jsonx::Value& value, OrderResult& result) {
   jsonx::ObjectReader r(value);
   r.Text("total_price_currency", result.Currency);

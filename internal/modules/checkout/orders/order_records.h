@@ -55,6 +55,10 @@ struct OrderResult {
   std::string StationReference;  // a capture's "client:" and idempotency key
 };
 
+// What a sale is kept, printed and reprinted under: a capture's station
+// reference (its local reference is only shown, and repeats), else its ID.
+const std::string& SaleKey(const OrderResult& order);
+
 struct OrderCustomer {
   std::int64_t ID = 0;
   std::string Name;

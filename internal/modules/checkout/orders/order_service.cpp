@@ -177,7 +177,7 @@ Result<OrderResult> OrderService::captureOffline(const Context& ctx, const Sale&
 
   offline_orders::OfflineOrder order;
   order.IdempotencyKey = body.IdempotencyKey;
-  order.LocalRef = NewLocalRef();
+  order.LocalRef = deps_.LocalRefs ? deps_.LocalRefs() : NewLocalRef();
   order.StoreID = sale.Store.ID;
   order.Payload = ToJSON(body);
   if (Status queued = deps_.Queue->Enqueue(ctx, order); !queued) {

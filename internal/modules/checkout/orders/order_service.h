@@ -61,6 +61,9 @@ struct OrderServiceDeps {
   clock::Duration PlaceLimit = std::chrono::seconds(8);  // the resilient placement's wait
   // The register's stored sale, told of every placement; may be absent.
   std::shared_ptr<PlacementJournal> Journal;
+  // Draws a capture's local reference; "OFFLINE-" and 4 random hexadecimal
+  // digits when empty.
+  std::function<std::string()> LocalRefs{};
 };
 
 // Turns the cart and its tender into a sale on the backend, under the cart's

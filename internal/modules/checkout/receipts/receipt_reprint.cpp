@@ -61,14 +61,14 @@ Status ReceiptService::ReprintOrderReceipt(const Context& ctx, const OrderResult
     return Ok();
   }
   print::ReceiptPayload document = buildOrderPayload(order, cart, &payment);
-  auto original = deps_.Spooler->ReceiptOriginal(ctx, document.StoreID, order.ID);
+  auto original = deps_.Spooler->ReceiptOriginal(ctx, document.StoreID, SaleKey(order));
   if (!original) return Fail(original.error());
   if (*original) {
     document = std::move(**original);
   } else {
     document.ReconstructionNote = kRebuiltFromSale;
   }
-  return submitReprint(ctx, std::move(document), order.ID, order.OrderNumber, order.Status);
+  return submitReprint(ctx, std::move(document), SaleKey(order), order.OrderNumber, order.Status);
 }
 
 Status ReceiptService::PrintOrderDetailReceipt(const Context& ctx, const OrderDetail& order) {

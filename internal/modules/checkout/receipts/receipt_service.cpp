@@ -99,7 +99,7 @@ print::ReceiptPayload ReceiptService::buildOrderPayload(const OrderResult& order
   document.SchemaVersion = 1;
   document.OrderID = order.OrderNumber;
   document.OrderDate = receiptSaleTime(order.CreatedAt, *deps_.StoreClock, now());
-  document.SaleID = order.ID;
+  document.SaleID = SaleKey(order);
   document.Total = order.TotalPrice;
 
   std::string brand_word;
@@ -138,14 +138,13 @@ print::ReceiptPayload ReceiptService::buildOrderPayload(const OrderResult& order
 }
 
 Result<std::vector<std::string>> ReceiptService::submitOriginal(const Context& ctx, const OrderResult& order,
-                                                                print::ReceiptSubmitRequest request) {
-  if (Status kept = deps_.Spooler->SaveReceiptOriginal(ctx, request.Payload); !kept) return Fail(kept.error());
-  if (!order.StationReference.empty()) {
-    // A sale captured offline is found later by its client reference too.
-    print::ReceiptPayload by_reference = request.Payload;
-    by_reference.SaleID = order.StationReference;
-    if (Status kept = deps_.Spooler->SaveReceiptOriginal(ctx, by_reference); !kept) return Fail(kept.error());
-  }
+                                                                print::ReceiptPayload document) {
+  if (Status kept = deps_.Spooler->SaveReceiptOriginal(ctx, document); !kept) return Fail(kept.error());
+  print::ReceiptSubmitRequest request;
+  request.IdempotencyKey = "order-" + SaleKey(order);
+  request.Payload = std::move(document);
+  request.Copies = 1;
+  request.Source = "local";
   if (auto configured = profile();
       configured && configured->SettingsConfigured && configured->StoreID == request.Payload.StoreID) {
     if (!configured->Settings.AutoPrint) return std::vector<std::string>{};
@@ -162,12 +161,7 @@ Status ReceiptService::PrintCustomerReceipt(const Context& ctx, const OrderResul
     deps_.Logger.Warn("receipt spooler not available, skipping print");
     return Ok();
   }
-  print::ReceiptSubmitRequest request;
-  request.IdempotencyKey = "order-" + order.ID;
-  request.Payload = buildOrderPayload(order, cart, &payment);
-  request.Copies = 1;
-  request.Source = "local";
-  auto jobs = submitOriginal(ctx, order, std::move(request));
+  auto jobs = submitOriginal(ctx, order, buildOrderPayload(order, cart, &payment));
   if (!jobs) return FailWrap(jobs.error(), "submit receipt");
   deps_.Logger.Info("customer receipt queued (station fan-out skipped — already fired)",
                     {{"order_number", order.OrderNumber}, {"job_ids", joinIDs(*jobs)}});

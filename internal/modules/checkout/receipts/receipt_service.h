@@ -122,11 +122,11 @@ class ReceiptService {
   // fire) no tender section is written. Also the base of station tickets.
   print::ReceiptPayload buildOrderPayload(const OrderResult& order, const Cart& cart,
                                           const PaymentState* payment) const;
-  // Keeps the document as the sale's original (a capture's also under its
-  // station reference), applies the profile's auto-print switch and copies,
-  // and queues the request; the IDs of the jobs made.
+  // Keeps the document as the sale's original, under its sale key, applies
+  // the profile's auto-print switch and copies, and queues its first print
+  // under that key; the IDs of the jobs made.
   [[nodiscard]] Result<std::vector<std::string>> submitOriginal(const Context& ctx, const OrderResult& order,
-                                                                print::ReceiptSubmitRequest request);
+                                                                print::ReceiptPayload document);
   // The document an order fetched from the backend gives when no original
   // is kept.
   print::ReceiptPayload rebuildFromDetail(const OrderDetail& order) const;

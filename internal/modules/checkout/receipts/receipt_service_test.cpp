@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
+#include "internal/modules/checkout/offline_sync_step.h"
 #include "internal/modules/checkout/orders/receipt_rules.h"
 #include "internal/modules/checkout/testing/order_fixture.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/modules/print/testing/ledger.h"
+#include "internal/modules/print/testing/receipts.h"
 
 namespace qb::checkout {
 namespace {
@@ -179,7 +182,7 @@ TEST_F(ReceiptServiceTest, TheWholeDocumentOfAnOnlineSale) {
   EXPECT_EQ(print::ToJSON(Service().buildOrderPayload(Online(), cart_, &payment)), print::ToJSON(expected));
 }
 
-TEST_F(ReceiptServiceTest, AnOfflineSaleIsTaxedHereAndKeptUnderBothReferences) {
+TEST_F(ReceiptServiceTest, AnOfflineSaleIsTaxedHereAndKeptUnderItsStationReference) {
   RingUp();
   OrderResult order;
   order.ID = order.OrderNumber = "OFFLINE-AB12";
@@ -193,7 +196,7 @@ TEST_F(ReceiptServiceTest, AnOfflineSaleIsTaxedHereAndKeptUnderBothReferences) {
 
   auto jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].first, "order-OFFLINE-AB12");
+  EXPECT_EQ(jobs[0].first, "order-client:key-1");
   const print::ReceiptPayload& printed = jobs[0].second;
   EXPECT_EQ(printed.Total, "16.13");
   EXPECT_EQ(printed.TaxAmount, "1.13");
@@ -201,7 +204,9 @@ TEST_F(ReceiptServiceTest, AnOfflineSaleIsTaxedHereAndKeptUnderBothReferences) {
   EXPECT_EQ(printed.TaxRegistrations, std::vector<std::string>{"TIN-1"});
   EXPECT_EQ(printed.DocumentStatus, "OFFLINE SALE — pending sync");
   EXPECT_EQ(printed.OrderDate, "2026-03-01 14:05 WAT");
-  EXPECT_EQ(Originals(), (std::vector<std::string>{"OFFLINE-AB12", "client:key-1"}));
+  EXPECT_EQ(printed.OrderID, "OFFLINE-AB12");
+  EXPECT_EQ(printed.BarcodeData, "OFFLINE-AB12");
+  EXPECT_EQ(Originals(), std::vector<std::string>{"client:key-1"});
   EXPECT_TRUE(log_.Has("customer receipt queued (station fan-out skipped — already fired)"));
 }
 
@@ -301,6 +306,97 @@ TEST_F(ReceiptServiceTest, OrderHistoryFindsTheOfflineOriginalThroughItsClientRe
 
   state_->Clear();
   EXPECT_EQ(service.PrintOrderDetailReceipt(ctx_, synced).error().Message(), "no store selected");
+}
+
+// Four hexadecimal digits repeat within a few hundred captures: two sales
+// under one shown reference still print, reprint and sync as two.
+TEST_F(ReceiptServiceTest, CapturesSharingALocalReferencePrintReprintAndSyncApart) {
+  OrderServiceDeps deps = Deps();
+  deps.LocalRefs = [] { return std::string("OFFLINE-AB12"); };
+  OrderService orders(deps);
+  auto service = Service();
+  reachability_->Observe(false);
+
+  struct Sale {
+    OrderResult order;
+    Cart cart;
+    PaymentState payment;
+  };
+  std::vector<Sale> sales(2);
+  for (std::size_t i = 0; i < sales.size(); ++i) {
+    Sale& sale = sales[i];
+    sale.cart.AddItem({.PublicID = "p-" + std::to_string(i), .Name = i == 0 ? "Tea" : "Cake", .Price = "10",
+                       .Currency = "NGN"});
+    sale.payment.OrderTotal = sale.cart.Total();
+    sale.payment.Splits = {{.MethodID = 3, .MethodCode = "cash", .MethodName = "Cash", .Amount = sale.cart.Total()}};
+    sale.payment.CashTendered = Decimal(20);
+    auto captured = orders.PlaceOrderResilient(ctx_, sale.cart, sale.payment, "");
+    ASSERT_TRUE(captured) << captured.error().Message();
+    sale.order = *captured;
+    EXPECT_EQ(sale.order.OrderNumber, "OFFLINE-AB12");
+    EXPECT_TRUE(service.PrintOrderReceipt(ctx_, sale.order, sale.cart, sale.payment).Receipt);
+  }
+  ASSERT_NE(sales[0].order.StationReference, sales[1].order.StationReference);
+
+  for (const Sale& sale : sales) {
+    EXPECT_TRUE(service.ReprintOrderReceipt(ctx_, sale.order, Cart(), PaymentState{}));
+  }
+  auto jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 4u);
+  std::set<std::string> keys;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const auto& [key, printed] = jobs[i];
+    keys.insert(key);
+    EXPECT_EQ(printed.OrderID, "OFFLINE-AB12");
+    ASSERT_EQ(printed.LineItems.size(), 1u);
+    EXPECT_EQ(printed.LineItems[0].Name, i % 2 == 0 ? "Tea" : "Cake") << key;  // each reprint is its own sale's
+    EXPECT_TRUE(printed.ReconstructionNote.empty()) << key;
+  }
+  EXPECT_EQ(keys.size(), 4u);
+  EXPECT_EQ(Originals().size(), 2u);
+
+  reachability_->Observe(true);
+  server_->Script("POST", "/v1/api/orders/42/place-order/",
+                  {Json(201, R"({"id": "ord-1", "order_number": "1001"})"),
+                   Json(201, R"({"id": "ord-2", "order_number": "1002"})")});
+  auto queued = queue_->ListUnsynced(ctx_, 0);
+  ASSERT_TRUE(queued);
+  ASSERT_EQ(queued->size(), 2u);
+  for (const auto& row : *queued) {
+    EXPECT_EQ(row.LocalRef, "OFFLINE-AB12");
+    EXPECT_EQ(SyncQueuedOrder(ctx_, orders, *queue_, row, log_.Logger()), SyncStepOutcome::kSynced);
+  }
+  std::set<std::string> synced;
+  for (const Sale& sale : sales) {
+    auto row = queue_->GetByIdempotencyKey(ctx_, sale.order.StationReference.substr(std::string("client:").size()));
+    ASSERT_TRUE(row && *row);
+    EXPECT_EQ((*row)->Status, offline_orders::Status::kSynced);
+    synced.insert((*row)->SyncedOrderID.value_or(""));
+  }
+  EXPECT_EQ(synced, (std::set<std::string>{"ord-1", "ord-2"}));
+}
+
+// Originals kept before captures were keyed apart sit under both the local
+// reference and the station reference; the station reference still finds
+// them.
+TEST_F(ReceiptServiceTest, AnOriginalKeptUnderBothReferencesStillReprints) {
+  RingUp();
+  print::ReceiptPayload kept = print::testing::Receipt();
+  kept.StoreID = "42";
+  kept.OrderID = "OFFLINE-CD34";
+  for (const char* sale_id : {"OFFLINE-CD34", "client:key-old"}) {
+    kept.SaleID = sale_id;
+    ASSERT_TRUE(spooler_->SaveReceiptOriginal(ctx_, kept));
+  }
+  OrderResult captured;
+  captured.ID = captured.OrderNumber = "OFFLINE-CD34";
+  captured.Offline = true;
+  captured.StationReference = "client:key-old";
+  ASSERT_TRUE(Service().ReprintOrderReceipt(ctx_, captured, cart_, SplitTender()));
+  const print::ReceiptPayload reprint = Jobs().back().second;
+  EXPECT_TRUE(reprint.ReconstructionNote.empty());
+  EXPECT_EQ(reprint.Total, "2.50");  // the kept sale's, not the cart's
+  EXPECT_EQ(reprint.LineItems.size(), 1u);
 }
 
 TEST_F(ReceiptServiceTest, AnOrderWithoutOriginalIsRebuiltFromHistory) {

@@ -22,10 +22,6 @@ StationFanOutResult Unsent(std::string reason) {
   return result;
 }
 
-std::string StationReferenceOf(const OrderResult& order) {
-  return order.StationReference.empty() ? order.ID : order.StationReference;
-}
-
 std::string FallbackStationName(const std::string& station_id) {
   return "Station " + station_id.substr(0, 8);
 }
@@ -50,7 +46,7 @@ OrderReceiptPrint ReceiptService::PrintOrderReceipt(const Context& ctx, const Or
   std::future<StationFanOutResult> fan_out =
       std::async(std::launch::async, [this, ctx, order, lines = std::move(lines), base = document] {
         try {
-          return fanOutStationTickets(ctx, StationReferenceOf(order), order.ID, order.OrderNumber, "order", lines,
+          return fanOutStationTickets(ctx, SaleKey(order), order.ID, order.OrderNumber, "order", lines,
                                       base);
         } catch (const std::exception& e) {
           deps_.Logger.Error("station fan-out ended abnormally",
@@ -61,12 +57,7 @@ OrderReceiptPrint ReceiptService::PrintOrderReceipt(const Context& ctx, const Or
         return StationFanOutResult{};
       });
 
-  print::ReceiptSubmitRequest request;
-  request.IdempotencyKey = "order-" + order.ID;
-  request.Payload = std::move(document);
-  request.Copies = 1;
-  request.Source = "local";
-  auto jobs = submitOriginal(ctx, order, std::move(request));
+  auto jobs = submitOriginal(ctx, order, std::move(document));
   OrderReceiptPrint printed;
   if (!jobs) {
     printed.Receipt = FailWrap(jobs.error(), "submit receipt");
@@ -104,7 +95,7 @@ Result<StationFanOutResult> ReceiptService::ReprintStationTickets(const Context&
   }
   const print::ReceiptPayload base = buildOrderPayload(order, cart, &payment);
   StationFanOutResult result =
-      fanOutStationTickets(ctx, StationReferenceOf(order), order.ID, order.OrderNumber, "reprint-" + batchMillis(),
+      fanOutStationTickets(ctx, SaleKey(order), order.ID, order.OrderNumber, "reprint-" + batchMillis(),
                            cartStationLines(cart.Snapshot()), base);
   deps_.Logger.Info("station reprint submitted", {{"order_number", order.OrderNumber},
                                                   {"submitted", std::int64_t{result.Submitted}},

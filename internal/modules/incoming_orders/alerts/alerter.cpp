@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "internal/clock/ticker.h"
 
 namespace qb::incoming_orders {
 namespace {
@@ -15,6 +14,8 @@ constexpr auto kUrgentAfter = 300s;
 constexpr auto kAcknowledgeFor = 300s;
 constexpr auto kLongWait = 900s;
 constexpr auto kDefaultRepeat = 20s;
+// How often waiting orders are looked at between repeats, for rises in level.
+constexpr auto kEvaluateEvery = 1s;
 
 nanoseconds scaled(nanoseconds base, double factor) {
   const auto product = nanoseconds(static_cast<nanoseconds::rep>(static_cast<double>(base.count()) * factor));
@@ -74,17 +75,29 @@ alerter::alerter(const actionableOrders* tracker, alertSink* sound, std::shared_
 nanoseconds alerter::repeatInterval() const { return alertSettings::FromConfig(cfg_.get()).repeatInterval; }
 
 void alerter::Run(const Context& ctx) {
-  clock::Ticker ticker(clock_, 1s);
-  while (ticker.Wait(ctx)) evaluate(clock_.Now());
+  std::optional<clock::SteadyTime> next = clock_.SteadyNow() + kEvaluateEvery;
+  for (;;) {
+    clock::SteadyTime tick;
+    if (next) {
+      auto woke = wake_.WaitUntil(ctx, clock_, *next);
+      if (!woke) return;
+      tick = *woke == clock::Wakeup::Woke::kDeadline ? *next : clock_.SteadyNow();
+    } else {
+      if (!wake_.Wait(ctx)) return;
+      tick = clock_.SteadyNow();
+    }
+    next = evaluate(clock_.Now(), tick);
+  }
 }
 
 void alerter::OnNewOrder(std::string_view channel) {
   {
     std::lock_guard lock(mu_);
-    lastAlert_ = clock_.Now();
+    lastAlert_ = clock_.SteadyNow();
     lastLevel_ = AlertNew;
     alerting_ = true;
   }
+  Wake();
   if (sound_ == nullptr || !alertSettings::FromConfig(cfg_.get()).soundEnabled || muted()) return;
   if (!loudAllowed()) {
     sound_->playQuietAlert(channel);
@@ -99,39 +112,45 @@ void alerter::reset() {
   lastLevel_ = AlertNew;
 }
 
-void alerter::evaluate(Time now) {
-  if (tracker_ == nullptr || sound_ == nullptr) return;
+std::optional<clock::SteadyTime> alerter::evaluate(Time now, clock::SteadyTime tick) {
+  if (tracker_ == nullptr || sound_ == nullptr) return std::nullopt;
   const alertSettings settings = alertSettings::FromConfig(cfg_.get());
-  if (settings.repeatInterval == 0ns) return;
+  if (settings.repeatInterval == 0ns) return std::nullopt;
+  const std::vector<IncomingOrderEntry> entries = tracker_->Entries();
+  if (entries.empty()) {
+    reset();
+    return std::nullopt;
+  }
+  // Orders wait: looked at every second, out of hours too, until they are gone.
+  const clock::SteadyTime nextLook = tick + kEvaluateEvery;
   if (!loudAllowed()) {
     reset();
-    return;
+    return nextLook;
   }
-  const std::vector<IncomingOrderEntry> entries = tracker_->Entries();
   const auto [level, waited, active] = alertStateFor(entries, now);
   if (!active) {
     reset();
-    return;
+    return nextLook;
   }
   const nanoseconds interval = intervalFor(level, waited, settings.repeatInterval);
   bool escalated = false;
   {
     std::lock_guard lock(mu_);
     escalated = !alerting_ || lastLevel_ < level;
-    if (now - lastAlert_ < interval && !escalated) return;
-    lastAlert_ = now;
+    if (tick - lastAlert_ < interval && !escalated) return std::min(nextLook, lastAlert_ + interval);
+    lastAlert_ = tick;
     lastLevel_ = level;
     alerting_ = true;
   }
   if (settings.soundEnabled && !muted()) {
     const auto oldestUnresolved =
         std::find_if(entries.begin(), entries.end(), [](const IncomingOrderEntry& e) { return e.IsUnresolved(); });
-    const std::string channel = oldestUnresolved != entries.end() ? oldestUnresolved->Channel
-                                : entries.empty()                 ? std::string()
-                                                                  : entries.front().Channel;
+    const std::string& channel =
+        oldestUnresolved != entries.end() ? oldestUnresolved->Channel : entries.front().Channel;
     sound_->playAlert(channel, level);
   }
   if (escalated && onEscalate_) onEscalate_(level, entries);
+  return std::min(nextLook, tick + interval);
 }
 
 }  // namespace qb::incoming_orders

@@ -4,12 +4,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "internal/base/context.h"
 #include "internal/clock/clock.h"
+#include "internal/clock/wakeup.h"
 #include "internal/config/provider.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/incoming_orders/alerts/alert_level.h"
@@ -53,12 +55,19 @@ class alerter {
   void setLoudAllowed(std::function<bool()> loudAllowed) { loudAllowed_ = std::move(loudAllowed); }
   void setOnEscalate(escalationHook onEscalate) { onEscalate_ = std::move(onEscalate); }
 
-  // Evaluates once a second until the context ends.
+  // Evaluates a second after the start, then every second and at each
+  // repeat while orders wait, until the context ends. With nothing waiting
+  // it sleeps until woken.
   void Run(const Context& ctx);
+  // The orders that need action may have changed: evaluate at once.
+  void Wake() { wake_.Offer(); }
   // A newly announced order: plays at once (quietly out of hours) and starts
   // the repeat interval afresh, also while muted.
   void OnNewOrder(std::string_view channel);
-  void evaluate(Time now);
+  // Evaluates the orders at wall time `now` for the tick scheduled at `tick`;
+  // repeats are timed by ticks, so a late wake-up does not delay the next
+  // one. Returns when to evaluate next, or nothing while no order waits.
+  std::optional<clock::SteadyTime> evaluate(Time now, clock::SteadyTime tick);
   std::chrono::nanoseconds repeatInterval() const;
 
  private:
@@ -75,8 +84,10 @@ class alerter {
   std::function<bool()> loudAllowed_;
   escalationHook onEscalate_;
 
+  clock::Wakeup wake_;
+
   std::mutex mu_;  // guards the three fields below
-  Time lastAlert_{};
+  clock::SteadyTime lastAlert_{};
   AlertLevel lastLevel_ = AlertNew;
   bool alerting_ = false;
 };

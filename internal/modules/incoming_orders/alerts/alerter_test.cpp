@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "internal/clock/fake_clock.h"
@@ -99,11 +100,12 @@ class AlerterTest : public ::testing::Test {
     return *alerter_;
   }
   Time Now() const { return clock_.Now(); }
+  void Evaluate() { (void)alerter_->evaluate(Now(), clock_.SteadyNow()); }
   // Evaluates every second for `span`, as the alerter's task does.
   void RunFor(std::chrono::seconds span) {
     for (std::chrono::seconds s{0}; s < span; ++s) {
       clock_.Advance(1s);
-      alerter_->evaluate(Now());
+      Evaluate();
     }
   }
 
@@ -127,9 +129,9 @@ TEST_F(AlerterTest, ANewOrderSoundsAtOnceAndRepeatsEveryIntervalWhileItWaits) {
 }
 
 TEST_F(AlerterTest, RisesPlayAtOnceAndAreReportedWhileFallsWaitForTheNextRepeat) {
-  alerter& a = Make();
+  Make();
   orders_.entries = {Order("marketplace", Now() - 115s)};
-  a.evaluate(Now());
+  Evaluate();
   EXPECT_THAT(escalations_, ElementsAre("0 of 1")) << "the first evaluation after idling";
   RunFor(5s);  // 120 s: waiting
   EXPECT_THAT(sounds_.played, ElementsAre("marketplace/0", "marketplace/1"));
@@ -146,10 +148,10 @@ TEST_F(AlerterTest, RisesPlayAtOnceAndAreReportedWhileFallsWaitForTheNextRepeat)
 }
 
 TEST_F(AlerterTest, RepeatsUseTheOldestUnresolvedOrdersChannel) {
-  alerter& a = Make();
+  Make();
   orders_.entries = {Order("marketplace", Now() - 50s), Order("chat", Now() - 10s),
                      Order("quarn_menu", Now() - 90s, false, true)};
-  a.evaluate(Now());
+  Evaluate();
   EXPECT_THAT(sounds_.played, ElementsAre("marketplace/0"));
 }
 
@@ -226,6 +228,64 @@ TEST_F(AlerterTest, RunEvaluatesEverySecondUntilCancelled) {
   cancel();
   task.join();
   EXPECT_THAT(sounds_.played, ElementsAre("chat/2"));
+}
+
+
+// Records when each sound starts, as the sound player sees it.
+struct TimedSounds final : alertSink {
+  explicit TimedSounds(clock::Clock& source) : source(source) {}
+  void playAlert(std::string_view, AlertLevel level) override {
+    std::lock_guard lock(mu);
+    started.emplace_back(level, source.SteadyNow());
+  }
+  void playQuietAlert(std::string_view) override {}
+
+  clock::Clock& source;
+  std::mutex mu;
+  std::vector<std::pair<AlertLevel, clock::SteadyTime>> started;
+};
+
+TEST(AlerterRunTest, EachLevelRepeatsAtItsIntervalWhateverThePhaseOfTheNewOrder) {
+  const struct {
+    std::chrono::seconds waited;
+    AlertLevel level;
+    std::chrono::milliseconds interval;
+  } cases[] = {
+      {0s, AlertNew, 3000ms},
+      {130s, AlertWaiting, 2250ms},
+      {310s, AlertUrgent, 1500ms},
+  };
+  for (const auto& c : cases) {
+    clock::FakeClock fake;
+    Orders orders;
+    TimedSounds sounds(fake);
+    alerter a(&orders, &sounds, testing::Section({{"repeat_alert_seconds", std::int64_t{3}}}), logging::Discard(),
+              fake);
+    orders.entries = {Order("chat", fake.Now() - c.waited)};
+    auto [ctx, cancel] = WithCancel(Context::Background());
+    std::jthread task([&a, ctx] { a.Run(ctx); });
+    ASSERT_TRUE(fake.BlockUntil(Context::Background(), 1));
+    // The order comes between two of the alerter's one-second looks.
+    fake.Advance(300ms);
+    a.OnNewOrder("chat");
+    // Time moves in uneven steps, as a busy machine wakes the loop late.
+    for (int step = 0; step < 400; ++step) {
+      fake.Advance(70ms);
+      ASSERT_TRUE(fake.BlockUntil(Context::Background(), 1));
+    }
+    cancel();
+    task.join();
+
+    std::vector<clock::SteadyTime> starts;
+    for (const auto& [level, at] : sounds.started) {
+      if (level == c.level) starts.push_back(at);
+    }
+    ASSERT_GE(starts.size(), 8u) << c.level;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+      const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]);
+      EXPECT_LE(std::chrono::abs(gap - c.interval), 100ms) << "level " << c.level << ", repeat " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -7,13 +7,17 @@
 namespace qb::toolkit::testing {
 
 std::unique_ptr<Headless> Headless::New(Options options) {
-  return std::unique_ptr<Headless>(new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces())));
+  return std::unique_ptr<Headless>(new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces(), options.fontBaking)));
 }
 
 Headless::Headless(Options options, std::unique_ptr<FontRegistry> fonts)
     : options_(options), fonts_(std::move(fonts)) {
   core_ = std::make_unique<FrameCore>(*fonts_, [this] { RequestRedraw(); });
   theme_.fonts = fonts_.get();
+  // As the window's renderer does: draw lists past 65,535 vertices split
+  // into commands with a vertex offset instead of aborting.
+  core_->MakeCurrent();
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 }
 
 Headless::~Headless() = default;
@@ -34,8 +38,7 @@ Point Headless::SizePx() const {
 }
 
 void Headless::Move(Point px) {
-  core_->Input().QueuePointerMove(px);
-  core_->Scheduler().Invalidate();
+  if (core_->MovePointer(px)) core_->Scheduler().Invalidate();
 }
 void Headless::Press(Point px) {
   core_->Input().QueuePress(px);
@@ -61,7 +64,7 @@ void Headless::Text(std::string text) {
 
 std::optional<clock::SteadyTime> Headless::NextFrame() const {
   if (redraw_.load()) return clock::SteadyTime::min();
-  return core_->Scheduler().Next();
+  return core_->NextFrame();
 }
 
 Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
@@ -83,7 +86,7 @@ Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
 }
 
 Result<bool> Headless::Pump(FrameLayout layout) {
-  if (!redraw_.load() && !core_->Scheduler().Due(steady_.SteadyNow())) return false;
+  if (!redraw_.load() && !core_->Due(steady_.SteadyNow())) return false;
   auto drawn = Frame(layout);
   if (!drawn) return Fail(drawn.error());
   return true;

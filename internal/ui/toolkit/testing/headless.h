@@ -7,12 +7,9 @@
 #include "internal/base/error.h"
 #include "internal/clock/fake_clock.h"
 #include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/frame.h"
 #include "internal/ui/toolkit/theme.h"
-
-namespace qb::toolkit {
-class FontRegistry;
-}
 
 // Drives frames without a window, for the tests of every screen: ImGui runs
 // without a renderer, time comes from fake clocks the test moves, input is
@@ -25,6 +22,7 @@ class Headless {
     Point sizeDp{800, 600};
     float density = 1;  // px per dp and per sp
     bool record = true;  // false: frames leave no record, as in the window
+    FontBaking fontBaking = FontBaking::kBetweenFrames;
   };
 
   // Bakes the kit's embedded faces into its own registry.
@@ -43,7 +41,8 @@ class Headless {
   void SetDensity(float density);
   Point SizePx() const;
 
-  // Pointer input in window pixels, and keys; each asks for a frame.
+  // Pointer input in window pixels, and keys; each asks for a frame, a move
+  // only when it changes what is hovered.
   void Move(Point px);
   void Press(Point px);
   void Release(Point px);

@@ -1,0 +1,100 @@
+// The CPU a window spends on a loader alone: an offscreen window of
+// 1280 x 800 px (Mesa's software OpenGL) showing the gallery's cards page
+// with a loading row for a few seconds, beside the same page with the row's
+// text alone, in the same run. Prints both as the share of one core over
+// wall time. Target: the loader within a quarter of a core.
+//   loader_cpu [--seconds S]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "internal/ui/components/loading.h"
+#include "internal/ui/components/type_scale.h"
+#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/label.h"
+#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/window.h"
+#include "tests/gallery/scenes.h"
+
+namespace {
+
+using namespace qb;
+using Clock = std::chrono::steady_clock;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU share of one core over a run, and the frames drawn in it.
+struct Load {
+  double share = 0;
+  int frames = 0;
+};
+
+// Runs the window for `span` once its first frames are drawn.
+Load Measure(toolkit::FontRegistry& fonts, bool spinner, std::chrono::duration<double> span) {
+  auto window = toolkit::Window::New(
+      {.title = "loader", .sizeDp = {1280, 800}, .offscreen = true, .density = 1}, fonts);
+  if (!window) {
+    std::fprintf(stderr, "%s\n", window.error().Message().c_str());
+    std::exit(1);
+  }
+  const toolkit::Theme theme = gallery::ThemeFor(false, fonts);
+  Clock::time_point started{};
+  Clock::time_point end{};
+  bool settled = false;
+  double cpuStart = 0;
+  int framesStart = 0;
+  // The first frames bake fonts and upload them; the count starts after.
+  std::jthread closer;
+  auto layout = [&](toolkit::Context& ctx) {
+    gallery::FindScene("cards")->draw(ctx, theme);
+    toolkit::Place(ctx, toolkit::Constraints::Loose({400, 40}), {40, 740}, [&](toolkit::Context& c) {
+      return spinner ? components::LoadingRow(c, theme, "Loading products")
+                     : toolkit::LayoutLabel(c, theme, {.sizeSp = 14}, "Loading products");
+    });
+    if (!settled && (*window)->Frames() >= 3) {
+      settled = true;
+      cpuStart = CpuSeconds();
+      framesStart = (*window)->Frames();
+      started = Clock::now();
+      end = started + std::chrono::duration_cast<Clock::duration>(span);
+      closer = std::jthread([&, until = end] {
+        std::this_thread::sleep_until(until);
+        (*window)->RequestRedraw();
+      });
+    }
+    if (settled && Clock::now() >= end) (*window)->Close();
+    if (!settled) ctx.Invalidate();
+  };
+  if (auto run = (*window)->Run(layout); !run) {
+    std::fprintf(stderr, "%s\n", run.error().Message().c_str());
+    std::exit(1);
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+  return {(CpuSeconds() - cpuStart) / wall, (*window)->Frames() - framesStart};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string_view(argv[i]) == "--seconds") seconds = std::strtod(argv[i + 1], nullptr);
+  }
+  toolkit::FontRegistry fonts(toolkit::EmbeddedFaces(), toolkit::FontBaking::kInBackground);
+  components::PreloadKitFonts(fonts, {1, 1});
+  const std::chrono::duration<double> span(seconds);
+  const Load idle = Measure(fonts, false, span);
+  const Load loader = Measure(fonts, true, span);
+  std::printf("idle window:    %5.1f %% of a core, %d frames in %.1f s\n", idle.share * 100, idle.frames, seconds);
+  std::printf("with a spinner: %5.1f %% of a core, %d frames in %.1f s\n", loader.share * 100, loader.frames, seconds);
+  return 0;
+}
