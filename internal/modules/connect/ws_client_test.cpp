@@ -176,10 +176,10 @@ TEST_F(WSClientTest, AnUnansweredDialFailsAtItsBoundAndIsRetriedWithBackoff) {
   auto mute = fakes::MutePort::Start();
   MakeClient("http://127.0.0.1:" + std::to_string(mute->Port()), {.dial_stage = 200ms});
   StartRun();
-  ExpectBackoff(1, "1s", 1s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
   EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("dial: handshake: timed out"), std::string::npos)
       << log_.WithMessage("websocket disconnected")[0];
-  ExpectBackoff(2, "2s", 2s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(2, "2s", 2s));
   EXPECT_EQ(ws_->State(), kStateDisconnected);
 }
 
@@ -193,7 +193,7 @@ TEST_F(WSClientTest, ASilentConnectionEndsAtTheIdleBoundAndIsRedialledWhileAQuie
   EXPECT_EQ(Disconnects(), 0u);
 
   server_->Silence(0);
-  ExpectBackoff(1, "1s", 1s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
   EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("read: connection idle"), std::string::npos)
       << log_.WithMessage("websocket disconnected")[0];
   EXPECT_TRUE(server_->WaitForSockets(2, 5s));
