@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "internal/modules/connect/receipt_logo.h"
+#include "internal/modules/connect/store_config/receipt_logo.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/png.h"
 

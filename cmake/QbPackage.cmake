@@ -22,7 +22,7 @@ function(qb_package name)
     add_executable(${name}_test ${PKG_TESTS})
     target_link_libraries(${name}_test PRIVATE ${target} ${PKG_TEST_DEPS} GTest::gmock_main)
     add_test(NAME ${name} COMMAND ${name}_test)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    qb_time_limit(${name} 300)
     if(PKG_TEST_LABELS)
       set_tests_properties(${name} PROPERTIES LABELS "${PKG_TEST_LABELS}")
     endif()
@@ -61,8 +61,89 @@ function(qb_gui_test name)
   add_executable(${name}_test ${GUI_SOURCES})
   target_link_libraries(${name}_test PRIVATE ${GUI_DEPS} GTest::gmock_main)
   add_test(NAME ${name} COMMAND ${name}_test)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS gui)
+  set_tests_properties(${name} PROPERTIES LABELS gui)
   if(QB_SANITIZE)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  qb_time_limit(${name} 300)
+endfunction()
+
+# qb_time_limit(<test> <seconds>)
+#
+# The test's time limit, stretched by QB_TIME_SCALE, which the test also
+# finds in its environment (the end-to-end scripts stretch their waits by it).
+function(qb_time_limit test seconds)
+  math(EXPR limit "${seconds} * ${QB_TIME_SCALE}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${limit})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QB_TIME_SCALE=${QB_TIME_SCALE}")
+endfunction()
+
+# qb_tune_test_side()
+#
+# Called once every target is declared. The program keeps its build type;
+# what only the tests build is compiled for a short CI run instead:
+# - the test executables (<name>_test) and everything under tests/ (the
+#   fakes, drivers and gallery) without optimisation or debug information;
+# - the test executables also in unity batches, over one precompiled header
+#   of GoogleTest/GMock, nlohmann/json, fmt and the standard library;
+# - benchmarks keep their optimisation (they time code of their own beside
+#   the libraries') but not their debug information.
+# The rules go by name and folder, so that new packages need no entry here.
+function(qb_tune_test_side)
+  # What decides the header's definitions; a target that uses the header
+  # must have the same (GCC refuses it otherwise, with a warning).
+  set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
+  # Test executables whose files still define the same helpers in their
+  # anonymous namespaces (or overloads that become ambiguous side by side),
+  # so that they cannot share a translation unit yet.
+  set(qb_not_unity_safe analytics_test checkout_cart_test checkout_orders_test checkout_pos_pay_test checkout_voids_test
+    clock_test connect_mirrors_test connect_test incoming_orders_test print_layouts_test store_test ui_toolkit_test)
+  if(QB_BUILD_TESTS)
+    qb_test_pch_target()
+  endif()
+  qb_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" OR target STREQUAL qb_test_pch)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${dir}")
+    if(type STREQUAL EXECUTABLE AND target MATCHES "_test$")
+      target_compile_options(${target} PRIVATE -O0 -g0)
+      if(NOT target IN_LIST qb_not_unity_safe)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      endif()
+      target_precompile_headers(${target} REUSE_FROM qb_test_pch)
+      target_link_libraries(${target} PRIVATE ${qb_test_pch_usage})
+    elseif(dir MATCHES "^tests/")
+      target_compile_options(${target} PRIVATE -O0 -g0)
+    elseif(dir MATCHES "^bench(/|$)")
+      target_compile_options(${target} PRIVATE -g0)
+    endif()
+  endforeach()
+endfunction()
+
+# The precompiled header the test executables share.
+function(qb_test_pch_target)
+  set(source "${PROJECT_BINARY_DIR}/qb_test_pch.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// Builds the tests' precompiled header.\n")
+  add_library(qb_test_pch OBJECT "${source}")
+  target_compile_options(qb_test_pch PRIVATE -O0 -g0)
+  target_link_libraries(qb_test_pch PRIVATE ${qb_test_pch_usage})
+  target_precompile_headers(qb_test_pch PRIVATE
+    <algorithm> <chrono> <condition_variable> <expected> <filesystem> <functional> <future> <map> <memory>
+    <mutex> <optional> <sstream> <string> <thread> <variant> <vector>
+    <fmt/format.h> <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>)
+endfunction()
+
+# Every target declared in `dir` and the folders below it.
+function(qb_targets_below dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    qb_targets_below("${subdir}" below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
 endfunction()

@@ -2,6 +2,7 @@
 # Installs what is missing, builds everything and runs the whole test suite.
 #   tools/test.sh              the normal build
 #   tools/test.sh --sanitize   the same under AddressSanitizer and UBSan
+#   tools/test.sh --tsan       the same under ThreadSanitizer
 # A private CUPS scheduler (tools/cups-sandbox.sh) runs for the duration.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,4 +17,7 @@ if [[ "${QB_SKIP_CUPS:-}" != 1 ]]; then
   "$root/tools/cups-sandbox.sh" start "$cups_dir" >/dev/null
   eval "$("$root/tools/cups-sandbox.sh" env "$cups_dir")"
 fi
+# A race report fails its test (ThreadSanitizer's exit status); the second
+# stack of a lock-order report says where the other order was taken.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

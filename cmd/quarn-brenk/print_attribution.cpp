@@ -1,7 +1,7 @@
 #include "cmd/quarn-brenk/print_attribution.h"
 
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/auth_store.h"
 
 namespace qb::cli {
 

@@ -4,7 +4,7 @@
 
 #include "internal/clock/fake_clock.h"
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"
 #include "internal/store/migrate.h"

@@ -2,8 +2,8 @@
 
 #include "cmd/quarn-brenk/print_attribution.h"
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/connect/station_sync.h"
-#include "internal/modules/connect/ws_client.h"
+#include "internal/modules/connect/store_config/station_sync.h"
+#include "internal/modules/connect/ws/ws_client.h"
 
 namespace qb::cli {
 

@@ -134,19 +134,39 @@ TEST_F(LoadTest, HandWrittenFileWithoutTheEmptyIDLineKeepsItsGeneratedID) {
   EXPECT_EQ(Logged().size(), 1u);
 }
 
+// Every way TOML nests, 100,000 levels deep: the parser never sees such a
+// file (it would build and destroy the tree by recursion and exhaust the
+// stack), which is recovered like any corrupt file.
 TEST_F(LoadTest, AFileNestedTooDeeplyIsRecoveredLikeAnyCorruptFile) {
+  constexpr int kLevels = 100000;
+  auto repeated = [](std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  struct Form {
+    const char* name;
+    std::string text;
+  } forms[] = {
+      {"dotted_key", "[x]\n" + repeated("a.", kLevels) + "a = 1\n"},
+      {"table_header", "[" + repeated("a.", kLevels) + "a]\nb = 1\n"},
+      {"arrays", "x = " + repeated("[", kLevels) + repeated("]", kLevels) + "\n"},
+      {"inline_tables", "x = " + repeated("{a=", kLevels) + "1" + repeated("}", kLevels) + "\n"},
+      {"dotted_key_in_inline_table", "x = { " + repeated("a.", kLevels) + "a = 1 }\n"},
+      {"inline_tables_in_arrays", "x = " + repeated("[{a=", kLevels) + "1" + repeated("}]", kLevels) + "\n"},
+  };
   std::filesystem::create_directories(DataDir());
-  std::string deep = std::string("[app]\ndevice_id = \"") + kOldID + "\"\n[x]\n";
-  for (int level = 0; level < 20000; ++level) deep += "a.";
-  deep += "a = 1\n";
-  WriteFile(DefaultPath(), deep);
+  for (const auto& form : forms) {
+    std::string deep = std::string("[app]\ndevice_id = \"") + kOldID + "\"\n" + form.text;
+    WriteFile(DefaultPath(), deep);
 
-  auto provider = MustLoad();
-  ASSERT_NE(provider, nullptr);
-  EXPECT_EQ(provider->GetString("app.device_id"), kOldID);
-  EXPECT_EQ(ReadFile(DefaultPath().string() + ".bak"), deep);
-  ASSERT_FALSE(Logged().empty());
-  EXPECT_EQ(Logged()[0].message, "config file is corrupt, regenerating from defaults");
+    auto provider = MustLoad();
+    ASSERT_NE(provider, nullptr) << form.name;
+    EXPECT_EQ(provider->GetString("app.device_id"), kOldID) << form.name;
+    EXPECT_EQ(ReadFile(DefaultPath().string() + ".bak"), deep) << form.name;
+    ASSERT_FALSE(Logged().empty());
+    EXPECT_EQ(Logged().back().message, "config regenerated successfully") << form.name;
+  }
 }
 
 TEST_F(LoadTest, HandEditedFormsKeepTheirDeviceID) {
@@ -160,6 +180,8 @@ TEST_F(LoadTest, HandEditedFormsKeepTheirDeviceID) {
       {"[app]\n\"device_id\" = \"\"\n", false},
       {"[app]\ndevice_id=\"\"\n", false},
       {"app.device_id = ''\n", false},
+      {"app = { device_id = \"\" }\n", false},
+      {"app = { log_level = \"info\" }\n", false},
       {"# device_id = \"\"\n[app]\nlog_level = \"info\"\n", true},
       {"[app]\nnote = \"\"\"\ndevice_id = \"\"\n\"\"\"\n", true},
   };

@@ -127,6 +127,7 @@ std::string setTOMLValue(std::string_view text, std::string_view section, std::s
   if (const TOMLStatement* found = FindValue(statements, target)) {
     std::string out(text.substr(0, found->value_begin));
     out += formatted;
+    if (found->in_inline_table) return out += text.substr(found->value_end);
     // The rest of the value's last line (a trailing comment) goes with it.
     auto line_end = text.find('\n', found->value_end);
     if (line_end != std::string_view::npos) out += text.substr(line_end);
@@ -158,6 +159,19 @@ std::string setTOMLValue(std::string_view text, std::string_view section, std::s
     std::size_t insert_at = end;
     while (insert_at > *header && TrimSpace(lines[insert_at - 1]).empty()) --insert_at;
     return insert_line(insert_at, fmt::format("{} = {}", key, formatted));
+  }
+
+  // A table written inline takes the new key inside its braces: nothing
+  // outside them may add to it.
+  for (const TOMLStatement& statement : statements) {
+    if (IsHeader(statement) || statement.path != table) continue;
+    std::string_view written = text.substr(statement.value_begin, statement.value_end - statement.value_begin);
+    if (written.size() < 2 || written.front() != '{' || written.back() != '}') continue;
+    const std::size_t close = statement.value_end - 1;
+    const std::size_t last = text.find_last_not_of(" \t", close - 1);
+    const bool empty = last == statement.value_begin;
+    return fmt::format("{}{}{} = {} {}", text.substr(0, last + 1), empty ? " " : ", ", target.back(), formatted,
+                       text.substr(close));
   }
 
   // A table made by dotted keys at the root takes the new key there too:

@@ -26,9 +26,11 @@ std::optional<std::string_view> findTOMLValue(std::string_view text, std::string
 
 // The text with `key` in `section` set to `value`: an existing assignment
 // keeps its indentation and spacing up to the value (a trailing comment is
-// dropped); a missing key goes after the section's last non-blank line (or
-// beside the section's dotted keys at the root); a missing section is
-// appended at the end. Comments and strings are never edited.
+// dropped; inside an inline table the rest of the line stays); a missing key
+// goes after the section's last non-blank line (or beside the section's
+// dotted keys at the root, or inside the braces of a section written
+// inline); a missing section is appended at the end. Comments and strings
+// are never edited.
 std::string setTOMLValue(std::string_view text, std::string_view section, std::string_view key,
                          const Value& value);
 

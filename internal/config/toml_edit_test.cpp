@@ -140,13 +140,26 @@ TEST(SetTOMLValueTest, FindsTheKeyInEveryFormAndNowhereElse) {
   }
 }
 
+// What findTOMLValue reads for app.device_id in a text, and the text after
+// setting it to "X".
+struct DeviceIDCase {
+  const char* name;
+  std::string text;
+  std::optional<std::string> found;
+  std::string expected;
+};
+
+// The edited text, after checking both against the case.
+std::string CheckDeviceIDEdit(const DeviceIDCase& c) {
+  auto found = findTOMLValue(c.text, "app", "device_id");
+  EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.found) << c.name;
+  std::string edited = setTOMLValue(c.text, "app", "device_id", std::string("X"));
+  EXPECT_EQ(edited, c.expected) << c.name;
+  return edited;
+}
+
 TEST(SetTOMLValueTest, DottedAndDamagedForms) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::optional<std::string> found;  // what findTOMLValue reads for app.device_id
-    std::string expected;              // after setting app.device_id to "X"
-  } cases[] = {
+  const DeviceIDCase cases[] = {
       {"dotted_at_root", "app.device_id = \"\"\n[ui]\n", "\"\"", "app.device_id = \"X\"\n[ui]\n"},
       {"dotted_root_table_grows_in_place", "app . log_level = 'info'\n[ui]\ntheme = 1\n", std::nullopt,
        "app . log_level = 'info'\napp.device_id = \"X\"\n[ui]\ntheme = 1\n"},
@@ -159,10 +172,37 @@ TEST(SetTOMLValueTest, DottedAndDamagedForms) {
        "[app]\nlist = [1,\ndevice_id = \"\"\ndevice_id = \"X\"\n"},
       {"garbage", "\x01\xff[[\n=\n\"\n'''", std::nullopt, "\x01\xff[[\n=\n\"\n'''\n\n[app]\ndevice_id = \"X\"\n"},
   };
+  for (const auto& c : cases) CheckDeviceIDEdit(c);
+}
+
+// A table written inline is the table: its keys are read and set inside
+// the braces, and a missing key goes there too, since nothing outside them
+// may add to it. Inline tables inside arrays or under other tables are not it.
+TEST(SetTOMLValueTest, InlineTableForms) {
+  const DeviceIDCase cases[] = {
+      {"alone", "app = { device_id = \"\" }\n", "\"\"", "app = { device_id = \"X\" }\n"},
+      {"among_others", "app={log_level='info',device_id='',data_dir=\"\"}\n[ui]\n", "''",
+       "app={log_level='info',device_id=\"X\",data_dir=\"\"}\n[ui]\n"},
+      {"quoted_keys", "\"app\" = { 'device_id' = \"01\" } # set once\n", "\"01\"",
+       "\"app\" = { 'device_id' = \"X\" } # set once\n"},
+      {"after_dotted_and_nested", "app = { x.y = 1, z = { device_id = 2 }, w = [1, { device_id = 3 }], device_id = '' }\n",
+       "''", "app = { x.y = 1, z = { device_id = 2 }, w = [1, { device_id = 3 }], device_id = \"X\" }\n"},
+      {"missing_in_empty", "app = {}\n", std::nullopt, "app = { device_id = \"X\" }\n"},
+      {"missing_in_blank", "app = {  }\n", std::nullopt, "app = { device_id = \"X\" }\n"},
+      {"missing_after_others", "app = { log_level = \"info\" } # the till\n[ui]\n", std::nullopt,
+       "app = { log_level = \"info\", device_id = \"X\" } # the till\n[ui]\n"},
+      {"in_array_is_not_it", "list = [{ device_id = \"\" }]\napp = {a=1}\n", std::nullopt,
+       "list = [{ device_id = \"\" }]\napp = {a=1, device_id = \"X\" }\n"},
+      {"under_another_table_is_not_it", "[x]\napp = { device_id = \"\" }\n", std::nullopt,
+       "[x]\napp = { device_id = \"\" }\n\n[app]\ndevice_id = \"X\"\n"},
+      {"nested_is_not_it", "top = { app = { device_id = \"\" } }\n", std::nullopt,
+       "top = { app = { device_id = \"\" } }\n\n[app]\ndevice_id = \"X\"\n"},
+  };
   for (const auto& c : cases) {
-    auto found = findTOMLValue(c.text, "app", "device_id");
-    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.found) << c.name;
-    EXPECT_EQ(setTOMLValue(c.text, "app", "device_id", std::string("X")), c.expected) << c.name;
+    std::string edited = CheckDeviceIDEdit(c);
+    toml::table parsed;
+    ASSERT_NO_THROW(parsed = toml::parse(edited)) << c.name;
+    EXPECT_EQ(parsed["app"]["device_id"].value<std::string>(), "X") << c.name;
   }
 }
 

@@ -6,14 +6,19 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "internal/config/toml_scan.h"
 #include "internal/fsx/files.h"
 
 namespace qb::config {
 namespace {
 
-constexpr std::size_t kMaxTableDepth = 64;
-
 [[nodiscard]] Result<toml::table> Parse(std::string_view text, std::string_view source) {
+  // The text is outside input: a file nested thousands of levels deep must
+  // fail like any other corrupt file, so it is measured before the parser
+  // builds (and later destroys) a tree of that depth by recursion.
+  if (TOMLNestingDepth(text) > kMaxTOMLNesting) {
+    return Fail(fmt::format("parse {}: nested deeper than {} levels", source, kMaxTOMLNesting));
+  }
   try {
     return toml::parse(text, source);
   } catch (const toml::parse_error& e) {
@@ -33,34 +38,25 @@ Value ValueOf(const toml::node& node) {
   return text.str();
 }
 
-// Tables become dotted key prefixes. Iterative, and bounded in depth: the
-// text is outside input, and a file thousands of tables deep must fail like
-// any other corrupt file rather than exhaust the stack.
-[[nodiscard]] Status Flatten(const toml::table& root, std::string_view source, Store& out) {
+// Tables become dotted key prefixes.
+void Flatten(const toml::table& root, Store& out) {
   struct Pending {
     const toml::table* table;
     std::string prefix;
-    std::size_t depth;
   };
-  Store flat;
-  std::vector<Pending> pending{{&root, "", 0}};
+  std::vector<Pending> pending{{&root, ""}};
   while (!pending.empty()) {
     Pending at = std::move(pending.back());
     pending.pop_back();
     for (const auto& [key, node] : *at.table) {
       std::string full = at.prefix.empty() ? std::string(key.str()) : fmt::format("{}.{}", at.prefix, key.str());
       if (const toml::table* nested = node.as_table()) {
-        if (at.depth + 1 > kMaxTableDepth) {
-          return Fail(fmt::format("parse {}: tables nested deeper than {} levels", source, kMaxTableDepth));
-        }
-        pending.push_back({nested, std::move(full), at.depth + 1});
+        pending.push_back({nested, std::move(full)});
       } else {
-        flat.insert_or_assign(std::move(full), ValueOf(node));
+        out.insert_or_assign(std::move(full), ValueOf(node));
       }
     }
   }
-  for (auto& [key, value] : flat) out.insert_or_assign(key, std::move(value));
-  return Ok();
 }
 
 }  // namespace
@@ -75,7 +71,8 @@ Value ValueOf(const toml::node& node) {
   if (!text) return Fail(text.error());
   auto parsed = Parse(*text, path);
   if (!parsed) return Fail(parsed.error());
-  return Flatten(*parsed, path, store);
+  Flatten(*parsed, store);
+  return Ok();
 }
 
 }  // namespace qb::config

@@ -1,16 +1,21 @@
 #include "internal/config/toml_scan.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace qb::config {
 namespace {
 
+struct Scanned {
+  std::vector<TOMLStatement> statements;
+  std::size_t depth = 0;
+};
+
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
-  std::vector<TOMLStatement> Run() {
-    std::vector<TOMLStatement> statements;
+  Scanned Run() {
     std::vector<std::string> table;
     bool at_root = true;
     while (i_ < text_.size()) {
@@ -28,8 +33,9 @@ class Scanner {
         auto path = Key();
         SkipBlanks();
         if (path && Closes(array)) {
-          statements.push_back({array ? TOMLStatement::Kind::kArrayTable : TOMLStatement::Kind::kTable, *path,
-                                false, first_line, first_line});
+          Reach(path->size());
+          statements_.push_back({array ? TOMLStatement::Kind::kArrayTable : TOMLStatement::Kind::kTable, *path,
+                                 false, first_line, first_line});
           table = std::move(*path);
           at_root = false;
         }
@@ -44,19 +50,44 @@ class Scanner {
       }
       ++i_;
       SkipBlanks();
-      TOMLStatement statement{TOMLStatement::Kind::kKeyValue, table, at_root, first_line};
-      statement.path.insert(statement.path.end(), key->begin(), key->end());
-      statement.value_begin = i_;
-      SkipValue();
-      statement.value_end = i_;
-      statement.last_line = line_;
-      statements.push_back(std::move(statement));
+      std::vector<std::string> path = table;
+      path.insert(path.end(), key->begin(), key->end());
+      std::size_t statement = Assignment(std::move(path), at_root, first_line);
+      SkipValue(statement);
+      Finish(statement);
       SkipLine();
     }
-    return statements;
+    return {std::move(statements_), depth_};
   }
 
  private:
+  // An open array or inline table.
+  struct Open {
+    bool table;
+    // An array: the depth of its items; an inline table: its own depth.
+    std::size_t depth;
+    // An inline table that a path names (none inside an array): its
+    // assignment, whose value ends where the table closes.
+    std::optional<std::size_t> statement;
+  };
+
+  void Reach(std::size_t depth) { depth_ = std::max(depth_, depth); }
+
+  // A new assignment whose value starts at the cursor; its index.
+  std::size_t Assignment(std::vector<std::string> path, bool at_root, std::size_t first_line) {
+    Reach(path.size());
+    TOMLStatement statement{TOMLStatement::Kind::kKeyValue, std::move(path), at_root, first_line};
+    statement.value_begin = i_;
+    statements_.push_back(std::move(statement));
+    return statements_.size() - 1;
+  }
+
+  // The assignment's value ends at the cursor.
+  void Finish(std::size_t statement) {
+    statements_[statement].value_end = i_;
+    statements_[statement].last_line = line_;
+  }
+
   char Peek(std::size_t ahead) const { return i_ + ahead < text_.size() ? text_[i_ + ahead] : '\0'; }
   bool At(std::string_view token) const { return text_.substr(i_).starts_with(token); }
 
@@ -155,20 +186,36 @@ class Scanner {
 
   // Moves past the value at the cursor, which may span lines (multi-line
   // strings, arrays).
-  void SkipValue() {
-    if (At("\"\"\"") || At("'''")) return SkipMultiLineString(text_[i_]);
+  void SkipValue(std::size_t statement) {
+    if (SkipString()) return;
+    if (Peek(0) == '[' || Peek(0) == '{') return SkipNested(statement);
+    SkipBare("\n#");
+  }
+
+  // Moves past the string at the cursor; false when there is none.
+  bool SkipString() {
+    if (At("\"\"\"") || At("'''")) {
+      SkipMultiLineString(text_[i_]);
+      return true;
+    }
     char c = Peek(0);
-    if (c == '"' || c == '\'') return SkipString(c);
-    if (c == '[' || c == '{') return SkipNested();
+    if (c != '"' && c != '\'') return false;
+    SkipQuoted(c);
+    return true;
+  }
+
+  // A number, boolean or date, up to the first stop character; trailing
+  // blanks are not part of it.
+  void SkipBare(std::string_view stops) {
     std::size_t end = i_;
-    while (i_ < text_.size() && text_[i_] != '\n' && text_[i_] != '#') {
+    while (i_ < text_.size() && stops.find(text_[i_]) == std::string_view::npos) {
       ++i_;
       if (text_[i_ - 1] != ' ' && text_[i_ - 1] != '\t' && text_[i_ - 1] != '\r') end = i_;
     }
     i_ = end;
   }
 
-  void SkipString(char quote) {
+  void SkipQuoted(char quote) {
     ++i_;
     while (i_ < text_.size() && text_[i_] != quote && text_[i_] != '\n') {
       i_ += (quote == '"' && text_[i_] == '\\' && Peek(1) != '\n') ? 2 : 1;
@@ -194,33 +241,86 @@ class Scanner {
     }
   }
 
-  // An array or inline table, with the strings and comments inside it.
-  void SkipNested() {
-    int depth = 0;
-    while (i_ < text_.size()) {
-      char c = text_[i_];
-      if (c == '"' || c == '\'') {
-        SkipValue();
-        continue;
-      }
-      if (c == '#') {
+  // Blanks, line ends and comments between the items of an array.
+  void SkipSpace() {
+    for (;;) {
+      char c = Peek(0);
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        Advance();
+      } else if (c == '#') {
         while (i_ < text_.size() && text_[i_] != '\n') ++i_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // An array or inline table, with the strings and comments inside it. The
+  // keys of an inline table that a path names become assignments of their
+  // own. Iterative: the depth of outside input must not exhaust the stack.
+  void SkipNested(std::size_t statement) {
+    std::vector<Open> open;
+    auto enter = [&](std::size_t depth, std::optional<std::size_t> named) {
+      bool table = text_[i_] == '{';
+      if (!table) Reach(++depth);
+      open.push_back({table, depth, table ? named : std::nullopt});
+      Advance();
+    };
+    enter(statements_[statement].path.size(), statement);
+    while (!open.empty() && i_ < text_.size()) {
+      SkipSpace();
+      char c = Peek(0);
+      if (c == ']' || c == '}') {
+        Advance();
+        if (open.back().statement) Finish(*open.back().statement);
+        open.pop_back();
         continue;
       }
-      if (c == '[' || c == '{') ++depth;
-      if (c == ']' || c == '}') --depth;
-      Advance();
-      if (depth == 0) return;
+      if (c == ',') {
+        ++i_;
+        continue;
+      }
+      const Open within = open.back();
+      std::size_t depth = within.depth;
+      std::optional<std::size_t> named;
+      if (within.table) {
+        auto key = Key();
+        SkipBlanks();
+        if (key && Peek(0) == '=') {
+          ++i_;
+          SkipBlanks();
+          depth += key->size();
+          Reach(depth);
+          if (within.statement && depth <= kMaxTOMLNesting) {
+            std::vector<std::string> path = statements_[*within.statement].path;
+            path.insert(path.end(), key->begin(), key->end());
+            // On the line of the assignment that holds the table, so that
+            // it spans no line the outer one does not.
+            named = Assignment(std::move(path), false, statements_[*within.statement].first_line);
+            statements_[*named].in_inline_table = true;
+          }
+        }
+      }
+      if (Peek(0) == '[' || Peek(0) == '{') {
+        enter(depth, named);
+        continue;
+      }
+      if (!SkipString()) SkipBare(",[]{}\"'\n#");
+      if (named) Finish(*named);
     }
   }
 
   std::string_view text_;
+  std::vector<TOMLStatement> statements_;
+  std::size_t depth_ = 0;
   std::size_t i_ = 0;
   std::size_t line_ = 0;
 };
 
 }  // namespace
 
-std::vector<TOMLStatement> ScanTOML(std::string_view text) { return Scanner(text).Run(); }
+std::vector<TOMLStatement> ScanTOML(std::string_view text) { return Scanner(text).Run().statements; }
+
+std::size_t TOMLNestingDepth(std::string_view text) { return Scanner(text).Run().depth; }
 
 }  // namespace qb::config

@@ -1,6 +1,7 @@
 # Shared by the end-to-end scripts: a private HOME for the program, checks
 # that are counted, and waits. Source it after setting `bin`; a script may set
-# `wait_tries` (tenths of a second, 300 by default) first.
+# `wait_tries` (tenths of a second, 300 by default) first. QB_TIME_SCALE
+# (set by CTest, larger under the sanitizers) stretches every wait.
 home=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$home"' EXIT
 export HOME=$home TZ=UTC
@@ -21,7 +22,7 @@ check() {  # check <name> <command...>: the command must succeed
 }
 
 wait_until() {  # wait_until <command...>: the command must succeed within the wait
-  for _ in $(seq "${wait_tries:-300}"); do
+  for _ in $(seq $((${wait_tries:-300} * ${QB_TIME_SCALE:-1}))); do
     "$@" 2>/dev/null && return 0
     sleep 0.1
   done

@@ -19,7 +19,9 @@ Reply ReadReply(const json& entry) {
     reply.body = entry.value("body", "");
   }
   reply.content_type = entry.value("content_type", reply.content_type);
-  for (const auto& [name, value] : entry.value("headers", json::object()).items()) {
+  // Named: items() only refers to the object it iterates.
+  const json headers = entry.value("headers", json::object());
+  for (const auto& [name, value] : headers.items()) {
     reply.headers.emplace_back(name, value.get<std::string>());
   }
   reply.delay = std::chrono::milliseconds(entry.value("delay_ms", 0));

@@ -6,7 +6,7 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/jsonx/value.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 
 namespace qb::auth {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "internal/base/text.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 
 namespace qb::auth {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "internal/modules/auth/backend_get.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::auth {

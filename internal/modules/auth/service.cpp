@@ -10,8 +10,8 @@
 #include "internal/modules/auth/firebase_reply.h"
 #include "internal/modules/auth/id_token.h"
 #include "internal/modules/auth/recent_emails_repo.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/staff_scope.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/staff_scope.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/timetext/timetext.h"
 

@@ -7,8 +7,8 @@
 #include "internal/modules/auth/firebase_reply.h"
 #include "internal/modules/auth/id_token.h"
 #include "internal/modules/auth/service.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/staff_scope.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/staff_scope.h"
 #include "internal/timetext/timetext.h"
 #include "internal/urlx/escape.h"
 

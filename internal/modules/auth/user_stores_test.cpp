@@ -4,7 +4,7 @@
 
 #include "internal/jsonx/document.h"
 #include "internal/modules/auth/staff_ids.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 
 namespace qb::auth {

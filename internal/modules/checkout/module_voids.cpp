@@ -14,9 +14,9 @@
 #include "internal/modules/checkout/voids/void_station_sent.h"
 #include "internal/modules/checkout/voids/void_targets.h"
 #include "internal/modules/connect/module.h"
-#include "internal/modules/connect/reachability.h"
-#include "internal/modules/connect/receipt_profile.h"
-#include "internal/modules/connect/station_sync.h"
+#include "internal/modules/connect/client/reachability.h"
+#include "internal/modules/connect/endpoints/receipt_profile.h"
+#include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/till/service.h"
 #include "internal/utf8/letter_case.h"
 

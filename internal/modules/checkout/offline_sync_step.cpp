@@ -1,7 +1,7 @@
 #include "internal/modules/checkout/offline_sync_step.h"
 
 #include "internal/modules/checkout/voids/void_refusal.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 
 namespace qb::checkout {
 namespace {

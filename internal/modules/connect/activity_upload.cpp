@@ -1,8 +1,8 @@
 #include "internal/modules/connect/activity_upload.h"
 
 #include "internal/jsonx/object_reader.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/print/cloud_ports.h"
 
 namespace qb::connect {

@@ -11,7 +11,7 @@
 #include "internal/clock/clock.h"
 #include "internal/config/keys.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/connect/diagnostics.h"
+#include "internal/modules/connect/endpoints/diagnostics.h"
 #include "internal/modules/connect/local_ip.h"
 #include "internal/store/store.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/endpoints/endpoint_records.h"
 #include "internal/modules/print/printer.h"
 
 // How this till's printers are announced to the backend's printer registry:

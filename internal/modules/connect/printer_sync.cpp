@@ -7,7 +7,7 @@
 
 #include "internal/base/text.h"
 #include "internal/ids/uuid.h"
-#include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/endpoints/endpoint_records.h"
 #include "internal/modules/connect/printer_registration.h"
 #include "internal/utf8/white_space.h"
 

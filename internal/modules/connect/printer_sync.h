@@ -8,8 +8,8 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/print/printer_repo.h"
 
 namespace qb::connect {

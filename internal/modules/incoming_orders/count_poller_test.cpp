@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/incoming_orders/count_poller.h"
 #include "internal/modules/incoming_orders/paired_store.h"

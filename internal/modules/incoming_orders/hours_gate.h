@@ -11,7 +11,7 @@
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/endpoints/endpoint_records.h"
 #include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/modules/incoming_orders/entry_lister.h"
 #include "internal/storetime/zone.h"

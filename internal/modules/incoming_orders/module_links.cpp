@@ -3,7 +3,7 @@
 #include "internal/config/keys.h"
 #include "internal/config/provider.h"
 #include "internal/config/value.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/incoming_orders/ostrel_link.h"

@@ -11,7 +11,7 @@
 #include "internal/config/load.h"
 #include "internal/core/app.h"
 #include "internal/events/topic.h"
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/incoming_orders/cache.h"
@@ -206,6 +206,11 @@ class ModuleTest : public ::testing::Test {
   testsupport::ScopedEnv env_;
   testsupport::CapturedLog log_;
   logging::Logger saved_default_ = logging::Discard();
+  // Before the server: its list handler reads them until the server has
+  // stopped, and a request that the stopped modules gave up on may still be
+  // answered while the fixture goes.
+  std::mutex mu_;
+  std::vector<std::string> listed_;  // guarded by mu_
   std::unique_ptr<fakes::HttpFake> server_ = fakes::HttpFake::Start();
   std::shared_ptr<clock::FakeClock> clock_ = std::make_shared<clock::FakeClock>();
   std::shared_ptr<RecordingDesktop> desktop_ = std::make_shared<RecordingDesktop>();
@@ -218,9 +223,6 @@ class ModuleTest : public ::testing::Test {
   std::thread runner_;
   CancelFunc stop_;
   Status ran_;
-
-  std::mutex mu_;
-  std::vector<std::string> listed_;  // guarded by mu_
 };
 
 TEST(ModuleAloneTest, BeforeInitAndWithoutTheCloudLink) {

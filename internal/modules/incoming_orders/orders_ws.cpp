@@ -5,9 +5,9 @@
 
 #include "internal/clock/ticker.h"
 #include "internal/events/topic.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/auth_store.h"
-#include "internal/modules/connect/seconds_text.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/auth_store.h"
+#include "internal/modules/connect/client/seconds_text.h"
 #include "internal/modules/incoming_orders/orders_ws_message.h"
 #include "internal/modules/incoming_orders/topics.h"
 #include "internal/urlx/escape.h"

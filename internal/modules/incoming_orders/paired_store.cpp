@@ -1,6 +1,6 @@
 #include "internal/modules/incoming_orders/paired_store.h"
 
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/auth_store.h"
 
 namespace qb::incoming_orders {
 

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "internal/jsonx/object_reader.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/incoming_orders/plans/plan_errors.h"
 #include "internal/modules/incoming_orders/service.h"
 #include "internal/urlx/escape.h"

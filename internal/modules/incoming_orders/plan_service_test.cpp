@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/modules/incoming_orders/plans/plan_errors.h"
 #include "internal/modules/incoming_orders/plans/plan_pass.h"
 #include "internal/modules/incoming_orders/testing/service_fixture.h"

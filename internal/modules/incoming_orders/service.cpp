@@ -5,7 +5,7 @@
 #include "internal/base/text.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::incoming_orders {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <map>
 
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/modules/incoming_orders/testing/service_fixture.h"
 #include "internal/timetext/timetext.h"
 

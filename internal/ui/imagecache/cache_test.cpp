@@ -84,7 +84,7 @@ class FakeHost final : public Host {
   std::uint64_t frame = 0;
 };
 
-// Counts the downloads running at once.
+// Counts the downloads running at once and those that have returned.
 class CountingClient final : public httpx::Client {
  public:
   qb::Result<httpx::Response> Do(const Context& ctx, const httpx::Request& request) override {
@@ -94,12 +94,18 @@ class CountingClient final : public httpx::Client {
     }
     auto r = inner->Do(ctx, request);
     --running;
+    ++finished;
     return r;
   }
   std::shared_ptr<httpx::Client> inner = httpx::NewClient();
   std::atomic<int> running{0};
   std::atomic<int> most{0};
+  std::atomic<int> finished{0};
 };
+
+// How long a wait may take before the test gives up: far above what a busy
+// machine needs, so that only a fault reaches it.
+constexpr auto kPatience = 30s;
 
 class CacheTest : public ::testing::Test {
  protected:
@@ -126,14 +132,18 @@ class CacheTest : public ::testing::Test {
     return Cache::NewWithOptions(&host, options);
   }
   std::string Url(const std::string& path) const { return server->BaseUrl() + path; }
-  // Frames until the URL is ready, or false after five seconds.
-  bool WaitReady(Cache& cache, const std::string& url) {
-    for (int i = 0; i < 500; ++i) {
+  // Draws frames until `done` holds; false when it has not after kPatience.
+  bool FramesUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
       ++host.frame;
-      if (cache.Get(url).Ready) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
+  }
+  bool WaitReady(Cache& cache, const std::string& url) {
+    return FramesUntil([&] { return cache.Get(url).Ready; });
   }
   std::size_t RequestsFor(const std::string& path) const {
     std::size_t n = 0;
@@ -185,31 +195,42 @@ TEST_F(CacheTest, AFailedUrlIsNeverFetchedAgainUntilEvicted) {
   server->On("GET", "/text", [](const auto&) { return Reply{.body = "not an image"}; });
   server->On("GET", "/huge", [](const auto&) { return Image(Body(*print::encodePNG(Noise(1024, 1024)))); });
   server->On("GET", "/claims", [](const auto&) { return Image(TiffClaiming(5000, 4000)); });
-  server->On("GET", "/slow", [&](const auto&) { return Reply{.body = "x", .delay = 2s}; });
+  // Answered long after the one short time-out below; cut when the server stops.
+  server->On("GET", "/slow", [&](const auto&) { return Reply{.body = "x", .delay = 10 * kPatience}; });
   server->On("GET", "/moved", [](const auto&) { return Reply{.status = 302, .headers = {{"Location", "/missing"}}}; });
   server->On("GET", "/moved-ok", [](const auto&) { return Reply{.status = 301, .headers = {{"Location", "/a.png"}}}; });
   const struct {
     const char* name;
     std::string url;
     std::size_t requests;
+    std::chrono::milliseconds timeout = Options{}.timeout;
   } cases[] = {
       {"404", Url("/missing"), 1},
       {"not an image", Url("/text"), 1},
       {"over 2 MiB, cut at the limit", Url("/huge"), 1},
       {"header above 16,777,216 pixels", Url("/claims"), 1},
-      {"slower than the time-out", Url("/slow"), 1},
+      {"slower than the time-out", Url("/slow"), 1, 200ms},
       {"redirected to a 404", Url("/moved"), 2},
       {"another scheme", "ftp://127.0.0.1:" + std::to_string(server->Port()) + "/a.png", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto cache = Make({.timeout = 200ms});
+    auto counting = std::make_shared<CountingClient>();
+    auto cache = Make({.client = counting, .timeout = c.timeout});
     const std::size_t before = server->Requests().size();
-    for (int i = 0; i < 50; ++i) {
+    // A URL of another scheme fails without a download.
+    const int downloads = c.requests > 0 ? 1 : 0;
+    ASSERT_TRUE(FramesUntil([&] {
+      EXPECT_FALSE(cache->Get(c.url).Ready);
+      return counting->finished == downloads;
+    }));
+    // Once failed, later frames do not ask again.
+    for (int i = 0; i < 20; ++i) {
       ++host.frame;
       EXPECT_FALSE(cache->Get(c.url).Ready);
       std::this_thread::sleep_for(10ms);
     }
+    EXPECT_EQ(counting->finished, downloads);
     EXPECT_EQ(server->Requests().size() - before, c.requests);
     EXPECT_EQ(cache->Len(), 1u);
   }
@@ -224,7 +245,7 @@ TEST_F(CacheTest, LeastRecentlyUsedGoesFirstAndHitsMoveForward) {
   server->On("GET", "/missing", [](const auto&) { return Reply{.status = 404}; });
   // A failure counts as a finished entry, in the order it finished.
   cache->Get(Url("/missing"));
-  ASSERT_TRUE(server->WaitForRequests(1, 5s));
+  ASSERT_TRUE(server->WaitForRequests(1, kPatience));
   for (const char* p : {"/a.png", "/b.jpg"}) ASSERT_TRUE(WaitReady(*cache, Url(p)));
   cache->Get(Url("/missing"));  // now the most recent
   ASSERT_TRUE(WaitReady(*cache, Url("/c.webp")));  // evicts a.png
@@ -239,7 +260,7 @@ TEST_F(CacheTest, LeastRecentlyUsedGoesFirstAndHitsMoveForward) {
   cache->Get(Url("/missing"));
   ASSERT_TRUE(server->WaitForRequests(RequestsFor("/a.png") + RequestsFor("/b.jpg") + RequestsFor("/c.webp") +
                                           RequestsFor("/d.tiff") + 2,
-                                      5s));
+                                      kPatience));
   EXPECT_EQ(RequestsFor("/missing"), 2u);
 }
 
@@ -263,8 +284,8 @@ TEST_F(CacheTest, LargeImagesAreKeptAt256PixelsAndUploadedFourPerFrame) {
   }
   auto cache = Make();
   for (int i = 0; i < 6; ++i) cache->Get(Url("/big" + std::to_string(i)));
-  // Wait until all six are decoded: six redraws, without drawing frames.
-  for (int i = 0; i < 500 && host.redraws < 6; ++i) std::this_thread::sleep_for(10ms);
+  // Wait until all six are decoded: six redraws, with no Get in between.
+  ASSERT_TRUE(FramesUntil([&] { return host.redraws >= 6; }));
   ASSERT_EQ(host.redraws, 6);
   ++host.frame;
   int ready = 0;
@@ -334,7 +355,7 @@ TEST_F(CacheTest, DestroyingTheCacheCancelsRunningDownloads) {
   }
   auto cache = Make();
   for (int i = 0; i < 8; ++i) cache->Get(Url("/stuck" + std::to_string(i)));
-  ASSERT_TRUE(server->WaitForRequests(4, 5s));
+  ASSERT_TRUE(server->WaitForRequests(4, kPatience));
   const auto start = std::chrono::steady_clock::now();
   cache.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);

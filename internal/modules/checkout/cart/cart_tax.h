@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/decimal/decimal.h"
-#include "internal/modules/connect/tax_ruleset_wire.h"
+#include "internal/modules/connect/endpoints/tax_ruleset_wire.h"
 #include "internal/modules/tax/tax.h"
 
 // The tax of the sale in the cart under the store's ruleset: receipts print

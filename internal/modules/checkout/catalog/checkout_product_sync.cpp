@@ -11,7 +11,7 @@
 #include "internal/modules/checkout/cart/age_checks.h"
 #include "internal/modules/checkout/catalog/catalog_json.h"
 #include "internal/modules/checkout/catalog/checkout_product_store.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/store/transaction.h"
 #include "internal/urlx/escape.h"
 

@@ -11,7 +11,7 @@
 #include "internal/modules/checkout/cart/cart_item.h"
 #include "internal/modules/checkout/catalog/catalog_json.h"
 #include "internal/modules/checkout/cart/money_format.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::checkout {

@@ -11,7 +11,7 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/orders/order_error.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::checkout {

@@ -10,8 +10,8 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/cart/cart_item.h"
-#include "internal/modules/connect/endpoint_wire.h"
-#include "internal/modules/connect/flex_id.h"
+#include "internal/modules/connect/endpoints/endpoint_wire.h"
+#include "internal/modules/connect/endpoints/flex_id.h"
 #include "internal/utf8/letter_case.h"
 
 namespace qb::checkout {

@@ -20,8 +20,8 @@
 #include "internal/modules/checkout/orders/place_order_payload.h"
 #include "internal/modules/checkout/cart/placement_journal.h"
 #include "internal/modules/checkout/reference/sign_in.h"
-#include "internal/modules/connect/reachability.h"
-#include "internal/modules/connect/tax_ruleset_wire.h"
+#include "internal/modules/connect/client/reachability.h"
+#include "internal/modules/connect/endpoints/tax_ruleset_wire.h"
 #include "internal/modules/offline_orders/repo.h"
 
 namespace qb::checkout {

@@ -8,7 +8,7 @@
 
 #include "internal/decimal/decimal.h"
 #include "internal/modules/checkout/orders/order_records.h"
-#include "internal/modules/connect/receipt_profile.h"
+#include "internal/modules/connect/endpoints/receipt_profile.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
 #include "internal/storetime/storetime.h"
 

@@ -6,7 +6,7 @@
 
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::checkout {

@@ -2,7 +2,7 @@
 
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/connect/endpoint_wire.h"
+#include "internal/modules/connect/endpoints/endpoint_wire.h"
 
 namespace qb::checkout {
 namespace {

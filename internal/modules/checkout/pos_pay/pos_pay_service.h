@@ -14,7 +14,7 @@
 #include "internal/modules/checkout/pos_pay/pos_pay_records.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_settings.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_validation.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 
 namespace qb::checkout {
 

@@ -8,7 +8,7 @@
 
 #include "internal/modules/checkout/orders/place_order_payload.h"
 #include "internal/modules/checkout/testing/order_fixture.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 
 namespace qb::checkout {
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "internal/events/topic.h"
-#include "internal/modules/connect/topics.h"
-#include "internal/modules/connect/ws_message.h"
+#include "internal/modules/connect/ws/topics.h"
+#include "internal/modules/connect/ws/ws_message.h"
 
 namespace qb::checkout {
 

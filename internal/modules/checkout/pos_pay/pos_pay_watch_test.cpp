@@ -9,8 +9,8 @@
 
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
-#include "internal/modules/connect/topics.h"
-#include "internal/modules/connect/ws_dispatch.h"
+#include "internal/modules/connect/ws/topics.h"
+#include "internal/modules/connect/ws/ws_dispatch.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::checkout {

@@ -21,7 +21,7 @@
 #include "internal/modules/checkout/reference/sign_in.h"
 #include "internal/modules/checkout/stations/station_relay.h"
 #include "internal/modules/checkout/stations/station_tickets.h"
-#include "internal/modules/connect/station_sync.h"
+#include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/storetime/storetime.h"
 

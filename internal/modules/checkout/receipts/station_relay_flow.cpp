@@ -2,7 +2,7 @@
 
 #include "internal/clock/real_clock.h"
 #include "internal/ids/uuid.h"
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/print/cloud/cloud_job.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"

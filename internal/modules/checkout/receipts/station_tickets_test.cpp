@@ -11,8 +11,8 @@
 #include "internal/modules/checkout/receipts/receipt_service.h"
 #include "internal/modules/checkout/stations/station_relay.h"
 #include "internal/modules/checkout/testing/order_fixture.h"
-#include "internal/modules/connect/api_error.h"
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/client/api_error.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/print/testing/ledger.h"
 
 namespace qb::checkout {

@@ -8,7 +8,7 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/reference/reference_cache.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 #include "internal/utf8/letter_case.h"
 #include "internal/utf8/white_space.h"

@@ -7,7 +7,7 @@
 
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/value.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::checkout {

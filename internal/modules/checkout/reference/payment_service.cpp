@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "internal/jsonx/value.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::checkout {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 
 namespace qb::checkout {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "internal/digest/sha256.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/api_error.h"
-#include "internal/modules/connect/reachability.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/api_error.h"
+#include "internal/modules/connect/client/reachability.h"
 
 namespace qb::checkout {
 

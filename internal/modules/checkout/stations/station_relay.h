@@ -10,8 +10,8 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/events/bus.h"
-#include "internal/modules/connect/brenk_config.h"
-#include "internal/modules/connect/endpoint_records.h"
+#include "internal/modules/connect/endpoints/brenk_config.h"
+#include "internal/modules/connect/endpoints/endpoint_records.h"
 #include "internal/modules/print/stations/failover/failover_manager.h"
 #include "internal/modules/print/stations/station_board.h"
 

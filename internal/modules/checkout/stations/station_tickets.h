@@ -7,7 +7,7 @@
 
 #include "internal/modules/checkout/cart/cart_snapshot.h"
 #include "internal/modules/checkout/orders/order_records.h"
-#include "internal/modules/connect/brenk_config.h"
+#include "internal/modules/connect/endpoints/brenk_config.h"
 #include "internal/modules/print/receipt/receipt_payload.h"
 #include "internal/modules/print/stations/station_board.h"
 

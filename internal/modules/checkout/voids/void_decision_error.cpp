@@ -3,7 +3,7 @@
 #include <string>
 
 #include "internal/base/text.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 
 namespace qb::checkout {
 namespace {

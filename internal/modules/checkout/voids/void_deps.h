@@ -15,7 +15,7 @@
 #include "internal/modules/checkout/voids/void_record.h"
 #include "internal/modules/checkout/voids/void_slip.h"
 #include "internal/modules/checkout/voids/void_target.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/offline_orders/offline_order.h"
 #include "internal/modules/offline_orders/repo.h"
 

@@ -13,7 +13,7 @@
 #include "internal/modules/checkout/voids/void_decision_error.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_topics.h"
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::checkout {

@@ -18,7 +18,7 @@
 #include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/checkout/voids/void_topics.h"
 #include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws/topics.h"
 
 namespace qb::checkout {
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "internal/modules/checkout/voids/void_topics.h"
-#include "internal/modules/connect/reachability.h"
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/client/reachability.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/offline_orders/topics.h"
 
 namespace qb::checkout {

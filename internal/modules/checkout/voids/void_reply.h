@@ -5,7 +5,7 @@
 
 #include "internal/base/error.h"
 #include "internal/modules/checkout/voids/void_wire.h"
-#include "internal/modules/connect/api_client.h"
+#include "internal/modules/connect/client/api_client.h"
 
 // Backend replies about voids, as text and as one void.
 namespace qb::checkout {

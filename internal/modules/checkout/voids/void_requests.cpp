@@ -9,7 +9,7 @@
 #include "internal/modules/checkout/voids/void_refusal.h"
 #include "internal/modules/checkout/voids/void_reply.h"
 #include "internal/modules/checkout/voids/void_targets.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/urlx/escape.h"
 
 // Staff asking for a void: the checks, the new record, the first send and

@@ -6,7 +6,7 @@
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_refusal.h"
 #include "internal/modules/checkout/voids/void_reply.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/urlx/escape.h"
 
 // Refund legs the cashier hands back, their confirmations to the backend,

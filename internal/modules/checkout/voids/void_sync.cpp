@@ -5,7 +5,7 @@
 #include "internal/clock/backoff.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_refusal.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 
 // One pass of the manager's loop: owed slips, queued voids, owed refund
 // confirmations and the open-voids poll; with the record updates a failed

@@ -10,7 +10,7 @@
 #include "internal/modules/checkout/voids/void_bodies.h"
 #include "internal/modules/checkout/voids/void_reasons.h"
 #include "internal/modules/checkout/voids/void_refusal.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::checkout {

@@ -14,8 +14,8 @@
 
 #include "internal/clock/fake_clock.h"
 #include "internal/httpx/client.h"
-#include "internal/modules/connect/api_client.h"
-#include "internal/modules/connect/auth_store.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"
 #include "internal/store/migrate.h"

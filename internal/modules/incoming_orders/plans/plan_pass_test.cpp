@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/ids/uuid.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/modules/incoming_orders/model/detail.h"
 #include "internal/modules/incoming_orders/plans/pass_actions.h"
 #include "internal/modules/incoming_orders/plans/plan_pass.h"

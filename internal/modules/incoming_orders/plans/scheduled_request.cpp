@@ -7,7 +7,7 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/connect/api_error.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/urlx/escape.h"
 #include "internal/utf8/white_space.h"
 

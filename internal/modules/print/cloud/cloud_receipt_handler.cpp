@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "internal/events/gated_subscribe.h"
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/print/cloud/cloud_job_receipt.h"
 #include "internal/modules/print/cloud/cloud_status.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"

@@ -2,7 +2,7 @@
 // failover changes.
 #include <string>
 
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/stations/station_board.h"
 #include "internal/modules/print/stations/station_board_rules.h"

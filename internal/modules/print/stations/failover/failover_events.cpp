@@ -2,7 +2,7 @@
 // of the copies printed here.
 #include <utility>
 
-#include "internal/modules/connect/topics.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/print/cloud/cloud_job_receipt.h"
 #include "internal/modules/print/jobs/topics.h"
 #include "internal/modules/print/stations/failover/failover_manager.h"

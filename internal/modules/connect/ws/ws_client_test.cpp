@@ -1,0 +1,218 @@
+#include "internal/modules/connect/ws/ws_client.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/connect/testing/client_fixture.h"
+#include "internal/wsx/conn.h"
+#include "tests/fakes/mute_port.h"
+
+namespace qb::connect {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ClientTest;
+using testing::HeaderNames;
+using testsupport::Eventually;
+
+constexpr const char* kSocketPath = "/ws/brenk/dev-1/";
+
+class WSClientTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    server_->OnWebSocket(kSocketPath);
+    MakeClient(server_->BaseUrl());
+  }
+  // Replaces the client; before StartRun.
+  void MakeClient(const std::string& base_url, wsx::Timeouts timeouts = wsx::kPushChannelTimeouts) {
+    ws_ = std::make_unique<WSClient>(base_url, auth_, bus_, log_.Logger(), "1.2.3", clock_, timeouts);
+    ws_->SetMessageHandler([this](const WSMessage& message) {
+      if (message.Type == "explode") throw std::runtime_error("bad push");
+      std::lock_guard lock(mu_);
+      received_.push_back(message.Type);
+    });
+  }
+  void TearDown() override { Stop(); }
+
+  void StartRun() {
+    run_ = std::jthread([this] { ws_->Run(run_ctx_); });
+  }
+  void Stop() {
+    cancel_();
+    if (run_.joinable()) run_.join();
+  }
+  std::vector<std::string> Received() {
+    std::lock_guard lock(mu_);
+    return received_;
+  }
+  // Log records of failed attempts.
+  std::size_t Disconnects() const { return log_.WithMessage("websocket disconnected").size(); }
+  // Waits for the back-off sleep, checks its length in the log and ends it.
+  // `before_wait_ends` runs just before.
+  void ExpectBackoff(std::size_t attempt, const std::string& wait, clock::Duration duration,
+                     const std::function<void()>& before_wait_ends = {}) {
+    ASSERT_TRUE(Eventually([&] { return Disconnects() >= attempt; })) << "attempt " << attempt;
+    EXPECT_NE(log_.WithMessage("websocket disconnected")[attempt - 1].find(R"("reconnect_in":")" + wait + "\""),
+              std::string::npos)
+        << log_.WithMessage("websocket disconnected")[attempt - 1];
+    ASSERT_TRUE(clock_->BlockUntil(ctx_, 1));
+    if (before_wait_ends) before_wait_ends();
+    clock_->Advance(duration);
+  }
+
+  std::shared_ptr<events::testing::RecordingBus> bus_ = std::make_shared<events::testing::RecordingBus>();
+  std::unique_ptr<WSClient> ws_;
+  std::pair<Context, CancelFunc> run_pair_ = WithCancel(Context::Background());
+  Context run_ctx_ = run_pair_.first;
+  CancelFunc cancel_ = run_pair_.second;
+  std::jthread run_;
+  std::mutex mu_;
+  std::vector<std::string> received_;
+};
+
+TEST_F(WSClientTest, ConnectsWithItsHeadersCarriesFramesAndEndsDisconnected) {
+  Pair();
+  ws_->SetDiagnosticsFunc([](const Context&) { return Diagnostics{.UptimeSeconds = 7}; });
+  EXPECT_FALSE(ws_->SendJobStatus(ctx_, "j", "printed", "", 1)) << "nothing to send on yet";
+  StartRun();
+  EXPECT_EQ(bus_->WaitFor<std::string>("connect.connection.changed", 2),
+            (std::vector<std::string>{"connecting", "connected"}));
+  EXPECT_EQ(ws_->State(), kStateConnected);
+  // The server may count the socket only after the client is through.
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  const auto handshake = server_->Handshake(0);
+  EXPECT_EQ(handshake.path, kSocketPath);
+  EXPECT_EQ(handshake.Header("Authorization"), "FartiZuihsy device-access");
+  EXPECT_EQ(handshake.Header("X-App-Version"), "1.2.3");
+  EXPECT_EQ(HeaderNames(handshake), (std::set<std::string>{"Authorization", "Connection", "Sec-WebSocket-Key",
+                                                           "Sec-WebSocket-Version", "Upgrade", "X-App-Version"}));
+
+  server_->Push(0, R"({"type":"job.new","job":{"id":"1"}})");
+  server_->Push(0, R"({"type":"voids.changed"})");
+  ASSERT_TRUE(Eventually([&] { return Received().size() == 2; }));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"job.new", "voids.changed"}));
+
+  ASSERT_TRUE(ws_->SendJobAck(ctx_, "1"));
+  ASSERT_TRUE(ws_->SendJobStatus(ctx_, "1", "failed", "", 3));
+  ASSERT_TRUE(ws_->SendFailoverResult(ctx_, "2", "dismissed", "no paper"));
+  ASSERT_TRUE(clock_->BlockUntil(ctx_, 1)) << "the heartbeat's ticker";
+  clock_->Advance(30s);
+  ASSERT_TRUE(server_->WaitForFrames(0, 4, 5s));
+  EXPECT_EQ(server_->Frames(0), (std::vector<std::string>{
+                                    R"({"type":"job.ack","job_id":"1"})",
+                                    R"({"type":"job.status","job_id":"1","status":"failed","error":"","attempts":3})",
+                                    R"({"type":"job.failover_result","job_id":"2","action":"dismissed","error":"no paper"})",
+                                    R"({"type":"heartbeat","diagnostics":{"uptime_seconds":7,"peripherals":[]}})"}));
+
+  Stop();
+  EXPECT_EQ(ws_->State(), kStateDisconnected);
+  EXPECT_EQ(bus_->Of<std::string>("connect.connection.changed").back(), "disconnected");
+  auto after = ws_->SendJobStatus(ctx_, "1", "printed", "", 1);
+  ASSERT_FALSE(after);
+  EXPECT_TRUE(Is(after.error(), ErrNotConnected));
+  ASSERT_TRUE(server_->WaitForClosed(0, 5s));
+  ASSERT_TRUE(server_->PeerClose(0));
+  EXPECT_EQ(server_->PeerClose(0)->code, wsx::kCloseNormal);
+  EXPECT_EQ(server_->PeerClose(0)->reason, "shutdown");
+}
+
+TEST_F(WSClientTest, BacksOffDoublingAndStartsOverAfterALongConnection) {
+  Pair();
+  server_->OnWebSocket(kSocketPath, [](const fakes::RecordedRequest&) { return std::optional(fakes::Reply{.status = 401}); });
+  StartRun();
+  ExpectBackoff(1, "1s", 1s);
+  EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("dial: handshake refused: status 401"), std::string::npos);
+  ExpectBackoff(2, "2s", 2s);
+  ExpectBackoff(3, "4s", 4s);
+  ExpectBackoff(4, "8s", 8s);
+  ExpectBackoff(5, "16s", 16s, [&] { server_->OnWebSocket(kSocketPath); });
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  ASSERT_TRUE(Eventually([&] { return ws_->State() == kStateConnected; }));
+  clock_->Advance(10min);  // the connection lives on
+  server_->Close(0, 1001, "going away");
+  ExpectBackoff(6, "1s", 1s);
+  EXPECT_TRUE(server_->WaitForSockets(2, 5s));
+  EXPECT_EQ(bus_->Of<std::string>("connect.connection.changed")[0], "connecting");
+}
+
+TEST_F(WSClientTest, ProtocolBreachesEndTheConnectionButAThrowingHandlerDoesNot) {
+  Pair();
+  StartRun();
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  ASSERT_TRUE(Eventually([&] { return ws_->State() == kStateConnected; }));
+  server_->Push(0, std::string(kMaxIncomingFrame + 1, ' '));
+  ASSERT_TRUE(server_->WaitForClosed(0, 5s));
+  ASSERT_TRUE(server_->PeerClose(0));
+  EXPECT_EQ(server_->PeerClose(0)->code, wsx::kCloseMessageTooBig);
+  ExpectBackoff(1, "1s", 1s);
+
+  for (std::size_t socket = 1; const char* bad : {"not json", R"({"type":"pay_session.updated","revision":"1"})"}) {
+    ASSERT_TRUE(server_->WaitForSockets(socket + 1, 5s)) << bad;
+    server_->Push(socket, bad);
+    ASSERT_TRUE(server_->WaitForClosed(socket, 5s)) << bad;
+    ASSERT_TRUE(server_->PeerClose(socket));
+    EXPECT_EQ(server_->PeerClose(socket)->code, wsx::kCloseInvalidPayload) << bad;
+    EXPECT_EQ(server_->PeerClose(socket)->reason, "failed to unmarshal JSON") << bad;
+    ++socket;
+    ExpectBackoff(socket, socket == 2 ? "2s" : "4s", socket == 2 ? 2s : 4s);
+  }
+
+  ASSERT_TRUE(server_->WaitForSockets(4, 5s));
+  server_->Push(3, R"({"type":"explode"})");
+  server_->Push(3, R"({"type":"after"})");
+  ASSERT_TRUE(Eventually([&] { return !Received().empty(); }));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"after"}));
+  EXPECT_TRUE(log_.Has("panic in ws message handler"));
+  EXPECT_EQ(Disconnects(), 3u) << "the link stays up";
+}
+
+TEST_F(WSClientTest, AnUnansweredDialFailsAtItsBoundAndIsRetriedWithBackoff) {
+  Pair();
+  auto mute = fakes::MutePort::Start();
+  MakeClient("http://127.0.0.1:" + std::to_string(mute->Port()), {.dial_stage = 200ms});
+  StartRun();
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
+  EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("dial: handshake: timed out"), std::string::npos)
+      << log_.WithMessage("websocket disconnected")[0];
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(2, "2s", 2s));
+  EXPECT_EQ(ws_->State(), kStateDisconnected);
+}
+
+TEST_F(WSClientTest, ASilentConnectionEndsAtTheIdleBoundAndIsRedialledWhileAQuietLiveOneStays) {
+  Pair();
+  MakeClient(server_->BaseUrl(), {.idle = 400ms});
+  StartRun();
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  std::this_thread::sleep_for(1s);  // quiet, but the backend answers the keep-alive pings
+  EXPECT_EQ(ws_->State(), kStateConnected);
+  EXPECT_EQ(Disconnects(), 0u);
+
+  server_->Silence(0);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
+  EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("read: connection idle"), std::string::npos)
+      << log_.WithMessage("websocket disconnected")[0];
+  EXPECT_TRUE(server_->WaitForSockets(2, 5s));
+}
+
+TEST_F(WSClientTest, UnpairedAttemptsFailWithoutDialling) {
+  int refreshes = 0;
+  ws_->SetRefreshToken([&](const Context&) {
+    ++refreshes;
+    return Status(Fail("device is not paired"));
+  });
+  StartRun();
+  ASSERT_TRUE(Eventually([&] { return Disconnects() == 1; }));
+  EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("load credentials: device is not paired"),
+            std::string::npos);
+  EXPECT_EQ(refreshes, 1) << "no credentials in memory count as expiring";
+  EXPECT_TRUE(log_.Has("ws: token refresh failed before dial, proceeding with current token"));
+  EXPECT_TRUE(server_->Requests().empty());
+}
+
+}  // namespace
+}  // namespace qb::connect
