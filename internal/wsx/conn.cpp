@@ -26,6 +26,7 @@ namespace qb::wsx {
 const Error ErrMessageTooBig = Error::Sentinel("message too big");
 const Error ErrConnClosed = Error::Sentinel("connection closed");
 const Error ErrIdle = Error::Sentinel("connection idle");
+const Error ErrDialTimeout = Error::Sentinel("timed out");
 
 namespace {
 
@@ -128,7 +129,7 @@ class Session final : public Conn::Impl {
   static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
 
  public:
-  Session() : work_(asio::make_work_guard(ioc_)), resolver_(ioc_), closeTimer_(ioc_) {
+  Session() : work_(asio::make_work_guard(ioc_)), resolver_(ioc_), stageTimer_(ioc_), closeTimer_(ioc_) {
     thread_ = std::thread([this] { ioc_.run(); });
   }
 
@@ -164,10 +165,11 @@ class Session final : public Conn::Impl {
       for (const auto& [name, value] : headers) request.set(name, value);
     }));
     if (options.read_limit > 0) ws_->read_message_max(options.read_limit);
-    if (options.idle_timeout.count() > 0) {
+    stageTimeout_ = options.timeouts.dial_stage;
+    if (options.timeouts.idle.count() > 0) {
       websocket::stream_base::timeout timeouts{};
       timeouts.handshake_timeout = websocket::stream_base::none();
-      timeouts.idle_timeout = options.idle_timeout;
+      timeouts.idle_timeout = options.timeouts.idle;
       timeouts.keep_alive_pings = true;
       ws_->set_option(timeouts);
     }
@@ -218,6 +220,7 @@ class Session final : public Conn::Impl {
 
   void Resolve(const Target& target, StatusDone done) {
     if (torn_) return done->Set(Fail(ErrConnClosed));
+    BoundStage("resolve");
     resolver_.async_resolve(target.host, target.port,
                             [this, target, done](beast::error_code ec, tcp::resolver::results_type results) {
                               if (ec) return Failed(done, "resolve", ec);
@@ -226,10 +229,12 @@ class Session final : public Conn::Impl {
   }
 
   void Connect(const Target& target, const tcp::resolver::results_type& results, StatusDone done) {
+    BoundStage("connect");
     beast::get_lowest_layer(*ws_).async_connect(
         results, [this, target, done](beast::error_code ec, const tcp::endpoint&) {
           if (ec) return Failed(done, "connect", ec);
           if constexpr (kTls) {
+            BoundStage("tls handshake");
             ws_->next_layer().async_handshake(asio::ssl::stream_base::client, [this, target, done](beast::error_code ec) {
               if (ec) return Failed(done, "tls handshake", ec);
               Upgrade(target, done);
@@ -241,19 +246,34 @@ class Session final : public Conn::Impl {
   }
 
   void Upgrade(const Target& target, StatusDone done) {
+    BoundStage("handshake");
     ws_->async_handshake(response_, target.host_header, target.path, [this, done](beast::error_code ec) {
       if (ec == websocket::error::upgrade_declined) {
         Teardown();
         return done->Set(Fail("handshake refused: status " + std::to_string(response_.result_int())));
       }
-      if (ec) return Failed(done, "handshake", ec);
+      // Torn without an error: the bound ran out as the answer came.
+      if (ec || torn_) return Failed(done, "handshake", ec);
+      stageTimer_.cancel();
       done->Set(Ok());
+    });
+  }
+
+  // Arms the bound of the dial stage now starting; once it runs out, the
+  // connection is torn down and the dial fails as timed out in that stage.
+  void BoundStage(std::string_view stage) {
+    stageTimer_.expires_after(stageTimeout_);
+    stageTimer_.async_wait([this, stage](beast::error_code ec) {
+      if (ec || torn_) return;
+      timedOutStage_ = stage;
+      Teardown();
     });
   }
 
   void Failed(const StatusDone& done, std::string_view step, const beast::error_code& ec) {
     const bool torn = torn_;
     Teardown();
+    if (timedOutStage_) return done->Set(Fail(Wrap(ErrDialTimeout, *timedOutStage_)));
     done->Set(Fail(torn ? ErrConnClosed : Wrap(FromCode(ec), step)));
   }
 
@@ -337,6 +357,7 @@ class Session final : public Conn::Impl {
     torn_ = true;
     closing_ = true;
     resolver_.cancel();
+    stageTimer_.cancel();
     closeTimer_.cancel();
     if (ws_) {
       beast::error_code ignored;
@@ -352,6 +373,9 @@ class Session final : public Conn::Impl {
   asio::io_context ioc_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   tcp::resolver resolver_;
+  asio::steady_timer stageTimer_;
+  std::chrono::milliseconds stageTimeout_{};
+  std::optional<std::string_view> timedOutStage_;
   asio::steady_timer closeTimer_;
   std::optional<asio::ssl::context> ssl_;
   std::optional<Stream> ws_;

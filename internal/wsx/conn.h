@@ -30,15 +30,26 @@ extern const Error ErrConnClosed;
 // "connection idle": nothing, not even a control frame, came within the idle
 // timeout; the connection was torn down.
 extern const Error ErrIdle;
+// "timed out": a dial stage took longer than its bound; the dial fails with
+// it wrapped by the stage ("handshake: timed out").
+extern const Error ErrDialTimeout;
+
+// How long a connection waits on its peer.
+struct Timeouts {
+  // Bounds each dial stage on its own: resolve, TCP connect, TLS handshake,
+  // upgrade. Positive.
+  std::chrono::milliseconds dial_stage = std::chrono::seconds(15);
+  // Once nothing has come for half of this, a ping goes out; when nothing has
+  // come for all of it, reads fail with ErrIdle. 0 for no limit.
+  std::chrono::milliseconds idle{0};
+};
 
 struct DialOptions {
   // Extra handshake headers, sent as given.
   std::vector<std::pair<std::string, std::string>> headers{};
   // Largest incoming message in bytes; 0 for no limit.
   std::size_t read_limit = 0;
-  // Once nothing has come for half of this, a ping goes out; when nothing has
-  // come for all of it, reads fail with ErrIdle. 0 for no limit.
-  std::chrono::milliseconds idle_timeout{0};
+  Timeouts timeouts{};
   // Extra certificate authorities (PEM file) besides the system store; tests
   // use it for their own loopback servers.
   std::optional<std::string> ca_file{};
@@ -51,9 +62,10 @@ struct DialOptions {
 // taken back).
 class Conn {
  public:
-  // Dials `url` ("ws://host[:port]/path?query" or "wss://..."), bounded only
-  // by the context: no subprotocol, no compression, no User-Agent. A refused
-  // upgrade fails with "handshake refused: status <n>".
+  // Dials `url` ("ws://host[:port]/path?query" or "wss://..."), bounded by
+  // the context and by the dial stage timeout: no subprotocol, no
+  // compression, no User-Agent. A refused upgrade fails with "handshake
+  // refused: status <n>".
   [[nodiscard]] static Result<std::unique_ptr<Conn>> Dial(const Context& ctx, std::string_view url,
                                                           const DialOptions& options);
   // Tears the connection down without a closing handshake when it is still

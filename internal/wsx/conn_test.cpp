@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "internal/testsupport/testsupport.h"
 #include "tests/fakes/http_fake.h"
+#include "tests/fakes/mute_port.h"
 #include "tests/fakes/test_pki.h"
 
 namespace qb::wsx {
@@ -80,6 +82,49 @@ TEST_F(ConnTest, RefusedUpgradeAndUnreachablePortFailTheDial) {
   EXPECT_EQ(closed_port.error().Message().rfind("connect: ", 0), 0u) << closed_port.error().Message();
 
   EXPECT_FALSE(Conn::Dial(ctx_, "http://127.0.0.1/ws/", {}));
+}
+
+TEST(ConnDialTest, EachStageThatGetsNoAnswerFailsAtItsBound) {
+  auto mute = fakes::MutePort::Start();
+  const std::string address = "127.0.0.1:" + std::to_string(mute->Port()) + "/ws/";
+  const Context ctx = Context::Background();
+  for (const auto& [scheme, stage] : {std::pair{"ws://", "handshake"}, std::pair{"wss://", "tls handshake"}}) {
+    const auto started = std::chrono::steady_clock::now();
+    auto dialed = Conn::Dial(ctx, scheme + address, {.timeouts = {.dial_stage = 200ms}});
+    ASSERT_FALSE(dialed) << scheme;
+    EXPECT_TRUE(Is(dialed.error(), ErrDialTimeout)) << dialed.error().Message();
+    EXPECT_EQ(dialed.error().Message(), std::string(stage) + ": timed out");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms) << scheme;
+  }
+}
+
+TEST_F(ConnTest, KeepAlivePingsGoOutAtHalfTheIdleBoundAndHoldAnAnsweredQuietConnection) {
+  constexpr auto kIdle = 600ms;
+  const auto before_dial = std::chrono::steady_clock::now();
+  auto conn = Open({.timeouts = {.idle = kIdle}});
+  ASSERT_TRUE(conn);
+  // Pongs are taken in by a pending read.
+  std::atomic<bool> read_ended = false;
+  std::jthread reader([&] {
+    (void)conn->Read(ctx_);
+    read_ended = true;
+  });
+  ASSERT_TRUE(server_->WaitForPings(0, 3, 10s));
+  const auto pings = server_->Pings(0);
+  EXPECT_GE(pings[0] - before_dial, kIdle / 2);
+  EXPECT_GE(pings[1] - pings[0], kIdle / 2);
+  EXPECT_GE(pings[2] - pings[1], kIdle / 2);
+  EXPECT_FALSE(read_ended) << "three pings span more than the bound, yet the answered connection lives";
+  conn->Close(kCloseNormal, "done");
+}
+
+TEST_F(ConnTest, ASilentPeerEndsReadsAtTheIdleBound) {
+  auto conn = Open({.timeouts = {.idle = 400ms}});
+  ASSERT_TRUE(conn);
+  server_->Silence(0);
+  auto read = conn->Read(ctx_);
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(Is(read.error(), ErrIdle)) << read.error().Message();
 }
 
 TEST_F(ConnTest, FrameOverTheLimitClosesWith1009) {

@@ -4,6 +4,7 @@
 
 #include "internal/clock/backoff.h"
 #include "internal/clock/clock.h"
+#include "internal/wsx/conn.h"
 
 namespace qb::wsx {
 
@@ -34,6 +35,12 @@ inline ReconnectBackoff PushChannelBackoff() {
   using namespace std::chrono_literals;
   return ReconnectBackoff(1s, 300s, 60s);
 }
+
+// The bounds of the till's push channels: 15 s for each dial stage, and a
+// connection on which nothing at all arrives for 90 s has died (a ping goes
+// out after 45 s of quiet).
+inline constexpr Timeouts kPushChannelTimeouts{.dial_stage = std::chrono::seconds(15),
+                                               .idle = std::chrono::seconds(90)};
 
 // How often the till's push channels send their heartbeat.
 inline constexpr clock::Duration kHeartbeatInterval = std::chrono::seconds(30);

@@ -113,6 +113,16 @@ bool HttpFake::WaitForFrames(std::size_t socket, std::size_t count, std::chrono:
   });
 }
 
+std::vector<std::chrono::steady_clock::time_point> HttpFake::Pings(std::size_t socket) const {
+  return impl_->Recorder().Socket(socket).pings;
+}
+
+bool HttpFake::WaitForPings(std::size_t socket, std::size_t count, std::chrono::milliseconds timeout) const {
+  return impl_->Recorder().WaitFor(timeout, [&](const detail::Recorder::State& s) {
+    return socket < s.sockets.size() && s.sockets[socket].pings.size() >= count;
+  });
+}
+
 void HttpFake::Push(std::size_t socket, std::string text) {
   if (auto peer = impl_->Recorder().Socket(socket).peer.lock()) peer->Send(std::move(text));
 }

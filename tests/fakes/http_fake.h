@@ -106,6 +106,9 @@ class HttpFake {
   // The frames the peer sent on that socket, in order (text or binary data).
   std::vector<std::string> Frames(std::size_t socket) const;
   bool WaitForFrames(std::size_t socket, std::size_t count, std::chrono::milliseconds timeout) const;
+  // When each ping from the peer arrived on that socket, in order.
+  std::vector<std::chrono::steady_clock::time_point> Pings(std::size_t socket) const;
+  bool WaitForPings(std::size_t socket, std::size_t count, std::chrono::milliseconds timeout) const;
   // Sends a text frame; nothing happens when the socket has closed or is not
   // open yet (WaitForSockets first: a peer's handshake may end before the
   // server has counted the socket).

@@ -58,7 +58,7 @@ std::size_t Recorder::Opened(const RecordedRequest& handshake, std::weak_ptr<Soc
   {
     std::lock_guard lock(mu_);
     socket = state_.sockets.size();
-    state_.sockets.push_back({.handshake = handshake, .frames = {}, .closed = false, .peer_close = std::nullopt, .peer = std::move(peer)});
+    state_.sockets.push_back({.handshake = handshake, .frames = {}, .pings = {}, .closed = false, .peer_close = std::nullopt, .peer = std::move(peer)});
   }
   changed_.notify_all();
   if (observer_.socket_opened) observer_.socket_opened(socket);
@@ -72,6 +72,14 @@ void Recorder::Received(std::size_t socket, std::string frame) {
   }
   changed_.notify_all();
   if (observer_.frame) observer_.frame(socket, frame);
+}
+
+void Recorder::Pinged(std::size_t socket) {
+  {
+    std::lock_guard lock(mu_);
+    state_.sockets[socket].pings.push_back(std::chrono::steady_clock::now());
+  }
+  changed_.notify_all();
 }
 
 void Recorder::Closed(std::size_t socket, std::optional<CloseFrame> peer_close) {

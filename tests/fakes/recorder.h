@@ -34,6 +34,7 @@ class Recorder {
   struct SocketRecord {
     RecordedRequest handshake;
     std::vector<std::string> frames;
+    std::vector<std::chrono::steady_clock::time_point> pings;
     bool closed = false;
     std::optional<CloseFrame> peer_close;
     std::weak_ptr<SocketPeer> peer;
@@ -55,6 +56,7 @@ class Recorder {
   // An accepted socket; returns its number.
   std::size_t Opened(const RecordedRequest& handshake, std::weak_ptr<SocketPeer> peer);
   void Received(std::size_t socket, std::string frame);
+  void Pinged(std::size_t socket);
   // `peer_close`: the close frame the peer sent, when it sent one.
   void Closed(std::size_t socket, std::optional<CloseFrame> peer_close = std::nullopt);
 

@@ -75,6 +75,11 @@ class SocketSession final : public SocketPeer, public std::enable_shared_from_th
     ws_.async_accept(request_, [self = this->shared_from_this(), handshake](beast::error_code ec) {
       if (ec) return;
       self->index_ = self->recorder_.Opened(handshake, self);
+      // The stream owns the callback, so it holds no reference to the
+      // session; it runs only inside the session's own reads.
+      self->ws_.control_callback([session = self.get()](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::ping) session->recorder_.Pinged(session->index_);
+      });
       self->Read();
     });
   }

@@ -27,14 +27,14 @@ constexpr std::string_view kPing = R"({"type":"ping"})";
 
 ordersWSClient::ordersWSClient(std::shared_ptr<connect::APIClient> api, std::shared_ptr<connect::AuthStore> auth,
                                std::shared_ptr<events::Bus> bus, logging::Logger logger, std::string appVersion,
-                               std::shared_ptr<clock::Clock> clock, std::chrono::milliseconds idleTimeout)
+                               std::shared_ptr<clock::Clock> clock, wsx::Timeouts timeouts)
     : api_(std::move(api)),
       auth_(std::move(auth)),
       bus_(std::move(bus)),
       logger_(std::move(logger)),
       appVersion_(std::move(appVersion)),
       clock_(std::move(clock)),
-      idleTimeout_(idleTimeout) {}
+      timeouts_(timeouts) {}
 
 std::string ordersWSClient::State() const {
   std::shared_lock lock(mu_);
@@ -83,7 +83,7 @@ Error ordersWSClient::connectAndRun(const Context& ctx) {
                                 {.headers = {{"Authorization", "FartiZuihsy " + credentials->AccessToken},
                                              {"X-App-Version", appVersion_}},
                                  .read_limit = kMaxOrdersMessage,
-                                 .idle_timeout = idleTimeout_});
+                                 .timeouts = timeouts_});
   if (!dialed) return Wrap(dialed.error(), "dial");
   std::unique_ptr<wsx::Conn> conn = std::move(*dialed);
   setState(kWSConnected);

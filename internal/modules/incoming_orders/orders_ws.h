@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <shared_mutex>
@@ -11,6 +10,7 @@
 #include "internal/base/error.h"
 #include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
+#include "internal/wsx/reconnect_backoff.h"
 
 namespace qb::connect {
 class APIClient;
@@ -39,8 +39,6 @@ extern const Error ErrUnencrypted;
 
 // Largest message the backend may push; a larger one closes with 1009.
 inline constexpr std::size_t kMaxOrdersMessage = std::size_t{1} << 20;
-// A connection on which nothing at all arrives for this long has died.
-inline constexpr std::chrono::milliseconds kOrdersIdleTimeout = std::chrono::seconds(90);
 
 // The push channel of the paired store's online orders: one WebSocket kept
 // open while Run runs, redialled with back-off. Each pushed message becomes
@@ -48,11 +46,11 @@ inline constexpr std::chrono::milliseconds kOrdersIdleTimeout = std::chrono::sec
 class ordersWSClient {
  public:
   // `api` gives the base URL and whether credentials may go there; the
-  // pairing credentials give the store and the device token. `idleTimeout`
-  // is for tests.
+  // pairing credentials give the store and the device token. `timeouts` are
+  // for tests.
   ordersWSClient(std::shared_ptr<connect::APIClient> api, std::shared_ptr<connect::AuthStore> auth,
                  std::shared_ptr<events::Bus> bus, logging::Logger logger, std::string appVersion,
-                 std::shared_ptr<clock::Clock> clock, std::chrono::milliseconds idleTimeout = kOrdersIdleTimeout);
+                 std::shared_ptr<clock::Clock> clock, wsx::Timeouts timeouts = wsx::kPushChannelTimeouts);
   ordersWSClient(const ordersWSClient&) = delete;
   ordersWSClient& operator=(const ordersWSClient&) = delete;
 
@@ -76,7 +74,7 @@ class ordersWSClient {
   logging::Logger logger_;
   const std::string appVersion_;
   std::shared_ptr<clock::Clock> clock_;
-  const std::chrono::milliseconds idleTimeout_;
+  const wsx::Timeouts timeouts_;
 
   mutable std::shared_mutex mu_;  // guards state_
   std::string state_{kWSDisconnected};

@@ -34,8 +34,8 @@ class OrdersWSTest : public connect::testing::ClientTest {
   }
   void TearDown() override { Stop(); }
 
-  void Start(std::chrono::milliseconds idle = kOrdersIdleTimeout) {
-    ws_ = std::make_unique<ordersWSClient>(client_, auth_, bus_, log_.Logger(), "1.2.3", clock_, idle);
+  void Start(wsx::Timeouts timeouts = wsx::kPushChannelTimeouts) {
+    ws_ = std::make_unique<ordersWSClient>(client_, auth_, bus_, log_.Logger(), "1.2.3", clock_, timeouts);
     run_ = std::jthread([this] { ws_->Run(run_ctx_); });
   }
   void Stop() {
@@ -223,7 +223,7 @@ TEST_F(OrdersWSTest, TheStoreGoesIntoThePathAsOneSegment) {
 
 TEST_F(OrdersWSTest, ASilentConnectionEndsAtTheIdleTimeoutWhileAQuietLiveOneStays) {
   Pair();
-  Start(400ms);
+  Start({.idle = 400ms});
   WaitConnected(1);
   std::this_thread::sleep_for(1s);  // quiet, but the backend answers the keep-alive pings
   EXPECT_EQ(ws_->State(), kWSConnected);

@@ -38,14 +38,16 @@ std::string HeartbeatFrame(const std::optional<Diagnostics>& diagnostics) {
 }  // namespace
 
 WSClient::WSClient(std::string base_url, std::shared_ptr<AuthStore> auth_store, std::shared_ptr<events::Bus> bus,
-                   logging::Logger logger, std::string app_version, std::shared_ptr<clock::Clock> clock)
+                   logging::Logger logger, std::string app_version, std::shared_ptr<clock::Clock> clock,
+                   wsx::Timeouts timeouts)
     : baseURL_(WebSocketBaseOf(base_url)),
       credentialsAllowed_(CredentialsMayGoTo(base_url)),
       authStore_(std::move(auth_store)),
       bus_(std::move(bus)),
       logger_(std::move(logger)),
       appVersion_(std::move(app_version)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      timeouts_(timeouts) {}
 
 WSClient::~WSClient() = default;
 
@@ -109,7 +111,8 @@ Error WSClient::connectAndServe(const Context& ctx) {
   auto dialed = wsx::Conn::Dial(ctx, url,
                                 {.headers = {{"Authorization", "FartiZuihsy " + credentials->AccessToken},
                                              {"X-App-Version", appVersion_}},
-                                 .read_limit = kMaxIncomingFrame});
+                                 .read_limit = kMaxIncomingFrame,
+                                 .timeouts = timeouts_});
   if (!dialed) return Wrap(dialed.error(), "dial");
   std::shared_ptr<wsx::Conn> conn = std::move(*dialed);
   {

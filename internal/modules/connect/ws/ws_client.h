@@ -14,6 +14,7 @@
 #include "internal/modules/connect/endpoints/diagnostics.h"
 #include "internal/modules/connect/ws/ws_message.h"
 #include "internal/modules/print/cloud_ports.h"
+#include "internal/wsx/reconnect_backoff.h"
 
 namespace qb::events {
 class Bus;
@@ -39,7 +40,8 @@ inline constexpr std::size_t kMaxIncomingFrame = 32768;
 
 // The backend's push channel to this till: one authenticated WebSocket kept
 // open while Run runs, redialled with back-off, with a heartbeat carrying the
-// till's diagnostics. Every incoming message goes to the message handler on
+// till's diagnostics. A dial stage without an answer, or a connection on
+// which nothing arrives, fails the attempt at its bound. Every incoming message goes to the message handler on
 // the connection's read task, one at a time. Also carries the till's reports
 // on backend print jobs and failovers.
 class WSClient final : public print::JobStatusReporter, public print::FailoverReporter {
@@ -50,9 +52,10 @@ class WSClient final : public print::JobStatusReporter, public print::FailoverRe
   using RefreshFunc = std::function<Status(const Context& ctx)>;
 
   // `base_url` is the REST base; its scheme becomes "wss://" or "ws://". The
-  // bus may be absent.
+  // bus may be absent. `timeouts` are for tests.
   WSClient(std::string base_url, std::shared_ptr<AuthStore> auth_store, std::shared_ptr<events::Bus> bus,
-           logging::Logger logger, std::string app_version, std::shared_ptr<clock::Clock> clock);
+           logging::Logger logger, std::string app_version, std::shared_ptr<clock::Clock> clock,
+           wsx::Timeouts timeouts = wsx::kPushChannelTimeouts);
   ~WSClient() override;
   WSClient(const WSClient&) = delete;
   WSClient& operator=(const WSClient&) = delete;
@@ -95,6 +98,7 @@ class WSClient final : public print::JobStatusReporter, public print::FailoverRe
   logging::Logger logger_;
   const std::string appVersion_;
   std::shared_ptr<clock::Clock> clock_;
+  const wsx::Timeouts timeouts_;
 
   mutable std::shared_mutex mu_;  // guards the next four
   std::shared_ptr<wsx::Conn> conn_;

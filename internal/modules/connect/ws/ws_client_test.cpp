@@ -13,6 +13,7 @@
 #include "internal/modules/connect/ws/ws_dispatch.h"
 #include "internal/modules/print/cloud/cloud_job.h"
 #include "internal/wsx/conn.h"
+#include "tests/fakes/mute_port.h"
 
 namespace qb::connect {
 namespace {
@@ -29,7 +30,11 @@ class WSClientTest : public ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     server_->OnWebSocket(kSocketPath);
-    ws_ = std::make_unique<WSClient>(server_->BaseUrl(), auth_, bus_, log_.Logger(), "1.2.3", clock_);
+    MakeClient(server_->BaseUrl());
+  }
+  // Replaces the client; before StartRun.
+  void MakeClient(const std::string& base_url, wsx::Timeouts timeouts = wsx::kPushChannelTimeouts) {
+    ws_ = std::make_unique<WSClient>(base_url, auth_, bus_, log_.Logger(), "1.2.3", clock_, timeouts);
     ws_->SetMessageHandler([this](const Context&, const WSMessage& message) {
       if (message.Type == "explode") throw std::runtime_error("bad push");
       std::lock_guard lock(mu_);
@@ -168,6 +173,34 @@ TEST_F(WSClientTest, ProtocolBreachesEndTheConnectionButAThrowingHandlerDoesNot)
   EXPECT_EQ(Received(), (std::vector<std::string>{"after"}));
   EXPECT_TRUE(log_.Has("panic in ws message handler"));
   EXPECT_EQ(Disconnects(), 3u) << "the link stays up";
+}
+
+TEST_F(WSClientTest, AnUnansweredDialFailsAtItsBoundAndIsRetriedWithBackoff) {
+  Pair();
+  auto mute = fakes::MutePort::Start();
+  MakeClient("http://127.0.0.1:" + std::to_string(mute->Port()), {.dial_stage = 200ms});
+  StartRun();
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
+  EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("dial: handshake: timed out"), std::string::npos)
+      << log_.WithMessage("websocket disconnected")[0];
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(2, "2s", 2s));
+  EXPECT_EQ(ws_->State(), kStateDisconnected);
+}
+
+TEST_F(WSClientTest, ASilentConnectionEndsAtTheIdleBoundAndIsRedialledWhileAQuietLiveOneStays) {
+  Pair();
+  MakeClient(server_->BaseUrl(), {.idle = 400ms});
+  StartRun();
+  ASSERT_TRUE(server_->WaitForSockets(1, 5s));
+  std::this_thread::sleep_for(1s);  // quiet, but the backend answers the keep-alive pings
+  EXPECT_EQ(ws_->State(), kStateConnected);
+  EXPECT_EQ(Disconnects(), 0u);
+
+  server_->Silence(0);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
+  EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("read: connection idle"), std::string::npos)
+      << log_.WithMessage("websocket disconnected")[0];
+  EXPECT_TRUE(server_->WaitForSockets(2, 5s));
 }
 
 TEST_F(WSClientTest, UnpairedAttemptsFailWithoutDialling) {
