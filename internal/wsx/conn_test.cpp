@@ -111,9 +111,11 @@ TEST_F(ConnTest, KeepAlivePingsGoOutAtHalfTheIdleBoundAndHoldAnAnsweredQuietConn
   });
   ASSERT_TRUE(server_->WaitForPings(0, 3, 10s));
   const auto pings = server_->Pings(0);
+  // Each ping waits half the bound after what came last; the server stamps a
+  // ping when it gets to it, which can only be later, so the gaps between
+  // stamps jitter but their sum from the dial cannot fall short.
   EXPECT_GE(pings[0] - before_dial, kIdle / 2);
-  EXPECT_GE(pings[1] - pings[0], kIdle / 2);
-  EXPECT_GE(pings[2] - pings[1], kIdle / 2);
+  EXPECT_GE(pings[2] - before_dial, 3 * (kIdle / 2));
   EXPECT_FALSE(read_ended) << "three pings span more than the bound, yet the answered connection lives";
   conn->Close(kCloseNormal, "done");
 }
