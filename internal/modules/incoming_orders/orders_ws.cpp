@@ -11,6 +11,7 @@
 #include "internal/modules/incoming_orders/orders_ws_message.h"
 #include "internal/modules/incoming_orders/topics.h"
 #include "internal/urlx/escape.h"
+#include "internal/utf8/utf8.h"
 #include "internal/wsx/conn.h"
 #include "internal/wsx/reconnect_backoff.h"
 #include "internal/wsx/serve.h"
@@ -22,6 +23,8 @@ const Error ErrUnencrypted = Error::Sentinel("refusing an unencrypted connection
 namespace {
 
 constexpr std::string_view kPing = R"({"type":"ping"})";
+// How much of an entry that does not read goes into the log.
+constexpr std::size_t kLoggedEntryBytes = 64;
 
 }  // namespace
 
@@ -132,8 +135,12 @@ void ordersWSClient::handleMessage(const Context& conn_ctx, const wsMessage& mes
     Result<IncomingOrderEntry> entry =
         message.Entry ? ParseEntry(*message.Entry) : Result<IncomingOrderEntry>(Fail("no entry"));
     if (!entry) {
+      // Only the start of what came: a hostile entry could be megabytes.
+      const std::string raw = message.Entry.value_or("");
       logger_.Warn("failed to parse new_order entry; falling back to a refresh",
-                   {{"error", entry.error()}, {"raw", message.Entry.value_or("")}});
+                   {{"error", entry.error()},
+                    {"raw", utf8::CutToBytes(raw, kLoggedEntryBytes)},
+                    {"raw_bytes", static_cast<std::int64_t>(raw.size())}});
       return publish(kOrderReceived, OrderReceivedPayload{});
     }
     logger_.Info("incoming order pushed over websocket",

@@ -112,6 +112,14 @@ TEST_F(OrdersWSTest, PublishesEachPushOnItsTopicAndSaysGoodbyeWhenCancelled) {
   EXPECT_FALSE(orders[1].Entry) << "no entry: the module refreshes instead";
   EXPECT_FALSE(orders[2].Entry) << "an entry that does not read";
   EXPECT_EQ(log_.WithMessage("failed to parse new_order entry; falling back to a refresh").size(), 2u);
+  // A large entry that does not read is logged as its start and its length.
+  server_->Push(0, R"({"type":"new_order","entry":")" + std::string(100000, 'x') + R"("})");
+  ASSERT_EQ(received.WaitFor(4).size(), 4u);
+  const auto unread = log_.WithMessage("failed to parse new_order entry; falling back to a refresh");
+  ASSERT_EQ(unread.size(), 3u);
+  EXPECT_NE(unread[2].find(R"("raw":"\")" + std::string(63, 'x') + R"(","raw_bytes":100002)"), std::string::npos)
+      << unread[2].substr(0, 300);
+  EXPECT_LT(unread[2].size(), 1000u);
   ASSERT_EQ(expired.All().size(), 1u);
   EXPECT_EQ(expired.All()[0].EntryID, "");
   ASSERT_EQ(acted.All().size(), 1u);
@@ -124,7 +132,7 @@ TEST_F(OrdersWSTest, PublishesEachPushOnItsTopicAndSaysGoodbyeWhenCancelled) {
   const auto unknown = log_.WithMessage("unknown incoming orders ws message type");
   ASSERT_EQ(unknown.size(), 1u) << "types are matched exactly";
   EXPECT_NE(unknown[0].find("Order_Progress"), std::string::npos);
-  EXPECT_EQ(log_.WithMessage("incoming orders ws message").size(), 8u) << "pong is read and nothing more";
+  EXPECT_EQ(log_.WithMessage("incoming orders ws message").size(), 9u) << "pong is read and nothing more";
 
   Stop();
   ASSERT_TRUE(server_->WaitForClosed(0, 5s));
