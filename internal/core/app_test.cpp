@@ -63,6 +63,15 @@ class AppTest : public ::testing::Test {
     return App::FromConfig(*config, options);
   }
 
+  // Runs the app as the headless path does until every module has started
+  // or been disabled, then ends the run.
+  static void RunUntilStarted(App& app) {
+    auto [ctx, cancel] = WithCancel(Context::Background());
+    std::jthread run([&, ctx = ctx] { EXPECT_TRUE(app.Run(ctx)); });
+    ASSERT_TRUE(app.Started().WaitFor(std::chrono::seconds(10)));
+    cancel();
+  }
+
   testsupport::TempDir home_;
   testsupport::ScopedEnv env_;
   std::shared_ptr<CountingAutoStart> autostart_ = std::make_shared<CountingAutoStart>();
@@ -80,11 +89,7 @@ TEST_F(AppTest, RunsModulesInDependencyOrderAndStopsThemInReverse) {
   app->RegisterModule(auth);
   app->RegisterModule(connect);
 
-  auto [ctx, cancel] = WithCancel(Context::Background());
-  std::jthread run([&, ctx = ctx] { EXPECT_TRUE(app->Run(ctx)); });
-  ASSERT_TRUE(app->Started().WaitFor(std::chrono::seconds(10)));
-  cancel();
-  run.join();
+  RunUntilStarted(*app);
 
   EXPECT_THAT(journal->calls, ElementsAre("init:connect", "init:auth", "start:connect", "start:auth", "stop:auth",
                                           "stop:connect"));
@@ -111,11 +116,7 @@ TEST_F(AppTest, AModuleThatCannotRunIsDisabledAndTheOthersRun) {
     if (id == "connect") module->fail_start = "device credentials unreadable";
     app->RegisterModule(module);
   }
-  auto [ctx, cancel] = WithCancel(Context::Background());
-  std::jthread run([&, ctx = ctx] { EXPECT_TRUE(app->Run(ctx)); });
-  ASSERT_TRUE(app->Started().WaitFor(std::chrono::seconds(10)));
-  cancel();
-  run.join();
+  RunUntilStarted(*app);
 
   // What needs a module that never initialised is left out; what needs one
   // whose loops did not start still runs.
