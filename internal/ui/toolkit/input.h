@@ -20,6 +20,7 @@ enum class Key : std::uint8_t {
   kTab, kEnter, kSpace, kEscape, kBackspace, kDelete,
   kLeft, kRight, kUp, kDown, kHome, kEnd, kPageUp, kPageDown,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kBack,  // the platform's Back: the Back key or the mouse's first side button
 };
 
 enum Modifier : std::uint8_t {
@@ -27,6 +28,8 @@ enum Modifier : std::uint8_t {
   kCtrl = 2,
   kAlt = 4,
   kSuper = 8,
+  // The key the shell's shortcuts name Command: Ctrl on this platform.
+  kCommand = kCtrl,
 };
 
 struct KeyEvent {
