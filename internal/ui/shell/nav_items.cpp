@@ -15,7 +15,7 @@ namespace {
 struct NavRow {
   std::string_view section;
   std::string_view label;
-  const ScreenSpec& screen;
+  const ScreenInfo& screen;
   NavIcon icon;
 };
 

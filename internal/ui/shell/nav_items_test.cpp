@@ -73,7 +73,7 @@ TEST(NavItemsTest, EachCallMakesAFreshTable) {
 TEST(NavItemsTest, EveryItemOpensAKnownScreen) {
   for (const auto& table : {checkoutNavItems(), toolsNavItems()}) {
     for (const NavItem& item : table) {
-      EXPECT_TRUE(std::ranges::any_of(kScreens, [&](const ScreenSpec& s) { return s.ID == item.PanelID; }))
+      EXPECT_TRUE(std::ranges::any_of(kScreens, [&](const ScreenInfo& s) { return s.ID == item.PanelID; }))
           << item.PanelID;
     }
   }

@@ -11,7 +11,7 @@ namespace qb::shell {
 // centred. It has nothing to reload.
 class PlaceholderPanel final : public Panel {
  public:
-  explicit PlaceholderPanel(const ScreenSpec& screen) : id_(screen.ID), title_(screen.Title) {}
+  explicit PlaceholderPanel(const ScreenInfo& screen) : id_(screen.ID), title_(screen.Title) {}
 
   std::string ID() const override { return id_; }
   std::string Icon() const override { return ""; }
