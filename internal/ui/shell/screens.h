@@ -34,10 +34,10 @@ inline constexpr ScreenInfo kCardReaderScreen{"stripe-terminal", "Hardware → C
 
 // Every screen, in the order the window registers them.
 inline constexpr std::array kScreens{
-    kDashboardScreen, kPrintLabelScreen,    kPrintersScreen,  kJobHistoryScreen,       kPrintShippingScreen,
-    kCheckoutScreen,  kOrdersScreen,        kIncomingOrdersScreen, kInventoryScreen,   kSavedTabsScreen,
-    kOfflineOrdersScreen, kCustomersScreen, kDutiesScreen,    kCheckoutSettingsScreen, kTillScreen,
-    kSettingsScreen,  kScaleScreen,         kCardReaderScreen,
+    kDashboardScreen, kPrintLabelScreen, kPrintersScreen, kJobHistoryScreen, kPrintShippingScreen,
+    kCheckoutScreen, kOrdersScreen, kIncomingOrdersScreen, kInventoryScreen, kSavedTabsScreen,
+    kOfflineOrdersScreen, kCustomersScreen, kDutiesScreen, kCheckoutSettingsScreen, kTillScreen,
+    kSettingsScreen, kScaleScreen, kCardReaderScreen,
 };
 
 }  // namespace qb::shell
