@@ -30,11 +30,6 @@ std::size_t ByteOf(std::string_view s, int index) {
   return i;
 }
 
-Color ScaleAlpha(Color c, int a) {
-  c.a = static_cast<std::uint8_t>(c.a * a / 255);
-  return c;
-}
-
 // ImGui reads keys by index from io.KeysDown; the adapter uses ImGui's own
 // key numbers as the indices.
 int KeyIndex(const KeyEvent& key) {
