@@ -1,0 +1,44 @@
+#include "internal/ui/shell/screen_choice.h"
+
+namespace qb::shell {
+namespace {
+
+constexpr std::string_view kCheckout = "checkout";
+constexpr std::string_view kTools = "tools";
+
+bool NeedsSignIn(const ScreenFacts& facts) {
+  return facts.signInScreen && (!facts.signedIn || facts.showStoreSelector);
+}
+bool NeedsPairing(const ScreenFacts& facts) { return facts.pairingScreen && !facts.paired; }
+
+}  // namespace
+
+ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
+                          toolkit::FunctionRef<std::string()> takeChoice) {
+  ScreenChoice choice;
+  if (facts.modeScreen && modeChosen.empty() && !facts.showStoreSelector) {
+    std::string chosen = takeChoice();
+    if (chosen.empty()) {
+      choice.shown = ShownScreen::kModeChoice;
+      return choice;
+    }
+    modeChosen = std::move(chosen);
+    choice.entered = true;
+  }
+  const bool checkout = modeChosen == kCheckout;
+  const bool tools = modeChosen == kTools;
+  if (NeedsPairing(facts)) {
+    choice.shown = ShownScreen::kPairing;
+    return choice;
+  }
+  // Tools mode needs nobody signed in.
+  if (!tools && NeedsSignIn(facts)) {
+    choice.shown = ShownScreen::kSignIn;
+    return choice;
+  }
+  if ((checkout || tools) && facts.sidebarMode != modeChosen) choice.enterSidebar = modeChosen;
+  choice.shown = ShownScreen::kMain;
+  return choice;
+}
+
+}  // namespace qb::shell

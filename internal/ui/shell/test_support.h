@@ -1,0 +1,75 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "internal/clock/task_runner.h"
+#include "internal/logging/logger.h"
+#include "internal/store/migrate.h"
+#include "internal/store/sqlite_store.h"
+#include "internal/testsupport/testsupport.h"
+
+namespace qb::shell::testing {
+
+// Holds background tasks until the test runs them, so a test sees what
+// happened on the calling thread and what was left to a task.
+class HeldTasks final : public clock::TaskRunner {
+ public:
+  Status Submit(clock::Task task) override {
+    std::lock_guard lock(mu_);
+    tasks_.push_back(std::move(task));
+    return Ok();
+  }
+  // Runs what is held, and what those tasks hand on, in order.
+  void RunAll() {
+    for (;;) {
+      clock::Task task;
+      {
+        std::lock_guard lock(mu_);
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+  std::size_t Held() const {
+    std::lock_guard lock(mu_);
+    return tasks_.size();
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::deque<clock::Task> tasks_;
+};
+
+// A database file in a private folder, migrated by the real migrations.
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = store::Open((dir_.path() / "brenk.db").string(), logging::Discard());
+    ASSERT_TRUE(opened) << opened.error().Message();
+    db_ = std::move(*opened);
+    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
+  }
+  void Set(const std::string& key, const std::string& value) {
+    ASSERT_TRUE(db_->Exec(ctx_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", key, value));
+  }
+  std::optional<std::string> Setting(const std::string& key) {
+    std::string value;
+    if (!db_->QueryRow(ctx_, "SELECT value FROM settings WHERE key = ?", key).Scan(value)) return std::nullopt;
+    return value;
+  }
+
+  Context ctx_ = Context::Background();
+  testsupport::TempDir dir_;
+  testsupport::CapturedLog log_;
+  std::shared_ptr<store::SQLiteStore> db_;
+};
+
+}  // namespace qb::shell::testing
