@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "internal/ui/components/palette.h"
+#include "internal/ui/shell/screens.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::shell {
 
 toolkit::Inset ContentInset(std::string_view activeID) {
-  if (activeID == "checkout") return toolkit::Inset::Uniform(16);
+  if (activeID == kCheckoutScreen.ID) return toolkit::Inset::Uniform(16);
   return {.top = 20, .right = 24, .bottom = 24, .left = 24};
 }
 

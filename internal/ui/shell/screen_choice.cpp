@@ -1,10 +1,9 @@
 #include "internal/ui/shell/screen_choice.h"
 
+#include "internal/ui/shell/app_mode.h"
+
 namespace qb::shell {
 namespace {
-
-constexpr std::string_view kCheckout = "checkout";
-constexpr std::string_view kTools = "tools";
 
 bool NeedsSignIn(const ScreenFacts& facts) {
   return facts.signInScreen && (!facts.signedIn || facts.showStoreSelector);
@@ -25,8 +24,8 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
     modeChosen = std::move(chosen);
     choice.entered = true;
   }
-  const bool checkout = modeChosen == kCheckout;
-  const bool tools = modeChosen == kTools;
+  const bool checkout = modeChosen == kCheckoutMode;
+  const bool tools = modeChosen == kToolsMode;
   if (NeedsPairing(facts)) {
     choice.shown = ShownScreen::kPairing;
     return choice;

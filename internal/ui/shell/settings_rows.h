@@ -9,6 +9,9 @@
 
 namespace qb::shell {
 
+// The stored theme mode, "light" or "dark".
+inline constexpr std::string_view kThemeSettingKey = "ui.theme";
+
 // The shell's own device-local choices in the settings table: the window's
 // size and maximised state, and the theme. Each call is one statement;
 // callers keep them off the UI thread.

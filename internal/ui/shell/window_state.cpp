@@ -7,6 +7,7 @@
 
 #include "internal/base/build_platform.h"
 #include "internal/modules/telemetry/safe_go.h"
+#include "internal/ui/shell/theme_mode.h"
 
 namespace qb::shell {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr std::string_view kWidthKey = "window_width";
 constexpr std::string_view kHeightKey = "window_height";
 constexpr std::string_view kMaximizedKey = "window_maximized";
-constexpr std::string_view kThemeKey = "ui.theme";
 
 // A row that is missing or not a whole number reads as 0.
 int ReadInt(SettingsRows& rows, std::string_view key) {
@@ -46,7 +46,7 @@ RestoredWindow RestoreWindowState(SettingsRows rows, const logging::Logger& logg
                                         {"height_dp", restored.sizeDp.y},
                                         {"maximized", restored.maximized},
                                         {"goos", kBuildOS}});
-  if (auto theme = rows.Read(kThemeKey); theme && (*theme == "dark" || *theme == "light")) restored.theme = theme;
+  if (auto theme = rows.Read(kThemeSettingKey)) restored.theme = StoredMode(*theme);
   return restored;
 }
 

@@ -1,0 +1,23 @@
+#include "internal/ui/shell/app_window.h"
+
+namespace qb::shell {
+
+Status AppWindow::Run(FrameLoop loop) {
+  struct EndRun {
+    Lifecycle& lifecycle;
+    ~EndRun() { lifecycle.EndRun(); }
+  } endRun{lifecycle_};
+  if (!lifecycle_.Start()) return Ok();
+  Status ran = loop([this](toolkit::Context& ctx) { layoutFrame(ctx); });
+  shutdown();
+  return ran;
+}
+
+void AppWindow::shutdown() {
+  lifecycle_.Shutdown([this] {
+    host_.Close();
+    if (onClose_) onClose_();
+  });
+}
+
+}  // namespace qb::shell
