@@ -8,30 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "internal/ui/shell/test_support.h"
+
 namespace qb::shell {
 namespace {
 
 using ::testing::ElementsAre;
-
-// Records each start and stop, in order, from whichever thread.
-class Journal {
- public:
-  ServiceControl Service(const std::string& name) {
-    return {[this, name](const Context&) { Add("start " + name); }, [this, name] { Add("stop " + name); }};
-  }
-  void Add(std::string entry) {
-    std::lock_guard lock(mu_);
-    entries_.push_back(std::move(entry));
-  }
-  std::vector<std::string> Entries() {
-    std::lock_guard lock(mu_);
-    return entries_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> entries_;
-};
+using testing::Journal;
 
 WindowServices AllServices(Journal& journal) {
   return {.printerPolling = journal.Service("polling"),

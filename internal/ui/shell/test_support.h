@@ -7,8 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "internal/clock/task_runner.h"
+#include "internal/ui/shell/lifecycle.h"
 #include "internal/logging/logger.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
@@ -46,6 +48,26 @@ class HeldTasks final : public clock::TaskRunner {
  private:
   mutable std::mutex mu_;
   std::deque<clock::Task> tasks_;
+};
+
+// Records each start and stop, in order, from whichever thread.
+class Journal {
+ public:
+  ServiceControl Service(const std::string& name) {
+    return {[this, name](const Context&) { Add("start " + name); }, [this, name] { Add("stop " + name); }};
+  }
+  void Add(std::string entry) {
+    std::lock_guard lock(mu_);
+    entries_.push_back(std::move(entry));
+  }
+  std::vector<std::string> Entries() {
+    std::lock_guard lock(mu_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> entries_;
 };
 
 // A database file in a private folder, migrated by the real migrations.
