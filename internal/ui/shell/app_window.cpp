@@ -32,11 +32,10 @@ AppWindow::AppWindow(AppWindowParts parts)
       activeID_(signIn_ ? "" : "dashboard"),
       modeSwitchAllowed_(!signIn_),
       isPaired_(parts.paired),
-      restored_(std::move(parts.restored)),
       ownTasks_(parts.tasks != nullptr ? nullptr : std::make_unique<clock::TaskPool>(kTaskWorkers, kTaskQueue)),
       tasks_(parts.tasks != nullptr ? parts.tasks : ownTasks_.get()),
       stateWriter_(std::make_unique<WindowStateWriter>(SettingsRows(*store_), *parts.clock, *tasks_, logger_,
-                                                       restored_.storedMaximized)),
+                                                       parts.restored.storedMaximized)),
       lifecycle_(std::move(parts.services)) {
   for (const auto& banner : banners_) bannerViews_.push_back(banner.get());
   sidebar_->OnModeSwitch = [this](const AppMode& mode) { handleModeSwitch(mode); };
@@ -44,7 +43,7 @@ AppWindow::AppWindow(AppWindowParts parts)
   sidebar_->OnSwitchStore = [this] { handleSwitchStore(); };
   sidebar_->OnChangeMode = [this] { handleChangeMode(); };
   // The stored choice wins over the configured one the theme was made with.
-  if (restored_.theme) theme_.applyMode(*restored_.theme);
+  if (parts.restored.theme) theme_.applyMode(*parts.restored.theme);
   sidebar_->IsDark = theme_.Mode == kDarkMode;
   host_.OnConfig([this](const toolkit::WindowConfig& config) {
     focused_ = config.focused;

@@ -60,6 +60,7 @@ struct SignInParts {
 // What the window is built from. Everything but the host, the theme, the
 // store and the clock may be absent, and switches off what depends on it.
 struct AppWindowParts {
+  // Outlives the window and the tasks it hands out.
   toolkit::WindowHost* host = nullptr;
   QuarnTheme* theme = nullptr;  // outlives the window
   std::shared_ptr<store::Store> store;
@@ -104,9 +105,6 @@ class AppWindow {
   ~AppWindow();
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
-
-  // How the window was restored: maximised, or its size in dp.
-  const RestoredWindow& Restored() const { return restored_; }
 
   // Starts the services (nothing, and returns at once, after a shutdown),
   // then draws frames through `loop` (the host's frame loop) on this thread
@@ -206,7 +204,6 @@ class AppWindow {
   std::atomic<bool> isPaired_;
   std::atomic<bool> focused_{false};
 
-  RestoredWindow restored_;
   std::unique_ptr<clock::TaskPool> ownTasks_;
   clock::TaskRunner* tasks_;
   std::unique_ptr<WindowStateWriter> stateWriter_;
