@@ -33,7 +33,8 @@ toolkit::Dimensions AppWindow::layoutFrame(toolkit::Context& ctx) {
                           .paired = isPaired_,
                           .signedIn = signedIn(),
                           .showStoreSelector = showStoreSelector_,
-                          .sidebarMode = sidebar_->Mode};
+                          .sidebarMode = sidebar_->Mode,
+                          .screenShown = !activeID_.empty()};
   const ScreenChoice choice = ChooseScreen(facts, modeChosen_, [&] { return modeScreen_->Chosen(); });
   if (choice.entered) host_.RequestRedraw();
   if (choice.enterSidebar) enterMode(*choice.enterSidebar);

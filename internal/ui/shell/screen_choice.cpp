@@ -35,7 +35,11 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
     choice.shown = ShownScreen::kSignIn;
     return choice;
   }
-  if ((checkout || tools) && facts.sidebarMode != modeChosen) choice.enterSidebar = modeChosen;
+  // The sidebar starts in tools mode, so entering tools first must still
+  // open its first screen.
+  if ((checkout || tools) && (facts.sidebarMode != modeChosen || !facts.screenShown)) {
+    choice.enterSidebar = modeChosen;
+  }
   choice.shown = ShownScreen::kMain;
   return choice;
 }

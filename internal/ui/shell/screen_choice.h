@@ -19,14 +19,16 @@ struct ScreenFacts {
   bool signedIn = false;
   bool showStoreSelector = false;
   std::string sidebarMode;
+  bool screenShown = false;  // a screen is active in the main layout
 };
 
 struct ScreenChoice {
   ShownScreen shown = ShownScreen::kMain;
   // The mode screen's choice was entered this frame: draw again.
   bool entered = false;
-  // The sidebar is not yet in the entered mode: set it, and open the mode's
-  // first screen.
+  // The main layout is not yet in the entered mode (the sidebar shows the
+  // other one, or no screen is active yet): set the sidebar to it, and open
+  // the mode's first screen.
   std::optional<std::string> enterSidebar;
 };
 

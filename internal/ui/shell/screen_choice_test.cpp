@@ -27,7 +27,7 @@ struct Case {
 // Every screen present, device paired, somebody signed in, sidebar in tools.
 ScreenFacts All(auto&&... changes) {
   ScreenFacts f{.modeScreen = true, .pairingScreen = true, .signInScreen = true, .paired = true, .signedIn = true,
-                .sidebarMode = "tools"};
+                .sidebarMode = "tools", .screenShown = true};
   (changes(f), ...);
   return f;
 }
@@ -38,6 +38,7 @@ auto NoModeScreen = [](ScreenFacts& f) { f.modeScreen = false; };
 auto NoPairing = [](ScreenFacts& f) { f.pairingScreen = false; };
 auto NoSignIn = [](ScreenFacts& f) { f.signInScreen = false; };
 auto InCheckout = [](ScreenFacts& f) { f.sidebarMode = "checkout"; };
+auto NothingShown = [](ScreenFacts& f) { f.screenShown = false; };
 
 TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
   const std::vector<Case> cases = {
@@ -45,6 +46,8 @@ TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
       {"no mode yet, unpaired", All(Unpaired), "", "", kMode, "", std::nullopt},
       {"tools chosen", All(), "", "tools", kMain, "tools", std::nullopt},
       {"tools chosen from checkout", All(InCheckout), "", "tools", kMain, "tools", "tools"},
+      {"tools chosen first: its first screen opens", All(NothingShown), "", "tools", kMain, "tools", "tools"},
+      {"tools after pairing, nothing shown yet", All(NothingShown), "tools", "", kMain, "tools", "tools"},
       {"tools, unpaired", All(Unpaired), "tools", "", kPair, "tools", std::nullopt},
       {"tools, unpaired, no pairing screen", All(Unpaired, NoPairing), "tools", "", kMain, "tools", std::nullopt},
       {"tools needs nobody signed in", All(SignedOut), "tools", "", kMain, "tools", std::nullopt},
