@@ -155,12 +155,14 @@ class AppWindow {
   // Whether the signed-in staff member may switch modes (both permissions);
   // the sidebar's switcher follows it.
   void SetModeSwitchAllowed(bool allowed);
+  // A sign-in has finished: the store step asked for by handleSwitchStore
+  // is done.
+  void EndStoreSelection();
 
   Sidebar& sidebar() { return *sidebar_; }
   QuarnTheme& theme() { return theme_; }
   const std::string& activeID() const { return activeID_; }
   const AppMode& modeChosen() const { return modeChosen_; }
-  bool showStoreSelector() const { return showStoreSelector_; }
   const NavHistory& history() const { return history_; }
 
  private:

@@ -45,9 +45,11 @@ TEST_F(AppWindowFlowTest, AModeIsChosenThenTheGatesOpenOneAfterAnother) {
   Frame();
   EXPECT_EQ(modeScreen_->resets, 1);
   EXPECT_EQ(modeScreen_->frames, 2);
+  window.SetModeSwitchAllowed(true);
   Choose("tools");
   EXPECT_EQ(window.activeID(), "dashboard");
   EXPECT_EQ(window.sidebar().Mode, "tools");
+  EXPECT_TRUE(window.sidebar().ShowSwitcher) << "entering tools mode keeps what the permissions allow";
 }
 
 TEST_F(AppWindowFlowTest, WithoutASignInModuleCheckoutOpensAtOnceAndTheSwitcherShows) {
@@ -104,6 +106,10 @@ TEST_F(AppWindowFlowTest, TheStoreStepShowsTheSignInScreenUntilItIsCleared) {
   EXPECT_EQ(signInScreen_->storeSteps, 1);
   Frame();
   EXPECT_EQ(signInScreen_->frames, 1);
+  window.PostEffect([](AppWindow& w) { w.EndStoreSelection(); });
+  Frame();
+  EXPECT_EQ(signInScreen_->frames, 1);
+  EXPECT_EQ(window.activeID(), "checkout");
 }
 
 TEST_F(AppWindowFlowTest, TheDashboardAsksForAFrameAtTheNextWholeSecondOfUptime) {

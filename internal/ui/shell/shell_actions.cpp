@@ -25,6 +25,11 @@ void AppWindow::handleSwitchStore() {
   host_.RequestRedraw();
 }
 
+void AppWindow::EndStoreSelection() {
+  showStoreSelector_ = false;
+  host_.RequestRedraw();
+}
+
 void AppWindow::handleChangeMode() {
   modeChosen_.clear();
   if (modeScreen_) modeScreen_->Reset();
