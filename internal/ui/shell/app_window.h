@@ -200,6 +200,7 @@ class AppWindow {
   components::Tween pageFX_;
   toolkit::Metric lastMetric_{0, 0};
   AppMode modeChosen_;
+  bool modeEntryPending_ = false;  // chosen, its first screen not yet open
   bool showStoreSelector_ = false;
   bool modeSwitchAllowed_;
   std::uint64_t badgeGeneration_ = 0;

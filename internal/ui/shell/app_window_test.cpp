@@ -52,6 +52,18 @@ TEST_F(AppWindowFlowTest, AModeIsChosenThenTheGatesOpenOneAfterAnother) {
   EXPECT_TRUE(window.sidebar().ShowSwitcher) << "entering tools mode keeps what the permissions allow";
 }
 
+TEST_F(AppWindowFlowTest, ToolsChosenOnAnUnpairedDeviceOpensTheDashboardOncePaired) {
+  AppWindow& window = Make();
+  const auto dashboard = Register("dashboard");
+  window.SetPaired(false);
+  Choose("tools");
+  EXPECT_EQ(pairingScreen_->frames, 1);
+  std::thread([&] { window.SetPaired(true); }).join();
+  Frame();
+  EXPECT_EQ(window.activeID(), "dashboard") << "the sidebar starts in tools mode, yet its first screen opens";
+  EXPECT_EQ(dashboard->frames, 1);
+}
+
 TEST_F(AppWindowFlowTest, WithoutASignInModuleCheckoutOpensAtOnceAndTheSwitcherShows) {
   AppWindowParts parts = Parts();
   parts.signIn.reset();

@@ -35,11 +35,10 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
     choice.shown = ShownScreen::kSignIn;
     return choice;
   }
-  // The sidebar starts in tools mode, so entering tools first must still
-  // open its first screen.
-  if ((checkout || tools) && (facts.sidebarMode != modeChosen || !facts.screenShown)) {
-    choice.enterSidebar = modeChosen;
-  }
+  // A chosen mode opens its first screen even when the sidebar is in it
+  // already: it starts in tools mode, and a sign-out leaves it there.
+  const bool chosen = facts.entryPending || choice.entered;
+  if ((checkout || tools) && (facts.sidebarMode != modeChosen || chosen)) choice.enterSidebar = modeChosen;
   choice.shown = ShownScreen::kMain;
   return choice;
 }
