@@ -170,6 +170,8 @@ class AppWindow {
   // Hands `apply` to the UI thread, where it runs unless the window is gone
   // by then; from any thread, background tasks included.
   static void deliver(toolkit::WindowHost& host, const Self& self, std::move_only_function<void(AppWindow&)> apply);
+  // Blocking work on the window's tasks; a task the pool refuses is logged.
+  void inBackground(const std::string& name, std::function<void()> work);
   void enterMode(const AppMode& mode);
   toolkit::Dimensions layoutMain(toolkit::Context& ctx);
   std::shared_ptr<Panel> panel(std::string_view id);
