@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "internal/modules/auth/user_prefs_repo.h"
-#include "internal/ui/shell/app_window_fixture.h"
+#include "internal/ui/shell/testing/app_window_fixture.h"
 #include "internal/ui/shell/topics.h"
 
 namespace qb::shell {

@@ -6,7 +6,7 @@
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/testing/receipts.h"
-#include "internal/ui/shell/app_window_fixture.h"
+#include "internal/ui/shell/testing/app_window_fixture.h"
 
 namespace qb::shell {
 namespace {
