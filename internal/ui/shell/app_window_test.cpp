@@ -279,12 +279,13 @@ TEST_F(AppWindowFlowTest, ConfigurationEventsKeepTheWindowStateAndTheFocus) {
   EXPECT_THAT(driver_->Operations(), ElementsAre(WindowOp::kShow, WindowOp::kRaise, WindowOp::kFlash));
 }
 
-TEST_F(AppWindowFlowTest, ShutdownFromThreeThreadsStopsEachServiceOnceAndClosesOnce) {
+TEST_F(AppWindowFlowTest, ServicesStartOnceAndShutdownFromThreeThreadsStopsEachOnceAndClosesOnce) {
   Journal journal;
   AppWindowParts parts = Parts();
   parts.services = {.labelSpooler = journal.Service("labels"), .receiptSpooler = journal.Service("receipts")};
   parts.onClose = [&] { journal.Add("on close"); };
   AppWindow& window = Make(std::move(parts));
+  ASSERT_TRUE(window.StartServices());  // before the loop, as the program starts them
 
   const Status ran = window.Run([&](toolkit::FrameLayout layout) -> Status {
     EXPECT_TRUE(driver_->Frame(layout));
