@@ -4,12 +4,16 @@
 
 #include <string>
 
+#include "internal/modules/print/jobs/label_job_repo.h"
+#include "internal/modules/print/printer_repo.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/components/type_scale.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/screens.h"
+#include "internal/timetext/timetext.h"
+#include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/toolkit/window.h"
 
 namespace qb::screens {
@@ -17,8 +21,18 @@ namespace {
 
 constexpr ScreenScene kScenes[] = {
     {"tools-dashboard", {1280, 800}, "tools", "dashboard"},
+    {"tools-dashboard-figures", {1280, 800}, "tools", "dashboard", true},
     {"tools-printers", {1280, 800}, "tools", "printers"},
     {"checkout", {1280, 800}, "checkout", "checkout"},
+};
+
+// Runs each task at once, on the thread that hands it over.
+class InlineTasks final : public clock::TaskRunner {
+ public:
+  Status Submit(clock::Task task) override {
+    task();
+    return Ok();
+  }
 };
 
 }  // namespace
@@ -54,11 +68,25 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, flo
   parts.store = stage->db_;
   parts.clock = &stage->clock_;
   parts.version = "0.0.0";
-  parts.startTime = stage->clock_.Now();
+  // An hour and a bit: every unit of the uptime shows.
+  const clock::SystemTime started = stage->clock_.Now() - std::chrono::seconds(3725);
+  parts.startTime = started;
+  stage->tasks_ = std::make_unique<InlineTasks>();
+  parts.tasks = stage->tasks_.get();
   stage->app_ = std::make_unique<shell::AppWindow>(std::move(parts));
   for (const shell::ScreenInfo& screen : shell::kScreens) {
     stage->app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
   }
+  auto dashboard =
+      dashboard::NewDashboardPanel({.version = "0.0.0",
+                                    .startTime = started,
+                                    .printerRepo = std::make_shared<print::PrinterRepo>(*stage->db_, stage->clock_),
+                                    .jobRepo = std::make_shared<print::JobRepo>(*stage->db_, stage->clock_),
+                                    .window = stage->window_.get(),
+                                    .tasks = stage->tasks_.get(),
+                                    .clock = &stage->clock_});
+  dashboard->OnNavigate = [app = stage->app_.get()](std::string_view id) { app->switchPanel(id); };
+  stage->app_->RegisterPanel(std::move(dashboard));
   return stage;
 }
 
@@ -70,7 +98,39 @@ ScreenStage::~ScreenStage() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+// Two printers, and today's label jobs: printed, failed and waiting.
+Status ScreenStage::addFigures() {
+  const Context ctx = Context::Background();
+  for (const char* id : {"P1", "P2"}) {
+    if (auto added = db_->Exec(ctx,
+                               "INSERT OR IGNORE INTO printers (id, name, address, printer_type) "
+                               "VALUES (?, ?, ?, 'label')",
+                               id, std::string("Printer ") + id, std::string(id) + "_Queue");
+        !added) {
+      return FailWrap(added.error(), "add printer");
+    }
+  }
+  const std::string today = timetext::FormatSQLite(clock_.Now());
+  const char* statuses[] = {"printed", "printed", "printed", "printed", "printed", "printed", "printed",
+                            "failed",  "failed",  "pending", "retrying"};
+  int n = 0;
+  for (const char* status : statuses) {
+    const std::string id = "job-" + std::to_string(++n);
+    if (auto added = db_->Exec(ctx,
+                               "INSERT OR IGNORE INTO print_jobs (id, idempotency_key, printer_id, status, payload, "
+                               "label_spec, created_at, updated_at) VALUES (?1, ?1, 'P1', ?, '{}', '{}', ?, ?)",
+                               id, status, today, today);
+        !added) {
+      return FailWrap(added.error(), "add label job");
+    }
+  }
+  return Ok();
+}
+
 Result<print::Image> ScreenStage::Shoot(const ScreenScene& scene, bool dark) {
+  if (scene.figures) {
+    if (auto added = addFigures(); !added) return Fail(added.error());
+  }
   app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
   app_->handleModeSwitch(std::string(scene.mode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
