@@ -1,0 +1,190 @@
+#include "internal/ui/tray/tray.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "internal/events/topic.h"
+#include "internal/modules/incoming_orders/module.h"
+#include "internal/modules/incoming_orders/topics.h"
+#include "internal/platform/trayhost/testing/recording_tray_host.h"
+#include "internal/ui/shell/testing/app_window_fixture.h"
+
+namespace qb::tray {
+namespace {
+
+using namespace std::chrono_literals;
+using trayhost::testing::RecordedItem;
+using trayhost::testing::RecordingTrayHost;
+
+TEST(TrayTextsTest, TheMuteTitleAndTheTooltipFollowTheirState) {
+  EXPECT_EQ(muteMenuTitle(false), "Mute Sounds (30 min)");
+  EXPECT_EQ(muteMenuTitle(true), "Unmute Sounds");
+  const struct {
+    std::int64_t count;
+    const char* want;
+  } cases[] = {{-1, "Quarn Brenk — Running"},
+               {0, "Quarn Brenk — Running"},
+               {1, "Quarn Brenk — 1 order needing attention"},
+               {2, "Quarn Brenk — 2 orders needing attention"},
+               {12, "Quarn Brenk — 12 orders needing attention"}};
+  for (const auto& c : cases) EXPECT_EQ(badgeTooltip(c.count), c.want) << c.count;
+}
+
+// Waits, on real time but bounded, for what another thread does.
+template <typename F>
+bool Eventually(F done) {
+  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
+  return done();
+}
+
+class TrayTest : public shell::testing::AppWindowTest {
+ protected:
+  void SetUp() override {
+    AppWindowTest::SetUp();
+    auto parts = Parts();
+    parts.onClose = [this] { ++closes_; };
+    Make(std::move(parts));
+  }
+  void TearDown() override {
+    tray_.reset();
+    AppWindowTest::TearDown();
+  }
+  RecordingTrayHost& Setup(bool withOrders = true) {
+    auto host = std::make_unique<RecordingTrayHost>();
+    host_ = host.get();
+    tray_ = SetupTray(*window_, {.host = std::move(host),
+                                 .orders = withOrders ? orders_ : nullptr,
+                                 .bus = bus_,
+                                 .clock = orderClock_.get(),
+                                 .logger = log_.Logger()});
+    host_->Ready();
+    return *host_;
+  }
+  std::string MuteTitle() const { return host_->Items()[3].title; }
+
+  std::shared_ptr<clock::FakeClock> orderClock_ = std::make_shared<clock::FakeClock>();
+  std::shared_ptr<incoming_orders::Module> orders_ = incoming_orders::NewModule({.Clock = orderClock_});
+  std::atomic<int> closes_{0};
+  RecordingTrayHost* host_ = nullptr;
+  std::unique_ptr<Tray> tray_;
+};
+
+TEST_F(TrayTest, TheReadyItemCarriesTheIconTheTitleAndTheMenu) {
+  RecordingTrayHost& host = Setup();
+  EXPECT_EQ(host.Starts(), 1);
+  EXPECT_EQ(host.Icon(), std::vector<std::uint8_t>(trayIconPNG().begin(), trayIconPNG().end()));
+  EXPECT_EQ(host.Title(), "Quarn Brenk");
+  EXPECT_EQ(host.Tooltip(), "Quarn Brenk — Running");
+  EXPECT_THAT(host.Items(),
+              ::testing::ElementsAre(RecordedItem{false, "Show", "Show the Quarn Brenk window"}, RecordedItem{true},
+                                     RecordedItem{false, "Open Incoming Orders", "Open the incoming orders display"},
+                                     RecordedItem{false, "Mute Sounds (30 min)",
+                                                  "Temporarily mute order sounds; they come back on their own"},
+                                     RecordedItem{true}, RecordedItem{false, "Quit", "Quit Quarn Brenk"}));
+  EXPECT_TRUE(log_.Has("systray initialized"));
+}
+
+TEST_F(TrayTest, TheBadgeAndTooltipFollowTheActionableCount) {
+  RecordingTrayHost& host = Setup();
+  BadgeIcons expected(trayIconPNG());
+  for (std::int64_t count : {3, 0, 1, 12}) {
+    SCOPED_TRACE(count);
+    ASSERT_TRUE(events::Publish(*bus_, ctx_, incoming_orders::kActionableChanged, {.Count = count}));
+    ASSERT_TRUE(Eventually([&] { return host.Tooltip() == badgeTooltip(count); }));
+    EXPECT_EQ(host.Icon(), expected.TrayIconWithBadge(count));
+  }
+  // Another payload on the topic is ignored.
+  ASSERT_TRUE(bus_->Publish(ctx_, events::Event{incoming_orders::kActionableChanged.Key(), std::string("7")}));
+  ASSERT_TRUE(events::Publish(*bus_, ctx_, incoming_orders::kActionableChanged, {.Count = 1}));
+  ASSERT_TRUE(Eventually([&] { return host.Tooltip() == badgeTooltip(1); }));
+}
+
+TEST_F(TrayTest, ShowRaisesTheWindow) {
+  RecordingTrayHost& host = Setup();
+  ASSERT_TRUE(host.Click("Show"));
+  ASSERT_TRUE(Eventually([&] {
+    Frame();
+    return !driver_->Operations().empty();
+  }));
+  EXPECT_EQ(driver_->Operations().front(), toolkit::testing::WindowOp::kShow);
+}
+
+TEST_F(TrayTest, TheMuteItemTogglesAndItsTitleComesBackWhenTheMuteRunsOut) {
+  RecordingTrayHost& host = Setup();
+  ASSERT_TRUE(host.Click("Mute Sounds (30 min)"));
+  ASSERT_TRUE(Eventually([&] { return MuteTitle() == "Unmute Sounds"; }));
+  EXPECT_TRUE(orders_->IsMuted());
+  ASSERT_TRUE(host.Click("Unmute Sounds"));
+  ASSERT_TRUE(Eventually([&] { return MuteTitle() == "Mute Sounds (30 min)"; }));
+  EXPECT_FALSE(orders_->IsMuted());
+
+  ASSERT_TRUE(host.Click("Mute Sounds (30 min)"));
+  ASSERT_TRUE(Eventually([&] { return MuteTitle() == "Unmute Sounds"; }));
+  orderClock_->Advance(29min);
+  EXPECT_EQ(MuteTitle(), "Unmute Sounds");
+  orderClock_->Advance(1min);
+  EXPECT_FALSE(orders_->IsMuted());
+  EXPECT_EQ(MuteTitle(), "Mute Sounds (30 min)") << "the title follows the mute's end";
+  ASSERT_TRUE(host.Click("Mute Sounds (30 min)"));
+  ASSERT_TRUE(Eventually([&] { return orders_->IsMuted(); })) << "a click then mutes, as its title says";
+}
+
+TEST_F(TrayTest, WithoutTheModuleItsItemsDoNothing) {
+  RecordingTrayHost& host = Setup(false);
+  ASSERT_TRUE(host.Click("Mute Sounds (30 min)"));
+  ASSERT_TRUE(host.Click("Open Incoming Orders"));
+  ASSERT_TRUE(host.Click("Show"));
+  ASSERT_TRUE(Eventually([&] {
+    Frame();
+    return !driver_->Operations().empty();
+  })) << "the clicks before Show were handled";
+  EXPECT_EQ(MuteTitle(), "Mute Sounds (30 min)");
+  EXPECT_EQ(closes_, 0);
+}
+
+TEST_F(TrayTest, QuitWhileTheWindowIsClosingShutsDownOnce) {
+  RecordingTrayHost& host = Setup();
+  std::jthread closing([&] { window_->shutdown(); });
+  ASSERT_TRUE(host.Click("Quit"));
+  closing.join();
+  ASSERT_TRUE(Eventually([&] { return closes_ > 0; }));
+  tray_->End();
+  tray_.reset();  // waits for the menu handler
+  EXPECT_EQ(closes_, 1);
+}
+
+TEST_F(TrayTest, EndRemovesTheItemAndEndsTheMenuHandler) {
+  RecordingTrayHost& host = Setup();
+  tray_->End();
+  EXPECT_TRUE(host.Ended());
+  tray_->End();
+  host.Click("Quit");
+  tray_.reset();
+  EXPECT_EQ(closes_, 0) << "a click after the end does nothing";
+}
+
+TEST_F(TrayTest, AStartThatThrowsLeavesNoTray) {
+  class ThrowingHost final : public trayhost::TrayHost {
+   public:
+    void Start(std::function<void()>, std::function<void()>) override { throw std::runtime_error("no watcher"); }
+    void End() override {}
+    void SetIcon(std::vector<std::uint8_t>) override {}
+    void SetTitle(std::string) override {}
+    void SetTooltip(std::string) override {}
+    trayhost::ItemID AddItem(std::string, std::string) override { return 0; }
+    void AddSeparator() override {}
+    void SetItemTitle(trayhost::ItemID, std::string) override {}
+    void OnClick(std::function<void(trayhost::ItemID)>) override {}
+  };
+  tray_ = SetupTray(*window_, {.host = std::make_unique<ThrowingHost>(), .logger = log_.Logger()});
+  EXPECT_TRUE(log_.Has("systray setup panicked, continuing without tray"));
+  EXPECT_FALSE(log_.Has("systray initialized"));
+  tray_->End();
+}
+
+}  // namespace
+}  // namespace qb::tray
