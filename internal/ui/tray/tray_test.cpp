@@ -10,7 +10,9 @@
 #include "internal/events/topic.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/incoming_orders/topics.h"
+#include "internal/platform/trayhost/sni_tray_host.h"
 #include "internal/platform/trayhost/testing/recording_tray_host.h"
+#include "internal/platform/trayhost/testing/session_bus.h"
 #include "internal/ui/shell/testing/app_window_fixture.h"
 
 namespace qb::tray {
@@ -19,6 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using trayhost::testing::RecordedItem;
 using trayhost::testing::RecordingTrayHost;
+using testsupport::Eventually;
+
+const auto* const kBus = ::testing::AddGlobalTestEnvironment(new trayhost::testing::SessionBus);
 
 TEST(TrayTextsTest, TheMuteTitleAndTheTooltipFollowTheirState) {
   EXPECT_EQ(muteMenuTitle(false), "Mute Sounds (30 min)");
@@ -34,13 +39,6 @@ TEST(TrayTextsTest, TheMuteTitleAndTheTooltipFollowTheirState) {
   for (const auto& c : cases) EXPECT_EQ(badgeTooltip(c.count), c.want) << c.count;
 }
 
-// Waits, on real time but bounded, for what another thread does.
-template <typename F>
-bool Eventually(F done) {
-  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
-  return done();
-}
-
 class TrayTest : public shell::testing::AppWindowTest {
  protected:
   void SetUp() override {
@@ -52,6 +50,13 @@ class TrayTest : public shell::testing::AppWindowTest {
   void TearDown() override {
     tray_.reset();
     AppWindowTest::TearDown();
+  }
+  void SetupOver(std::unique_ptr<trayhost::TrayHost> host) {
+    tray_ = SetupTray(*window_, {.host = std::move(host),
+                                 .orders = orders_,
+                                 .bus = bus_,
+                                 .clock = orderClock_.get(),
+                                 .logger = log_.Logger()});
   }
   RecordingTrayHost& Setup(bool withOrders = true) {
     auto host = std::make_unique<RecordingTrayHost>();
@@ -184,6 +189,39 @@ TEST_F(TrayTest, AStartThatThrowsLeavesNoTray) {
   EXPECT_TRUE(log_.Has("systray setup panicked, continuing without tray"));
   EXPECT_FALSE(log_.Has("systray initialized"));
   tray_->End();
+}
+
+// The menu as the desktop's panel uses it, over a private session bus.
+TEST_F(TrayTest, TheMenuWorksOverTheBus) {
+  trayhost::testing::TestWatcher watcher;
+  auto host = trayhost::NewSNITrayHost(trayhost::testing::SessionBus::Address(), log_.Logger());
+  ASSERT_TRUE(host) << host.error().Message();
+  SetupOver(std::move(*host));
+  trayhost::testing::TestClient client;
+  const std::vector<std::string> menu{"Show", "-", "Open Incoming Orders", "Mute Sounds (30 min)", "-", "Quit"};
+  ASSERT_TRUE(Eventually([&] { return client.HasOwner() && client.Menu() == menu; }));
+  EXPECT_TRUE(Eventually([&] { return !watcher.Registered().empty(); }));
+  EXPECT_EQ(client.Text("Title"), "Quarn Brenk");
+
+  client.Click(1);  // Show
+  EXPECT_TRUE(Eventually([&] {
+    Frame();
+    return !driver_->Operations().empty() && driver_->Operations().front() == toolkit::testing::WindowOp::kShow;
+  }));
+  client.Click(3);  // Open Incoming Orders: the module has no store, and the tray goes on
+  client.Click(4);
+  EXPECT_TRUE(Eventually([&] { return client.Menu()[3] == "Unmute Sounds"; }));
+  EXPECT_TRUE(orders_->IsMuted());
+  client.Click(4);
+  EXPECT_TRUE(Eventually([&] { return client.Menu()[3] == "Mute Sounds (30 min)"; }));
+  EXPECT_FALSE(orders_->IsMuted());
+
+  std::jthread closing([&] { window_->shutdown(); });
+  client.Click(6);  // Quit
+  closing.join();
+  EXPECT_TRUE(Eventually([&] { return closes_ > 0; }));
+  tray_.reset();
+  EXPECT_EQ(closes_, 1);
 }
 
 }  // namespace
