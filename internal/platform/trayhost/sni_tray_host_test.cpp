@@ -80,21 +80,14 @@ TEST_F(SNITrayHostTest, ExportsTheItemAndItsMenuAndReportsClicks) {
   EXPECT_EQ(client.Text("Status"), "Active");
   EXPECT_EQ(client.Text("Category"), "ApplicationStatus");
 
-  GVariant* pixmaps = client.Property("IconPixmap");
-  ASSERT_NE(pixmaps, nullptr);
-  ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
-  gint32 w = 0, h = 0;
-  GVariant* bytes = nullptr;
-  g_variant_get_child(pixmaps, 0, "(ii@ay)", &w, &h, &bytes);
-  gsize n = 0;
-  const auto* argb = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &n, 1));
-  EXPECT_EQ(w, 3);
-  EXPECT_EQ(h, 2);
-  ASSERT_EQ(n, 24u);
-  EXPECT_EQ(std::vector<std::uint8_t>(argb, argb + 4), (std::vector<std::uint8_t>{255, 10, 20, 30}));
-  EXPECT_EQ(std::vector<std::uint8_t>(argb + 20, argb + 24), (std::vector<std::uint8_t>{128, 200, 100, 50}));
-  g_variant_unref(bytes);
-  g_variant_unref(pixmaps);
+  const TestClient::Pixmap icon = client.Icon();
+  EXPECT_EQ(icon.width, 3);
+  EXPECT_EQ(icon.height, 2);
+  ASSERT_EQ(icon.argb.size(), 24u);
+  EXPECT_EQ(std::vector<std::uint8_t>(icon.argb.begin(), icon.argb.begin() + 4),
+            (std::vector<std::uint8_t>{255, 10, 20, 30}));
+  EXPECT_EQ(std::vector<std::uint8_t>(icon.argb.begin() + 20, icon.argb.end()),
+            (std::vector<std::uint8_t>{128, 200, 100, 50}));
 
   GVariant* tooltip = client.Property("ToolTip");
   ASSERT_NE(tooltip, nullptr);

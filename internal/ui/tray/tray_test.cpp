@@ -10,6 +10,7 @@
 #include "internal/events/topic.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/incoming_orders/topics.h"
+#include "internal/modules/print/render/image_decode.h"
 #include "internal/platform/trayhost/sni_tray_host.h"
 #include "internal/platform/trayhost/testing/recording_tray_host.h"
 #include "internal/platform/trayhost/testing/session_bus.h"
@@ -202,6 +203,27 @@ TEST_F(TrayTest, TheMenuWorksOverTheBus) {
   ASSERT_TRUE(Eventually([&] { return client.HasOwner() && client.Menu() == menu; }));
   EXPECT_TRUE(Eventually([&] { return !watcher.Registered().empty(); }));
   EXPECT_EQ(client.Text("Title"), "Quarn Brenk");
+
+  // The badge as the panel reads it: the icon of TrayIconWithBadge, ARGB32.
+  BadgeIcons badges(trayIconPNG());
+  for (std::int64_t count : {3, 12, 0}) {
+    SCOPED_TRACE(count);
+    const auto want = print::decodeImage(badges.TrayIconWithBadge(count));
+    ASSERT_TRUE(want);
+    ASSERT_TRUE(events::Publish(*bus_, ctx_, incoming_orders::kActionableChanged, {.Count = count}));
+    ASSERT_TRUE(Eventually([&] {
+      const auto icon = client.Icon();
+      if (icon.width != 180 || icon.height != 180 || icon.argb.size() != 180u * 180u * 4u) return false;
+      for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 180; ++x) {
+          const print::Colour c = want->At(x, y);
+          const std::uint8_t* got = &icon.argb[(static_cast<std::size_t>(y) * 180 + x) * 4];
+          if (got[0] != c.a || got[1] != c.r || got[2] != c.g || got[3] != c.b) return false;
+        }
+      }
+      return true;
+    }));
+  }
 
   client.Click(1);  // Show
   EXPECT_TRUE(Eventually([&] {

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -153,6 +154,27 @@ class TestClient {
     std::string s = g_variant_get_string(v, nullptr);
     g_variant_unref(v);
     return s;
+  }
+  // The first IconPixmap: width, height and its ARGB32 bytes.
+  struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> argb;
+  };
+  Pixmap Icon() {
+    Pixmap p;
+    GVariant* pixmaps = Property("IconPixmap");
+    if (pixmaps == nullptr) return p;
+    if (g_variant_n_children(pixmaps) > 0) {
+      GVariant* bytes = nullptr;
+      g_variant_get_child(pixmaps, 0, "(ii@ay)", &p.width, &p.height, &bytes);
+      gsize n = 0;
+      const auto* data = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &n, 1));
+      p.argb.assign(data, data + n);
+      g_variant_unref(bytes);
+    }
+    g_variant_unref(pixmaps);
+    return p;
   }
   // The menu's entries as "label" or "-" for a separator.
   std::vector<std::string> Menu() {
