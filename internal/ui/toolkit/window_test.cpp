@@ -5,12 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/editor.h"
 #include "internal/ui/toolkit/font_registry.h"
@@ -19,11 +23,13 @@
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
+#include "internal/ui/toolkit/testing/recording_calls.h"
 
 namespace qb::toolkit {
 namespace {
 
 using std::chrono::milliseconds;
+using Names = std::vector<std::string>;
 
 constexpr Color kBg{0xF4, 0xF3, 0xFA, 255};
 constexpr Color kInk{0x8B, 0x5C, 0xF6, 255};
@@ -58,6 +64,20 @@ void PushTap(Point at, Uint32 device = 0) {
     SDL_PushEvent(&e);
   }
 }
+
+// A window event as SDL sends it for `window`.
+void PushWindowEvent(SDL_Window* window, Uint8 event, Point data) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(window);
+  e.window.event = event;
+  e.window.data1 = data.x;
+  e.window.data2 = data.y;
+  SDL_PushEvent(&e);
+}
+
+// The window that was made last: it holds the current GL context.
+SDL_Window* SdlWindow() { return SDL_GL_GetCurrentWindow(); }
 
 TEST_F(GuiTest, FillsRoundedFillsAndRingsLandOnTheirPixels) {
   auto shot = CaptureOffscreen({120, 80}, 2, fonts, [](Context& ctx) {
@@ -191,6 +211,123 @@ TEST_F(GuiTest, TextInputRunsWhileAnEditorHasTheFocus) {
   // left: nothing focused, the editor focused, then the press beside it.
   ASSERT_EQ(active.size(), 4u);
   EXPECT_EQ(std::vector<bool>(active.begin() + 1, active.end()), (std::vector<bool>{false, true, false}));
+}
+
+// Opening maximised is asked of SDL as well, but the offscreen driver cannot
+// maximise, so only the title and the sizes show here.
+TEST_F(GuiTest, TheWindowOpensWithItsTitleSizeAndMinimumSizeInDp) {
+  auto window = Window::New(
+      {.title = "Till 3", .sizeDp = {160, 100}, .minSizeDp = {120, 0}, .maximized = true, .offscreen = true, .density = 2},
+      fonts);
+  ASSERT_TRUE(window) << window.error().Message();
+  SDL_Window* sdl = SdlWindow();
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Till 3");
+  Point size, least;
+  SDL_GetWindowSize(sdl, &size.x, &size.y);
+  SDL_GetWindowMinimumSize(sdl, &least.x, &least.y);
+  EXPECT_EQ(size, (Point{320, 200}));
+  EXPECT_EQ(least, (Point{240, 1})) << "no height limit";
+}
+
+// Each window event becomes the configuration it reports, in SDL's order;
+// what an event does not name stays as the event before left it. The
+// offscreen driver makes only the size change itself, so the other events
+// are pushed as SDL sends them.
+TEST_F(GuiTest, WindowEventsBecomeConfigurationEventsInTheirOrder) {
+  auto window = Window::New({.sizeDp = {64, 48}, .offscreen = true, .density = 1}, fonts);
+  ASSERT_TRUE(window) << window.error().Message();
+  Window& w = **window;
+  SDL_Window* sdl = SdlWindow();
+  using enum WindowMode;
+  const struct {
+    const char* name;
+    Uint8 event;
+    Point data;
+    std::optional<WindowConfig> config;
+  } rows[] = {
+      {"size changed", SDL_WINDOWEVENT_SIZE_CHANGED, {200, 100}, WindowConfig{{200, 100}, kWindowed, false}},
+      {"resized, which repeats a size change", SDL_WINDOWEVENT_RESIZED, {200, 100}, std::nullopt},
+      {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, {}, WindowConfig{{200, 100}, kWindowed, true}},
+      {"maximised", SDL_WINDOWEVENT_MAXIMIZED, {}, WindowConfig{{200, 100}, kMaximized, true}},
+      {"exposed", SDL_WINDOWEVENT_EXPOSED, {}, std::nullopt},
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, {}, WindowConfig{{200, 100}, kMinimized, true}},
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, {}, WindowConfig{{200, 100}, kMinimized, false}},
+      {"restored", SDL_WINDOWEVENT_RESTORED, {}, WindowConfig{{200, 100}, kWindowed, false}},
+  };
+  std::vector<std::pair<std::string, WindowConfig>> want{{"real resize", {{80, 60}, kWindowed, false}}};
+  for (const auto& row : rows) {
+    if (row.config) want.emplace_back(row.name, *row.config);
+  }
+  std::vector<WindowConfig> seen;
+  std::vector<std::thread::id> threads;
+  w.OnConfig([&](const WindowConfig& config) {
+    seen.push_back(config);
+    threads.push_back(std::this_thread::get_id());
+  });
+  int frames = 0;
+  Status run = w.Run([&](Context&) {
+    if (++frames > 1) {
+      w.Close();
+      return;
+    }
+    SDL_SetWindowSize(sdl, 80, 60);
+    for (const auto& row : rows) PushWindowEvent(sdl, row.event, row.data);
+  });
+  ASSERT_TRUE(run) << run.error().Message();
+  ASSERT_EQ(seen.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].first);
+    EXPECT_EQ(seen[i].sizePx, want[i].second.sizePx);
+    EXPECT_EQ(seen[i].mode, want[i].second.mode);
+    EXPECT_EQ(seen[i].focused, want[i].second.focused);
+  }
+  EXPECT_EQ(threads, std::vector<std::thread::id>(want.size(), std::this_thread::get_id()));
+}
+
+// Show, Flash and Close asked from another thread while Run runs: each runs
+// on the window's thread at its next turn, and Run returns after the Close.
+TEST_F(GuiTest, OperationsAskedFromAnotherThreadRunOnTheWindowsThread) {
+  testing::RecordingCalls calls;
+  calls.SetFlags({.minimized = true});
+  auto window = Window::New({.sizeDp = {64, 48}, .offscreen = true, .calls = &calls}, fonts);
+  ASSERT_TRUE(window) << window.error().Message();
+  Window& w = **window;
+  std::atomic<int> frames{0};
+  std::jthread asker([&] {
+    for (int i = 0; i < 500 && frames.load() == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+    w.Show();
+    w.Flash();
+    w.Close();
+  });
+  Status run = w.Run([&](Context&) { ++frames; });
+  asker.join();
+  ASSERT_TRUE(run) << run.error().Message();
+  EXPECT_EQ(calls.Names(), (Names{"Restore", "Show", "Raise", "Flash"}));
+  for (const auto& call : calls.Calls()) EXPECT_EQ(call.thread, std::this_thread::get_id()) << call.name;
+}
+
+// SDL's own calls on the offscreen driver: Show and Raise change nothing,
+// and Flash is refused, which is a debug record and no error.
+TEST_F(GuiTest, AFlashTheDriverRefusesIsADebugRecord) {
+  auto log = std::make_shared<testsupport::RecordingHandler>();
+  auto window = Window::New({.sizeDp = {64, 48}, .offscreen = true, .logger = logging::Logger(log)}, fonts);
+  ASSERT_TRUE(window) << window.error().Message();
+  Window& w = **window;
+  int frames = 0;
+  Status run = w.Run([&](Context&) {
+    if (++frames == 1) {
+      w.Show();
+      w.Flash();
+    } else {
+      w.Close();
+    }
+  });
+  ASSERT_TRUE(run) << run.error().Message();
+  const std::vector<logging::Record> records = log->Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, logging::Level::kDebug);
+  EXPECT_NE(std::get<std::string>(testsupport::AttrOf(records[0], "error")).find("That operation is not supported"),
+            std::string::npos);
 }
 
 }  // namespace
