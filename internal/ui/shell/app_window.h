@@ -111,6 +111,9 @@ class AppWindow {
   // until it returns; shuts down and returns the loop's result.
   using FrameLoop = toolkit::FunctionRef<Status(toolkit::FrameLayout)>;
   [[nodiscard]] Status Run(FrameLoop loop);
+  // Starts the services ahead of Run, which then finds them running; false,
+  // with nothing started, after a shutdown.
+  bool StartServices();
   // Any thread.
   void Show();
   // Any thread: raises the window and asks for attention unless it has the
@@ -136,6 +139,8 @@ class AppWindow {
 
   // Screens and navigation. Any thread may register.
   void RegisterPanel(std::shared_ptr<Panel> panel);
+  // The registered screens, by ID.
+  std::vector<std::shared_ptr<Panel>> Panels();
   void switchPanel(std::string_view id) { switchPanelWithHistory(id, true); }
   void switchPanelWithHistory(std::string_view id, bool record);
   void handleGlobalKeys(const toolkit::Context& ctx);
@@ -161,6 +166,8 @@ class AppWindow {
   const std::string& activeID() const { return activeID_; }
   const AppMode& modeChosen() const { return modeChosen_; }
   bool showStoreSelector() const { return showStoreSelector_; }
+  // A sign-in ends the store step.
+  void clearStoreSelector() { showStoreSelector_ = false; }
   const NavHistory& history() const { return history_; }
 
  private:
