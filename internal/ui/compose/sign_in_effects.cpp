@@ -37,7 +37,7 @@ std::vector<events::UnsubscribeFunc> FollowSignIn(shell::AppWindow& window, even
   unsubs.push_back(events::Subscribe(
       bus, kiosk::kUserLoggedIn, [&window, state](const Context&, const auto&) {
         window.PostEffect([state](shell::AppWindow& w) {
-          w.clearStoreSelector();
+          w.EndStoreSelection();
           shell::Sidebar& sidebar = w.sidebar();
           if (std::optional<auth::UserInfo> user = state->User()) sidebar.UserName = SidebarUserName(*user);
           sidebar.IsLoggedIn = true;

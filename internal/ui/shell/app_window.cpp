@@ -1,5 +1,6 @@
 #include "internal/ui/shell/app_window.h"
 
+#include "internal/modules/telemetry/safe_go.h"
 #include "internal/store/store.h"
 
 namespace qb::shell {
@@ -59,11 +60,16 @@ AppWindow::~AppWindow() {
   if (ownTasks_) ownTasks_->Stop();
 }
 
-void AppWindow::deliver(toolkit::WindowHost& host, const Self& self,
-                        std::move_only_function<void(AppWindow&)> apply) {
+void AppWindow::deliver(toolkit::WindowHost& host, const Self& self, std::move_only_function<void(AppWindow&)> apply) {
   (void)host.Queue().Submit([self, apply = std::move(apply)]() mutable {
     if (auto window = self.lock()) apply(**window);
   });
+}
+
+void AppWindow::inBackground(const std::string& name, std::function<void()> work) {
+  if (auto started = telemetry::SafeGo(*tasks_, logger_, name, std::move(work)); !started) {
+    logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
+  }
 }
 
 void AppWindow::PostEffect(std::move_only_function<void(AppWindow&)> effect) {

@@ -160,14 +160,14 @@ class AppWindow {
   // Whether the signed-in staff member may switch modes (both permissions);
   // the sidebar's switcher follows it.
   void SetModeSwitchAllowed(bool allowed);
+  // A sign-in has finished: the store step asked for by handleSwitchStore
+  // is done.
+  void EndStoreSelection();
 
   Sidebar& sidebar() { return *sidebar_; }
   QuarnTheme& theme() { return theme_; }
   const std::string& activeID() const { return activeID_; }
   const AppMode& modeChosen() const { return modeChosen_; }
-  bool showStoreSelector() const { return showStoreSelector_; }
-  // A sign-in ends the store step.
-  void clearStoreSelector() { showStoreSelector_ = false; }
   const NavHistory& history() const { return history_; }
 
  private:
@@ -175,6 +175,8 @@ class AppWindow {
   // Hands `apply` to the UI thread, where it runs unless the window is gone
   // by then; from any thread, background tasks included.
   static void deliver(toolkit::WindowHost& host, const Self& self, std::move_only_function<void(AppWindow&)> apply);
+  // Blocking work on the window's tasks; a task the pool refuses is logged.
+  void inBackground(const std::string& name, std::function<void()> work);
   void enterMode(const AppMode& mode);
   toolkit::Dimensions layoutMain(toolkit::Context& ctx);
   std::shared_ptr<Panel> panel(std::string_view id);
@@ -205,6 +207,7 @@ class AppWindow {
   components::Tween pageFX_;
   toolkit::Metric lastMetric_{0, 0};
   AppMode modeChosen_;
+  bool modeEntryPending_ = false;  // chosen, its first screen not yet open
   bool showStoreSelector_ = false;
   bool modeSwitchAllowed_;
   std::uint64_t badgeGeneration_ = 0;

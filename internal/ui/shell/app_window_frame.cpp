@@ -33,10 +33,17 @@ toolkit::Dimensions AppWindow::layoutFrame(toolkit::Context& ctx) {
                           .paired = isPaired_,
                           .signedIn = signedIn(),
                           .showStoreSelector = showStoreSelector_,
-                          .sidebarMode = sidebar_->Mode};
+                          .sidebarMode = sidebar_->Mode,
+                          .entryPending = modeEntryPending_};
   const ScreenChoice choice = ChooseScreen(facts, modeChosen_, [&] { return modeScreen_->Chosen(); });
-  if (choice.entered) host_.RequestRedraw();
-  if (choice.enterSidebar) enterMode(*choice.enterSidebar);
+  if (choice.entered) {
+    modeEntryPending_ = true;
+    host_.RequestRedraw();
+  }
+  if (choice.enterSidebar) {
+    modeEntryPending_ = false;
+    enterMode(*choice.enterSidebar);
+  }
   const toolkit::Theme& theme = theme_.Toolkit;
   switch (choice.shown) {
     case ShownScreen::kModeChoice:

@@ -4,8 +4,7 @@
 
 namespace qb::shell {
 
-Lifecycle::Lifecycle(WindowServices services)
-    : Lifecycle(std::move(services), WithCancel(Context::Background())) {}
+Lifecycle::Lifecycle(WindowServices services) : Lifecycle(std::move(services), WithCancel(Context::Background())) {}
 
 Lifecycle::Lifecycle(WindowServices services, std::pair<Context, CancelFunc> run)
     : services_(std::move(services)), runCtx_(std::move(run.first)), runCancel_(std::move(run.second)) {}
@@ -37,8 +36,8 @@ void Lifecycle::stopServices() {
   // First the receipt and offline-sales sync loops, then the local HTTP API
   // under a 5 s deadline (one hung connection must not hold the shutdown),
   // once the window builds them; then the print stack.
-  for (ServiceControl* service : {&services_.cloudReceiptHandler, &services_.receiptSpooler,
-                                  &services_.labelSpooler, &services_.printerPolling, &services_.printActivity}) {
+  for (ServiceControl* service : {&services_.cloudReceiptHandler, &services_.receiptSpooler, &services_.labelSpooler,
+                                  &services_.printerPolling, &services_.printActivity}) {
     if (service->stop) service->stop();
   }
 }

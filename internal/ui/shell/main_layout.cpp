@@ -25,8 +25,7 @@ int PageEntryOffsetPx(const toolkit::Context& ctx, float v) {
 
 toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& theme, const MainLayoutParts& parts) {
   const toolkit::Point size = ctx.constraints.max;
-  const toolkit::Dimensions side =
-      toolkit::Place(ctx, {{0, size.y}, {size.x, size.y}}, {}, parts.sidebar);
+  const toolkit::Dimensions side = toolkit::Place(ctx, {{0, size.y}, {size.x, size.y}}, {}, parts.sidebar);
   const int dividerAt = side.size.x;
   const int contentAt = dividerAt + ctx.Dp(1);
   toolkit::Fill(ctx, {dividerAt, 0, contentAt, size.y}, SidebarDividerColor(theme));

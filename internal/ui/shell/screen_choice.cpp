@@ -35,7 +35,10 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
     choice.shown = ShownScreen::kSignIn;
     return choice;
   }
-  if ((checkout || tools) && facts.sidebarMode != modeChosen) choice.enterSidebar = modeChosen;
+  // A chosen mode opens its first screen even when the sidebar is in it
+  // already: it starts in tools mode, and a sign-out leaves it there.
+  const bool chosen = facts.entryPending || choice.entered;
+  if ((checkout || tools) && (facts.sidebarMode != modeChosen || chosen)) choice.enterSidebar = modeChosen;
   choice.shown = ShownScreen::kMain;
   return choice;
 }

@@ -19,14 +19,18 @@ struct ScreenFacts {
   bool signedIn = false;
   bool showStoreSelector = false;
   std::string sidebarMode;
+  // A mode was chosen on the mode screen whose first screen has not opened
+  // yet (a gate stood in the way).
+  bool entryPending = false;
 };
 
 struct ScreenChoice {
   ShownScreen shown = ShownScreen::kMain;
   // The mode screen's choice was entered this frame: draw again.
   bool entered = false;
-  // The sidebar is not yet in the entered mode: set it, and open the mode's
-  // first screen.
+  // The main layout enters the mode: set the sidebar to it and open the
+  // mode's first screen. So it does after a choice on the mode screen, and
+  // whenever the sidebar shows the other mode.
   std::optional<std::string> enterSidebar;
 };
 

@@ -38,13 +38,16 @@ auto NoModeScreen = [](ScreenFacts& f) { f.modeScreen = false; };
 auto NoPairing = [](ScreenFacts& f) { f.pairingScreen = false; };
 auto NoSignIn = [](ScreenFacts& f) { f.signInScreen = false; };
 auto InCheckout = [](ScreenFacts& f) { f.sidebarMode = "checkout"; };
+auto Pending = [](ScreenFacts& f) { f.entryPending = true; };
 
 TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
   const std::vector<Case> cases = {
       {"no mode yet", All(), "", "", kMode, "", std::nullopt},
       {"no mode yet, unpaired", All(Unpaired), "", "", kMode, "", std::nullopt},
-      {"tools chosen", All(), "", "tools", kMain, "tools", std::nullopt},
+      {"tools chosen: its first screen opens", All(), "", "tools", kMain, "tools", "tools"},
       {"tools chosen from checkout", All(InCheckout), "", "tools", kMain, "tools", "tools"},
+      {"tools after pairing: the choice opens its screen", All(Pending), "tools", "", kMain, "tools", "tools"},
+      {"tools entered before", All(), "tools", "", kMain, "tools", std::nullopt},
       {"tools, unpaired", All(Unpaired), "tools", "", kPair, "tools", std::nullopt},
       {"tools, unpaired, no pairing screen", All(Unpaired, NoPairing), "tools", "", kMain, "tools", std::nullopt},
       {"tools needs nobody signed in", All(SignedOut), "tools", "", kMain, "tools", std::nullopt},
@@ -54,6 +57,7 @@ TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
       {"checkout, unpaired and signed out", All(Unpaired, SignedOut), "checkout", "", kPair, "checkout",
        std::nullopt},
       {"checkout, store step", All(StoreStep, InCheckout), "checkout", "", kSign, "checkout", std::nullopt},
+      {"checkout chosen again", All(InCheckout), "", "checkout", kMain, "checkout", "checkout"},
       {"checkout, sidebar already there", All(InCheckout), "checkout", "", kMain, "checkout", std::nullopt},
       {"checkout without sign-in module", All(SignedOut, NoSignIn), "checkout", "", kMain, "checkout", "checkout"},
       {"store step with no mode: the choice waits", All(StoreStep), "", "tools", kSign, "", std::nullopt},

@@ -1,7 +1,6 @@
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/service.h"
 #include "internal/modules/auth/user_prefs_repo.h"
-#include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/offline_badge.h"
 #include "internal/ui/shell/receipt_reprint.h"
@@ -14,14 +13,18 @@ void AppWindow::handleSwitchUser() {
   std::shared_ptr<auth::Service> service = signIn_->service ? signIn_->service() : nullptr;
   if (!service) return;
   // A backend call: the logged-out event it ends with resets the shell.
-  (void)telemetry::SafeGo(*tasks_, logger_, "shell.signOut",
-                          [service] { service->SignOut(Context::Background()); });
+  inBackground("shell.signOut", [service] { service->SignOut(Context::Background()); });
 }
 
 void AppWindow::handleSwitchStore() {
   if (!signInScreen_ || !signIn_) return;
   showStoreSelector_ = true;
   signInScreen_->ShowStoreSelector();
+  host_.RequestRedraw();
+}
+
+void AppWindow::EndStoreSelection() {
+  showStoreSelector_ = false;
   host_.RequestRedraw();
 }
 
@@ -39,31 +42,29 @@ void AppWindow::handleModeSwitch(const AppMode& mode) {
   if (!signIn_ || !signIn_->userPrefs || !signIn_->state->IsAuthenticated()) return;
   const std::optional<auth::UserInfo> user = signIn_->state->User();
   if (!user) return;
-  (void)telemetry::SafeGo(*tasks_, logger_, "shell.recordMode",
-                          [prefs = signIn_->userPrefs, key = user->PreferenceKey(), mode] {
-                            (void)prefs->SetLastMode(Context::Background(), key, mode);
-                          });
+  inBackground("shell.recordMode", [prefs = signIn_->userPrefs, key = user->PreferenceKey(), mode] {
+    (void)prefs->SetLastMode(Context::Background(), key, mode);
+  });
 }
 
 void AppWindow::handleReprintLastReceipt() {
   if (!receiptSpooler_) return;
-  (void)telemetry::SafeGo(*tasks_, logger_, "shell.reprintLastReceipt",
-                          [spooler = receiptSpooler_, logger = logger_] { ReprintLastReceipt(*spooler, logger); });
+  inBackground("shell.reprintLastReceipt",
+               [spooler = receiptSpooler_, logger = logger_] { ReprintLastReceipt(*spooler, logger); });
 }
 
 void AppWindow::refreshOfflineBadge() {
   if (!offlineRepo_) return;
   // Only the latest count lands: an older one finishing late is dropped.
   const std::uint64_t generation = ++badgeGeneration_;
-  (void)telemetry::SafeGo(*tasks_, logger_, "shell.offlineBadge",
-                          [repo = offlineRepo_, &host = host_, self = Self(self_), generation] {
-                            const std::int64_t count = OfflineBadgeCount(*repo);
-                            deliver(host, self, [generation, count](AppWindow& window) {
-                              if (generation != window.badgeGeneration_) return;
-                              window.sidebar_->SetBadge(kOfflineOrdersScreen.ID, static_cast<int>(count));
-                              window.host_.RequestRedraw();
-                            });
-                          });
+  inBackground("shell.offlineBadge", [repo = offlineRepo_, &host = host_, self = Self(self_), generation] {
+    const std::int64_t count = OfflineBadgeCount(*repo);
+    deliver(host, self, [generation, count](AppWindow& window) {
+      if (generation != window.badgeGeneration_) return;
+      window.sidebar_->SetBadge(kOfflineOrdersScreen.ID, static_cast<int>(count));
+      window.host_.RequestRedraw();
+    });
+  });
 }
 
 }  // namespace qb::shell

@@ -70,6 +70,18 @@ class Journal {
   std::vector<std::string> entries_;
 };
 
+// A settings row, as another run of the program left it.
+inline void SetSetting(store::Querier& db, const std::string& key, const std::string& value) {
+  ASSERT_TRUE(db.Exec(Context::Background(), "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", key, value));
+}
+inline std::optional<std::string> SettingOf(store::Querier& db, const std::string& key) {
+  std::string value;
+  if (!db.QueryRow(Context::Background(), "SELECT value FROM settings WHERE key = ?", key).Scan(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 // A database file in a private folder, migrated by the real migrations.
 class DatabaseTest : public ::testing::Test {
  protected:
@@ -79,14 +91,8 @@ class DatabaseTest : public ::testing::Test {
     db_ = std::move(*opened);
     ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
   }
-  void Set(const std::string& key, const std::string& value) {
-    ASSERT_TRUE(db_->Exec(ctx_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", key, value));
-  }
-  std::optional<std::string> Setting(const std::string& key) {
-    std::string value;
-    if (!db_->QueryRow(ctx_, "SELECT value FROM settings WHERE key = ?", key).Scan(value)) return std::nullopt;
-    return value;
-  }
+  void Set(const std::string& key, const std::string& value) { SetSetting(*db_, key, value); }
+  std::optional<std::string> Setting(const std::string& key) { return SettingOf(*db_, key); }
 
   Context ctx_ = Context::Background();
   testsupport::TempDir dir_;

@@ -1,5 +1,4 @@
 #include "internal/events/bus.h"
-#include "internal/modules/telemetry/safe_go.h"
 #include "internal/store/store.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/topics.h"
@@ -13,7 +12,7 @@ void AppWindow::setThemeMode(const ThemeMode& mode) {
   sidebar_->IsDark = mode == kDarkMode;
   host_.RequestRedraw();
   // Failures leave the running window in the new mode.
-  (void)telemetry::SafeGo(*tasks_, logger_, "shell.storeTheme", [store = store_, mode] {
+  inBackground("shell.storeTheme", [store = store_, mode] {
     (void)SettingsRows(*store).Write(kThemeSettingKey, mode);
   });
   if (bus_) (void)events::Publish(*bus_, Context::Background(), kThemeChanged, mode);

@@ -40,7 +40,7 @@ RestoredWindow RestoreWindowState(SettingsRows rows, const logging::Logger& logg
   restored.maximized = maximized != "0";
   if (!restored.maximized) {
     restored.sizeDp = width < kMinRestoredSizeDp.x || height < kMinRestoredSizeDp.y ? kDefaultWindowSizeDp
-                                                                                     : toolkit::Point{width, height};
+                                                                                    : toolkit::Point{width, height};
   }
   logger.Info("restored window state", {{"width_dp", restored.sizeDp.x},
                                         {"height_dp", restored.sizeDp.y},

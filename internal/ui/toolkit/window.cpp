@@ -46,6 +46,7 @@ Key KeyOf(SDL_Keycode code) {
     case SDLK_END: return Key::kEnd;
     case SDLK_PAGEUP: return Key::kPageUp;
     case SDLK_PAGEDOWN: return Key::kPageDown;
+    case SDLK_AC_BACK: return Key::kBack;
     default: break;
   }
   if (code >= SDLK_F1 && code <= SDLK_F12) {
@@ -62,6 +63,16 @@ std::uint8_t ModifiersOf(Uint16 mod) {
   if (mod & KMOD_ALT) m |= kAlt;
   if (mod & KMOD_GUI) m |= kSuper;
   return m;
+}
+
+// SDL's wheel, in the router's sense: precise amounts where SDL has them,
+// and positive towards the end of a view on both axes.
+WheelMove WheelOf(const SDL_MouseWheelEvent& w) {
+  const bool precise = w.preciseX != 0 || w.preciseY != 0;
+  const float x = precise ? w.preciseX : static_cast<float>(w.x);
+  const float y = precise ? w.preciseY : static_cast<float>(w.y);
+  const float flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+  return {x * flip, -y * flip};
 }
 
 // Image textures in GL; ids are GL texture names.
@@ -277,12 +288,18 @@ struct Window::Impl {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueuePress(ToPx(e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_X1) in.QueueKey({Key::kBack, 0, ModifiersOf(SDL_GetModState()), true});
         s.Invalidate();
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueueRelease(ToPx(e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_X1) in.QueueKey({Key::kBack, 0, ModifiersOf(SDL_GetModState()), false});
         // A lifted finger hovers nothing, though SDL leaves the pointer where it was.
         if (e.button.which == SDL_TOUCH_MOUSEID) in.QueuePointerLeave();
+        s.Invalidate();
+        break;
+      case SDL_MOUSEWHEEL:
+        in.QueueWheel(ToPx(e.wheel.mouseX, e.wheel.mouseY), WheelOf(e.wheel));
         s.Invalidate();
         break;
       case SDL_KEYDOWN:

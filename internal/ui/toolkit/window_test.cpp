@@ -188,6 +188,101 @@ TEST_F(GuiTest, ATouchReleaseLeavesNoHoverBehind) {
   }
 }
 
+SDL_Event KeyEventOf(Uint32 type, SDL_Keycode sym, Uint16 mod = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+SDL_Event SideButtonOf(Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_X1;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+SDL_Event WheelEventOf(Point at, int x, int y, float preciseX, float preciseY, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.x = x;
+  e.wheel.y = y;
+  e.wheel.preciseX = preciseX;
+  e.wheel.preciseY = preciseY;
+  e.wheel.direction = direction;
+  e.wheel.mouseX = at.x;
+  e.wheel.mouseY = at.y;
+  return e;
+}
+
+// What the window makes of SDL's Back key, side button, bracket keys and
+// wheel, pushed as SDL would give them between two frames. A scrollable area
+// covers the left half of the window.
+TEST_F(GuiTest, BackKeysAndTheWheelReachTheFrameAsSDLGaveThem) {
+  const struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    std::vector<KeyEvent> keys;
+    std::vector<WheelMove> wheels;
+  } cases[] = {
+      {"the Back key, pressed and released",
+       {KeyEventOf(SDL_KEYDOWN, SDLK_AC_BACK), KeyEventOf(SDL_KEYUP, SDLK_AC_BACK)},
+       {{Key::kBack, 0, 0, true}, {Key::kBack, 0, 0, false}}, {}},
+      {"the mouse's first side button, pressed and released",
+       {SideButtonOf(SDL_MOUSEBUTTONDOWN), SideButtonOf(SDL_MOUSEBUTTONUP)},
+       {{Key::kBack, 0, 0, true}, {Key::kBack, 0, 0, false}}, {}},
+      {"brackets and slash from the key's symbol, with Command",
+       {KeyEventOf(SDL_KEYDOWN, SDLK_LEFTBRACKET, KMOD_LCTRL), KeyEventOf(SDL_KEYDOWN, SDLK_RIGHTBRACKET),
+        KeyEventOf(SDL_KEYDOWN, SDLK_SLASH)},
+       {{Key::kCharacter, U'[', kCommand, true}, {Key::kCharacter, U']', 0, true}, {Key::kCharacter, U'/', 0, true}},
+       {}},
+      {"a precise wheel over the area", {WheelEventOf({10, 10}, 0, 1, 0, 1.5f)}, {}, {{0, -1.5f}}},
+      {"a wheel with whole notches only", {WheelEventOf({10, 10}, 1, -2, 0, 0)}, {}, {{1, 2}}},
+      {"a flipped wheel", {WheelEventOf({10, 10}, 0, 1, 0, 1, SDL_MOUSEWHEEL_FLIPPED)}, {}, {{0, 1}}},
+      {"a wheel over no scrollable area", {WheelEventOf({50, 10}, 0, 1, 0, 1)}, {}, {}},
+  };
+  auto window = Window::New({.sizeDp = {64, 48}, .offscreen = true, .density = 1}, fonts);
+  ASSERT_TRUE(window) << window.error().Message();
+  Window& w = **window;
+  const int area = 0;
+  std::size_t next = 0;
+  std::vector<std::vector<KeyEvent>> keys;
+  std::vector<std::vector<WheelMove>> wheels;
+  // Each case ends with F12, so that a frame of the window's own events is
+  // not taken for the case's.
+  const KeyEvent end{Key::kF12, 0, 0, true};
+  Status run = w.Run([&](Context& ctx) {
+    std::vector<KeyEvent> seen = ctx.source.Keys();
+    const bool caseSeen = !seen.empty() && seen.back() == end;
+    if (caseSeen) {
+      seen.pop_back();
+      keys.push_back(seen);
+      wheels.emplace_back();
+      for (const InputEvent& e : ctx.source.Events(&area)) {
+        if (e.kind == InputEvent::Kind::kWheel) wheels.back().push_back(e.wheel);
+      }
+    }
+    AddScrollArea(ctx, &area, {0, 0, 32, 48});
+    if (next > 0 && !caseSeen) return;
+    if (next == std::size(cases)) {
+      w.Close();
+      return;
+    }
+    for (SDL_Event e : cases[next].events) SDL_PushEvent(&e);
+    SDL_Event e = KeyEventOf(SDL_KEYDOWN, SDLK_F12);
+    SDL_PushEvent(&e);
+    ++next;
+  });
+  ASSERT_TRUE(run) << run.error().Message();
+  ASSERT_EQ(keys.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(keys[i], cases[i].keys);
+    EXPECT_EQ(wheels[i], cases[i].wheels);
+  }
+}
+
 // SDL's text input (an on-screen keyboard, an input method) runs while an
 // editor has the focus, and stops when it loses it.
 TEST_F(GuiTest, TextInputRunsWhileAnEditorHasTheFocus) {

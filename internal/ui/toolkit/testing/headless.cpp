@@ -108,6 +108,10 @@ void Headless::Click(Point px) {
   Press(px);
   Release(px);
 }
+void Headless::Wheel(Point px, WheelMove move) {
+  core_->Input().QueueWheel(px, move);
+  core_->Scheduler().Invalidate();
+}
 void Headless::Key(toolkit::Key key, std::uint8_t modifiers, char32_t character) {
   core_->Input().QueueKey({key, character, modifiers, true});
   core_->Input().QueueKey({key, character, modifiers, false});

@@ -70,12 +70,15 @@ class Headless final : public WindowHost {
   // The operations made so far, in the order they were asked for.
   const std::vector<WindowOp>& Operations() const { return operations_; }
 
-  // Pointer input in window pixels, and keys; each asks for a frame, a move
-  // only when it changes what is hovered.
+  // Pointer input in window pixels, and keys (the platform's Back is
+  // Key::kBack); each asks for a frame, a move only when it changes what is
+  // hovered.
   void Move(Point px);
   void Press(Point px);
   void Release(Point px);
   void Click(Point px);
+  // A wheel turned with the pointer at `px`.
+  void Wheel(Point px, WheelMove move);
   void Key(toolkit::Key key, std::uint8_t modifiers = 0, char32_t character = 0);
   void Text(std::string text);
 
