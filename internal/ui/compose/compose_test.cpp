@@ -1,8 +1,12 @@
 #include "internal/ui/compose/new_app_window.h"
+#include "internal/ui/compose/sign_in_effects.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,22 @@ class HeadlessWindow final : public HostWindow {
 
 struct Modules {
   bool connect = false, auth = false, checkout = false, incoming = false;
+  bool readOnlyConfig = false;
+};
+
+// The configuration as a provider that cannot write.
+class ReadOnlyConfig final : public config::Provider {
+ public:
+  explicit ReadOnlyConfig(std::shared_ptr<config::Provider> inner) : inner_(std::move(inner)) {}
+  std::optional<config::Value> Get(std::string_view key) const override { return inner_->Get(key); }
+  bool GetBool(std::string_view key) const override { return inner_->GetBool(key); }
+  double GetFloat(std::string_view key) const override { return inner_->GetFloat(key); }
+  std::int64_t GetInt(std::string_view key) const override { return inner_->GetInt(key); }
+  std::string GetString(std::string_view key) const override { return inner_->GetString(key); }
+  std::shared_ptr<config::Provider> Sub(std::string_view section) const override { return inner_->Sub(section); }
+
+ private:
+  std::shared_ptr<config::Provider> inner_;
 };
 
 class ComposeTest : public ::testing::Test {
@@ -58,7 +78,19 @@ class ComposeTest : public ::testing::Test {
     ASSERT_TRUE(loaded) << loaded.error().Message();
     config_ = *loaded;
     driver_ = toolkit::testing::Headless::New({.sizeDp = {1200, 800}});
+    StartBus();
+  }
+  void StartBus() {
+    bus_ = events::NewInMemoryBus(1, 100, logging::Discard());
     ASSERT_TRUE(bus_->Start());
+    events::Subscribe(*bus_, kDrained, [this](const Context&, const events::NoPayload&) {
+      {
+        std::lock_guard lock(drainMu_);
+        ++drained_;
+      }
+      drainCv_.notify_all();
+      return Ok();
+    });
   }
   void TearDown() override {
     // Handlers reach the window: the bus ends first.
@@ -71,6 +103,7 @@ class ComposeTest : public ::testing::Test {
     auto auth = auth::NewModule(state_);
     AppWindowConfig config{.Store = db_, .EventBus = bus_, .Config = config_, .Logger = log_.Logger(),
                            .Version = "1.2.3"};
+    if (with.readOnlyConfig) config.Config = std::make_shared<ReadOnlyConfig>(config_);
     if (with.connect) config.ConnectModule = connect;
     if (with.auth) config.AuthModule = auth;
     if (with.checkout) config.CheckoutModule = checkout::NewModule(auth, connect);
@@ -86,11 +119,17 @@ class ComposeTest : public ::testing::Test {
     return window_->App();
   }
 
+  // Waits until the bus's one worker has handled what was published before.
+  void Drain() {
+    std::unique_lock lock(drainMu_);
+    const int seen = drained_;
+    ASSERT_TRUE(events::Publish(*bus_, Context::Background(), kDrained));
+    ASSERT_TRUE(drainCv_.wait_for(lock, std::chrono::seconds(30), [&] { return drained_ > seen; }));
+  }
   // Delivers what the bus holds, then draws the frame that applies it.
   void Deliver() {
-    bus_->Stop();
+    Drain();
     Frame();
-    ASSERT_TRUE(bus_->Start());
   }
   void Frame() {
     auto drawn = driver_->Frame([&](toolkit::Context& ctx) { window_->App().layoutFrame(ctx); });
@@ -110,7 +149,11 @@ class ComposeTest : public ::testing::Test {
   std::shared_ptr<store::SQLiteStore> db_;
   std::shared_ptr<config::Provider> config_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
-  std::shared_ptr<events::InMemoryBus> bus_ = events::NewInMemoryBus(1, 100, logging::Discard());
+  static constexpr events::Topic<events::NoPayload> kDrained{"test.drained"};
+  std::shared_ptr<events::InMemoryBus> bus_;
+  std::mutex drainMu_;
+  std::condition_variable drainCv_;
+  int drained_ = 0;
   std::shared_ptr<auth::AuthState> state_ = auth::NewAuthState();
   std::unique_ptr<ComposedWindow> window_;
   int closed_ = 0;
@@ -124,6 +167,8 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
   const std::vector<Case> cases = {
       {"none", {}},
       {"all", {.connect = true, .auth = true, .checkout = true, .incoming = true}},
+      {"all, read-only configuration",
+       {.connect = true, .auth = true, .checkout = true, .incoming = true, .readOnlyConfig = true}},
       {"cloud link alone", {.connect = true}},
       {"sign-in alone", {.auth = true}},
       {"checkout alone", {.checkout = true}},
@@ -147,7 +192,7 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
     EXPECT_EQ(window.activeID(), c.with.auth ? "" : "dashboard");
     bus_->Stop();
     window_.reset();
-    ASSERT_TRUE(bus_->Start());
+    StartBus();
   }
 }
 
@@ -166,10 +211,9 @@ TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
               .Version = "2.0", .FileSizeHuman = "10 MB"}));
   Publish(updater::kDownloadProgress, std::make_shared<const updater::DownloadProgressPayload>(
                                           updater::DownloadProgressPayload{.Percent = 0.5}));
-  bus_->Stop();
+  Drain();
   EXPECT_FALSE(window.sidebar().IsLoggedIn) << "nothing before the frame";
   Frame();
-  ASSERT_TRUE(bus_->Start());
   const shell::Sidebar& sidebar = window.sidebar();
   EXPECT_TRUE(sidebar.IsLoggedIn);
   EXPECT_EQ(sidebar.UserName, "Ann Ö.");
@@ -204,6 +248,38 @@ TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
   EXPECT_EQ(sidebar.StoreName, "");
   EXPECT_EQ(sidebar.Mode, "tools");
   EXPECT_EQ(window.modeChosen(), "");
+}
+
+TEST(SignInEffectsTest, SidebarNames) {
+  struct Case {
+    std::string first, last, shown;
+  };
+  for (const Case& c : std::vector<Case>{{"Ann", "Lind", "Ann L."},
+                                         {"Ann", "Örn", "Ann Ö."},
+                                         {"Ann", "", "Ann"},
+                                         {"", "Lind", "Lind"},
+                                         {"", "", ""}}) {
+    EXPECT_EQ(SidebarUserName(auth::UserInfo{.FirstName = c.first, .LastName = c.last}), c.shown) << c.first << c.last;
+  }
+}
+
+TEST(SignInEffectsTest, LoadedPermissionsPickTheMode) {
+  struct Case {
+    bool checkout, tools;
+    std::string last;
+    std::optional<std::string> mode;
+  };
+  const std::vector<Case> cases = {
+      {true, false, "tools", "checkout"},  // the only mode allowed wins over the last one
+      {false, true, "checkout", "tools"},
+      {true, true, "tools", "tools"},
+      {true, true, "checkout", "checkout"},
+      {true, true, "", "checkout"},  // both, no last mode
+      {false, false, "checkout", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ModeForPermissions(c.checkout, c.tools, c.last), c.mode) << c.checkout << c.tools << c.last;
+  }
 }
 
 TEST_F(ComposeTest, ServicesStartAndStopOnce) {
