@@ -58,6 +58,9 @@ class WindowedRun {
   Status Run();
 
  private:
+  // The window over the prepared core; the window library's or the
+  // platform's reason when none can be made.
+  Result<std::unique_ptr<compose::ComposedWindow>> MakeWindow(clock::SystemTime start_time);
   void OnClose();
   void ArmWatchdog();
   void DisarmWatchdog();
@@ -90,25 +93,7 @@ Status WindowedRun::Run() {
 
   const auto start_time = std::chrono::system_clock::now();
   Log().Info("phase: creating UI window");
-  core::AppDeps deps = app_.Deps();
-  Result<std::unique_ptr<compose::ComposedWindow>> composed = Fail("no window");
-  if (auto make_window = compose::LoadWindowLibrary(); !make_window) {
-    composed = Fail(make_window.error());
-  } else {
-    composed = compose::NewAppWindow(
-        {.Store = deps.Store,
-         .EventBus = deps.EventBus,
-         .Config = deps.Config,
-         .Logger = Log(),
-         .Version = DisplayVersion(build::kVersion, build::kCommit),
-         .StartTime = start_time,
-         .OnClose = [this] { OnClose(); },
-         .ConnectModule = modules_.Connect,
-         .AuthModule = modules_.Auth,
-         .CheckoutModule = modules_.Checkout,
-         .IncomingOrdersModule = modules_.IncomingOrders},
-        *make_window);
-  }
+  auto composed = MakeWindow(start_time);
   if (!composed) {
     // No window, no till: the modules never start.
     Log().Error("window could not be made", {{"error", composed.error()}});
@@ -160,6 +145,24 @@ Status WindowedRun::Run() {
   // process, here or on the thread that began it.
   Context::Background().Wait();
   return Ok();
+}
+
+Result<std::unique_ptr<compose::ComposedWindow>> WindowedRun::MakeWindow(clock::SystemTime start_time) {
+  auto make_window = compose::LoadWindowLibrary();
+  if (!make_window) return Fail(make_window.error());
+  core::AppDeps deps = app_.Deps();
+  return compose::NewAppWindow({.Store = deps.Store,
+                                .EventBus = deps.EventBus,
+                                .Config = deps.Config,
+                                .Logger = Log(),
+                                .Version = DisplayVersion(build::kVersion, build::kCommit),
+                                .StartTime = start_time,
+                                .OnClose = [this] { OnClose(); },
+                                .ConnectModule = modules_.Connect,
+                                .AuthModule = modules_.Auth,
+                                .CheckoutModule = modules_.Checkout,
+                                .IncomingOrdersModule = modules_.IncomingOrders},
+                               *make_window);
 }
 
 void WindowedRun::ArmWatchdog() {

@@ -2,6 +2,8 @@
 // composition's host window. The program loads this library on its window
 // path only; everything else it uses is the program's own.
 
+#include <type_traits>
+
 #include "internal/ui/compose/host_window.h"
 #include "internal/ui/compose/window_library.h"
 #include "internal/ui/shell/theme.h"
@@ -32,3 +34,5 @@ extern "C" void qb_compose_open_window(const qb::toolkit::WindowOptions& options
   }
   made = std::make_unique<qb::compose::SdlHostWindow>(std::move(*window));
 }
+// The loader calls it through this type.
+static_assert(std::is_same_v<decltype(qb_compose_open_window), qb::compose::OpenWindowEntry>);
