@@ -49,6 +49,16 @@ class ComposedWindow {
 // Builds the window over the prepared core and its modules, starting
 // nothing. Every part that fails is logged and left out; only a window that
 // cannot be made fails it, with the platform's reason.
+//
+// What an absent module switches off:
+//   cloud link   the cloud receipt handler, the connection state, the
+//                revoked and renamed device (the till counts as paired), the
+//                paired store and device in print attributions
+//   sign-in      the sign-in effects (the window starts on the dashboard),
+//                the staff in print attributions and the handler's store name
+//   checkout     the open-tabs and offline-sales screens, the offline badge,
+//                the receipts of sales
+//   online orders the orders badge and the raised window on an alert
 [[nodiscard]] Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, const MakeWindow& make);
 
 }  // namespace qb::compose
