@@ -1,7 +1,8 @@
 #include "tests/screens/screen_stage.h"
 
-#include <fmt/format.h>
-#include <unistd.h>
+#include <stdlib.h>
+
+#include <string>
 
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
@@ -27,9 +28,9 @@ std::span<const ScreenScene> Scenes() { return kScenes; }
 Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density) {
   std::unique_ptr<ScreenStage> stage(new ScreenStage());
   std::error_code ec;
-  stage->dir_ = std::filesystem::temp_directory_path(ec) / fmt::format("qb-screens-{}", ::getpid());
-  std::filesystem::create_directories(stage->dir_, ec);
-  if (ec) return Fail("screen stage folder: " + ec.message());
+  std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-screens-XXXXXX").string();
+  if (ec || ::mkdtemp(folder.data()) == nullptr) return Fail("screen stage folder: cannot be made");
+  stage->dir_ = folder;
   auto opened = store::Open((stage->dir_ / "brenk.db").string(), logging::Discard());
   if (!opened) return FailWrap(opened.error(), "open database");
   stage->db_ = std::move(*opened);

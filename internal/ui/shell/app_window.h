@@ -106,6 +106,9 @@ class AppWindow {
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
+  // Starts the services on this thread, unless a shutdown came first (then
+  // false). Run starts them when this was not called before.
+  bool StartServices() { return lifecycle_.Start(); }
   // Starts the services (nothing, and returns at once, after a shutdown),
   // then draws frames through `loop` (the host's frame loop) on this thread
   // until it returns; shuts down and returns the loop's result.

@@ -3,11 +3,12 @@
 namespace qb::shell {
 
 Status AppWindow::Run(FrameLoop loop) {
+  // The run context ends however Run returns.
   struct EndRun {
     Lifecycle& lifecycle;
     ~EndRun() { lifecycle.EndRun(); }
   } endRun{lifecycle_};
-  if (!lifecycle_.Start()) return Ok();
+  if (!StartServices()) return Ok();
   Status ran = loop([this](toolkit::Context& ctx) { layoutFrame(ctx); });
   shutdown();
   return ran;

@@ -3,10 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 #include "internal/modules/auth/user_prefs_repo.h"
-#include "internal/ui/shell/app_window_fixture.h"
+#include "internal/ui/shell/testing/app_window_fixture.h"
 #include "internal/ui/shell/topics.h"
 
 namespace qb::shell {
@@ -15,7 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using toolkit::Key;
+using testing::Journal;
 using toolkit::WindowMode;
+using toolkit::testing::WindowOp;
 
 class AppWindowFlowTest : public testing::AppWindowTest {};
 
@@ -273,8 +276,51 @@ TEST_F(AppWindowFlowTest, ConfigurationEventsKeepTheWindowStateAndTheFocus) {
   driver_->SetFocused(false);
   window.RequestAttention();
   Frame();
-  using toolkit::testing::WindowOp;
   EXPECT_THAT(driver_->Operations(), ElementsAre(WindowOp::kShow, WindowOp::kRaise, WindowOp::kFlash));
+}
+
+TEST_F(AppWindowFlowTest, ServicesStartOnceAndShutdownFromThreeThreadsStopsEachOnceAndClosesOnce) {
+  Journal journal;
+  AppWindowParts parts = Parts();
+  parts.services = {.labelSpooler = journal.Service("labels"), .receiptSpooler = journal.Service("receipts")};
+  parts.onClose = [&] { journal.Add("on close"); };
+  AppWindow& window = Make(std::move(parts));
+  ASSERT_TRUE(window.StartServices());  // before the loop, as the program starts them
+
+  const Status ran = window.Run([&](toolkit::FrameLayout layout) -> Status {
+    EXPECT_TRUE(driver_->Frame(layout));
+    std::latch ready(3);
+    std::vector<std::jthread> callers;
+    for (int i = 0; i < 3; ++i) {
+      callers.emplace_back([&] {
+        ready.arrive_and_wait();
+        window.shutdown();
+      });
+    }
+    callers.clear();
+    EXPECT_TRUE(driver_->Frame(layout));  // the close is made at the frame start
+    return Ok();
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_THAT(journal.Entries(),
+              ElementsAre("start labels", "start receipts", "stop receipts", "stop labels", "on close"));
+  EXPECT_THAT(driver_->Operations(), ElementsAre(WindowOp::kClose));
+}
+
+TEST_F(AppWindowFlowTest, ShutdownBeforeRunMeansRunStartsNothing) {
+  Journal journal;
+  AppWindowParts parts = Parts();
+  parts.services = {.receiptSpooler = journal.Service("receipts")};
+  parts.onClose = [&] { journal.Add("on close"); };
+  AppWindow& window = Make(std::move(parts));
+  window.shutdown();
+  bool looped = false;
+  EXPECT_TRUE(window.Run([&](toolkit::FrameLayout) -> Status {
+    looped = true;
+    return Ok();
+  }));
+  EXPECT_FALSE(looped);
+  EXPECT_THAT(journal.Entries(), ElementsAre("on close"));
 }
 
 }  // namespace

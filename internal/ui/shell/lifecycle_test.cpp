@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "internal/ui/shell/test_support.h"
+#include "internal/ui/shell/testing/support.h"
 
 namespace qb::shell {
 namespace {

@@ -1,22 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
-
 #include "internal/modules/auth/service.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/testing/receipts.h"
-#include "internal/ui/shell/app_window_fixture.h"
+#include "internal/ui/shell/testing/app_window_fixture.h"
 
 namespace qb::shell {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::Journal;
-using toolkit::testing::WindowOp;
 
 class ShellActionsTest : public testing::AppWindowTest {
  protected:
@@ -116,49 +111,6 @@ TEST_F(ShellActionsTest, SwitchingUserSignsOutOnABackgroundTask) {
   tasks_.RunAll();
   EXPECT_EQ(RequestsTo("/v1/api/auth/sessions/current/").size(), 1u);
   EXPECT_FALSE(state_->IsAuthenticated());
-}
-
-TEST_F(ShellActionsTest, ShutdownFromThreeThreadsStopsEachServiceOnceAndClosesOnce) {
-  Journal journal;
-  AppWindowParts parts = Parts();
-  parts.services = {.labelSpooler = journal.Service("labels"), .receiptSpooler = journal.Service("receipts")};
-  parts.onClose = [&] { journal.Add("on close"); };
-  AppWindow& window = Make(std::move(parts));
-
-  const Status ran = window.Run([&](toolkit::FrameLayout layout) -> Status {
-    EXPECT_TRUE(driver_->Frame(layout));
-    std::latch ready(3);
-    std::vector<std::jthread> callers;
-    for (int i = 0; i < 3; ++i) {
-      callers.emplace_back([&] {
-        ready.arrive_and_wait();
-        window.shutdown();
-      });
-    }
-    callers.clear();
-    EXPECT_TRUE(driver_->Frame(layout));  // the close is made at the frame start
-    return Ok();
-  });
-  EXPECT_TRUE(ran);
-  EXPECT_THAT(journal.Entries(),
-              ElementsAre("start labels", "start receipts", "stop receipts", "stop labels", "on close"));
-  EXPECT_THAT(driver_->Operations(), ElementsAre(WindowOp::kClose));
-}
-
-TEST_F(ShellActionsTest, ShutdownBeforeRunMeansRunStartsNothing) {
-  Journal journal;
-  AppWindowParts parts = Parts();
-  parts.services = {.receiptSpooler = journal.Service("receipts")};
-  parts.onClose = [&] { journal.Add("on close"); };
-  AppWindow& window = Make(std::move(parts));
-  window.shutdown();
-  bool looped = false;
-  EXPECT_TRUE(window.Run([&](toolkit::FrameLayout) -> Status {
-    looped = true;
-    return Ok();
-  }));
-  EXPECT_FALSE(looped);
-  EXPECT_THAT(journal.Entries(), ElementsAre("on close"));
 }
 
 }  // namespace

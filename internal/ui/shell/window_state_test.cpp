@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/ui/shell/test_support.h"
+#include "internal/ui/shell/testing/support.h"
 
 namespace qb::shell {
 namespace {

@@ -17,7 +17,7 @@
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/test_support.h"
+#include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
