@@ -114,9 +114,6 @@ class AppWindow {
   // until it returns; shuts down and returns the loop's result.
   using FrameLoop = toolkit::FunctionRef<Status(toolkit::FrameLayout)>;
   [[nodiscard]] Status Run(FrameLoop loop);
-  // Starts the services ahead of Run, which then finds them running; false,
-  // with nothing started, after a shutdown.
-  bool StartServices();
   // Any thread.
   void Show();
   // Any thread: raises the window and asks for attention unless it has the

@@ -14,8 +14,6 @@ Status AppWindow::Run(FrameLoop loop) {
   return ran;
 }
 
-bool AppWindow::StartServices() { return lifecycle_.Start(); }
-
 void AppWindow::shutdown() {
   lifecycle_.Shutdown([this] {
     host_.Close();
