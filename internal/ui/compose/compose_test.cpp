@@ -250,6 +250,31 @@ TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
   EXPECT_EQ(window.modeChosen(), "");
 }
 
+TEST_F(ComposeTest, TheUpdateCardAsksTheUpdater) {
+  shell::AppWindow& window = Make({});
+  std::mutex mu;
+  std::vector<std::string> asked;
+  for (const auto* topic : {&updater::kInstallRequested, &updater::kUpdateRequested}) {
+    events::Subscribe(*bus_, *topic, [&, name = std::string(topic->Name)](const Context&, const events::NoPayload&) {
+      std::lock_guard lock(mu);
+      asked.push_back(name);
+      return Ok();
+    });
+  }
+  shell::Sidebar& sidebar = window.sidebar();
+  sidebar.OnUpdateInstall();
+  EXPECT_EQ(sidebar.UpdateState, UpdateBannerState::kInstalling);
+  EXPECT_TRUE(sidebar.UpdateInstalling);
+  sidebar.UpdateError = "disk full";
+  sidebar.OnUpdateRetry();
+  EXPECT_EQ(sidebar.UpdateState, UpdateBannerState::kAvailable);
+  EXPECT_FALSE(sidebar.UpdateInstalling);
+  EXPECT_EQ(sidebar.UpdateError, "");
+  Drain();
+  std::lock_guard lock(mu);
+  EXPECT_THAT(asked, ElementsAreArray({"updater.install_requested", "updater.update_requested"}));
+}
+
 TEST(SignInEffectsTest, SidebarNames) {
   struct Case {
     std::string first, last, shown;
