@@ -32,8 +32,9 @@ class Store;
 namespace qb::compose {
 
 // What the entry point hands the window, after the core was prepared and
-// before the modules start. Each module may be absent; an absent one
-// switches off what depends on it.
+// before the modules start. The store, the bus and the configuration are
+// required; each module may be absent, and an absent one switches off what
+// depends on it.
 struct AppWindowConfig {
   std::shared_ptr<store::Store> Store;
   std::shared_ptr<events::Bus> EventBus;

@@ -23,8 +23,8 @@ namespace {
 
 constexpr toolkit::Point kMinWindowDp{800, 600};
 
-std::unique_ptr<shell::QuarnTheme> MakeTheme(const config::Provider* cfg, const logging::Logger& logger) {
-  const shell::ThemeMode mode = shell::ConfiguredMode(cfg ? cfg->GetString("ui.theme") : std::string());
+std::unique_ptr<shell::QuarnTheme> MakeTheme(const config::Provider& cfg, const logging::Logger& logger) {
+  const shell::ThemeMode mode = shell::ConfiguredMode(cfg.GetString("ui.theme"));
   auto theme = shell::NewQuarnTheme(mode);
   if (theme) return std::move(*theme);
   logger.Error("failed to create theme, using defaults", {{"error", theme.error()}});
@@ -58,7 +58,7 @@ Status ComposedWindow::Run() {
 Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, const MakeWindow& make) {
   const logging::Logger& logger = config.Logger;
   std::unique_ptr<ComposedWindow> composed(new ComposedWindow());
-  composed->theme_ = MakeTheme(config.Config.get(), logger);
+  composed->theme_ = MakeTheme(*config.Config, logger);
   const shell::RestoredWindow restored = shell::RestoreWindowState(shell::SettingsRows(*config.Store), logger);
   auto window = make(OptionsFor(restored, logger), *composed->theme_);
   if (!window) return Fail(Wrap(window.error(), "create window"));
@@ -109,7 +109,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
   if (config.AuthModule) keep(FollowSignIn(app, bus, config.AuthModule));
   if (std::shared_ptr<incoming_orders::Module> orders = config.IncomingOrdersModule) {
     keep({FollowActionableOrders(app, bus)});
-    if (!config.Config || config.Config->GetBool("incoming_orders.raise_window_on_alert")) RaiseOnAlert(app, *orders);
+    if (config.Config->GetBool("incoming_orders.raise_window_on_alert")) RaiseOnAlert(app, *orders);
   }
   if (config.CheckoutModule) keep({FollowOfflineSales(app, bus)});
   if (config.ConnectModule) keep(FollowPairing(app, bus));
