@@ -134,13 +134,17 @@ class SNITrayHost final : public TrayHost {
 
   void End() override {
     if (ended_.exchange(true)) return;
-    // Waits: the objects go before the caller goes on.
-    std::promise<void> done;
-    invoke([this, &done] {
+    if (g_main_context_is_owner(context_)) {
       unexport();
-      done.set_value();
-    });
-    done.get_future().wait();
+    } else {
+      // Waits: the objects go before the caller goes on.
+      std::promise<void> done;
+      invoke([this, &done] {
+        unexport();
+        done.set_value();
+      });
+      done.get_future().wait();
+    }
     if (onExit_) onExit_();
   }
 
@@ -245,9 +249,11 @@ class SNITrayHost final : public TrayHost {
       return false;
     }
     static const GDBusInterfaceVTable vtable = {&SNITrayHost::onMethod, &SNITrayHost::onGetProperty, nullptr, {}};
-    itemID_ = g_dbus_connection_register_object(bus_, kItemPath, info_->interfaces[0], &vtable, this, nullptr, &error);
+    itemID_ =
+        g_dbus_connection_register_object(bus_, kItemPath, info_->interfaces[0], &vtable, this, nullptr, &error);
     if (itemID_ != 0) {
-      menuID_ = g_dbus_connection_register_object(bus_, kMenuPath, info_->interfaces[1], &vtable, this, nullptr, &error);
+      menuID_ =
+          g_dbus_connection_register_object(bus_, kMenuPath, info_->interfaces[1], &vtable, this, nullptr, &error);
     }
     if (itemID_ == 0 || menuID_ == 0) {
       logger_.Warn("tray: export objects", {{"error", std::string(error->message)}});

@@ -44,7 +44,8 @@ struct TrayParts {
 class Tray {
  public:
   Tray(shell::AppWindow& window, TrayParts parts);
-  // End, then waits for the menu handler.
+  // End, then waits for the menu handler; so never from the handler's own
+  // work (the window's shutdown and what its close calls).
   ~Tray();
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
