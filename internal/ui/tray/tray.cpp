@@ -43,14 +43,16 @@ Tray::~Tray() {
 }
 
 void Tray::End() {
+  events::UnsubscribeFunc unsubscribe;
   {
     std::lock_guard lock(mu_);
     if (ended_) return;
     ended_ = true;
     muteEnd_.Stop();
+    unsubscribe = std::move(unsubscribe_);
   }
   clicked_.notify_all();
-  if (unsubscribe_) unsubscribe_();
+  if (unsubscribe) unsubscribe();
   host_->End();
 }
 
@@ -65,11 +67,13 @@ void Tray::onTrayReady() {
   host_->AddSeparator();
   quit_ = host_->AddItem("Quit", "Quit Quarn Brenk");
   if (orders_ && bus_) {
-    unsubscribe_ = events::Subscribe(*bus_, incoming_orders::kActionableChanged,
-                                     [this](const Context&, const incoming_orders::ActionableChangedPayload& p) {
-                                       onActionableChanged(p.Count);
-                                       return Ok();
-                                     });
+    auto unsubscribe = events::Subscribe(*bus_, incoming_orders::kActionableChanged,
+                                         [this](const Context&, const incoming_orders::ActionableChangedPayload& p) {
+                                           onActionableChanged(p.Count);
+                                           return Ok();
+                                         });
+    std::lock_guard lock(mu_);
+    unsubscribe_ = std::move(unsubscribe);
   }
   if (auto started = telemetry::SafeGo(menuTask_, logger_, "tray.menuHandler", [this] { menuHandler(); });
       !started) {

@@ -72,11 +72,11 @@ class Tray {
   BadgeIcons badges_{trayIconPNG()};
 
   trayhost::ItemID show_ = 0, openOrders_ = 0, mute_ = 0, quit_ = 0;  // set before the handler starts
-  events::UnsubscribeFunc unsubscribe_;
 
   std::mutex mu_;
   std::condition_variable clicked_;
   std::deque<trayhost::ItemID> clicks_;  // guarded by mu_
+  events::UnsubscribeFunc unsubscribe_;  // guarded by mu_
   bool ended_ = false;                   // guarded by mu_
   clock::Timer muteEnd_;                 // guarded by mu_
 
