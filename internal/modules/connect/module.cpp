@@ -113,7 +113,6 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   dispatch_ = std::make_unique<MessageDispatch>(
       bus_, logger_,
       DispatchReactions{
-          .SendJobAck = [ws = wsClient_.get()](const Context& c, std::string_view id) { return ws->SendJobAck(c, id); },
           .SetDeviceName = [this](std::string_view name) { deviceName_->Set(Context::Background(), name); },
           .ConfigUpdated = [this] { configUpdated(); },
           .DeviceRevoked = [this] { revoked(); },
