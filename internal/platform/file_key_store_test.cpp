@@ -1,7 +1,9 @@
 #include "internal/platform/key_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -58,6 +60,37 @@ TEST_F(FileKeyStoreTest, DamagedKeyFileIsAnErrorAndIsKept) {
   EXPECT_EQ(testsupport::ReadFile(dir_ / "k.key"), "short") << "a key that protects stored data is never replaced";
 
   for (std::string_view bad : {"", "../k", "a/b", "K"}) EXPECT_FALSE(NewFileKeyStore(dir_)->Key(bad)) << bad;
+}
+
+TEST_F(FileKeyStoreTest, AKeyForNewSecretsSetsADamagedKeyFileAsideAndNeverFollowsALink) {
+  namespace fs = std::filesystem;
+  const fs::path key = dir_ / "k.key";
+  const fs::path target = tmp_.path() / "target";
+  const std::vector<std::pair<std::string, std::function<void()>>> damages = {
+      {"short", [&] { testsupport::WriteFile(key, "short"); }},
+      {"folder", [&] { fs::create_directory(key); }},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); }},
+      {"link", [&] { fs::create_symlink(target, key); }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    damage();
+    auto store = NewFileKeyStore(dir_);
+    EXPECT_FALSE(store->Key("k")) << "reading alone keeps the damage";
+    auto fresh = store->KeyForNewSecrets("k");
+    ASSERT_TRUE(fresh) << fresh.error().Message();
+    EXPECT_EQ(fresh->size(), kSecretKeyBytes);
+    EXPECT_EQ(NewFileKeyStore(dir_)->Key("k").value_or(""), *fresh);
+    EXPECT_EQ(testsupport::ModeOf(key), 0600u);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename().string().starts_with("k.key.damaged-")) aside.push_back(entry.path());
+    }
+    EXPECT_EQ(aside.size(), 1u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(target)) << "nothing was written through the link";
 }
 
 TEST(KeyDirTest, PerProfileUnderTheConfigurationFolder) {

@@ -82,7 +82,7 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   deviceID_ = deps.DeviceID;
   clock_ = options_.Clock ? options_.Clock : std::make_shared<clock::RealClock>();
 
-  auto keys = options_.Keys ? options_.Keys : platform::NewKeyStore();
+  auto keys = options_.Keys ? options_.Keys : platform::NewKeyStore(logger_);
   authStore_ = std::make_shared<connect::AuthStore>(
       db_, std::make_shared<protect::Protector>(std::move(keys), "device-credentials"), clock_);
   apiClient_ = std::make_shared<connect::APIClient>(baseURL_, authStore_, logger_, appVersion_,
