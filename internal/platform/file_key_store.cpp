@@ -83,6 +83,7 @@ class FileKeyStore final : public KeyStore {
     auto path = KeyPath(name);
     if (!path) return Fail(path.error());
     std::lock_guard lock(mu_);
+    if (auto folder = CheckFolder(); !folder) return Fail(folder.error());
     int open_error = 0;
     auto existing = ReadKeyFile(*path, open_error);
     if (existing) return existing;
@@ -122,6 +123,7 @@ class FileKeyStore final : public KeyStore {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return Fail(PathError("stat", path, errno));
     if (!S_ISREG(info.st_mode)) return Fail(Damaged(path, "it is not a plain file"));
+    if (auto kept = KeepPrivate(fd, info, 0600, path, "file"); !kept) return Fail(kept.error());
     std::string content;
     char buffer[256];
     for (;;) {
@@ -136,6 +138,32 @@ class FileKeyStore final : public KeyStore {
       return Fail(Damaged(path, fmt::format("it does not hold a key of {} bytes", kSecretKeyBytes)));
     }
     return content;
+  }
+
+  // The folder, when there is one yet, open to this user alone.
+  Status CheckFolder() const {
+    int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Ok() : Fail(PathError("open", dir_, errno));
+    struct stat info {};
+    Status kept = ::fstat(fd, &info) == 0 ? KeepPrivate(fd, info, 0700, dir_, "folder")
+                                          : Fail(PathError("stat", dir_, errno));
+    ::close(fd);
+    return kept;
+  }
+
+  // A key file or folder that others may use is made private (`mode`) when it
+  // is this user's, with a log line, and refused when it is someone else's.
+  Status KeepPrivate(int fd, const struct stat& info, mode_t mode, const fs::path& path, std::string_view kind) const {
+    if ((info.st_mode & 077) == 0) return Ok();
+    const std::string was = fmt::format("{:04o}", info.st_mode & 07777);
+    if (info.st_uid != ::geteuid()) {
+      return Fail(fmt::format("key {} {} is open to other users (mode {}) and belongs to another user", kind,
+                              path.string(), was));
+    }
+    if (::fchmod(fd, mode) != 0) return Fail(PathError("chmod", path, errno));
+    logger_.Warn(fmt::format("key {} was open to other users, made private", kind),
+                 {{"path", path.string()}, {"mode", was}});
+    return Ok();
   }
 
   Result<std::string> MakeKey(const fs::path& path) const {

@@ -34,8 +34,9 @@ class KeyStore {
 std::shared_ptr<KeyStore> NewKeyStore(logging::Logger logger);
 
 // Keys as files "<name>.key" in `dir` (made 0700 when missing), each readable
-// and writable by the user alone (0600). Links are never followed. Repairs
-// are logged to `logger`.
+// and writable by the user alone (0600). Links are never followed. A key file
+// or the folder open to others is made private again when it is the user's,
+// refused when not; repairs are logged to `logger`.
 std::shared_ptr<KeyStore> NewFileKeyStore(std::filesystem::path dir, logging::Logger logger = logging::Discard());
 
 // <$XDG_CONFIG_HOME, else ~/.config>/<profile folder>/keys: per profile, and
