@@ -186,11 +186,40 @@ TEST_F(ClientTest, RefreshWithoutALifetimeLastsAnHour) {
   }
 }
 
+TEST_F(ClientTest, AFailingTokenRefreshBacksOffUntilOneSucceeds) {
+  const std::string refresh = "/v1/public/brenk/token/refresh/";
+  const auto refreshes = [&] { return RequestsTo(refresh).size(); };
+  const auto fail_for = [&](std::initializer_list<clock::Duration> waits) {
+    for (const clock::Duration wait : waits) {
+      const std::size_t asked = refreshes();
+      EXPECT_FALSE(client_->RefreshAccessToken(ctx_));
+      ASSERT_EQ(refreshes(), asked + 1);
+      clock_->Advance(wait - 1s);
+      auto held = client_->RefreshAccessToken(ctx_);
+      ASSERT_FALSE(held);
+      EXPECT_THAT(held.error().Message(), HasSubstr("token refresh backing off"));
+      ASSERT_EQ(refreshes(), asked + 1) << "nothing is asked during the back-off of " << wait.count();
+      clock_->Advance(1s);
+    }
+  };
+  Pair(1min);
+  server_->Script("POST", refresh, {Json(500, R"({"code":"server_error"})")});
+  fail_for({2s, 4s, 8s, 16s, 32s, 64s, 128s, 256s, 300s, 300s});
+
+  server_->Script("POST", refresh, {Json(200, R"({"access_token":"a","refresh_token":"r","expires_in":3600})")});
+  ASSERT_TRUE(client_->RefreshAccessToken(ctx_));
+  // A success starts the next run of failures from the shortest wait.
+  clock_->Advance(1h);
+  server_->Script("POST", refresh, {Json(500, R"({"code":"server_error"})")});
+  fail_for({2s, 4s});
+}
+
 TEST_F(ClientTest, RevokedPairingIsReportedOncePerPairing) {
   std::atomic<int> reported = 0;
   client_->SetOnPairingRevokedFn([&] { ++reported; });
   const std::string revoked = R"({"code":"permission_denied","message":"revoked"})";
   auto refuse = [&](Reply reply) {
+    clock_->Advance(300s);  // past the back-off of the refusal before
     Pair(1min);
     server_->Script("POST", "/v1/public/brenk/token/refresh/", {reply});
     EXPECT_FALSE(client_->RefreshAccessToken(ctx_));
