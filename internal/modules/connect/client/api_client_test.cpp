@@ -134,7 +134,7 @@ TEST_F(ClientTest, TransportFailuresAndOverlongBodies) {
 
   auto big = client_->GetPublic(ctx_, "/open/");
   ASSERT_FALSE(big);
-  EXPECT_EQ(big.error().Message(), "read response: body too large");
+  EXPECT_EQ(big.error().Message(), "read response: body too large (this reply may have 4194304 bytes)");
   EXPECT_FALSE(reachability->DefinitelyOffline()) << "the reply came";
 
   auto dropped = client_->GetPublic(ctx_, "/open/?token=secret");
@@ -142,6 +142,37 @@ TEST_F(ClientTest, TransportFailuresAndOverlongBodies) {
   EXPECT_THAT(dropped.error().Message(), ::testing::StartsWith("http request: GET " + server_->BaseUrl() + "/open/: "));
   EXPECT_THAT(dropped.error().Message(), ::testing::Not(HasSubstr("secret")));
   EXPECT_TRUE(reachability->DefinitelyOffline());
+}
+
+TEST_F(ClientTest, AReplyIsBoundedByWhatItsEndpointSends) {
+  // A JSON text of about `bytes` bytes: one string, or small numbers.
+  const auto text = [](std::size_t bytes) { return "\"" + std::string(bytes - 2, 'x') + "\""; };
+  const auto zeros = [](std::size_t count) {
+    std::string json = "[0";
+    for (std::size_t i = 1; i < count; ++i) json += ",0";
+    return json + "]";
+  };
+  struct Case {
+    std::string path, body, error;  // no error: read
+  };
+  const std::vector<Case> cases = {
+      {"/v1/public/brenk/ping/", text(200u << 10), ""},
+      {"/v1/public/brenk/ping/", text((256u << 10) + 1), "read response: body too large (this reply may have 262144 bytes)"},
+      {"/v1/api/brenk/catalog/products/?page=1", text(6u << 20), ""},
+      {"/v1/api/brenk/catalog/products/?page=1", text((8u << 20) + 1),
+       "read response: body too large (this reply may have 8388608 bytes)"},
+      {"/v1/api/orders/", text(3u << 20), ""},
+      {"/v1/api/orders/", text((4u << 20) + 1), "read response: body too large (this reply may have 4194304 bytes)"},
+      // The array counts too.
+      {"/v1/api/orders/", zeros(262143), ""},
+      {"/v1/api/orders/", zeros(262144), "unmarshal response: more than 262144 values"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " with " + std::to_string(c.body.size()) + " bytes");
+    server_->Script("GET", c.path.substr(0, c.path.find('?')), {Json(200, c.body)});
+    auto read = client_->GetPublic(ctx_, c.path, [](const jsonx::Value&) { return Ok(); });
+    EXPECT_EQ(read ? "" : read.error().Message(), c.error);
+  }
 }
 
 TEST_F(ClientTest, UnpairedDeviceRequestFailsAfterTheRefreshIsTried) {
