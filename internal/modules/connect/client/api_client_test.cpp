@@ -157,7 +157,8 @@ TEST_F(ClientTest, AReplyIsBoundedByWhatItsEndpointSends) {
   };
   const std::vector<Case> cases = {
       {"/v1/public/brenk/ping/", text(200u << 10), ""},
-      {"/v1/public/brenk/ping/", text((256u << 10) + 1), "read response: body too large (this reply may have 262144 bytes)"},
+      {"/v1/public/brenk/ping/", text((256u << 10) + 1),
+       "read response: body too large (this reply may have 262144 bytes)"},
       {"/v1/api/brenk/catalog/products/?page=1", text(6u << 20), ""},
       {"/v1/api/brenk/catalog/products/?page=1", text((8u << 20) + 1),
        "read response: body too large (this reply may have 8388608 bytes)"},

@@ -144,7 +144,8 @@ TEST_F(AuthStoreTest, PairingAgainReplacesADamagedKeyFile) {
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
-    ASSERT_TRUE(next_run()->Save(ctx_, {.DeviceID = "dev-1", .StoreID = "42", .AccessToken = "old", .RefreshToken = "r"}));
+    ASSERT_TRUE(
+        next_run()->Save(ctx_, {.DeviceID = "dev-1", .StoreID = "42", .AccessToken = "old", .RefreshToken = "r"}));
     damage.apply();
     const std::size_t set_aside_before = log_.WithMessage("damaged key file set aside, a fresh key replaces it").size();
 

@@ -34,7 +34,8 @@ class DispatchTest : public ::testing::TestWithParam<Case> {
   testsupport::CapturedLog log_;
   std::vector<std::string> effects_;
   MessageDispatch dispatch_{bus_, log_.Logger(),
-                            {.SetDeviceName = [this](std::string_view name) { effects_.push_back("name=" + std::string(name)); },
+                            {.SetDeviceName =
+                                 [this](std::string_view name) { effects_.push_back("name=" + std::string(name)); },
                              .ConfigUpdated = [this] { effects_.push_back("config"); },
                              .DeviceRevoked = [this] { effects_.push_back("revoked"); }}};
 };

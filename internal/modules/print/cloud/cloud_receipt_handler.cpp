@@ -29,8 +29,8 @@ bool Final(std::string_view status) {
 
 CloudReceiptHandler::CloudReceiptHandler(ReceiptSpooler& spooler, PrinterRepo& printers,
                                          StationPrinterResolver* resolver, JobStatusReporter* reporter,
-                                         JobAcknowledger* acknowledger, events::Bus& bus, logging::Logger logger, clock::Clock& clock,
-                                         TestPrinter* test_printer, clock::TaskRunner* runner)
+                                         JobAcknowledger* acknowledger, events::Bus& bus, logging::Logger logger,
+                                         clock::Clock& clock, TestPrinter* test_printer, clock::TaskRunner* runner)
     : receiptSpooler_(spooler),
       printerRepo_(printers),
       stationResolver_(resolver),

@@ -50,8 +50,9 @@ class CloudReceiptHandler {
   // whose owner then waits for them, or else of the handler's own group;
   // either way a panic ends only that task.
   CloudReceiptHandler(ReceiptSpooler& spooler, PrinterRepo& printers, StationPrinterResolver* resolver,
-                      JobStatusReporter* reporter, JobAcknowledger* acknowledger, events::Bus& bus, logging::Logger logger, clock::Clock& clock,
-                      TestPrinter* test_printer, clock::TaskRunner* runner = nullptr);
+                      JobStatusReporter* reporter, JobAcknowledger* acknowledger, events::Bus& bus,
+                      logging::Logger logger, clock::Clock& clock, TestPrinter* test_printer,
+                      clock::TaskRunner* runner = nullptr);
   // Stops when still subscribed; cancels test pages still printing and waits
   // for the tasks of its own group.
   ~CloudReceiptHandler();

@@ -243,7 +243,8 @@ TEST_F(CloudReceiptHandlerTest, AJobIsAcknowledgedOnceHeldHereAndNotWhenItsRecei
   Exec("CREATE TRIGGER refuse_j2 BEFORE INSERT ON receipt_jobs WHEN NEW.idempotency_key = 'cloud-J2' "
        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   Cancel("C1");
-  for (const CloudJob& job : {Job("J1"), Job("J2"), Job("L1", "label"), Job("T1", "test_print"), Job("C1"), Job("J1")}) {
+  for (const CloudJob& job :
+       {Job("J1"), Job("J2"), Job("L1", "label"), Job("T1", "test_print"), Job("C1"), Job("J1")}) {
     Deliver(job);
   }
   Drain();
