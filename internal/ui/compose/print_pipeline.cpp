@@ -36,7 +36,7 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     deps_.ConnectModule->SetPrintActivity(activity_.get());
     cloud_receipts_ = std::make_unique<print::CloudReceiptHandler>(
         *receipt_spooler_, *printers_, deps_.ConnectModule->StationSync().get(), deps_.ConnectModule->WSClient().get(),
-        *deps_.EventBus, deps_.Logger, clock_, &service_);
+        deps_.ConnectModule->WSClient().get(), *deps_.EventBus, deps_.Logger, clock_, &service_);
     if (auto staff = deps_.Staff) {
       cloud_receipts_->SetStoreNameFunc([staff] {
         auto store = staff->Store();
