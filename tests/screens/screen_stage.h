@@ -10,8 +10,12 @@
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
 
+namespace qb::clock {
+class TaskPool;
+}
 namespace qb::shell {
 class AppWindow;
+struct AppWindowParts;
 class QuarnTheme;
 }  // namespace qb::shell
 namespace qb::store {
@@ -34,27 +38,46 @@ struct ScreenScene {
 
 std::span<const ScreenScene> Scenes();
 
+// The mode choice screen, as the window shows it before a mode is entered.
+struct ModeScene {
+  std::string_view name;
+  toolkit::Point sizeDp;
+  std::string_view lastMode;  // marked "Last used"; "" for none
+};
+
+std::span<const ModeScene> ModeScenes();
+
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
 // screen is registered here.
 class ScreenStage {
  public:
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density);
+  // The window with its mode choice screen, which has seen `lastMode`
+  // chosen on an earlier run.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewMode(const ModeScene& scene, float density);
   ~ScreenStage();
 
   // The scene in the light or dark palette, once its page entry has settled.
   [[nodiscard]] Result<print::Image> Shoot(const ScreenScene& scene, bool dark);
+  // The mode choice screen in the light or dark palette, once it has risen
+  // into place.
+  [[nodiscard]] Result<print::Image> ShootMode(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
 
  private:
   ScreenStage() = default;
+  // The folder, the migrated database, the theme and the window.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
+  shell::AppWindowParts Parts();
 
   std::filesystem::path dir_;
   std::shared_ptr<store::SQLiteStore> db_;
   std::unique_ptr<shell::QuarnTheme> theme_;
   clock::FakeClock clock_;
   std::unique_ptr<toolkit::Window> window_;
+  std::unique_ptr<clock::TaskPool> writes_;
   std::unique_ptr<shell::AppWindow> app_;
 };
 

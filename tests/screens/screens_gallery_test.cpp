@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "internal/ui/components/palette.h"
@@ -67,6 +70,35 @@ TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
                                           p.Background))
         << "the rest of the content is empty";
   }
+}
+
+// The mode choice card on the palette's background; a mode used last adds
+// the brand's accent bar, badge and stronger tile to its card.
+TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, int, std::less<>> brandPixels;
+  for (const ModeScene& scene : ModeScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewMode(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootMode(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(2, 2), p.Background, "around the card");
+    ExpectNear(shot->At(shot->Width() / 2, shot->Height() - 2), p.Background, "below the card");
+    int& brand = brandPixels[std::string(scene.name)];
+    for (int y = 0; y < shot->Height(); ++y) {
+      for (int x = 0; x < shot->Width(); ++x) {
+        const print::Colour c = shot->At(x, y);
+        brand += c.r == components::BrandPrimary.r && c.g == components::BrandPrimary.g &&
+                 c.b == components::BrandPrimary.b;
+      }
+    }
+  }
+  // The accent bar alone is 3 dp high across the card less 32 dp.
+  EXPECT_GT(brandPixels["mode-last-used"], brandPixels["mode"] + 6 * 200);
+  EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
