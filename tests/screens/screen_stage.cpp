@@ -5,6 +5,16 @@
 #include <string>
 
 #include "internal/clock/task_pool.h"
+#include "internal/config/file_provider.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/connect/module.h"
+#include "internal/platform/desktop.h"
+#include "internal/platform/key_store.h"
+#include "internal/testsupport/testsupport.h"
+#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/splash/splash_screen.h"
+#include "internal/ui/toolkit/testing/headless.h"
+#include "tests/fakes/http_fake.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/components/type_scale.h"
@@ -31,10 +41,17 @@ constexpr ModeScene kModeScenes[] = {
     {"mode-narrow-last-used", {480, 800}, "tools"},
 };
 
+constexpr PairingScene kPairingScenes[] = {
+    {"pairing-idle", "", false},
+    {"pairing-running", "abc123", false},
+    {"pairing-error", "abc123", true},
+};
+
 }  // namespace
 
 std::span<const ScreenScene> Scenes() { return kScenes; }
 std::span<const ModeScene> ModeScenes() { return kModeScenes; }
+std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, float density) {
   std::unique_ptr<ScreenStage> stage(new ScreenStage());
@@ -101,6 +118,10 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene
 
 ScreenStage::~ScreenStage() {
   app_.reset();
+  splash_.reset();
+  attempts_.reset();
+  if (module_) (void)module_->Stop(Context::Background());
+  driver_.reset();
   if (writes_) writes_->Stop();
   window_.reset();
   db_.reset();
@@ -117,6 +138,72 @@ Result<print::Image> ScreenStage::Shoot(const ScreenScene& scene, bool dark) {
   app_->switchPanel(scene.screenID);
   if (auto shown = window_->Capture(layout); !shown) return shown;
   clock_.Advance(std::chrono::seconds(1));
+  return window_->Capture(layout);
+}
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewPairing(const PairingScene& scene, toolkit::Point sizeDp,
+                                                             float density) {
+  auto stage = Open(sizeDp, density);
+  if (!stage) return stage;
+  auto& s = **stage;
+  shell::SettingsRows rows(*s.db_);
+  if (!rows.Write(mode_screen::kLastModeKey, shell::kToolsMode) || !rows.Write(mode_screen::kRememberModeKey, "true")) {
+    return Fail("pairing stage: settings rows not written");
+  }
+  s.backend_ = fakes::HttpFake::Start();
+  s.backend_->Script("POST", "/v1/public/brenk/pair/",
+                     {{.status = 400, .body = "{}", .content_type = "application/json"}});
+  s.module_ = connect::NewModule({.Keys = platform::NewFileKeyStore(s.dir_ / "keys")});
+  core::ModuleDeps deps{.Store = s.db_,
+                        .EventBus = std::make_shared<events::testing::RecordingBus>(),
+                        .Config = config::NewProvider({{"connect.base_url", s.backend_->BaseUrl()}}, "")->Sub("connect"),
+                        .DeviceID = "01HZXW3QGALLERY000000000000",
+                        .AppVersion = "0.0.0"};
+  if (auto ready = s.module_->Init(Context::Background(), deps); !ready) return FailWrap(ready.error(), "cloud link");
+
+  // The screen's logo goes to the window's textures; its input and its
+  // frame queue are the driver's.
+  auto driver = toolkit::testing::Headless::New({.sizeDp = sizeDp, .density = density});
+  s.driver_ = std::move(driver);
+  s.driver_->SetTextures(&s.window_->Textures());
+  if (scene.answered) {
+    s.attempts_ = std::make_unique<clock::TaskPool>(1, 1);
+  } else {
+    s.attempts_ = std::make_unique<shell::testing::HeldTasks>();
+  }
+  s.desktop_ = platform::NewDesktop();
+  s.splash_ = splash::NewSplashScreen(s.module_, *s.driver_, logging::Discard(), *s.attempts_, *s.desktop_,
+                                      Context::Background(), {});
+  auto frame = [&] { return s.driver_->Frame([&](toolkit::Context& ctx) { s.splash_->Layout(ctx, s.driver_->theme()); }); };
+  if (auto drawn = frame(); !drawn) return Fail(drawn.error());
+  if (!scene.typed.empty()) {
+    for (const auto& area : s.driver_->Record().areas) {
+      if (area.role != toolkit::Role::kTextField) continue;
+      s.driver_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
+      break;
+    }
+    (void)frame();
+    s.driver_->Text(std::string(scene.typed));
+    (void)frame();
+  }
+  if (scene.answered && !testsupport::Eventually([&] { return frame() && !s.splash_->isPairing(); })) {
+    return Fail("pairing stage: the attempt did not end");
+  }
+
+  shell::AppWindowParts parts = s.Parts();
+  s.writes_ = std::make_unique<clock::TaskPool>(1, 4);
+  parts.modeScreen = mode_screen::NewModeScreen(s.db_, *s.window_, logging::Discard(), *s.writes_);
+  parts.pairingScreen = s.splash_;
+  parts.paired = false;
+  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
+  return stage;
+}
+
+Result<print::Image> ScreenStage::ShootPairing(bool dark) {
+  app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
+  auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
+  // The first frame takes the remembered mode; the next shows the pairing.
+  if (auto first = window_->Capture(layout); !first) return first;
   return window_->Capture(layout);
 }
 

@@ -12,6 +12,22 @@
 
 namespace qb::clock {
 class TaskPool;
+class TaskRunner;
+}  // namespace qb::clock
+namespace qb::connect {
+class Module;
+}
+namespace qb::fakes {
+class HttpFake;
+}
+namespace qb::platform {
+class Desktop;
+}
+namespace qb::splash {
+class SplashScreen;
+}
+namespace qb::toolkit::testing {
+class Headless;
 }
 namespace qb::shell {
 class AppWindow;
@@ -47,6 +63,16 @@ struct ModeScene {
 
 std::span<const ModeScene> ModeScenes();
 
+// The pairing screen, as the window shows it on an unpaired device once a
+// mode is entered.
+struct PairingScene {
+  std::string_view name;
+  std::string_view typed;  // into the code field; six characters start an attempt
+  bool answered = false;   // the fake backend refuses the code; else the attempt runs on
+};
+
+std::span<const PairingScene> PairingScenes();
+
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
 // screen is registered here.
@@ -63,6 +89,12 @@ class ScreenStage {
   // The mode choice screen in the light or dark palette, once it has risen
   // into place.
   [[nodiscard]] Result<print::Image> ShootMode(bool dark);
+  // The window with a remembered mode on an unpaired device, over the cloud
+  // link and a fake backend; the code is typed into the pairing screen
+  // through a headless driver, whose frames apply the attempt's outcome.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
+                                                                      toolkit::Point sizeDp, float density);
+  [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
 
@@ -78,6 +110,12 @@ class ScreenStage {
   clock::FakeClock clock_;
   std::unique_ptr<toolkit::Window> window_;
   std::unique_ptr<clock::TaskPool> writes_;
+  std::unique_ptr<fakes::HttpFake> backend_;
+  std::shared_ptr<connect::Module> module_;
+  std::unique_ptr<toolkit::testing::Headless> driver_;
+  std::unique_ptr<clock::TaskRunner> attempts_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::shared_ptr<splash::SplashScreen> splash_;
   std::unique_ptr<shell::AppWindow> app_;
 };
 

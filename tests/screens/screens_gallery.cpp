@@ -1,7 +1,7 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene: the
-// main layout's screens, then the mode choice screen.
+// main layout's screens, then the mode choice and the pairing screens.
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -64,6 +64,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootMode(dark); })) return 1;
+  }
+  for (const screens::PairingScene& scene : screens::PairingScenes()) {
+    auto stage = screens::ScreenStage::NewPairing(scene, {1280, 960}, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
   }
   return 0;
 }

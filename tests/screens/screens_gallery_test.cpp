@@ -101,6 +101,36 @@ TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
   EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
 }
 
+// Pixels that differ between two shots of the same size.
+int Differing(const print::Image& a, const print::Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
+  }
+  return n;
+}
+
+// The pairing card on the palette's background; a running attempt and a
+// refused code each change what the idle card shows.
+TEST_P(ScreensGalleryTest, ThePairingScreenShowsItsStatesInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const PairingScene& scene : PairingScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewPairing(scene, {1280, 960}, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootPairing(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(2, 2), p.Background, "around the card");
+    EXPECT_TRUE(toolkit::testing::HasInk(*shot, {540, 100, 740, 180}, p.Background)) << "the logo";
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_GT(Differing(shots.at("pairing-running"), shots.at("pairing-idle")), 500) << "code and button text";
+  EXPECT_GT(Differing(shots.at("pairing-error"), shots.at("pairing-running")), 500) << "the status line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
 
 }  // namespace
