@@ -139,6 +139,8 @@ class AppWindow {
 
   // Screens and navigation. Any thread may register.
   void RegisterPanel(std::shared_ptr<Panel> panel);
+  // The registered screens, by ID.
+  std::vector<std::shared_ptr<Panel>> Panels();
   void switchPanel(std::string_view id) { switchPanelWithHistory(id, true); }
   void switchPanelWithHistory(std::string_view id, bool record);
   void handleGlobalKeys(const toolkit::Context& ctx);

@@ -10,6 +10,13 @@ void AppWindow::RegisterPanel(std::shared_ptr<Panel> panel) {
   panels_.insert_or_assign(std::move(id), std::move(panel));
 }
 
+std::vector<std::shared_ptr<Panel>> AppWindow::Panels() {
+  std::lock_guard lock(mu_);
+  std::vector<std::shared_ptr<Panel>> panels;
+  for (const auto& [id, panel] : panels_) panels.push_back(panel);
+  return panels;
+}
+
 std::shared_ptr<Panel> AppWindow::panel(std::string_view id) {
   std::lock_guard lock(mu_);
   const auto found = panels_.find(id);
