@@ -13,7 +13,7 @@ ModeScreen::ModeScreen(std::shared_ptr<store::Store> db, toolkit::WindowHost& wi
     : db_(std::move(db)), logger_(std::move(logger)), writes_(writes), logo_(window) {
   rememberCheck_.Label = "Remember my selection";
   rememberCheck_.LabelSp = 13;
-  entryFX_.initialized = true;  // rests at 0, so the first frame rises from below
+  entryFX_.Reset(0);  // the first frame rises from below
   if (db_ == nullptr) return;
   shell::SettingsRows rows(*db_);
   lastMode_ = rows.Read(kLastModeKey).value_or("");
