@@ -54,7 +54,7 @@ struct PairOutcome {
 // frame queue.
 class SplashScreen final : public shell::PairingScreen {
  public:
-  // `module` has been initialised; `tasks` and `desktop` outlive the
+  // `module` has been initialised; `window`, `tasks` and `desktop` outlive the
   // screen's attempts. `onPaired` (may be empty) runs once on the attempt's
   // task after a pairing succeeded.
   SplashScreen(std::shared_ptr<connect::Module> module, toolkit::WindowHost& window, logging::Logger logger,
