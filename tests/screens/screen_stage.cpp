@@ -15,6 +15,8 @@
 #include "internal/ui/splash/splash_screen.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
+#include "internal/modules/print/jobs/label_job_repo.h"
+#include "internal/modules/print/printer_repo.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/components/type_scale.h"
@@ -23,6 +25,8 @@
 #include "internal/ui/mode_screen/mode_screen.h"
 #include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/settings_rows.h"
+#include "internal/timetext/timetext.h"
+#include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/toolkit/window.h"
 
 namespace qb::screens {
@@ -30,6 +34,7 @@ namespace {
 
 constexpr ScreenScene kScenes[] = {
     {"tools-dashboard", {1280, 800}, "tools", "dashboard"},
+    {"tools-dashboard-figures", {1280, 800}, "tools", "dashboard", true},
     {"tools-printers", {1280, 800}, "tools", "printers"},
     {"checkout", {1280, 800}, "checkout", "checkout"},
 };
@@ -45,6 +50,15 @@ constexpr PairingScene kPairingScenes[] = {
     {"pairing-idle", "", false},
     {"pairing-running", "abc123", false},
     {"pairing-error", "abc123", true},
+};
+
+// Runs each task at once, on the thread that hands it over.
+class InlineTasks final : public clock::TaskRunner {
+ public:
+  Status Submit(clock::Task task) override {
+    task();
+    return Ok();
+  }
 };
 
 }  // namespace
@@ -93,10 +107,26 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, flo
   if (!stage) return stage;
   // No sign-in module and no mode screen: the main layout at once.
   auto& s = **stage;
-  s.app_ = std::make_unique<shell::AppWindow>(s.Parts());
+  shell::AppWindowParts parts = s.Parts();
+  // An hour and a bit: every unit of the uptime shows.
+  const clock::SystemTime started = s.clock_.Now() - std::chrono::seconds(3725);
+  parts.startTime = started;
+  s.tasks_ = std::make_unique<InlineTasks>();
+  parts.tasks = s.tasks_.get();
+  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
   for (const shell::ScreenInfo& screen : shell::kScreens) {
     s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
   }
+  auto dashboard =
+      dashboard::NewDashboardPanel({.version = "0.0.0",
+                                    .startTime = started,
+                                    .printerRepo = std::make_shared<print::PrinterRepo>(*s.db_, s.clock_),
+                                    .jobRepo = std::make_shared<print::JobRepo>(*s.db_, s.clock_),
+                                    .window = s.window_.get(),
+                                    .tasks = s.tasks_.get(),
+                                    .clock = &s.clock_});
+  dashboard->OnNavigate = [app = s.app_.get()](std::string_view id) { app->switchPanel(id); };
+  s.app_->RegisterPanel(std::move(dashboard));
   return stage;
 }
 
@@ -129,7 +159,39 @@ ScreenStage::~ScreenStage() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+// Two printers, and today's label jobs: printed, failed and waiting.
+Status ScreenStage::addFigures() {
+  const Context ctx = Context::Background();
+  for (const char* id : {"P1", "P2"}) {
+    if (auto added = db_->Exec(ctx,
+                               "INSERT OR IGNORE INTO printers (id, name, address, printer_type) "
+                               "VALUES (?, ?, ?, 'label')",
+                               id, std::string("Printer ") + id, std::string(id) + "_Queue");
+        !added) {
+      return FailWrap(added.error(), "add printer");
+    }
+  }
+  const std::string today = timetext::FormatSQLite(clock_.Now());
+  const char* statuses[] = {"printed", "printed", "printed", "printed", "printed", "printed", "printed",
+                            "failed",  "failed",  "pending", "retrying"};
+  int n = 0;
+  for (const char* status : statuses) {
+    const std::string id = "job-" + std::to_string(++n);
+    if (auto added = db_->Exec(ctx,
+                               "INSERT OR IGNORE INTO print_jobs (id, idempotency_key, printer_id, status, payload, "
+                               "label_spec, created_at, updated_at) VALUES (?1, ?1, 'P1', ?, '{}', '{}', ?, ?)",
+                               id, status, today, today);
+        !added) {
+      return FailWrap(added.error(), "add label job");
+    }
+  }
+  return Ok();
+}
+
 Result<print::Image> ScreenStage::Shoot(const ScreenScene& scene, bool dark) {
+  if (scene.figures) {
+    if (auto added = addFigures(); !added) return Fail(added.error());
+  }
   app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
   app_->handleModeSwitch(std::string(scene.mode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };

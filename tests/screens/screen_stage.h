@@ -7,6 +7,7 @@
 
 #include "internal/base/error.h"
 #include "internal/clock/fake_clock.h"
+#include "internal/clock/task_runner.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
 
@@ -50,6 +51,7 @@ struct ScreenScene {
   toolkit::Point sizeDp;
   std::string_view mode;      // the sidebar's table
   std::string_view screenID;  // the active screen
+  bool figures = false;       // printers and label jobs in the database
 };
 
 std::span<const ScreenScene> Scenes();
@@ -75,7 +77,8 @@ std::span<const PairingScene> PairingScenes();
 
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
-// screen is registered here.
+// screen is registered here. Screens load on the frame thread, so that each
+// shot shows what they loaded.
 class ScreenStage {
  public:
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density);
@@ -103,11 +106,13 @@ class ScreenStage {
   // The folder, the migrated database, the theme and the window.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
   shell::AppWindowParts Parts();
+  [[nodiscard]] Status addFigures();
 
   std::filesystem::path dir_;
   std::shared_ptr<store::SQLiteStore> db_;
   std::unique_ptr<shell::QuarnTheme> theme_;
   clock::FakeClock clock_;
+  std::unique_ptr<clock::TaskRunner> tasks_;
   std::unique_ptr<toolkit::Window> window_;
   std::unique_ptr<clock::TaskPool> writes_;
   std::unique_ptr<fakes::HttpFake> backend_;

@@ -1,8 +1,11 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
-// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene: the
-// main layout's screens, then the mode choice and the pairing screens.
+// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
+// main layout's screens, then the mode choice and the pairing screens), and
+// the tray icon badged for one order and for ten (tray-badge-1.png,
+// tray-badge-9plus.png).
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -10,6 +13,7 @@
 #include <string_view>
 
 #include "internal/ui/toolkit/screenshot.h"
+#include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/screen_stage.h"
 
 int main(int argc, char** argv) {
@@ -72,6 +76,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
+  }
+  tray::BadgeIcons badges(tray::trayIconPNG());
+  for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {
+    const std::vector<std::uint8_t> png = badges.TrayIconWithBadge(count);
+    const std::string path = (std::filesystem::path(out) / name).string();
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!file) {
+      std::cerr << path << ": cannot be written\n";
+      return 1;
+    }
+    std::cout << path << "\n";
   }
   return 0;
 }

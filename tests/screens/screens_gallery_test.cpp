@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/sidebar.h"
@@ -46,6 +47,7 @@ TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
   const toolkit::Metric m{density, density};
   const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
   for (const ScreenScene& scene : Scenes()) {
+    if (scene.screenID == "dashboard") continue;
     SCOPED_TRACE(scene.name);
     auto stage = ScreenStage::New(scene.sizeDp, density);
     ASSERT_TRUE(stage) << stage.error().Message();
@@ -129,6 +131,39 @@ TEST_P(ScreensGalleryTest, ThePairingScreenShowsItsStatesInThePalette) {
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_GT(Differing(shots.at("pairing-running"), shots.at("pairing-idle")), 500) << "code and button text";
   EXPECT_GT(Differing(shots.at("pairing-error"), shots.at("pairing-running")), 500) << "the status line";
+}
+
+// The dashboard's header and cards, and figures that change what the cards
+// show.
+TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::vector<print::Image> shots;
+  for (const ScreenScene& scene : Scenes()) {
+    if (scene.screenID != "dashboard") continue;
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::New(scene.sizeDp, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(scene, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int side = m.Dp(shell::Sidebar::kExpandedWidthDp);
+    EXPECT_TRUE(toolkit::testing::HasInk(*shot, {side + m.Dp(20), m.Dp(20), side + m.Dp(400), m.Dp(140)},
+                                         p.Background))
+        << "the header";
+    shots.push_back(std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), 2u) << "empty, and with figures";
+  ASSERT_EQ(shots[0].Width(), shots[1].Width());
+  int differing = 0;
+  for (int y = 0; y < shots[0].Height(); ++y) {
+    for (int x = 0; x < shots[0].Width(); ++x) {
+      const print::Colour a = shots[0].At(x, y), b = shots[1].At(x, y);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+    }
+  }
+  EXPECT_GT(differing, 0) << "the figures show";
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
