@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/ui/components/palette.h"
+#include "internal/ui/shell/sidebar.h"
+#include "internal/ui/toolkit/testing/image_compare.h"
+#include "internal/ui/toolkit/unit.h"
+#include "tests/screens/screen_stage.h"
+
+namespace qb::screens {
+namespace {
+
+// The divider at half its alpha over the background, as the blend gives it.
+toolkit::Color Over(toolkit::Color top, toolkit::Color below) {
+  auto mix = [&](std::uint8_t t, std::uint8_t b) {
+    return static_cast<std::uint8_t>((t * top.a + b * (255 - top.a)) / 255);
+  };
+  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
+}
+
+void ExpectNear(print::Colour got, toolkit::Color want, const char* what) {
+  EXPECT_NEAR(got.r, want.r, 3) << what;
+  EXPECT_NEAR(got.g, want.g, 3) << what;
+  EXPECT_NEAR(got.b, want.b, 3) << what;
+}
+
+class ScreensGalleryTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char* skip = std::getenv("QB_SKIP_GUI");
+    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  }
+};
+
+// Each scene: the palette's background, the sidebar and its divider at the
+// width of the scene's mode, and the placeholder's title in the middle of
+// the content area.
+TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  for (const ScreenScene& scene : Scenes()) {
+    if (scene.screenID == "dashboard") continue;
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::New(scene.sizeDp, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(scene, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+
+    const int side = m.Dp(scene.mode == "checkout" ? shell::Sidebar::kCollapsedWidthDp
+                                                   : shell::Sidebar::kExpandedWidthDp);
+    const int bottom = shot->Height() - 2;
+    toolkit::Color divider = p.Divider;
+    divider.a = static_cast<std::uint8_t>(divider.a >> 1);
+    ExpectNear(shot->At(side, bottom), Over(divider, p.Background), "the divider");
+    ExpectNear(shot->At(side + m.Dp(1) + 2, bottom), p.Background, "the content's background");
+    ExpectNear(shot->At(side / 2, bottom), p.Background, "below the sidebar's items");
+
+    const int middleX = (side + m.Dp(1) + shot->Width()) / 2;
+    const int middleY = shot->Height() / 2;
+    EXPECT_TRUE(toolkit::testing::HasInk(
+        *shot, {middleX - m.Dp(60), middleY - m.Dp(30), middleX + m.Dp(60), middleY + m.Dp(30)}, p.Background))
+        << "the placeholder's title";
+    EXPECT_FALSE(toolkit::testing::HasInk(*shot, {side + m.Dp(40), m.Dp(40), side + m.Dp(140), m.Dp(140)},
+                                          p.Background))
+        << "the rest of the content is empty";
+  }
+}
+
+// The mode choice card on the palette's background; a mode used last adds
+// the brand's accent bar, badge and stronger tile to its card.
+TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, int, std::less<>> brandPixels;
+  for (const ModeScene& scene : ModeScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewMode(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootMode(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(2, 2), p.Background, "around the card");
+    ExpectNear(shot->At(shot->Width() / 2, shot->Height() - 2), p.Background, "below the card");
+    int& brand = brandPixels[std::string(scene.name)];
+    for (int y = 0; y < shot->Height(); ++y) {
+      for (int x = 0; x < shot->Width(); ++x) {
+        const print::Colour c = shot->At(x, y);
+        brand += c.r == components::BrandPrimary.r && c.g == components::BrandPrimary.g &&
+                 c.b == components::BrandPrimary.b;
+      }
+    }
+  }
+  // The accent bar alone is 3 dp high across the card less 32 dp.
+  EXPECT_GT(brandPixels["mode-last-used"], brandPixels["mode"] + 6 * 200);
+  EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
+}
+
+// Pixels that differ between two shots of the same size.
+int Differing(const print::Image& a, const print::Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
+  }
+  return n;
+}
+
+// The pairing card on the palette's background; a running attempt and a
+// refused code each change what the idle card shows.
+TEST_P(ScreensGalleryTest, ThePairingScreenShowsItsStatesInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const PairingScene& scene : PairingScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewPairing(scene, {1280, 960}, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootPairing(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(2, 2), p.Background, "around the card");
+    EXPECT_TRUE(toolkit::testing::HasInk(*shot, {540, 100, 740, 180}, p.Background)) << "the logo";
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_GT(Differing(shots.at("pairing-running"), shots.at("pairing-idle")), 500) << "code and button text";
+  EXPECT_GT(Differing(shots.at("pairing-error"), shots.at("pairing-running")), 500) << "the status line";
+}
+
+// The dashboard's header and cards, and figures that change what the cards
+// show.
+TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::vector<print::Image> shots;
+  for (const ScreenScene& scene : Scenes()) {
+    if (scene.screenID != "dashboard") continue;
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::New(scene.sizeDp, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(scene, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int side = m.Dp(shell::Sidebar::kExpandedWidthDp);
+    EXPECT_TRUE(toolkit::testing::HasInk(*shot, {side + m.Dp(20), m.Dp(20), side + m.Dp(400), m.Dp(140)},
+                                         p.Background))
+        << "the header";
+    shots.push_back(std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), 2u) << "empty, and with figures";
+  ASSERT_EQ(shots[0].Width(), shots[1].Width());
+  int differing = 0;
+  for (int y = 0; y < shots[0].Height(); ++y) {
+    for (int x = 0; x < shots[0].Width(); ++x) {
+      const print::Colour a = shots[0].At(x, y), b = shots[1].At(x, y);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+    }
+  }
+  EXPECT_GT(differing, 0) << "the figures show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
+
+}  // namespace
+}  // namespace qb::screens
