@@ -88,11 +88,14 @@ endfunction()
 #   of GoogleTest/GMock, nlohmann/json, fmt and the standard library;
 # - benchmarks keep their optimisation (they time code of their own beside
 #   the libraries') but not their debug information.
+# All of them may leave fields out of designated initializers: their records
+# name only the fields a case needs.
 # The rules go by name and folder, so that new packages need no entry here.
 function(qb_tune_test_side)
   # What decides the header's definitions; a target that uses the header
   # must have the same (GCC refuses it otherwise, with a warning).
   set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
+  set(qb_test_side_warnings -Wno-missing-field-initializers)
   # Test executables whose files still define the same helpers in their
   # anonymous namespaces (or overloads that become ambiguous side by side),
   # so that they cannot share a translation unit yet.
@@ -110,16 +113,16 @@ function(qb_tune_test_side)
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${dir}")
     if(type STREQUAL EXECUTABLE AND target MATCHES "_test$")
-      target_compile_options(${target} PRIVATE -O0 -g0)
+      target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
       if(NOT target IN_LIST qb_not_unity_safe)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
       endif()
       target_precompile_headers(${target} REUSE_FROM qb_test_pch)
       target_link_libraries(${target} PRIVATE ${qb_test_pch_usage})
     elseif(dir MATCHES "^tests/")
-      target_compile_options(${target} PRIVATE -O0 -g0)
+      target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
     elseif(dir MATCHES "^bench(/|$)")
-      target_compile_options(${target} PRIVATE -g0)
+      target_compile_options(${target} PRIVATE -g0 ${qb_test_side_warnings})
     endif()
   endforeach()
 endfunction()
