@@ -96,11 +96,6 @@ function(qb_tune_test_side)
   # must have the same (GCC refuses it otherwise, with a warning).
   set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
   set(qb_test_side_warnings -Wno-missing-field-initializers)
-  # Test executables whose files still define the same helpers in their
-  # anonymous namespaces (or overloads that become ambiguous side by side),
-  # so that they cannot share a translation unit yet.
-  set(qb_not_unity_safe analytics_test checkout_cart_test checkout_orders_test checkout_pos_pay_test checkout_voids_test
-    clock_test connect_mirrors_test connect_test incoming_orders_test print_layouts_test store_test ui_toolkit_test)
   if(QB_BUILD_TESTS)
     qb_test_pch_target()
   endif()
@@ -114,9 +109,7 @@ function(qb_tune_test_side)
     file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${dir}")
     if(type STREQUAL EXECUTABLE AND target MATCHES "_test$")
       target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
-      if(NOT target IN_LIST qb_not_unity_safe)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-      endif()
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
       target_precompile_headers(${target} REUSE_FROM qb_test_pch)
       target_link_libraries(${target} PRIVATE ${qb_test_pch_usage})
     elseif(dir MATCHES "^tests/")
