@@ -120,6 +120,26 @@ function(qb_tune_test_side)
   endforeach()
 endfunction()
 
+# qb_batch_libraries()
+#
+# Called once every target is declared. The libraries compile in unity
+# batches of 8 files, whatever the build type: most of a unit's time goes to
+# the headers it shares with its neighbours (the standard library, fmt,
+# nlohmann/json) and to the templates it instantiates from them, which a
+# batch parses and compiles once.
+function(qb_batch_libraries)
+  # Libraries whose files still define the same names in their anonymous
+  # namespaces, so that they cannot share a translation unit yet.
+  set(qb_libraries_apart qb_connect_mirrors qb_gallery_scenes qb_print)
+  qb_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL STATIC_LIBRARY AND NOT target IN_LIST qb_libraries_apart)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+  endforeach()
+endfunction()
+
 # The precompiled header the test executables share.
 function(qb_test_pch_target)
   set(source "${PROJECT_BINARY_DIR}/qb_test_pch.cpp")
