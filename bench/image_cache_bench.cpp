@@ -12,35 +12,12 @@
 #include "bench/ratio_reporter.h"
 #include "internal/modules/print/render/png.h"
 #include "internal/ui/imagecache/cache.h"
+#include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
 
 namespace {
 
 using namespace qb;
-
-class IdTextures final : public toolkit::TextureStore {
- public:
-  qb::Result<toolkit::Texture> Create(const print::Image& image) override {
-    return toolkit::Texture{++next_, image.Width(), image.Height()};
-  }
-
- protected:
-  void Destroy(std::uint64_t) override {}
-
- private:
-  std::uint64_t next_ = 0;
-};
-
-class Host final : public imagecache::Host {
- public:
-  void RequestRedraw() override {}
-  toolkit::TextureStore& Textures() override { return textures_; }
-  std::uint64_t Frame() const override { return frame; }
-  std::uint64_t frame = 0;
-
- private:
-  IdTextures textures_;
-};
 
 constexpr int kEntries = 256;
 
@@ -58,11 +35,15 @@ void BM_CacheHit(benchmark::State& state) {
   for (const std::string& url : urls) {
     server->On("GET", url.substr(server->BaseUrl().size()), [&](const auto&) { return fakes::Reply{.body = body}; });
   }
-  Host host;
-  auto cache = imagecache::Cache::New(&host);
+  // The window's stand-in, with textures as ids.
+  auto driver = toolkit::testing::Headless::New({});
+  auto cache = imagecache::Cache::New(driver.get());
   int ready = 0;
   for (int round = 0; round < 2000 && ready < kEntries; ++round) {
-    ++host.frame;
+    if (!driver->Frame([](toolkit::Context&) {})) {
+      state.SkipWithError("frame failed");
+      return;
+    }
     ready = 0;
     for (const std::string& url : urls) ready += cache->Get(url).Ready;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -51,7 +52,7 @@ Load Measure(toolkit::FontRegistry& fonts, bool spinner, std::chrono::duration<d
   Clock::time_point end{};
   bool settled = false;
   double cpuStart = 0;
-  int framesStart = 0;
+  std::uint64_t framesStart = 0;
   // The first frames bake fonts and upload them; the count starts after.
   std::jthread closer;
   auto layout = [&](toolkit::Context& ctx) {
@@ -79,7 +80,7 @@ Load Measure(toolkit::FontRegistry& fonts, bool spinner, std::chrono::duration<d
     std::exit(1);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - started).count();
-  return {(CpuSeconds() - cpuStart) / wall, (*window)->Frames() - framesStart};
+  return {(CpuSeconds() - cpuStart) / wall, static_cast<int>((*window)->Frames() - framesStart)};
 }
 
 }  // namespace

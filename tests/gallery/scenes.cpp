@@ -164,8 +164,7 @@ const Scene* FindScene(std::string_view name) {
 }
 
 toolkit::Theme ThemeFor(bool dark, toolkit::FontRegistry& fonts) {
-  const Palette& p = dark ? kDarkPalette : kLightPalette;
-  return {.palette = {.bg = p.Background, .fg = p.TextPrimary, .contrastBg = BrandPrimary, .contrastFg = OnAccent},
+  return {.palette = ToolkitPalette(dark ? kDarkPalette : kLightPalette),
           .textSize = 16,
           .fonts = &fonts};
 }

@@ -64,6 +64,13 @@ constexpr bool IsDark(const Theme& theme) { return theme.palette.bg.r < 128; }
 constexpr const Palette& PaletteFor(const Theme& theme) { return IsDark(theme) ? kDarkPalette : kLightPalette; }
 constexpr const Palette& P(const Theme& theme) { return PaletteFor(theme); }
 
+// The toolkit theme's colours over a palette: its background and primary
+// text, with the brand as the contrast colour. PaletteFor of a theme with
+// these colours gives the palette back.
+constexpr toolkit::ThemePalette ToolkitPalette(const Palette& p) {
+  return {.bg = p.Background, .fg = p.TextPrimary, .contrastBg = BrandPrimary, .contrastFg = OnAccent};
+}
+
 constexpr Color RowBg(const Theme& t) { return P(t).SurfaceSubtle; }
 constexpr Color TextSec(const Theme& t) { return P(t).TextSecondary; }
 constexpr Color TextTer(const Theme& t) { return P(t).TextTertiary; }

@@ -30,6 +30,17 @@ TEST(PaletteTest, TheBackgroundRedChannelAloneDecidesDark) {
   }
 }
 
+TEST(PaletteTest, TheToolkitColoursOverAPaletteLeadBackToIt) {
+  for (const Palette* p : {&kLightPalette, &kDarkPalette}) {
+    Theme t;
+    t.palette = ToolkitPalette(*p);
+    EXPECT_EQ(&PaletteFor(t), p);
+    EXPECT_EQ(t.palette.fg, p->TextPrimary);
+    EXPECT_EQ(t.palette.contrastBg, BrandPrimary);
+    EXPECT_EQ(t.palette.contrastFg, Rgb(0xFFFFFF));
+  }
+}
+
 TEST(PaletteTest, RowHoverAndTheSharedDarkSurface) {
   Theme light = WithBackground(kLightPalette.Background);
   Theme dark = WithBackground(kDarkPalette.Background);

@@ -24,17 +24,17 @@ bool FetchableScheme(std::string_view url) {
 
 }  // namespace
 
-std::unique_ptr<Cache> Cache::New(Host* window) { return NewWithCapacity(window, 256); }
+std::unique_ptr<Cache> Cache::New(toolkit::WindowHost* window) { return NewWithCapacity(window, 256); }
 
-std::unique_ptr<Cache> Cache::NewWithCapacity(Host* window, int capacity) {
+std::unique_ptr<Cache> Cache::NewWithCapacity(toolkit::WindowHost* window, int capacity) {
   return NewWithOptions(window, {.capacity = capacity});
 }
 
-std::unique_ptr<Cache> Cache::NewWithOptions(Host* window, Options options) {
+std::unique_ptr<Cache> Cache::NewWithOptions(toolkit::WindowHost* window, Options options) {
   return std::unique_ptr<Cache>(new Cache(window, std::move(options)));
 }
 
-Cache::Cache(Host* window, Options options)
+Cache::Cache(toolkit::WindowHost* window, Options options)
     : capacity(static_cast<std::size_t>(std::max(options.capacity, 1))),
       window(window),
       client(options.client ? options.client : httpx::NewClient()),
@@ -92,7 +92,7 @@ Result Cache::Get(std::string_view url) {
 
 void Cache::uploadLocked(entry& e) {
   if (window == nullptr) return;
-  const std::uint64_t frame = window->Frame();
+  const std::uint64_t frame = window->Frames();
   if (frame != budgetFrame) {
     budgetFrame = frame;
     uploads = 0;

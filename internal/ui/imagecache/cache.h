@@ -16,9 +16,9 @@
 #include "internal/clock/task_pool.h"
 #include "internal/ui/imagecache/decode_budget.h"
 #include "internal/modules/print/render/image.h"
-#include "internal/ui/imagecache/host.h"
 #include "internal/ui/toolkit/geometry.h"
 #include "internal/ui/toolkit/texture.h"
+#include "internal/ui/toolkit/window_host.h"
 
 namespace qb::httpx {
 class Client;
@@ -56,9 +56,9 @@ struct Options {
 // cache's own pool and are cancelled and waited for when the cache goes.
 class Cache {
  public:
-  static std::unique_ptr<Cache> New(Host* window);
-  static std::unique_ptr<Cache> NewWithCapacity(Host* window, int capacity);
-  static std::unique_ptr<Cache> NewWithOptions(Host* window, Options options);
+  static std::unique_ptr<Cache> New(toolkit::WindowHost* window);
+  static std::unique_ptr<Cache> NewWithCapacity(toolkit::WindowHost* window, int capacity);
+  static std::unique_ptr<Cache> NewWithOptions(toolkit::WindowHost* window, Options options);
   ~Cache();
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
@@ -90,7 +90,7 @@ class Cache {
     std::optional<std::list<entry*>::iterator> el{};
   };
 
-  Cache(Host* window, Options options);
+  Cache(toolkit::WindowHost* window, Options options);
   void fetch(const std::string& url);
   void store(const std::string& url, print::Image image);
   void markFailed(const std::string& url);
@@ -108,7 +108,7 @@ class Cache {
   std::unordered_map<std::string, std::unique_ptr<entry>, UrlHash, std::equal_to<>> entries;  // guarded by mu
   std::list<entry*> recency;                                        // guarded by mu
   const std::size_t capacity;
-  Host* const window;
+  toolkit::WindowHost* const window;
   const std::shared_ptr<httpx::Client> client;
   const std::chrono::milliseconds timeout;
   const std::size_t uploadsPerFrame;

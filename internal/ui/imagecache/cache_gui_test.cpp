@@ -6,10 +6,10 @@
 #include "internal/modules/print/render/png.h"
 #include "internal/ui/components/product_image.h"
 #include "internal/ui/imagecache/cache.h"
-#include "internal/ui/imagecache/window_host.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
+#include "internal/ui/toolkit/window.h"
 #include "tests/fakes/http_fake.h"
 
 namespace qb::imagecache {
@@ -27,8 +27,7 @@ TEST(CacheGuiTest, ADownloadedImageIsDrawnOverTheFallbackTile) {
   toolkit::FontRegistry fonts(toolkit::EmbeddedFaces());
   auto window = toolkit::Window::New({.sizeDp = {120, 120}, .offscreen = true, .density = 1}, fonts);
   ASSERT_TRUE(window) << window.error().Message();
-  WindowHost host(**window);
-  auto cache = Cache::New(&host);
+  auto cache = Cache::New(window->get());
   toolkit::Theme theme{.fonts = &fonts};
   const std::string url = server->BaseUrl() + "/red.png";
   auto layout = [&](toolkit::Context& ctx) {

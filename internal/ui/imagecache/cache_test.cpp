@@ -11,6 +11,7 @@
 #include "internal/httpx/client.h"
 #include "internal/modules/print/render/png.h"
 #include "internal/modules/print/render/testing/image_files.h"
+#include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
 
 namespace qb::imagecache {
@@ -72,18 +73,6 @@ class RecordingTextures final : public toolkit::TextureStore {
   std::uint64_t next = 0;
 };
 
-// The window's stand-in: counts redraw requests; the test moves its frames.
-class FakeHost final : public Host {
- public:
-  void RequestRedraw() override { ++redraws; }
-  toolkit::TextureStore& Textures() override { return textures; }
-  std::uint64_t Frame() const override { return frame; }
-
-  std::atomic<int> redraws{0};
-  RecordingTextures textures;
-  std::uint64_t frame = 0;
-};
-
 // Counts the downloads running at once and those that have returned.
 class CountingClient final : public httpx::Client {
  public:
@@ -129,19 +118,21 @@ class CacheTest : public ::testing::Test {
   }
   std::unique_ptr<Cache> Make(Options options = {}) {
     if (!options.client) options.client = httpx::NewClient();
-    return Cache::NewWithOptions(&host, options);
+    return Cache::NewWithOptions(driver.get(), options);
   }
   std::string Url(const std::string& path) const { return server->BaseUrl() + path; }
   // Draws frames until `done` holds; false when it has not after kPatience.
   bool FramesUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
-      ++host.frame;
+      NextFrame();
       if (done()) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
   }
+  void NextFrame() { EXPECT_TRUE(driver->Frame([](toolkit::Context&) {})); }
+  int Redraws() const { return driver->RedrawRequests(); }
   bool WaitReady(Cache& cache, const std::string& url) {
     return FramesUntil([&] { return cache.Get(url).Ready; });
   }
@@ -159,7 +150,13 @@ class CacheTest : public ::testing::Test {
   std::atomic<bool> hold{false};
   std::counting_semaphore<> leave{0};
   std::unique_ptr<HttpFake> server = HttpFake::Start();
-  FakeHost host;
+  RecordingTextures textures;
+  // The window's stand-in; the test draws its frames.
+  std::unique_ptr<toolkit::testing::Headless> driver = [this] {
+    auto d = toolkit::testing::Headless::New({});
+    d->SetTextures(&textures);
+    return d;
+  }();
 };
 
 TEST_F(CacheTest, EachFormatIsFetchedOnceAndAsksForOneRedraw) {
@@ -174,7 +171,7 @@ TEST_F(CacheTest, EachFormatIsFetchedOnceAndAsksForOneRedraw) {
   hold = true;
   for (const auto& image : images) {
     SCOPED_TRACE(image.path);
-    const int redraws = host.redraws;
+    const int redraws = Redraws();
     EXPECT_FALSE(cache->Get(Url(image.path)).Ready);
     EXPECT_FALSE(cache->Get(Url(image.path)).Ready);
     leave.release();
@@ -183,11 +180,11 @@ TEST_F(CacheTest, EachFormatIsFetchedOnceAndAsksForOneRedraw) {
     EXPECT_EQ(r.Size, image.size);
     EXPECT_EQ(r.Op.width, image.size.x);
     EXPECT_NE(r.Op.id, 0u);
-    EXPECT_EQ(host.redraws, redraws + 1);
+    EXPECT_EQ(Redraws(), redraws + 1);
     EXPECT_EQ(RequestsFor(image.path), 1u);
   }
   EXPECT_EQ(cache->Len(), 4u);
-  EXPECT_EQ(host.textures.created.size(), 4u);
+  EXPECT_EQ(textures.created.size(), 4u);
 }
 
 TEST_F(CacheTest, AFailedUrlIsNeverFetchedAgainUntilEvicted) {
@@ -226,7 +223,7 @@ TEST_F(CacheTest, AFailedUrlIsNeverFetchedAgainUntilEvicted) {
     }));
     // Once failed, later frames do not ask again.
     for (int i = 0; i < 20; ++i) {
-      ++host.frame;
+      NextFrame();
       EXPECT_FALSE(cache->Get(c.url).Ready);
       std::this_thread::sleep_for(10ms);
     }
@@ -255,8 +252,8 @@ TEST_F(CacheTest, LeastRecentlyUsedGoesFirstAndHitsMoveForward) {
   ASSERT_TRUE(WaitReady(*cache, Url("/a.png")));  // evicts the failure
   EXPECT_EQ(RequestsFor("/a.png"), 2u);
   // Evicted textures are freed at the next frame start: a.png's and b.jpg's.
-  host.textures.FreeReleased();
-  EXPECT_EQ(host.textures.destroyed.size(), 2u);
+  NextFrame();
+  EXPECT_EQ(textures.destroyed.size(), 2u);
   cache->Get(Url("/missing"));
   ASSERT_TRUE(server->WaitForRequests(RequestsFor("/a.png") + RequestsFor("/b.jpg") + RequestsFor("/c.webp") +
                                           RequestsFor("/d.tiff") + 2,
@@ -285,20 +282,20 @@ TEST_F(CacheTest, LargeImagesAreKeptAt256PixelsAndUploadedFourPerFrame) {
   auto cache = Make();
   for (int i = 0; i < 6; ++i) cache->Get(Url("/big" + std::to_string(i)));
   // Wait until all six are decoded: six redraws, with no Get in between.
-  ASSERT_TRUE(FramesUntil([&] { return host.redraws >= 6; }));
-  ASSERT_EQ(host.redraws, 6);
-  ++host.frame;
+  ASSERT_TRUE(FramesUntil([&] { return Redraws() >= 6; }));
+  ASSERT_EQ(Redraws(), 6);
+  NextFrame();
   int ready = 0;
   for (int i = 0; i < 6; ++i) ready += cache->Get(Url("/big" + std::to_string(i))).Ready;
   EXPECT_EQ(ready, 4);
-  EXPECT_GT(host.redraws, 6);  // the two left ask for another frame
-  ++host.frame;
+  EXPECT_GT(Redraws(), 6);  // the two left ask for another frame
+  NextFrame();
   for (int i = 0; i < 6; ++i) {
     const Result r = cache->Get(Url("/big" + std::to_string(i)));
     EXPECT_TRUE(r.Ready);
     EXPECT_EQ(r.Size, (toolkit::Point{256, 128}));
   }
-  for (toolkit::Point p : host.textures.created) EXPECT_EQ(p, (toolkit::Point{256, 128}));
+  for (toolkit::Point p : textures.created) EXPECT_EQ(p, (toolkit::Point{256, 128}));
 }
 
 // Four large pictures downloading at once: the decodes never hold more than the
@@ -337,13 +334,13 @@ TEST_F(CacheTest, LargePicturesDecodeWithinTheBudget) {
     std::this_thread::sleep_for(10ms);
   }
   std::this_thread::sleep_for(100ms);
-  ++host.frame;
+  NextFrame();
   EXPECT_FALSE(cache->Get(Url("/16mp.png")).Ready);
   EXPECT_LE(cache->PeakDecodeBytes(), Cache::kDecodeBytes);
 }
 
 TEST_F(CacheTest, ACapacityBelowOneKeepsOneImage) {
-  auto cache = Cache::NewWithCapacity(&host, 0);
+  auto cache = Cache::NewWithCapacity(driver.get(), 0);
   ASSERT_TRUE(WaitReady(*cache, Url("/a.png")));
   EXPECT_TRUE(cache->Get(Url("/a.png")).Ready);
   EXPECT_EQ(RequestsFor("/a.png"), 1u);
@@ -359,7 +356,7 @@ TEST_F(CacheTest, DestroyingTheCacheCancelsRunningDownloads) {
   const auto start = std::chrono::steady_clock::now();
   cache.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  EXPECT_EQ(host.redraws, 0);
+  EXPECT_EQ(Redraws(), 0);
 }
 
 }  // namespace

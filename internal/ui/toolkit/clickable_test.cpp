@@ -108,5 +108,59 @@ TEST_F(RoutingTest, ADisabledContextRoutesNothing) {
   EXPECT_FALSE(over.Pressed());
 }
 
+// Two scrollable areas, the inner one over a button that lies over the
+// outer one, and a dialog's modal area over the corner.
+TEST(WheelRoutingTest, TheWheelGoesToTheTopmostScrollableAreaUnderThePointerOrNowhere) {
+  auto driver = testing::Headless::New({.sizeDp = {200, 200}});
+  Clickable button;
+  const int outer = 0, inner = 0, dialog = 0;
+  std::vector<std::pair<Tag, WheelMove>> wheels;
+  int clicks = 0;
+  const auto frame = [&] {
+    auto drawn = driver->Frame([&](Context& ctx) {
+      for (Tag owner : {Tag{&outer}, Tag{&inner}, Tag{&dialog}}) {
+        for (const InputEvent& e : ctx.source.Events(owner)) {
+          if (e.kind == InputEvent::Kind::kWheel) wheels.emplace_back(owner, e.wheel);
+        }
+      }
+      clicks += button.Clicks(ctx);
+      AddScrollArea(ctx, &outer, {0, 0, 150, 150});
+      button.Layout(ctx, Box(100, 100));
+      AddScrollArea(ctx, &inner, {50, 50, 150, 150});
+      AddModalArea(ctx, &dialog, {120, 120, 200, 200});
+    });
+    ASSERT_TRUE(drawn);
+  };
+  frame();
+  const struct {
+    const char* name;
+    Point at;
+    Tag owner;  // null: nowhere
+  } cases[] = {
+      {"over the button, on the outer area", {10, 10}, &outer},
+      {"on the inner area over the button", {75, 75}, &inner},
+      {"on the outer area alone", {140, 20}, &outer},
+      {"over no scrollable area", {180, 20}, nullptr},
+      {"on the dialog over both areas", {130, 130}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    wheels.clear();
+    driver->Wheel(c.at, {0.5f, -2});
+    frame();
+    if (c.owner == nullptr) {
+      EXPECT_TRUE(wheels.empty());
+      continue;
+    }
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0].first, c.owner);
+    EXPECT_EQ(wheels[0].second, (WheelMove{0.5f, -2}));
+  }
+  // Presses pass through scrollable areas to what lies beneath.
+  driver->Click({75, 75});
+  frame();
+  EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
 }  // namespace qb::toolkit

@@ -30,11 +30,6 @@ std::size_t ByteOf(std::string_view s, int index) {
   return i;
 }
 
-Color ScaleAlpha(Color c, int a) {
-  c.a = static_cast<std::uint8_t>(c.a * a / 255);
-  return c;
-}
-
 // ImGui reads keys by index from io.KeysDown; the adapter uses ImGui's own
 // key numbers as the indices.
 int KeyIndex(const KeyEvent& key) {
@@ -72,13 +67,6 @@ constexpr ImGuiCol kDrawnColours[] = {ImGuiCol_Text, ImGuiCol_TextDisabled, ImGu
                                       ImGuiCol_Border, ImGuiCol_ChildBg, ImGuiCol_ScrollbarBg, ImGuiCol_ScrollbarGrab};
 
 }  // namespace
-
-// One piece of input, in the order it came.
-struct Editor::Edit {
-  enum class Kind : std::uint8_t { kText, kKey, kSubmit } kind;
-  std::string text{};
-  KeyEvent key{};
-};
 
 // Runs ImGui's text editor over an editor's text for one frame's edits: the
 // editor is activated with its own text, caret and selection, each edit is
@@ -305,28 +293,40 @@ void Editor::Update(const Context& ctx) {
   seen_ = ctx.source.Frame();
   // A press elsewhere takes the focus away; one on the editor gives it.
   if (Focused(ctx) && ctx.source.PressedOutside(this)) ctx.source.Focus(nullptr);
-  std::vector<Edit> edits;
+  std::vector<Edit> fresh;
   for (const InputEvent& e : ctx.source.Events(this)) {
     switch (e.kind) {
       case InputEvent::Kind::kPress:
         Focus(ctx);
         PlaceCaret(e.local - geometry_.tapOrigin);
         break;
-      case InputEvent::Kind::kText: edits.push_back({.kind = Edit::Kind::kText, .text = e.text}); break;
+      case InputEvent::Kind::kText: fresh.push_back({.kind = Edit::Kind::kText, .text = e.text}); break;
       case InputEvent::Kind::kKeyClick:
       case InputEvent::Kind::kKey:
         // Space arrives as text as well; Enter with a modifier comes as a plain key.
         if (!e.key.pressed) break;
         if (e.key.key == Key::kEnter && (singleLine_ || submitOnEnter_)) {
-          edits.push_back({.kind = Edit::Kind::kSubmit});
+          fresh.push_back({.kind = Edit::Kind::kSubmit});
         } else if (KeyIndex(e.key) >= 0) {
-          edits.push_back({.kind = Edit::Kind::kKey, .key = e.key});
+          fresh.push_back({.kind = Edit::Kind::kKey, .key = e.key});
         }
         break;
       default: break;
     }
   }
-  if (!edits.empty() && Focused(ctx)) EditorAdapter::Apply(*this, edits);
+  // What waited behind an earlier submit was this editor's input when it
+  // came, so it goes first, focused or not.
+  std::vector<Edit> edits = std::exchange(held_, {});
+  if (Focused(ctx)) std::move(fresh.begin(), fresh.end(), std::back_inserter(edits));
+  // A submit ends the frame's input, so that its owner reads the text as of
+  // the Enter; the rest waits for the next frame.
+  auto submit = std::find_if(edits.begin(), edits.end(), [](const Edit& e) { return e.kind == Edit::Kind::kSubmit; });
+  if (submit != edits.end() && std::next(submit) != edits.end()) {
+    held_.assign(std::make_move_iterator(std::next(submit)), std::make_move_iterator(edits.end()));
+    edits.erase(std::next(submit), edits.end());
+    ctx.Invalidate();
+  }
+  if (!edits.empty()) EditorAdapter::Apply(*this, edits);
 }
 
 void Editor::PlaceCaret(Point local) {

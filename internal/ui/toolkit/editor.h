@@ -88,7 +88,9 @@ class Editor {
   void Focus(const Context& ctx) const { ctx.source.Focus(this); }
 
   // Takes this frame's input (once per frame) and hands over every event
-  // not yet taken, oldest first.
+  // not yet taken, oldest first. A submit ends the frame's input: what was
+  // typed after its Enter is applied at the next frame, which the editor
+  // asks for, so the text read on a submit is the text as of its Enter.
   std::vector<EditorEvent> Events(const Context& ctx);
 
   // Takes this frame's input and draws the text, hint, selection and caret
@@ -97,7 +99,12 @@ class Editor {
   Dimensions Layout(Context& ctx, const EditorStyle& style);
 
  private:
-  struct Edit;
+  // One piece of input, in the order it came.
+  struct Edit {
+    enum class Kind : std::uint8_t { kText, kKey, kSubmit } kind;
+    std::string text{};
+    KeyEvent key{};
+  };
   struct Geometry {
     FontKey key{};
     FontRegistry* fonts = nullptr;
@@ -122,6 +129,7 @@ class Editor {
   TextAlign align_ = TextAlign::kStart;
   InputKind kind_ = InputKind::kText;
   std::vector<EditorEvent> events_;
+  std::vector<Edit> held_;  // input after a submit, applied at the next frame
   std::uint64_t seen_ = 0;
   int scrollX_ = 0;
   Geometry geometry_{};

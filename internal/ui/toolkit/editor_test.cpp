@@ -94,6 +94,35 @@ TEST_F(EditorTest, EnterSubmitsASingleLineAndBreaksAMultiLineText) {
   EXPECT_EQ(events, (std::vector<Kind>{Kind::kSubmit}));
 }
 
+// A scanner types a code and Enter faster than frames come: each submit
+// hands over its own code, and the owner, which takes and clears the text
+// on a submit, sees each code alone.
+TEST_F(EditorTest, TwoScansBetweenFramesGiveTwoSubmitsEachWithItsOwnCode) {
+  FocusFirst();
+  std::vector<std::string> submitted;
+  const auto scanFrame = [&](Context& ctx) {
+    Place(ctx, Constraints::Loose({300, 40}), {10, 10}, [&](Context& c) {
+      for (EditorEvent ev : first.Events(c)) {
+        if (ev.kind != Kind::kSubmit) continue;
+        submitted.push_back(first.Text());
+        first.SetText("");
+      }
+      return first.Layout(c, DefaultEditorStyle(driver->theme(), &first));
+    });
+  };
+  for (const char* code : {"4006381333931", "9780201379624"}) {
+    driver->Text(code);
+    driver->Key(Key::kEnter);
+  }
+  for (int i = 0; i < 10; ++i) {
+    auto drew = driver->Pump(scanFrame);
+    ASSERT_TRUE(drew) << drew.error().Message();
+  }
+  EXPECT_EQ(submitted, (std::vector<std::string>{"4006381333931", "9780201379624"}));
+  EXPECT_EQ(first.Text(), "");
+  EXPECT_FALSE(driver->NextFrame().has_value()) << "at rest once both scans are handed over";
+}
+
 TEST_F(EditorTest, MaximumLengthCountsCharactersForTypingAndPasting) {
   first.SetMaxLength(4);
   FocusFirst();

@@ -141,11 +141,14 @@ TEST(FrameTest, KeysPressedAndReleasedBetweenFramesAreAllSeen) {
   std::vector<KeyEvent> keys;
   driver->Key(Key::kF5);
   driver->Key(Key::kCharacter, kCtrl | kAlt, U'[');
+  driver->Key(Key::kBack, kCommand);
   ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.source.Keys(); }));
-  ASSERT_EQ(keys.size(), 4u);
+  ASSERT_EQ(keys.size(), 6u);
   EXPECT_EQ(keys[0], (KeyEvent{Key::kF5, 0, 0, true}));
   EXPECT_EQ(keys[1], (KeyEvent{Key::kF5, 0, 0, false}));
   EXPECT_EQ(keys[2], (KeyEvent{Key::kCharacter, U'[', kCtrl | kAlt, true}));
+  EXPECT_EQ(keys[4], (KeyEvent{Key::kBack, 0, kCtrl, true}));
+  EXPECT_EQ(keys[5], (KeyEvent{Key::kBack, 0, kCtrl, false}));
   ASSERT_TRUE(driver->Frame([&](Context& ctx) { keys = ctx.Disabled().source.Keys(); }));
   EXPECT_TRUE(keys.empty());
 }

@@ -69,6 +69,11 @@ constexpr Color Rgb(std::uint32_t rgb) {
   return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
           static_cast<std::uint8_t>(rgb), 255};
 }
+// The colour with its alpha scaled by a/255, remainder dropped.
+constexpr Color ScaleAlpha(Color c, int a) {
+  c.a = static_cast<std::uint8_t>(c.a * a / 255);
+  return c;
+}
 // #RRGGBB with an alpha.
 constexpr Color Rgba(std::uint32_t rgb, std::uint8_t alpha) {
   Color c = Rgb(rgb);

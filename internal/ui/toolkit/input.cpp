@@ -35,6 +35,11 @@ void Router::QueueRelease(Point position) {
   latest_ = position;
   queue_.push_back({.kind = Queued::Kind::kRelease, .position = position});
 }
+void Router::QueueWheel(Point position, WheelMove move) {
+  latest_ = position;
+  latestInside_ = true;
+  queue_.push_back({.kind = Queued::Kind::kWheel, .position = position, .wheel = move});
+}
 void Router::QueueKey(const KeyEvent& key) { queue_.push_back({.kind = Queued::Kind::kKey, .key = key}); }
 void Router::QueueText(std::string text) {
   queue_.push_back({.kind = Queued::Kind::kText, .text = std::move(text)});
@@ -42,7 +47,17 @@ void Router::QueueText(std::string text) {
 
 const InputArea* Router::TopmostAt(Point p) const {
   for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
-    if (it->rect.Contains(p)) return &*it;
+    if (!it->wheel && it->rect.Contains(p)) return &*it;
+  }
+  return nullptr;
+}
+
+Tag Router::ScrollableAt(Point p) const {
+  for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
+    if (!it->rect.Contains(p)) continue;
+    if (it->wheel) return it->owner;
+    // A dialog holds the wheel as it holds presses.
+    if (it->modal) return nullptr;
   }
   return nullptr;
 }
@@ -103,6 +118,7 @@ void Router::BeginFrame() {
       case Queued::Kind::kMove:
         pointer_ = q.position;
         pointerInside_ = true;
+        Deliver(grabbed_, {.kind = InputEvent::Kind::kDrag, .position = q.position});
         break;
       case Queued::Kind::kLeave:
         pointerInside_ = false;
@@ -128,6 +144,11 @@ void Router::BeginFrame() {
                              .inside = OwnerContains(grabbed_, q.position)});
           grabbed_ = nullptr;
         }
+        break;
+      case Queued::Kind::kWheel:
+        pointer_ = q.position;
+        pointerInside_ = true;
+        Deliver(ScrollableAt(q.position), {.kind = InputEvent::Kind::kWheel, .position = q.position, .wheel = q.wheel});
         break;
       case Queued::Kind::kKey:
         RouteKey(q.key);

@@ -54,12 +54,23 @@ struct TextInputRequest {
   friend bool operator==(const TextInputRequest&, const TextInputRequest&) = default;
 };
 
+// How far a wheel turned, in notches (fractions of one from precise wheels
+// and touchpads); positive turns move the view towards the end: down, right.
+struct WheelMove {
+  float x = 0;
+  float y = 0;
+
+  friend bool operator==(const WheelMove&, const WheelMove&) = default;
+};
+
 // What an owner of an area receives in a frame.
 struct InputEvent {
   enum class Kind : std::uint8_t {
     kPress,     // a pointer press inside its area
     kRelease,   // the end of its press; `inside` says whether over its area
     kCancel,    // its press ended elsewhere or was taken away
+    kDrag,      // the pointer moved, to `position`, while its press is held
+    kWheel,     // a wheel turned over its scrollable area; `wheel` says how far
     kKeyClick,  // Enter or Space while it holds the keyboard focus
     kKey,       // any other key while it holds the focus
     kText,      // text typed while it holds the focus
@@ -70,6 +81,7 @@ struct InputEvent {
   bool inside = false;
   KeyEvent key{};
   std::string text{};
+  WheelMove wheel{};
 };
 
 // An area of the frame that takes input, in the order it was drawn.
@@ -78,12 +90,15 @@ struct InputArea {
   Tag owner = nullptr;
   bool focusable = false;
   bool modal = false;  // a dialog's or an open list's: see AddModalArea
+  bool wheel = false;  // takes only the wheel: see AddScrollArea
 };
 
 // Holds the input queued from the window between frames and hands it, at the
 // start of the next frame, to the owners of the last frame's areas: pointer
-// presses go to the topmost area under the pointer, keys to the owner with
-// the keyboard focus (Tab and Shift+Tab move it, Enter and Space click).
+// presses go to the topmost area under the pointer, and moves while a press
+// is held to its owner; the wheel goes to the topmost scrollable area under
+// the pointer, or nowhere; keys go to the owner with the keyboard focus (Tab
+// and Shift+Tab move it, Enter and Space click).
 // Under a modal area the focus stays among the areas above it, and Escape
 // goes to the topmost modal area's owner. Only the UI thread uses it.
 class Router {
@@ -97,6 +112,7 @@ class Router {
   void QueuePointerLeave();
   void QueuePress(Point position);
   void QueueRelease(Point position);
+  void QueueWheel(Point position, WheelMove move);
   void QueueKey(const KeyEvent& key);
   void QueueText(std::string text);
 
@@ -124,13 +140,17 @@ class Router {
 
  private:
   struct Queued {
-    enum class Kind : std::uint8_t { kMove, kLeave, kPress, kRelease, kKey, kText } kind;
+    enum class Kind : std::uint8_t { kMove, kLeave, kPress, kRelease, kWheel, kKey, kText } kind;
     Point position{};
     KeyEvent key{};
     std::string text{};
+    WheelMove wheel{};
   };
 
+  // The topmost area that takes presses at `p`.
   const InputArea* TopmostAt(Point p) const;
+  // The owner of the topmost scrollable area at `p`, short of a modal area.
+  Tag ScrollableAt(Point p) const;
   bool OwnerContains(Tag owner, Point p) const;
   void MoveFocus(bool backwards);
   void RouteKey(const KeyEvent& key);

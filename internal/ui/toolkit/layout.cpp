@@ -9,54 +9,29 @@
 namespace qb::toolkit {
 namespace {
 
-// Main and cross components of a point for an axis.
-int Main(Axis axis, Point p) { return axis == Axis::kHorizontal ? p.x : p.y; }
-int Cross(Axis axis, Point p) { return axis == Axis::kHorizontal ? p.y : p.x; }
-Point Make(Axis axis, int main, int cross) {
-  return axis == Axis::kHorizontal ? Point{main, cross} : Point{cross, main};
-}
-
-// A child recorded under its own offset, to be placed once all are measured
-// and drawn in the order the children were given.
-struct Placed {
-  std::uint32_t slot = 0;
-  Dimensions dims{};
-  Recording recording{};
-};
-
-Placed Measure(Context& ctx, Constraints constraints, Widget w) {
-  Constraints saved = ctx.constraints;
-  ctx.constraints = constraints;
-  std::uint32_t start = ctx.ops->StartRecording();
-  std::uint32_t slot = ctx.ops->PushOffset();
-  Dimensions dims = w(ctx);
-  ctx.ops->PopOffset();
-  ctx.constraints = saved;
-  return {slot, dims, ctx.ops->StopRecording(start)};
-}
-
-// The children of one layout call; most layouts have a few, which need no
+// The children of one layout call, placed once all are measured and drawn
+// in the order they were given; most layouts have a few, which need no
 // allocation.
 class PlacedList {
  public:
   explicit PlacedList(std::size_t n) {
     if (n > small_.size()) big_.resize(n);
-    view_ = n > small_.size() ? std::span<Placed>(big_) : std::span<Placed>(small_.data(), n);
+    view_ = n > small_.size() ? std::span<Measured>(big_) : std::span<Measured>(small_.data(), n);
   }
-  Placed& operator[](std::size_t i) { return view_[i]; }
-  std::span<Placed> All() { return view_; }
+  Measured& operator[](std::size_t i) { return view_[i]; }
+  std::span<Measured> All() { return view_; }
   std::size_t size() const { return view_.size(); }
   bool empty() const { return view_.empty(); }
-  Placed& front() { return view_.front(); }
+  Measured& front() { return view_.front(); }
 
  private:
-  std::array<Placed, 8> small_{};
-  std::vector<Placed> big_;
-  std::span<Placed> view_;
+  std::array<Measured, 8> small_{};
+  std::vector<Measured> big_;
+  std::span<Measured> view_;
 };
 
 void Draw(Context& ctx, PlacedList& placed) {
-  for (const Placed& p : placed.All()) ctx.ops->Call(p.recording);
+  for (const Measured& p : placed.All()) ctx.ops->Call(p.recording);
 }
 
 Point AlignIn(Direction d, Point outer, Point inner) {
@@ -77,6 +52,17 @@ Point AlignIn(Direction d, Point outer, Point inner) {
 
 }  // namespace
 
+Measured Measure(Context& ctx, Constraints constraints, Widget w) {
+  Constraints saved = ctx.constraints;
+  ctx.constraints = constraints;
+  std::uint32_t start = ctx.ops->StartRecording();
+  std::uint32_t slot = ctx.ops->PushOffset();
+  Dimensions dims = w(ctx);
+  ctx.ops->PopOffset();
+  ctx.constraints = saved;
+  return {slot, dims, ctx.ops->StopRecording(start)};
+}
+
 Dimensions Place(Context& ctx, Constraints constraints, Point offset, Widget w) {
   Constraints saved = ctx.constraints;
   ctx.constraints = constraints;
@@ -89,13 +75,13 @@ Dimensions Place(Context& ctx, Constraints constraints, Point offset, Widget w) 
 
 Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children) const {
   const Constraints cs = ctx.constraints;
-  const int mainMin = Main(axis, cs.min);
-  const int mainMax = Main(axis, cs.max);
-  const int crossMax = Cross(axis, cs.max);
+  const int mainMin = MainOf(axis, cs.min);
+  const int mainMax = MainOf(axis, cs.max);
+  const int crossMax = CrossOf(axis, cs.max);
   // Children that sit in the middle or at the end keep their own cross size:
   // stretched to the row's minimum they would fill it and sit at its start.
   const bool stretch = alignment == Alignment::kStart || alignment == Alignment::kBaseline;
-  const int childCrossMin = stretch ? Cross(axis, cs.min) : 0;
+  const int childCrossMin = stretch ? CrossOf(axis, cs.min) : 0;
 
   PlacedList placed(children.size());
   int remaining = mainMax;
@@ -105,9 +91,9 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
     if (child.weight > 0) {
       totalWeight += child.weight;
     } else {
-      Constraints c{Make(axis, 0, childCrossMin), Make(axis, std::max(remaining, 0), crossMax)};
+      Constraints c{AlongAxis(axis, 0, childCrossMin), AlongAxis(axis, std::max(remaining, 0), crossMax)};
       placed[i] = Measure(ctx, c, child.widget);
-      remaining -= Main(axis, placed[i].dims.size);
+      remaining -= MainOf(axis, placed[i].dims.size);
     }
     ++i;
   }
@@ -124,18 +110,18 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
                                   : static_cast<int>(std::lround(flexTotal * child.weight / totalWeight));
       share = std::clamp(share, 0, flexLeft);
       flexLeft -= share;
-      Constraints c{Make(axis, share, childCrossMin), Make(axis, share, crossMax)};
+      Constraints c{AlongAxis(axis, share, childCrossMin), AlongAxis(axis, share, crossMax)};
       placed[i] = Measure(ctx, c, child.widget);
     }
     ++i;
   }
 
   int size = 0;
-  int maxCross = Cross(axis, cs.min);
+  int maxCross = CrossOf(axis, cs.min);
   int maxBaseline = 0;
-  for (const Placed& p : placed.All()) {
-    size += Main(axis, p.dims.size);
-    maxCross = std::max(maxCross, Cross(axis, p.dims.size));
+  for (const Measured& p : placed.All()) {
+    size += MainOf(axis, p.dims.size);
+    maxCross = std::max(maxCross, CrossOf(axis, p.dims.size));
     maxBaseline = std::max(maxBaseline, p.dims.baseline);
   }
   const int space = std::max(mainMin - size, 0);
@@ -149,8 +135,8 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
     default: break;
   }
   for (int k = 0; k < n; ++k) {
-    const Placed& p = placed[static_cast<std::size_t>(k)];
-    int c = Cross(axis, p.dims.size);
+    const Measured& p = placed[static_cast<std::size_t>(k)];
+    int c = CrossOf(axis, p.dims.size);
     int crossPos = 0;
     switch (alignment) {
       case Alignment::kEnd: crossPos = maxCross - c; break;
@@ -160,8 +146,8 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
         break;
       default: break;
     }
-    ctx.ops->SetOffset(p.slot, Make(axis, mainPos, crossPos));
-    mainPos += Main(axis, p.dims.size);
+    ctx.ops->SetOffset(p.slot, AlongAxis(axis, mainPos, crossPos));
+    mainPos += MainOf(axis, p.dims.size);
     if (k + 1 < n) {
       switch (spacing) {
         case Spacing::kAround: mainPos += space / n; break;
@@ -180,7 +166,7 @@ Dimensions Flex::Layout(Context& ctx, std::initializer_list<FlexChild> children)
     default: break;
   }
   Draw(ctx, placed);
-  Dimensions dims{cs.Constrain(Make(axis, mainPos, maxCross)), 0};
+  Dimensions dims{cs.Constrain(AlongAxis(axis, mainPos, maxCross)), 0};
   if (axis == Axis::kHorizontal) dims.baseline = maxBaseline;
   else if (!placed.empty()) dims.baseline = placed.front().dims.baseline;
   return dims;
@@ -209,7 +195,7 @@ Dimensions Stack::Layout(Context& ctx, std::initializer_list<StackChild> childre
     ++i;
   }
   int baseline = 0;
-  for (const Placed& p : placed.All()) {
+  for (const Measured& p : placed.All()) {
     Point at = AlignIn(alignment, size, p.dims.size);
     ctx.ops->SetOffset(p.slot, at);
     if (baseline == 0 && p.dims.baseline != 0) baseline = at.y + p.dims.baseline;
@@ -230,7 +216,7 @@ Dimensions Inset::Layout(Context& ctx, Widget w) const {
 
 Dimensions Align(Context& ctx, Direction direction, Widget w) {
   const Constraints cs = ctx.constraints;
-  Placed p = Measure(ctx, Constraints::Loose(cs.max), w);
+  Measured p = Measure(ctx, Constraints::Loose(cs.max), w);
   Point size{std::max(p.dims.size.x, cs.min.x), std::max(p.dims.size.y, cs.min.y)};
   Point at = AlignIn(direction, size, p.dims.size);
   ctx.ops->SetOffset(p.slot, at);

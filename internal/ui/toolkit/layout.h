@@ -9,6 +9,13 @@ namespace qb::toolkit {
 
 enum class Axis : std::uint8_t { kHorizontal, kVertical };
 
+// The components of a point along an axis (main) and across it (cross).
+inline int MainOf(Axis axis, Point p) { return axis == Axis::kHorizontal ? p.x : p.y; }
+inline int CrossOf(Axis axis, Point p) { return axis == Axis::kHorizontal ? p.y : p.x; }
+inline Point AlongAxis(Axis axis, int main, int cross) {
+  return axis == Axis::kHorizontal ? Point{main, cross} : Point{cross, main};
+}
+
 // Where the children of a flex sit on the cross axis.
 enum class Alignment : std::uint8_t { kStart, kEnd, kMiddle, kBaseline };
 
@@ -68,5 +75,15 @@ inline Dimensions Center(Context& ctx, Widget w) { return Align(ctx, Direction::
 
 // Lays `w` out under `constraints`, its operations shifted by `offset`.
 Dimensions Place(Context& ctx, Constraints constraints, Point offset, Widget w);
+
+// A child laid out before it is placed: its operations are recorded under
+// an offset (`slot`) that is set once its place is known, and drawn where
+// the recording is called.
+struct Measured {
+  std::uint32_t slot = 0;
+  Dimensions dims{};
+  Recording recording{};
+};
+Measured Measure(Context& ctx, Constraints constraints, Widget w);
 
 }  // namespace qb::toolkit

@@ -26,7 +26,8 @@ enum class OpKind : std::uint8_t {
   kPopOffset,
   kPushClip,     // rect, radius (0: rectangular)
   kPopClip,
-  kInputArea,    // rect, tag; focusable when `flag`, modal when `modal`; description text [begin, end)
+  kInputArea,    // rect, tag; focusable when `flag`, modal when `modal`, only the wheel when `wheel`;
+                 // description text [begin, end)
   kCursorArea,   // rect: the hand cursor
   kTextInput,    // rect: the focused editor's, which takes text of the InputKind in `id`
   kRedraw,       // deadline in `id` (steady nanoseconds)
@@ -44,6 +45,7 @@ struct Op {
   OpKind kind{};
   bool flag = false;
   bool modal = false;
+  bool wheel = false;
   Rect rect{};
   Color color{};
   float radius = 0;

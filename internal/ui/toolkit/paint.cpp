@@ -56,6 +56,12 @@ void AddModalArea(Context& ctx, Tag owner, Rect rect) {
   ctx.ops->Add({.kind = OpKind::kInputArea, .modal = true, .rect = rect, .ptr = owner});
 }
 
+std::uint32_t AddScrollArea(Context& ctx, Tag owner, Rect rect) {
+  Op op{.kind = OpKind::kInputArea, .wheel = true, .rect = rect, .ptr = owner};
+  op.id = static_cast<std::uint64_t>(Role::kList);
+  return ctx.ops->Add(op);
+}
+
 std::uint32_t AddCursorArea(Context& ctx, Rect rect) {
   return ctx.ops->Add({.kind = OpKind::kCursorArea, .rect = rect});
 }

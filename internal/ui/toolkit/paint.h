@@ -43,5 +43,8 @@ void RequestTextInput(Context& ctx, Rect rect, InputKind kind);
 // the keyboard focus stays among the areas drawn after it, and Escape goes to
 // its owner (as a key event) instead of to the focus.
 void AddModalArea(Context& ctx, Tag owner, Rect rect);
+// An area that takes only the wheel (a scrolling list's): presses and the
+// hover pass through it to the areas beneath.
+std::uint32_t AddScrollArea(Context& ctx, Tag owner, Rect rect);
 
 }  // namespace qb::toolkit

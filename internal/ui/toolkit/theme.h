@@ -14,10 +14,12 @@ struct ThemePalette {
   Color contrastFg{255, 255, 255, 255};
 };
 
-// Handed to every widget: colours, the base text size in sp and the fonts.
+// Handed to every widget: colours, the base text size in sp, the least
+// length of a control a finger must hit in dp, and the fonts.
 struct Theme {
   ThemePalette palette{};
   float textSize = 16;
+  float fingerSize = 38;
   FontRegistry* fonts = nullptr;  // not owned; must outlive the frames
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -14,6 +15,9 @@
 
 #include "internal/clock/real_clock.h"
 #include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/window_calls.h"
+#include "internal/ui/toolkit/window_config.h"
+#include "internal/ui/toolkit/window_operations.h"
 
 namespace qb::toolkit {
 namespace {
@@ -42,6 +46,7 @@ Key KeyOf(SDL_Keycode code) {
     case SDLK_END: return Key::kEnd;
     case SDLK_PAGEUP: return Key::kPageUp;
     case SDLK_PAGEDOWN: return Key::kPageDown;
+    case SDLK_AC_BACK: return Key::kBack;
     default: break;
   }
   if (code >= SDLK_F1 && code <= SDLK_F12) {
@@ -58,6 +63,16 @@ std::uint8_t ModifiersOf(Uint16 mod) {
   if (mod & KMOD_ALT) m |= kAlt;
   if (mod & KMOD_GUI) m |= kSuper;
   return m;
+}
+
+// SDL's wheel, in the router's sense: precise amounts where SDL has them,
+// and positive towards the end of a view on both axes.
+WheelMove WheelOf(const SDL_MouseWheelEvent& w) {
+  const bool precise = w.preciseX != 0 || w.preciseY != 0;
+  const float x = precise ? w.preciseX : static_cast<float>(w.x);
+  const float y = precise ? w.preciseY : static_cast<float>(w.y);
+  const float flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+  return {x * flip, -y * flip};
 }
 
 // Image textures in GL; ids are GL texture names.
@@ -187,8 +202,13 @@ struct Window::Impl {
   std::unique_ptr<Canvas> canvas;  // with the GL context
   bool rendererUp = false;
   bool closing = false;
-  int frames = 0;
+  std::uint64_t frames = 0;
   std::thread::id owner;
+  std::unique_ptr<WindowCalls> sdlCalls;  // when the options bring none
+  WindowCalls* calls = nullptr;
+  std::unique_ptr<WindowOperations> operations;  // with the core's queue
+  WindowConfig config;
+  std::function<void(const WindowConfig&)> onConfig;
 
   ~Impl() {
     if (rendererUp) {
@@ -238,6 +258,18 @@ struct Window::Impl {
     float s = Scale();
     return {static_cast<int>(static_cast<float>(x) * s), static_cast<int>(static_cast<float>(y) * s)};
   }
+  // Window units at the density the window was made with.
+  static Point ToWindowUnits(Point dp, float scale) {
+    return {static_cast<int>(std::lround(static_cast<float>(dp.x) * scale)),
+            static_cast<int>(std::lround(static_cast<float>(dp.y) * scale))};
+  }
+
+  void Configure(const SDL_WindowEvent& e) {
+    std::optional<WindowConfig> next = ConfigAfter(config, e, ToPx(e.data1, e.data2), calls->Flags().fullScreen);
+    if (!next) return;
+    config = *next;
+    if (onConfig) onConfig(config);
+  }
 
   // Feeds one SDL event to the router and the schedule; false on quit.
   bool Handle(const SDL_Event& e) {
@@ -248,6 +280,7 @@ struct Window::Impl {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) in.QueuePointerLeave();
+        Configure(e.window);
         s.Invalidate();
         break;
       case SDL_MOUSEMOTION:
@@ -255,12 +288,18 @@ struct Window::Impl {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueuePress(ToPx(e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_X1) in.QueueKey({Key::kBack, 0, ModifiersOf(SDL_GetModState()), true});
         s.Invalidate();
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) in.QueueRelease(ToPx(e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_X1) in.QueueKey({Key::kBack, 0, ModifiersOf(SDL_GetModState()), false});
         // A lifted finger hovers nothing, though SDL leaves the pointer where it was.
         if (e.button.which == SDL_TOUCH_MOUSEID) in.QueuePointerLeave();
+        s.Invalidate();
+        break;
+      case SDL_MOUSEWHEEL:
+        in.QueueWheel(ToPx(e.wheel.mouseX, e.wheel.mouseY), WheelOf(e.wheel));
         s.Invalidate();
         break;
       case SDL_KEYDOWN:
@@ -362,11 +401,23 @@ Result<std::unique_ptr<Window>> Window::New(const WindowOptions& options, FontRe
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   float scale = options.density > 0 && options.offscreen ? options.density : 1.0f;
-  int w = static_cast<int>(std::lround(static_cast<float>(options.sizeDp.x) * scale));
-  int h = static_cast<int>(std::lround(static_cast<float>(options.sizeDp.y) * scale));
+  const Point size = Impl::ToWindowUnits(options.sizeDp, scale);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (options.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  impl->window =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
   if (!impl->window) return Fail(std::string("create window: ") + SDL_GetError());
+  if (options.minSizeDp.x > 0 || options.minSizeDp.y > 0) {
+    // SDL takes no minimum of 0.
+    const Point least = Impl::ToWindowUnits(options.minSizeDp, scale);
+    SDL_SetWindowMinimumSize(impl->window, std::max(least.x, 1), std::max(least.y, 1));
+  }
+  if (options.calls) {
+    impl->calls = options.calls;
+  } else {
+    impl->sdlCalls = NewSdlWindowCalls(impl->window);
+    impl->calls = impl->sdlCalls.get();
+  }
   impl->gl = SDL_GL_CreateContext(impl->window);
   if (!impl->gl) return Fail(std::string("create OpenGL context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(impl->window, impl->gl);
@@ -380,6 +431,10 @@ Result<std::unique_ptr<Window>> Window::New(const WindowOptions& options, FontRe
   Window* self = window.get();
   self->impl_->core = std::make_unique<FrameCore>(fonts, [self] { self->RequestRedraw(); });
   self->impl_->core->SetTextures(&self->impl_->textures);
+  self->impl_->operations = std::make_unique<WindowOperations>(
+      self->impl_->core->Queue(), *self->impl_->calls, options.logger.value_or(logging::Default()));
+  const WindowFlags state = self->impl_->calls->Flags();
+  self->impl_->config = {self->impl_->SizePx(), ModeOf(state), state.focused};
   self->impl_->UseSystemClipboard();
   return window;
 }
@@ -416,7 +471,20 @@ Status Window::Run(FrameLayout layout) {
   return Ok();
 }
 
-void Window::Close() { impl_->closing = true; }
+void Window::Close() {
+  if (std::this_thread::get_id() == impl_->owner) {
+    impl_->closing = true;
+    return;
+  }
+  // The UI queue takes every task.
+  (void)Queue().Submit([impl = impl_.get()] { impl->closing = true; });
+}
+
+void Window::Show() { impl_->operations->Show(); }
+void Window::Raise() { impl_->operations->Raise(); }
+void Window::Flash() { impl_->operations->Flash(); }
+void Window::OnConfig(std::function<void(const WindowConfig&)> listener) { impl_->onConfig = std::move(listener); }
+
 void Window::Invalidate() { impl_->core->Scheduler().Invalidate(); }
 void Window::InvalidateAt(clock::SteadyTime when) { impl_->core->Scheduler().InvalidateAt(when); }
 
@@ -428,7 +496,7 @@ void Window::RequestRedraw() {
 
 FrameQueue& Window::Queue() { return impl_->core->Queue(); }
 TextureStore& Window::Textures() { return impl_->textures; }
-int Window::Frames() const { return impl_->frames; }
+std::uint64_t Window::Frames() const { return impl_->frames; }
 Point Window::SizePx() const { return impl_->SizePx(); }
 Metric Window::CurrentMetric() const { return impl_->CurrentMetric(); }
 

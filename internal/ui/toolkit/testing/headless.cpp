@@ -2,17 +2,38 @@
 
 #include <imgui.h>
 
+#include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/texture.h"
 
 namespace qb::toolkit::testing {
+namespace {
+
+// Textures as ids alone: frames without a renderer draw nothing of them.
+class IdTextures final : public TextureStore {
+ public:
+  Result<Texture> Create(const print::Image& image) override {
+    return Texture{++last_, image.Width(), image.Height()};
+  }
+
+ protected:
+  void Destroy(std::uint64_t) override {}
+
+ private:
+  std::uint64_t last_ = 0;
+};
+
+}  // namespace
 
 std::unique_ptr<Headless> Headless::New(Options options) {
   return std::unique_ptr<Headless>(new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces(), options.fontBaking)));
 }
 
 Headless::Headless(Options options, std::unique_ptr<FontRegistry> fonts)
-    : options_(options), fonts_(std::move(fonts)) {
+    : options_(options), fonts_(std::move(fonts)), ownTextures_(std::make_unique<IdTextures>()) {
   core_ = std::make_unique<FrameCore>(*fonts_, [this] { RequestRedraw(); });
+  SetTextures(nullptr);
+  config_.sizePx = SizePx();
   theme_.fonts = fonts_.get();
   // As the window's renderer does: draw lists past 65,535 vertices split
   // into commands with a vertex offset instead of aborting.
@@ -22,9 +43,44 @@ Headless::Headless(Options options, std::unique_ptr<FontRegistry> fonts)
 
 Headless::~Headless() = default;
 
+void Headless::SetTextures(TextureStore* textures) {
+  textures_ = textures != nullptr ? textures : ownTextures_.get();
+  core_->SetTextures(textures_);
+}
+
 void Headless::SetSize(Point dp) {
   options_.sizeDp = dp;
+  WindowConfig next = config_;
+  next.sizePx = SizePx();
+  Configure(next);
+}
+
+void Headless::SetMode(WindowMode mode) {
+  WindowConfig next = config_;
+  next.mode = mode;
+  Configure(next);
+}
+
+void Headless::SetFocused(bool focused) {
+  WindowConfig next = config_;
+  next.focused = focused;
+  Configure(next);
+}
+
+void Headless::Configure(WindowConfig config) {
+  config_ = config;
+  if (onConfig_) onConfig_(config_);
   core_->Scheduler().Invalidate();
+}
+
+void Headless::Show() { QueueOperation(WindowOp::kShow); }
+void Headless::Raise() { QueueOperation(WindowOp::kRaise); }
+void Headless::Flash() { QueueOperation(WindowOp::kFlash); }
+void Headless::Close() { QueueOperation(WindowOp::kClose); }
+
+// The driver's queue takes every task.
+void Headless::QueueOperation(WindowOp op) {
+  (void)core_->Queue().Submit([this, op] { operations_.push_back(op); });
 }
 
 void Headless::SetDensity(float density) {
@@ -51,6 +107,10 @@ void Headless::Release(Point px) {
 void Headless::Click(Point px) {
   Press(px);
   Release(px);
+}
+void Headless::Wheel(Point px, WheelMove move) {
+  core_->Input().QueueWheel(px, move);
+  core_->Scheduler().Invalidate();
 }
 void Headless::Key(toolkit::Key key, std::uint8_t modifiers, char32_t character) {
   core_->Input().QueueKey({key, character, modifiers, true});
