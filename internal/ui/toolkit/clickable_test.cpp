@@ -125,7 +125,7 @@ TEST(WheelRoutingTest, TheWheelGoesToTheTopmostScrollableAreaUnderThePointerOrNo
       }
       clicks += button.Clicks(ctx);
       AddScrollArea(ctx, &outer, {0, 0, 150, 150});
-      button.Layout(ctx, Box(100, 100));
+      button.Layout(ctx, SizedBox(100, 100));
       AddScrollArea(ctx, &inner, {50, 50, 150, 150});
       AddModalArea(ctx, &dialog, {120, 120, 200, 200});
     });
