@@ -122,45 +122,23 @@ endfunction()
 
 # qb_tune_libraries()
 #
-# Called once every target is declared, whatever the build type. Most of a
-# library unit's time goes to the headers it shares with its neighbours (the
-# standard library, fmt, nlohmann/json) and to the templates it instantiates
-# from them, so the libraries compile
-# - in unity batches of 8 files, which parse and compile those once a batch;
-# - over one precompiled header of them (not those under tests/, which the
-#   test-side tuning builds without optimisation, nor those that SDL's flags
-#   build with _REENTRANT, which the header is not made with).
-# A file of a batch is not the unit's main file, so GCC would take the types
-# it defines beside an anonymous namespace's for types of a header.
+# Called once every target is declared. The libraries compile in unity
+# batches of 8 files, whatever the build type: most of a unit's time goes to
+# the headers it shares with its neighbours (the standard library, fmt,
+# nlohmann/json) and to the templates it instantiates from them, which a
+# batch parses and compiles once. A file of a batch is not the unit's main
+# file, so GCC would take the types it defines beside an anonymous
+# namespace's for types of a header.
 function(qb_tune_libraries)
   # Libraries whose files still define the same names in their anonymous
   # namespaces, so that they cannot share a translation unit yet.
   set(qb_libraries_apart qb_connect_mirrors qb_gallery_scenes qb_print)
-  set(qb_libraries_reentrant qb_audio qb_ui_toolkit qb_ui_toolkit_testing)
-  # What decides the header's definitions, as for the tests' header.
-  set(qb_library_pch_usage fmt::fmt nlohmann_json::nlohmann_json)
-  set(source "${PROJECT_BINARY_DIR}/qb_library_pch.cpp")
-  file(CONFIGURE OUTPUT "${source}" CONTENT "// Builds the libraries' precompiled header.\n")
-  add_library(qb_library_pch OBJECT "${source}")
-  target_link_libraries(qb_library_pch PRIVATE ${qb_library_pch_usage})
-  target_precompile_headers(qb_library_pch PRIVATE
-    <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <expected> <string> <string_view>
-    <vector> <fmt/format.h> <nlohmann/json.hpp>)
   qb_targets_below("${PROJECT_SOURCE_DIR}" targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL STATIC_LIBRARY)
-      continue()
-    endif()
-    if(NOT target IN_LIST qb_libraries_apart)
+    if(type STREQUAL STATIC_LIBRARY AND NOT target IN_LIST qb_libraries_apart)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
-    get_target_property(dir ${target} SOURCE_DIR)
-    file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${dir}")
-    if(NOT dir MATCHES "^tests/" AND NOT target IN_LIST qb_libraries_reentrant)
-      target_precompile_headers(${target} REUSE_FROM qb_library_pch)
-      target_link_libraries(${target} PRIVATE ${qb_library_pch_usage})
     endif()
   endforeach()
 endfunction()
