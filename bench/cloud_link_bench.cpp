@@ -21,6 +21,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/ws/ws_client.h"
 #include "internal/modules/connect/ws/ws_dispatch.h"
+#include "internal/modules/print/cloud/cloud_job.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"
 #include "internal/store/migrate.h"
@@ -52,11 +53,13 @@ qb::connect::AuthCredentials Credentials() {
           .ExpiresAt = std::chrono::system_clock::now() + 24h};
 }
 
-// Counts the events published, for the push benchmark to wait on.
+// Counts the events published, for the push benchmark to wait on; a pushed
+// job is acknowledged at once, as the job's taker does once it holds it.
 class CountingBus final : public qb::events::Bus {
  public:
-  qb::Status Publish(const Context&, qb::events::Event event) override {
+  qb::Status Publish(const Context& ctx, qb::events::Event event) override {
     if (event.Type == "connect.job.received") {
+      if (acknowledger) (void)acknowledger->SendJobAck(ctx, event.As<qb::print::CloudJob>()->ID);
       published.fetch_add(1, std::memory_order_release);
       published.notify_one();
     }
@@ -67,6 +70,7 @@ class CountingBus final : public qb::events::Bus {
   qb::events::UnsubscribeFunc Subscribe(std::string, qb::events::Handler) override { return [] {}; }
 
   std::atomic<int> published{0};
+  qb::print::JobAcknowledger* acknowledger = nullptr;
 };
 
 std::atomic<int> g_value{1};
@@ -103,9 +107,8 @@ void BM_PushToBusEvent(benchmark::State& state) {
   auto bus = std::make_shared<CountingBus>();
   qb::connect::WSClient ws("http://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()), auth, bus,
                            qb::logging::Discard(), "1.2.3", clock);
-  qb::connect::MessageDispatch dispatch(
-      bus, qb::logging::Discard(),
-      {.SendJobAck = [&ws](const Context& ctx, std::string_view id) { return ws.SendJobAck(ctx, id); }});
+  bus->acknowledger = &ws;
+  qb::connect::MessageDispatch dispatch(bus, qb::logging::Discard(), {});
   ws.SetMessageHandler([&dispatch](const qb::Context& conn_ctx, const qb::connect::WSMessage& message) {
     dispatch.Handle(conn_ctx, message);
   });

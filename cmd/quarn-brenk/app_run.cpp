@@ -9,20 +9,17 @@
 #include "cmd/quarn-brenk/build_info.h"
 #include "cmd/quarn-brenk/display_version.h"
 #include "cmd/quarn-brenk/handover.h"
+#include "cmd/quarn-brenk/register_modules.h"
 #include "cmd/quarn-brenk/signal_binding.h"
 #include "cmd/quarn-brenk/startup.h"
-#include "cmd/quarn-brenk/window_standin.h"
 #include "internal/clock/task_group.h"
+#include "internal/config/provider.h"
 #include "internal/core/app.h"
-#include "internal/modules/analytics/module.h"
-#include "internal/modules/auth/module.h"
-#include "internal/modules/checkout/module.h"
-#include "internal/modules/connect/module.h"
-#include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/telemetry/module.h"
 #include "internal/modules/telemetry/panic.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/modules/updater/module.h"
+#include "internal/ui/compose/new_app_window.h"
+#include "internal/ui/compose/window_library.h"
+#include "internal/ui/shell/app_window.h"
 
 namespace qb::cli {
 namespace {
@@ -35,42 +32,6 @@ constexpr auto kShutdownWatchdog = 10s;
 [[noreturn]] void ExitProcess(int code) {
   std::fflush(nullptr);
   ::_exit(code);
-}
-
-// The module objects the window needs besides the core's.
-struct WindowModules {
-  std::shared_ptr<connect::Module> Connect;
-  std::shared_ptr<auth::AuthState> Staff;
-  std::shared_ptr<checkout::Module> Checkout;
-};
-
-// The seven modules, registered in their fixed order; each takes the modules
-// it declares from the core at Init.
-WindowModules RegisterModules(core::App& app, bool headless, const std::vector<std::string>& args,
-                              Handover& handover) {
-  std::string device_id = app.DeviceID();
-  auto telemetry_module = telemetry::NewModule(build::kVersion, device_id);
-  auto analytics_module = analytics::NewModule(build::kVersion, device_id);
-  auto connect_module = connect::NewModule();
-  auto staff = auth::NewAuthState();
-  auto auth_module = auth::NewModule(staff);
-  auto checkout_module = checkout::NewModule(auth_module, connect_module);
-  auto incoming_module = incoming_orders::NewModule();
-  incoming_module->SetConnectModule(connect_module);
-  auto updater_module = updater::NewModule({});
-  updater_module->SetHeadless(headless);
-  updater_module->SetRelaunch({.args = args,
-                               .before = [&handover] { handover.ReleaseAll(); },
-                               .after_failure = [&handover] { handover.Restore(); }});
-
-  app.RegisterModule(telemetry_module);
-  app.RegisterModule(analytics_module);
-  app.RegisterModule(connect_module);
-  app.RegisterModule(auth_module);
-  app.RegisterModule(checkout_module);
-  app.RegisterModule(incoming_module);
-  app.RegisterModule(updater_module);
-  return {.Connect = connect_module, .Staff = staff, .Checkout = checkout_module};
 }
 
 [[nodiscard]] Status RunHeadless(core::App& app, SignalBinding& signals, Handover& handover) {
@@ -97,6 +58,9 @@ class WindowedRun {
   Status Run();
 
  private:
+  // The window over the prepared core; the window library's or the
+  // platform's reason when none can be made.
+  Result<std::unique_ptr<compose::ComposedWindow>> MakeWindow(clock::SystemTime start_time);
   void OnClose();
   void ArmWatchdog();
   void DisarmWatchdog();
@@ -108,7 +72,7 @@ class WindowedRun {
   // The process-wide logger of the moment: crash reporting wraps it during
   // Prepare, and from then on its error records are reported too.
   static logging::Logger Log() { return logging::Default(); }
-  std::unique_ptr<WindowStandIn> window_;
+  std::unique_ptr<compose::ComposedWindow> window_;
 
   // The module start task: closing it waits for the modules to have stopped.
   clock::TaskGroup module_task_;
@@ -129,19 +93,20 @@ Status WindowedRun::Run() {
 
   const auto start_time = std::chrono::system_clock::now();
   Log().Info("phase: creating UI window");
-  core::AppDeps deps = app_.Deps();
-  window_ = std::make_unique<WindowStandIn>(WindowConfig{
-      .Print = {.Store = deps.Store, .EventBus = deps.EventBus, .Config = deps.Config,
-                .Logger = deps.Logger, .ConnectModule = modules_.Connect, .Staff = modules_.Staff},
-      .Version = DisplayVersion(build::kVersion, build::kCommit),
-      .StartTime = start_time,
-      .OnClose = [this] { OnClose(); },
-  });
+  auto composed = MakeWindow(start_time);
+  if (!composed) {
+    // No window, no till: the modules never start.
+    Log().Error("window could not be made", {{"error", composed.error()}});
+    app_.Shutdown();
+    signals_.Release();
+    return Fail(composed.error());
+  }
+  window_ = std::move(*composed);
+  shell::AppWindow& window = window_->App();
   Log().Info("phase: UI window created");
-  modules_.Checkout->SetReceiptSpooler(&window_->ReceiptSpooler());
 
   // A print job the cloud link receives at once must find its handler.
-  window_->StartPrintTasks();
+  (void)window.StartServices();  // false only after a shutdown, which ends the process
   Context shutdown_ctx = signals_.context();
   auto module_task = telemetry::SafeGo(module_task_, Log(), "coreApp.Start", [this, shutdown_ctx] {
     if (auto started = app_.Start(shutdown_ctx); !started) {
@@ -152,38 +117,52 @@ Status WindowedRun::Run() {
   if (!module_task) Log().Error("module start error", {{"error", module_task.error()}});
 
   Log().Info("phase: setting up IPC activation listener");
-  auto listening = handover_.Listen({[this] {
+  auto listening = handover_.Listen({[&window] {
                                        Log().Info("activation signal received, raising window");
-                                       window_->Show();
+                                       window.Show();
                                      },
-                                     [this] {
+                                     [&window] {
                                        Log().Info("stop signal received, closing window");
-                                       window_->Close();
+                                       window.shutdown();
                                      }});
   if (!listening) Log().Warn("could not start activation listener", {{"error", listening.error()}});
-
-  Log().Info("phase: starting window event loop (background task)");
-  std::thread([this] {
-    try {
-      if (auto ran = window_->Run(); !ran) Log().Error("window error", {{"error", ran.error()}});
-      signals_.Release();
-    } catch (...) {
-      telemetry::LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
-      // The process ends either way; the exit drops a lock that stays held.
-      (void)handover_.ReleaseLock();
-      ExitProcess(1);
-    }
+  // SIGINT and SIGTERM close the window as "stop" does.
+  std::thread([this, &window] {
+    signals_.context().Wait();
+    window.shutdown();
   }).detach();
 
-  // The main thread stays here, as it would in the toolkit's main loop; the
-  // process ends from the close routine, which a signal starts too.
-  Log().Info("phase: main thread parked until the window closes (no GUI toolkit yet)");
-  signals_.context().Wait();
-  window_->Close();
-  // Closing ends the process; a close already under way on another thread
-  // does so there.
+  Log().Info("phase: starting window event loop (main thread)");
+  try {
+    if (auto ran = window_->Run(); !ran) Log().Error("window error", {{"error", ran.error()}});
+  } catch (...) {
+    telemetry::LogAndReportPanic(Log(), "panic in window event loop — exiting", "window event loop", 5s);
+    // The process ends either way; the exit drops a lock that stays held.
+    (void)handover_.ReleaseLock();
+    ExitProcess(1);
+  }
+  // The loop has returned after the shutdown, whose close routine ends the
+  // process, here or on the thread that began it.
   Context::Background().Wait();
   return Ok();
+}
+
+Result<std::unique_ptr<compose::ComposedWindow>> WindowedRun::MakeWindow(clock::SystemTime start_time) {
+  auto make_window = compose::LoadWindowLibrary();
+  if (!make_window) return Fail(make_window.error());
+  core::AppDeps deps = app_.Deps();
+  return compose::NewAppWindow({.Store = deps.Store,
+                                .EventBus = deps.EventBus,
+                                .Config = deps.Config,
+                                .Logger = Log(),
+                                .Version = DisplayVersion(build::kVersion, build::kCommit),
+                                .StartTime = start_time,
+                                .OnClose = [this] { OnClose(); },
+                                .ConnectModule = modules_.Connect,
+                                .AuthModule = modules_.Auth,
+                                .CheckoutModule = modules_.Checkout,
+                                .IncomingOrdersModule = modules_.IncomingOrders},
+                               *make_window);
 }
 
 void WindowedRun::ArmWatchdog() {
@@ -238,7 +217,12 @@ void WindowedRun::OnClose() {
 
   (*app)->SetAppVersion(build::kVersion);
   Handover handover(instance);
-  WindowModules modules = RegisterModules(**app, options.headless, args, handover);
+  WindowModules modules =
+      RegisterModules(**app, {.version = build::kVersion,
+                              .headless = options.headless,
+                              .relaunch = {.args = args,
+                                           .before = [&handover] { handover.ReleaseAll(); },
+                                           .after_failure = [&handover] { handover.Restore(); }}});
 
   auto signals = SignalBinding::Bind(Context::Background());
   // The core replaced the default logger; log through the new one.

@@ -79,8 +79,12 @@ namespace detail {
 // every other value ends where the parser has read to.
 class TreeBuilder final : public nlohmann::json_sax<Json> {
  public:
-  TreeBuilder(std::string_view text, const std::size_t& taken)
-      : text_(text), taken_(taken), end_(text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0) {}
+  TreeBuilder(std::string_view text, const std::size_t& taken, const ParseLimits& limits)
+      : text_(text),
+        taken_(taken),
+        end_(text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0),
+        valuesLeft_(limits.max_values),
+        maxValues_(limits.max_values) {}
 
   bool null() override { return Add(Scalar(Kind::kNull)); }
   bool boolean(bool val) override {
@@ -138,12 +142,24 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
     return Add(Value(Kind::kNumber, Text(begin, end)));
   }
 
+  // Counts one more value against the limit; a container counts when it opens.
+  bool Counted() {
+    if (valuesLeft_ == 0) {
+      error_ = fmt::format("more than {} values", maxValues_);
+      stoppedAt_ = taken_;
+      return false;
+    }
+    --valuesLeft_;
+    return true;
+  }
+
   bool Open(Kind kind) {
     if (open_.size() >= kMaxDepth) {
       error_ = "exceeded max depth";
       stoppedAt_ = taken_;
       return false;
     }
+    if (!Counted()) return false;
     begins_.push_back(ValueBegin());
     end_ = taken_;
     open_.push_back(Value(kind, {}));
@@ -160,7 +176,10 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
     return Add(std::move(done));
   }
 
+  // Containers were counted when they opened.
   bool Add(Value value) {
+    const bool container = value.kind_ == Kind::kArray || value.kind_ == Kind::kObject;
+    if (!container && !Counted()) return false;
     if (open_.empty()) {
       root_ = std::move(value);
     } else if (Value& parent = open_.back(); parent.kind_ == Kind::kArray) {
@@ -178,6 +197,8 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   std::vector<std::size_t> begins_;  // per open container: where it starts
   std::vector<std::string> keys_;    // per open container: the key of its next member
   Value root_{Kind::kNull, {}};
+  std::size_t valuesLeft_;
+  const std::size_t maxValues_;
   std::string error_;
   std::size_t stoppedAt_ = 0;
 };
@@ -190,10 +211,10 @@ struct StoppedAt final : ErrorDetail {
 
 }  // namespace detail
 
-[[nodiscard]] Result<Document> Parse(std::string_view text) {
+[[nodiscard]] Result<Document> Parse(std::string_view text, const ParseLimits& limits) {
   auto valid = std::make_unique<const std::string>(utf8::ValidUTF8(text));
   std::size_t taken = 0;
-  detail::TreeBuilder builder(*valid, taken);
+  detail::TreeBuilder builder(*valid, taken, limits);
   const char* begin = valid->data();
   try {
     if (!Json::sax_parse(CountingIterator(begin, &taken),

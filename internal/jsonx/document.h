@@ -19,6 +19,12 @@
 // underlying parser cannot scan.
 namespace qb::jsonx {
 
+// What one parse may build. Every value costs about a hundred bytes of tree
+// however short its text, so a reader of untrusted text bounds their number.
+struct ParseLimits {
+  std::size_t max_values = static_cast<std::size_t>(-1);
+};
+
 // Owns the text it was read from, which every view into it points at.
 class Document {
  public:
@@ -28,7 +34,7 @@ class Document {
   const Value& Root() const { return root_; }
 
  private:
-  friend Result<Document> Parse(std::string_view text);
+  friend Result<Document> Parse(std::string_view text, const ParseLimits& limits);
 
   Document(std::unique_ptr<const std::string> text, Value root)
       : text_(std::move(text)), root_(std::move(root)) {}
@@ -40,8 +46,8 @@ class Document {
 
 // Reads one JSON value. Errors carry the parser's message: "parse error at
 // line 1, column 2: syntax error while parsing value - ...", "exceeded max
-// depth".
-[[nodiscard]] Result<Document> Parse(std::string_view text);
+// depth", "more than 100 values"; a parse over its limits stops there.
+[[nodiscard]] Result<Document> Parse(std::string_view text, const ParseLimits& limits = {});
 
 // The byte, counted from 1, at which Parse gave up on a text it refused; none
 // for an error of another origin. For messages that must not quote the text

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qb::jsonx {
 namespace {
@@ -157,6 +158,29 @@ TEST(ParseTest, BoundsNesting) {
   Result<Document> deeper = Parse(nested(10001));
   ASSERT_FALSE(deeper);
   EXPECT_EQ(deeper.error().Message(), "exceeded max depth");
+}
+
+TEST(ParseTest, BoundsTheValuesItBuilds) {
+  struct Case {
+    std::string json;
+    std::size_t max_values;
+    bool fits;
+  };
+  for (const Case& c : std::vector<Case>{{"7", 1, true},
+                                         {"7", 0, false},
+                                         {"[1,2,3]", 4, true},
+                                         {"[1,2,3]", 3, false},
+                                         {R"({"a":[1,{"b":null}],"c":""})", 6, true},
+                                         {R"({"a":[1,{"b":null}],"c":""})", 5, false},
+                                         {"[[],[],[]]", 3, false}}) {
+    SCOPED_TRACE(c.json + " within " + std::to_string(c.max_values));
+    Result<Document> doc = Parse(c.json, {.max_values = c.max_values});
+    ASSERT_EQ(doc.has_value(), c.fits);
+    if (!c.fits) {
+      EXPECT_EQ(doc.error().Message(), "more than " + std::to_string(c.max_values) + " values");
+      EXPECT_TRUE(ParseErrorOffset(doc.error()));
+    }
+  }
 }
 
 TEST(ParseTest, ARefusalTellsWhereItStopped) {

@@ -15,14 +15,14 @@ Result<std::filesystem::path> KeyDir() {
   return *config / appid::Dir() / "keys";
 }
 
-std::shared_ptr<KeyStore> NewKeyStore() {
+std::shared_ptr<KeyStore> NewKeyStore([[maybe_unused]] logging::Logger logger) {
 #if defined(__APPLE__)
   return NewKeychainKeyStore(appid::Dir());
 #else
   // The folder is looked up now: a later change of HOME must not move the
   // keys of a running program.
   auto dir = KeyDir();
-  return NewFileKeyStore(dir ? *dir : std::filesystem::path());
+  return NewFileKeyStore(dir ? *dir : std::filesystem::path(), std::move(logger));
 #endif
 }
 

@@ -20,10 +20,10 @@ Status InitSodium() {
 Protector::Protector(std::shared_ptr<platform::KeyStore> keys, std::string key_name)
     : keys_(std::move(keys)), key_name_(std::move(key_name)) {}
 
-Result<std::string> Protector::Key() {
+Result<std::string> Protector::Key(KeyUse use) {
   std::lock_guard lock(mu_);
   if (key_) return *key_;
-  auto key = keys_->Key(key_name_);
+  auto key = use == KeyUse::kSeal ? keys_->KeyForNewSecrets(key_name_) : keys_->Key(key_name_);
   if (!key) return Fail(key.error());
   if (key->size() != crypto_secretbox_KEYBYTES) return Fail("protection key has the wrong size");
   key_ = *key;
@@ -32,7 +32,7 @@ Result<std::string> Protector::Key() {
 
 Result<std::string> Protector::Protect(std::string_view plain) {
   if (auto init = InitSodium(); !init) return Fail(init.error());
-  auto key = Key();
+  auto key = Key(KeyUse::kSeal);
   if (!key) return FailWrap(key.error(), "protect");
   std::vector<std::uint8_t> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
   unsigned char* nonce = sealed.data();
@@ -45,7 +45,7 @@ Result<std::string> Protector::Protect(std::string_view plain) {
 Result<std::string> Protector::Reveal(std::string_view stored) {
   if (!stored.starts_with(kTag)) return std::string(stored);
   if (auto init = InitSodium(); !init) return Fail(init.error());
-  auto key = Key();
+  auto key = Key(KeyUse::kOpen);
   if (!key) return FailWrap(key.error(), "reveal");
   auto sealed = base64::Decode(stored.substr(kTag.size()));
   if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {

@@ -30,7 +30,9 @@ class Protector {
   [[nodiscard]] Result<std::string> Reveal(std::string_view stored);
 
  private:
-  Result<std::string> Key();
+  // Opening uses the stored key as it is; sealing replaces a damaged one.
+  enum class KeyUse { kOpen, kSeal };
+  Result<std::string> Key(KeyUse use);
 
   std::shared_ptr<platform::KeyStore> keys_;
   std::string key_name_;

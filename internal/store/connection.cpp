@@ -68,8 +68,11 @@ Error SqliteError(sqlite3* handle, int code) {
 
 [[nodiscard]] Result<std::shared_ptr<Connection>> OpenConnection(const std::string& path) {
   sqlite3* handle = nullptr;
+  // The lease already gives the handle to one holder at a time; SQLite's own
+  // mutex would only add a lock to every step and column read.
+  // (sqlite3_interrupt, the one call made from elsewhere, needs none.)
   int rc = sqlite3_open_v2(path.c_str(), &handle,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     Error error = SqliteError(handle, rc);
     sqlite3_close_v2(handle);

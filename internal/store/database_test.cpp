@@ -71,6 +71,22 @@ TEST_F(DatabaseTest, BindsAndReadsBackEveryValueType) {
   EXPECT_EQ(updated->rows_affected, 2);
 }
 
+// A scan reads the row straight from the statement: the row stays whole for
+// any later read of it.
+TEST_F(DatabaseTest, TheCurrentRowReadsAlikeHoweverOftenItIsRead) {
+  ASSERT_TRUE(db().Exec(ctx_, "INSERT INTO items (name) VALUES ('a long enough name to live on the heap')"));
+  auto rows = db().Query(ctx_, "SELECT name FROM items");
+  ASSERT_TRUE(rows && rows->Next());
+  std::string scanned, again;
+  ASSERT_TRUE(rows->Scan(scanned));
+  ASSERT_TRUE(rows->Scan(again));
+  EXPECT_EQ(again, scanned);
+  EXPECT_EQ(rows->Get<std::string>(0), scanned);
+  EXPECT_EQ(rows->Current().Get<std::string>(0), scanned);
+  EXPECT_EQ(rows->Scan(scanned, again).error().Message(), "scan: 2 destinations for 1 columns");
+  EXPECT_FALSE(rows->Next());
+}
+
 TEST_F(DatabaseTest, QueryRowReportsItsFailureWhenRead) {
   std::string name;
   Status none = db().QueryRow(ctx_, "SELECT name FROM items WHERE id = ?", 99).Scan(name);

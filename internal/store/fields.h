@@ -50,33 +50,50 @@ class Fields {
   }
 
   template <typename... T>
-  [[nodiscard]] Status Scan(T&... out) const {
-    if (sizeof...(T) != values_.size()) return Fail(CountMismatch(sizeof...(T)));
-    std::size_t index = 0;
-    Status status = Ok();
-    // The fold stops at the first failure, which `status` keeps.
-    (void)((status = ScanOne(index++, out)) && ...);
-    return status;
+  [[nodiscard]] Status Scan(T&... out) const& {
+    return ScanAll(*this, out...);
+  }
+  // The same, moving texts and bytes out of a row that is not read again.
+  template <typename... T>
+  [[nodiscard]] Status Scan(T&... out) && {
+    return ScanAll(std::move(*this), out...);
   }
 
  private:
-  template <typename T>
-  [[nodiscard]] Status ScanOne(std::size_t index, T& out) const {
-    auto read = Get<T>(index);
-    if (!read) return Fail(read.error());
+  template <typename Self, typename... T>
+  [[nodiscard]] static Status ScanAll(Self&& self, T&... out) {
+    if (sizeof...(T) != self.values_.size()) return Fail(self.CountMismatch(sizeof...(T)));
+    std::size_t index = 0;
+    Status status = Ok();
+    // The fold stops at the first failure, which `status` keeps.
+    (void)((status = ScanOne(std::forward<Self>(self), index++, out)) && ...);
+    return status;
+  }
+
+  template <typename Self, typename T>
+  [[nodiscard]] static Status ScanOne(Self&& self, std::size_t index, T& out) {
+    auto read = [&] {
+      if constexpr (std::is_lvalue_reference_v<Self>) {
+        return Convert<T>(self.values_[index]);
+      } else {
+        return Convert<T>(std::move(self.values_[index]));
+      }
+    }();
+    if (!read) return Fail(self.ColumnError(index, read.error()));
     out = std::move(*read);
     return Ok();
   }
 
-  template <typename T>
-  [[nodiscard]] static Result<T> Convert(const Value& value) {
+  // Reads `value` as T; texts and bytes are moved out of an rvalue.
+  template <typename T, typename V>
+  [[nodiscard]] static Result<T> Convert(V&& value) {
     if constexpr (detail::IsOptional<T>::value) {
       if (value.IsNull()) return T{};
-      auto inner = Convert<typename T::value_type>(value);
+      auto inner = Convert<typename T::value_type>(std::forward<V>(value));
       if (!inner) return Fail(inner.error());
       return T(std::move(*inner));
     } else if constexpr (std::same_as<T, Value>) {
-      return value;
+      return std::forward<V>(value);
     } else if constexpr (std::same_as<T, bool>) {
       return AsBool(value);
     } else if constexpr (std::same_as<T, std::int64_t>) {
@@ -91,10 +108,10 @@ class Fields {
       if (!real) return Fail(real.error());
       return static_cast<T>(*real);
     } else if constexpr (std::same_as<T, std::string>) {
-      return AsText(value);
+      return AsText(std::forward<V>(value));
     } else {
       static_assert(std::same_as<T, Blob>, "unsupported column destination type");
-      return AsBlob(value);
+      return AsBlob(std::forward<V>(value));
     }
   }
 

@@ -18,7 +18,7 @@ Rows& Rows::operator=(Rows&& other) noexcept {
     lease_ = std::move(other.lease_);
     statement_ = std::move(other.statement_);
     ctx_ = other.ctx_;
-    current_ = std::move(other.current_);
+    current_ = std::exchange(other.current_, std::nullopt);
     has_row_ = std::exchange(other.has_row_, false);
     err_ = std::move(other.err_);
   }
@@ -36,12 +36,20 @@ bool Rows::Next() {
     Close();
     return false;
   }
-  current_ = statement_->Current();
+  current_.reset();
   has_row_ = true;
   return true;
 }
 
+const Fields& Rows::Current() const {
+  if (!current_) current_ = ReadRow();
+  return *current_;
+}
+
+Fields Rows::ReadRow() const { return has_row_ ? statement_->Current() : Fields(); }
+
 void Rows::Close() {
+  current_.reset();
   statement_.reset();
   lease_.reset();
   has_row_ = false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,26 +49,30 @@ class Rows {
   // The column names of the result (empty once closed).
   std::vector<std::string> Columns() const;
 
-  // The current row (valid after Next() returned true).
-  const Fields& Current() const { return current_; }
+  // The current row (valid after Next() returned true), read from the
+  // statement when first asked for.
+  const Fields& Current() const;
   template <typename T>
   [[nodiscard]] Result<T> Get(std::size_t index) const {
     if (auto ready = HasRow(); !ready) return Fail(ready.error());
-    return current_.Get<T>(index);
+    return Current().Get<T>(index);
   }
+  // Reads the row straight into `out`: each text is copied once.
   template <typename... T>
   [[nodiscard]] Status Scan(T&... out) const {
     if (auto ready = HasRow(); !ready) return ready;
-    return current_.Scan(out...);
+    return ReadRow().Scan(out...);
   }
 
  private:
   [[nodiscard]] Status HasRow() const;
+  // The columns of the current row, as the statement has them now.
+  Fields ReadRow() const;
 
   std::shared_ptr<detail::Lease> lease_;  // released after the statement is finalized
   std::unique_ptr<detail::Statement> statement_;
   Context ctx_;
-  Fields current_;
+  mutable std::optional<Fields> current_;  // the current row once asked for
   bool has_row_ = false;
   Status err_;
 };

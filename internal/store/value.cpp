@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace qb::store {
 namespace {
@@ -76,11 +77,21 @@ std::string_view TypeName(ValueType type) {
   return CannotRead(value, "text");
 }
 
+[[nodiscard]] Result<std::string> AsText(Value&& value) {
+  if (auto* s = std::get_if<std::string>(&value.Get())) return std::move(*s);
+  return AsText(std::as_const(value));
+}
+
 [[nodiscard]] Result<Blob> AsBlob(const Value& value) {
   const auto& v = value.Get();
   if (auto* b = std::get_if<Blob>(&v)) return *b;
   if (auto* s = std::get_if<std::string>(&v)) return Blob(s->begin(), s->end());
   return CannotRead(value, "blob");
+}
+
+[[nodiscard]] Result<Blob> AsBlob(Value&& value) {
+  if (auto* b = std::get_if<Blob>(&value.Get())) return std::move(*b);
+  return AsBlob(std::as_const(value));
 }
 
 [[nodiscard]] Result<bool> AsBool(const Value& value) {

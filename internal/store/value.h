@@ -58,6 +58,7 @@ class Value {
   ValueType Type() const { return static_cast<ValueType>(storage_.index()); }
   bool IsNull() const { return Type() == ValueType::kNull; }
   const Storage& Get() const { return storage_; }
+  Storage& Get() { return storage_; }
 
   friend bool operator==(const Value&, const Value&) = default;
 
@@ -76,6 +77,10 @@ std::string_view TypeName(ValueType type);
 [[nodiscard]] Result<double> AsReal(const Value& value);
 [[nodiscard]] Result<std::string> AsText(const Value& value);
 [[nodiscard]] Result<Blob> AsBlob(const Value& value);
+// The same reads of a value that is no longer needed: its text or bytes are
+// moved, not copied.
+[[nodiscard]] Result<std::string> AsText(Value&& value);
+[[nodiscard]] Result<Blob> AsBlob(Value&& value);
 [[nodiscard]] Result<bool> AsBool(const Value& value);
 
 }  // namespace qb::store

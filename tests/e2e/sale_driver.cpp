@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   const Context ctx = Context::Background();
   logging::Logger logger = logging::Default();
 
-  auto till = e2e::OpenDriverTill(ctx, backend, db_path, platform::NewKeyStore(), logger);
+  auto till = e2e::OpenDriverTill(ctx, backend, db_path, platform::NewKeyStore(logger), logger);
   if (!till) return Die("start", till.error());
   const auto& [db, clock, client] = *till;
   client->SetUserToken("id-token");

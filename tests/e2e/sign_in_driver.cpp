@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   const Context ctx = Context::Background();
   logging::Logger logger = logging::Default();
 
-  auto keys = platform::NewKeyStore();
+  auto keys = platform::NewKeyStore(logger);
   auto till = e2e::OpenDriverTill(ctx, backend, db_path, keys, logger);
   if (!till) return Die("start", till.error());
   const auto& [db, clock, client] = *till;

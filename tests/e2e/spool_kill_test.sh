@@ -56,7 +56,7 @@ round_jobs() {  # round_jobs <round>: ten receipts and five labels waiting
 run=0
 start_program() {
   run=$((run + 1))
-  "$bin" 2>"$home/run-$run.log" &
+  SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/run-$run.log" &
   program=$!
   wait_until logged "$home/run-$run.log" '"msg":"receipt spooler started"'
 }

@@ -36,6 +36,7 @@ check "headless reaches running state" wait_for "$home/run1.log" '"msg":"all mod
 order=$(grep -o '"msg":"starting module","id":"[a-z_]*"' "$home/run1.log" | sed 's/.*"id":"//; s/"$//' | tr '\n' ' ')
 check "module start order" test "$order" = "analytics connect telemetry updater auth incoming_orders checkout "
 check "lock names the holder" test "$(cat "$data/quarn-brenk.lock")" = "$first"
+check "a headless run maps no window library" bash -c "! grep -Eq 'libSDL2|libGL|quarn-brenk-window' /proc/$first/maps"
 check "database migrated" test "$(sqlite3 "$data/brenk.db" "SELECT name FROM _migrations ORDER BY name LIMIT 1")" = "001_base.sql"
 check "config written with a device id" grep -Eq '^device_id = "[0-9A-Z]{26}"$' "$data/quarn-brenk.toml"
 
@@ -69,7 +70,7 @@ done
 # With the window path, SIGTERM and SIGINT close the window: the modules stop
 # and the process ends with 0.
 for signal in TERM INT; do
-  "$bin" 2>"$home/window-$signal.log" &
+  SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-$signal.log" &
   windowed=$!
   check "window path before SIG$signal reaches running state" wait_for "$home/window-$signal.log" \
     '"msg":"all modules started"'
@@ -84,14 +85,30 @@ for signal in TERM INT; do
 done
 
 # "stop" (from -stop-running) closes the window path with 0.
-"$bin" 2>"$home/window.log" &
+SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window.log" &
 windowed=$!
 check "window path reaches running state" wait_for "$home/window.log" '"msg":"all modules started"'
+check "the window runs on the main thread" grep -q "phase: starting window event loop (main thread)" "$home/window.log"
+check "the window path maps the window library" grep -q 'quarn-brenk-window.so' /proc/$windowed/maps
+# A second launch brings the window to the front and exits 0.
+SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-second.log"
+check "second launch beside the window exits 0" test $? -eq 0
+check "the window is brought to the front" wait_for "$home/window.log" "activation signal received, raising window"
 check "-stop-running closes the window" test "$("$bin" -stop-running)" = \
   "Stopped Quarn Brenk runtime for the production profile (PID $windowed)."
 wait "$windowed"
 check "window path exit code 0" test $? -eq 0
 check "close routine ran" grep -q "phase: OnClose — beginning shutdown" "$home/window.log"
+check "the cloud receipt handler stopped once" test "$(grep -c '"msg":"cloud receipt handler stopped"' "$home/window.log")" -eq 1
+
+# Without a display or an offscreen driver no window can be made: the error
+# says why, and the program ends with 1 without starting its modules.
+DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=none "$bin" 2>"$home/no-window.log"
+check "no window exits 1" test $? -eq 1
+check "no window is logged with the reason" grep -q '"level":"ERROR","msg":"window could not be made".*start SDL video' \
+  "$home/no-window.log"
+check "no window starts no module" bash -c "! grep -q '\"msg\":\"starting module\"' '$home/no-window.log'"
+check "no window releases the lock" test ! -e "$data/quarn-brenk.lock"
 
 # A manifest URL that breaks the update URL rule disables the updater alone.
 bad_home=$(mktemp -d)

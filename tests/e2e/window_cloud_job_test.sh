@@ -47,7 +47,7 @@ INSERT INTO brenk_auth (device_id, store_id, access_token, refresh_token, expire
 INSERT INTO printers (id, name, address, printer_type, is_default)
   VALUES ('p-receipt', 'Front counter', 'qb-raw', 'receipt', 1);"
 
-"$bin" 2>"$home/window.log" &
+SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window.log" &
 windowed=$!
 check "pushed job acknowledged" wait_until frame_seen '^{"type":"job.ack","job_id":"cj-1"}$'
 check "the cloud receipt reaches the scheduler" wait_until query_is \

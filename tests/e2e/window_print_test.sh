@@ -42,7 +42,7 @@ INSERT INTO receipt_jobs (id, idempotency_key, printer_id, payload, source) VALU
    '{\"store_name\":\"Smoke Test\",\"order_id\":\"S-1\",\"order_date\":\"2026-12-15T10:00:00Z\",\"currency_symbol\":\"\$\",\"line_items\":[{\"name\":\"Tea\",\"quantity\":\"1\",\"unit_price\":\"2.00\",\"total\":\"2.00\"}],\"total\":\"2.00\"}',
    'local');"
 
-"$bin" 2>"$home/window.log" &
+SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window.log" &
 windowed=$!
 check "window path starts polling" wait_until logged "$home/window.log" '"msg":"printer status polling started"'
 check "the reachable printer is online" wait_until query_is "SELECT status FROM printers WHERE id='p-receipt'" online

@@ -1,6 +1,7 @@
 #include "internal/modules/auth/identity_http.h"
 
 #include <chrono>
+#include <cstdint>
 
 #include "internal/config/provider.h"
 #include "internal/urlx/escape.h"
@@ -10,6 +11,8 @@ namespace qb::auth {
 namespace {
 
 constexpr std::chrono::seconds kIdentityTimeout{20};
+// Its answers are a few tokens; a longer one is not read on.
+constexpr std::uint64_t kIdentityReplyBytes = 256u << 10;
 
 std::string WithoutTrailingSlashes(std::string text) {
   while (!text.empty() && text.back() == '/') text.pop_back();
@@ -36,7 +39,8 @@ Result<httpx::Response> PostToIdentityProvider(const Context& ctx, httpx::Client
                          .url = std::string(url) + "?key=" + urlx::QueryEscape(api_key),
                          .headers = {{"Content-Type", std::move(content_type)}},
                          .body = std::move(body),
-                         .timeout = kIdentityTimeout};
+                         .timeout = kIdentityTimeout,
+                         .max_body_bytes = kIdentityReplyBytes};
   auto response = http.Do(ctx, request);
   if (response) return response;
   // The client names the method and the address; keep only the cause.

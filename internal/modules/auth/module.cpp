@@ -67,7 +67,7 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
     user_prefs_ = std::make_shared<UserPrefsRepo>(*db_, *options_.Clock);
     login_preferences_ = std::make_shared<LoginPreferencesRepo>(db_.get());
   }
-  auto keys = options_.Keys ? options_.Keys : platform::NewKeyStore();
+  auto keys = options_.Keys ? options_.Keys : platform::NewKeyStore(logger_);
   session_store_ = std::make_shared<DevSessionStore>(
       db_, std::make_shared<protect::Protector>(std::move(keys), std::string(kSessionKeyName)), options_.Clock,
       logger_);

@@ -290,6 +290,15 @@ TEST_F(ServiceTest, OtherRefreshFailuresKeepTheSignIn) {
   EXPECT_TRUE(bus_->All().empty());
 }
 
+TEST_F(ServiceTest, AnOverlongProviderReplyIsReadNoFurther) {
+  SignInWithExpiry(5s);
+  identity_->ScriptRefresh({Json(200, R"({"id_token":")" + std::string(300u << 10, 'x') + R"("})")});
+  auto refreshed = service_->RefreshFirebaseToken(ctx_);
+  ASSERT_FALSE(refreshed);
+  EXPECT_EQ(refreshed.error().Message(), "firebase refresh http: response body exceeds 262144 bytes");
+  EXPECT_EQ(state_->FirebaseToken(), "id-0");
+}
+
 TEST_F(ServiceTest, ARefreshWithoutANewRefreshTokenKeepsTheOldOne) {
   SignInWithExpiry(5s);
   identity_->ScriptRefresh({Json(200, R"({"id_token":"id-1","expires_in":"abc"})")});

@@ -82,7 +82,7 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   deviceID_ = deps.DeviceID;
   clock_ = options_.Clock ? options_.Clock : std::make_shared<clock::RealClock>();
 
-  auto keys = options_.Keys ? options_.Keys : platform::NewKeyStore();
+  auto keys = options_.Keys ? options_.Keys : platform::NewKeyStore(logger_);
   authStore_ = std::make_shared<connect::AuthStore>(
       db_, std::make_shared<protect::Protector>(std::move(keys), "device-credentials"), clock_);
   apiClient_ = std::make_shared<connect::APIClient>(baseURL_, authStore_, logger_, appVersion_,
@@ -113,7 +113,6 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
   dispatch_ = std::make_unique<MessageDispatch>(
       bus_, logger_,
       DispatchReactions{
-          .SendJobAck = [ws = wsClient_.get()](const Context& c, std::string_view id) { return ws->SendJobAck(c, id); },
           .SetDeviceName = [this](std::string_view name) { deviceName_->Set(Context::Background(), name); },
           .ConfigUpdated = [this] { configUpdated(); },
           .DeviceRevoked = [this] { revoked(); },

@@ -62,7 +62,7 @@ Status Module::Init(const Context&, const core::ModuleDeps& deps) {
   if (!options_.Desktop) options_.Desktop = platform::NewDesktop();
   if (!options_.Notifications) options_.Notifications = notifications::NewDesktopNotifications("Quarn Brenk");
 
-  if (!options_.Keys) options_.Keys = platform::NewKeyStore();
+  if (!options_.Keys) options_.Keys = platform::NewKeyStore(logger_);
 
   // The journal holds the passes' resolution tokens, so it is written sealed.
   cache_ = std::make_shared<incoming_orders::Cache>(

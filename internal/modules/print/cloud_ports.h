@@ -30,6 +30,14 @@ class JobStatusReporter {
                                std::string_view error_text, int attempts) = 0;
 };
 
+// Tells the backend that this till holds one of its jobs, so that it is not
+// sent again; a failure is not retried (an unacknowledged job comes again).
+class JobAcknowledger {
+ public:
+  virtual ~JobAcknowledger() = default;
+  virtual Status SendJobAck(const Context& ctx, std::string_view job_id) = 0;
+};
+
 // Tells the backend how a failover of its job ended: action "printed",
 // "failed" or "dismissed".
 class FailoverReporter {

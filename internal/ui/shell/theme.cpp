@@ -21,6 +21,13 @@ Result<std::unique_ptr<QuarnTheme>> NewQuarnTheme(const ThemeMode& mode) {
   return NewQuarnTheme(mode, toolkit::EmbeddedFaces(), toolkit::FontBaking::kInBackground);
 }
 
+std::unique_ptr<QuarnTheme> DefaultQuarnTheme(const ThemeMode& mode) {
+  std::unique_ptr<QuarnTheme> theme(new QuarnTheme(
+      std::make_unique<toolkit::FontRegistry>(toolkit::EmbeddedFaces(), toolkit::FontBaking::kInBackground)));
+  theme->applyMode(mode);
+  return theme;
+}
+
 Result<std::unique_ptr<QuarnTheme>> NewQuarnTheme(const ThemeMode& mode, const toolkit::FontFaces& faces,
                                                   toolkit::FontBaking baking) {
   if (Result<std::size_t> parsed = ParseFaceFiles(ThemeFaceFiles(faces)); !parsed) {

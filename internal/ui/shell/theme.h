@@ -39,6 +39,7 @@ class QuarnTheme {
  private:
   friend Result<std::unique_ptr<QuarnTheme>> NewQuarnTheme(const ThemeMode&, const toolkit::FontFaces&,
                                                            toolkit::FontBaking);
+  friend std::unique_ptr<QuarnTheme> DefaultQuarnTheme(const ThemeMode&);
   explicit QuarnTheme(std::unique_ptr<toolkit::FontRegistry> fonts);
 
   std::unique_ptr<toolkit::FontRegistry> fonts_;
@@ -48,6 +49,9 @@ class QuarnTheme {
 // as the window does. Fails, and makes no theme, when a face file does not
 // parse: "parse <name> font: <cause>".
 [[nodiscard]] Result<std::unique_ptr<QuarnTheme>> NewQuarnTheme(const ThemeMode& mode);
+// When NewQuarnTheme fails: the toolkit's own faces as they are, unchecked,
+// with the palette of `mode`.
+std::unique_ptr<QuarnTheme> DefaultQuarnTheme(const ThemeMode& mode);
 // The same over other faces, baked as `baking` says.
 [[nodiscard]] Result<std::unique_ptr<QuarnTheme>> NewQuarnTheme(const ThemeMode& mode, const toolkit::FontFaces& faces,
                                                                 toolkit::FontBaking baking);

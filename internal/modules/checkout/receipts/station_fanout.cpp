@@ -188,12 +188,16 @@ StationFanOutResult ReceiptService::fanOutStationTickets(const Context& ctx, con
   const std::string batch_id = batch_prefix + "-" + reference;
   const auto printing = deps_.StationSync->StationPrinting();
   const bool distributed = printing && printing->Mode == "distributed";
+  // A backend order's number is its own; a capture's shown reference and a
+  // tab's label repeat, so their expectations are told apart by the reference.
+  const std::string expectation_key = reference == order_id ? std::string() : reference;
   const std::string this_till = routing_.DeviceID ? routing_.DeviceID() : "";
   const auto is_local = [&](std::string_view printer_id) { return deps_.Spooler->IsLocalPrinter(ctx, printer_id); };
 
   std::vector<stationTicket> tickets;
   for (const auto& [station_id, items] : by_station) {
-    if (Status expected = deps_.Spooler->ExpectStation(ctx, base.OrderID, station_id); !expected) {
+    if (Status expected = deps_.Spooler->ExpectStation(ctx, base.OrderID, station_id, expectation_key);
+        !expected) {
       deps_.Logger.Warn("record station print expectation", {{"error", expected.error().Message()}});
     }
     std::string name;

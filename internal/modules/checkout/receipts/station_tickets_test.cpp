@@ -488,6 +488,40 @@ TEST_F(StationTicketsTest, AnOrderFromHistoryReprintsItsTickets) {
   EXPECT_TRUE(no_store.error().Is(ErrNoStoreSelected));
 }
 
+// Four hexadecimal digits repeat within a few hundred captures: two sales
+// under one shown reference each expect, print and track their own tickets.
+TEST_F(StationTicketsTest, CapturesSharingAShownReferenceKeepTheirTicketsApart) {
+  print::testing::LedgerUnderTest ledger(*db_, driver_, [] { return print::Attribution{}; }, *clock_);
+  spooler_->SetActivity(&ledger);
+  Route();
+  RingUp();
+  server_->Script("POST", kRelayPath, {Json(201, RemoteJob("queued")), Json(201, RemoteJob("queued"))});
+  std::vector<std::string> batches;
+  for (const char* key : {"client:key-1", "client:key-2"}) {
+    OrderResult capture;
+    capture.ID = capture.OrderNumber = "OFFLINE-AB12";
+    capture.Status = "offline_pending";
+    capture.Offline = true;
+    capture.StationReference = key;
+    const StationFanOutResult stations = service_->PrintOrderReceipt(ctx_, capture, cart_, PaidInCash()).Stations;
+    EXPECT_EQ(stations.Submitted + stations.Relayed, 3) << key;
+    EXPECT_EQ(board_->Rows(stations.BatchID).size(), 3u) << key;
+    batches.push_back(stations.BatchID);
+  }
+  EXPECT_EQ(batches, (std::vector<std::string>{"order-client:key-1", "order-client:key-2"}));
+
+  std::vector<std::string> expected;
+  auto rows = db_->Query(ctx_, "SELECT order_id || '/' || station_id FROM print_activity "
+                               "WHERE kind = 'station_expectation' ORDER BY rowid");
+  while (rows && rows->Next()) expected.push_back(rows->Get<std::string>(0).value());
+  const std::vector<std::string> per_sale = {"OFFLINE-AB12/bar", "OFFLINE-AB12/grill",
+                                             "OFFLINE-AB12/zz-unknown-station"};
+  std::vector<std::string> both = per_sale;
+  both.insert(both.end(), per_sale.begin(), per_sale.end());
+  EXPECT_EQ(expected, both);  // the printed number stays what the rows show
+  spooler_->SetActivity(nullptr);
+}
+
 TEST(StationRules, ClassifyStation) {
   struct Case {
     std::string name;

@@ -7,6 +7,7 @@
 #include "internal/config/provider.h"
 #include "internal/jsonx/document.h"
 #include "internal/modules/connect/client/api_error.h"
+#include "internal/modules/connect/client/reply_limits.h"
 #include "internal/modules/connect/client/staff_scope.h"
 #include "internal/urlx/parts.h"
 
@@ -100,11 +101,13 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
                          const Output& out, httpx::Headers headers) {
   const bool traced = path.starts_with(kScanPrefix);
   if (traced) logger_.Info("scan HTTP sending", {{"method", method}, {"route", urlx::WithoutQuery(path)}});
+  const ReplyLimit limit = ReplyLimitFor(path);
   httpx::Request request{.method = std::string(method),
                          .url = baseURL_ + std::string(path),
                          .headers = std::move(headers),
                          .body = body.value_or(""),
-                         .timeout = kRequestLimit};
+                         .timeout = kRequestLimit,
+                         .max_body_bytes = limit.max_body_bytes};
   std::shared_ptr<Reachability> reachability;
   {
     std::lock_guard lock(wiringMu_);
@@ -115,7 +118,8 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
     // The reply came but was too big to keep: the backend is there.
     if (Is(reply.error(), httpx::ErrBodyTooLarge)) {
       if (reachability) reachability->Observe(true);
-      return Fail(reply.error().Retexted("read response: body too large"));
+      return Fail(reply.error().Retexted(
+          fmt::format("read response: body too large (this reply may have {} bytes)", limit.max_body_bytes)));
     }
     if (reachability && !CancelledByCaller(ctx)) reachability->Observe(false);
     return FailWrap(reply.error(), "http request");
@@ -130,7 +134,7 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
   // Requests here carry the till's credentials, so a redirect is not followed.
   if (reply->status >= 300) return Fail(fmt::format("backend redirected the request (HTTP {}); not followed", reply->status));
   if (!out || reply->body.empty()) return Ok();
-  auto document = jsonx::Parse(reply->body);
+  auto document = jsonx::Parse(reply->body, {.max_values = limit.max_values});
   if (!document) return FailWrap(document.error(), "unmarshal response");
   if (auto read = out(document->Root()); !read) return FailWrap(read.error(), "unmarshal response");
   return Ok();

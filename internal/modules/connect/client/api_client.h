@@ -14,6 +14,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/clock/backoff.h"
 #include "internal/clock/clock.h"
 #include "internal/httpx/client.h"
 #include "internal/logging/logger.h"
@@ -279,7 +280,10 @@ class APIClient {
   std::atomic<bool> recreatingSession_{false};
   std::mutex remintMu_;
   std::vector<clock::SteadyTime> remintTimes_;
-  std::mutex deviceRefreshMu_;
+  std::mutex deviceRefreshMu_;  // guards the next two
+  // Failed device token refreshes in a row, and when the next may be tried.
+  int refreshFailures_ = 0;
+  clock::SteadyTime nextRefreshAt_{};
 
   std::mutex wiringMu_;  // guards the next two
   std::shared_ptr<Reachability> reachability_;

@@ -134,7 +134,7 @@ TEST_F(ClientTest, TransportFailuresAndOverlongBodies) {
 
   auto big = client_->GetPublic(ctx_, "/open/");
   ASSERT_FALSE(big);
-  EXPECT_EQ(big.error().Message(), "read response: body too large");
+  EXPECT_EQ(big.error().Message(), "read response: body too large (this reply may have 4194304 bytes)");
   EXPECT_FALSE(reachability->DefinitelyOffline()) << "the reply came";
 
   auto dropped = client_->GetPublic(ctx_, "/open/?token=secret");
@@ -142,6 +142,38 @@ TEST_F(ClientTest, TransportFailuresAndOverlongBodies) {
   EXPECT_THAT(dropped.error().Message(), ::testing::StartsWith("http request: GET " + server_->BaseUrl() + "/open/: "));
   EXPECT_THAT(dropped.error().Message(), ::testing::Not(HasSubstr("secret")));
   EXPECT_TRUE(reachability->DefinitelyOffline());
+}
+
+TEST_F(ClientTest, AReplyIsBoundedByWhatItsEndpointSends) {
+  // A JSON text of about `bytes` bytes: one string, or small numbers.
+  const auto text = [](std::size_t bytes) { return "\"" + std::string(bytes - 2, 'x') + "\""; };
+  const auto zeros = [](std::size_t count) {
+    std::string json = "[0";
+    for (std::size_t i = 1; i < count; ++i) json += ",0";
+    return json + "]";
+  };
+  struct Case {
+    std::string path, body, error;  // no error: read
+  };
+  const std::vector<Case> cases = {
+      {"/v1/public/brenk/ping/", text(200u << 10), ""},
+      {"/v1/public/brenk/ping/", text((256u << 10) + 1),
+       "read response: body too large (this reply may have 262144 bytes)"},
+      {"/v1/api/brenk/catalog/products/?page=1", text(6u << 20), ""},
+      {"/v1/api/brenk/catalog/products/?page=1", text((8u << 20) + 1),
+       "read response: body too large (this reply may have 8388608 bytes)"},
+      {"/v1/api/orders/", text(3u << 20), ""},
+      {"/v1/api/orders/", text((4u << 20) + 1), "read response: body too large (this reply may have 4194304 bytes)"},
+      // The array counts too.
+      {"/v1/api/orders/", zeros(262143), ""},
+      {"/v1/api/orders/", zeros(262144), "unmarshal response: more than 262144 values"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " with " + std::to_string(c.body.size()) + " bytes");
+    server_->Script("GET", c.path.substr(0, c.path.find('?')), {Json(200, c.body)});
+    auto read = client_->GetPublic(ctx_, c.path, [](const jsonx::Value&) { return Ok(); });
+    EXPECT_EQ(read ? "" : read.error().Message(), c.error);
+  }
 }
 
 TEST_F(ClientTest, UnpairedDeviceRequestFailsAfterTheRefreshIsTried) {
@@ -186,11 +218,40 @@ TEST_F(ClientTest, RefreshWithoutALifetimeLastsAnHour) {
   }
 }
 
+TEST_F(ClientTest, AFailingTokenRefreshBacksOffUntilOneSucceeds) {
+  const std::string refresh = "/v1/public/brenk/token/refresh/";
+  const auto refreshes = [&] { return RequestsTo(refresh).size(); };
+  const auto fail_for = [&](std::initializer_list<clock::Duration> waits) {
+    for (const clock::Duration wait : waits) {
+      const std::size_t asked = refreshes();
+      EXPECT_FALSE(client_->RefreshAccessToken(ctx_));
+      ASSERT_EQ(refreshes(), asked + 1);
+      clock_->Advance(wait - 1s);
+      auto held = client_->RefreshAccessToken(ctx_);
+      ASSERT_FALSE(held);
+      EXPECT_THAT(held.error().Message(), HasSubstr("token refresh backing off"));
+      ASSERT_EQ(refreshes(), asked + 1) << "nothing is asked during the back-off of " << wait.count();
+      clock_->Advance(1s);
+    }
+  };
+  Pair(1min);
+  server_->Script("POST", refresh, {Json(500, R"({"code":"server_error"})")});
+  fail_for({2s, 4s, 8s, 16s, 32s, 64s, 128s, 256s, 300s, 300s});
+
+  server_->Script("POST", refresh, {Json(200, R"({"access_token":"a","refresh_token":"r","expires_in":3600})")});
+  ASSERT_TRUE(client_->RefreshAccessToken(ctx_));
+  // A success starts the next run of failures from the shortest wait.
+  clock_->Advance(1h);
+  server_->Script("POST", refresh, {Json(500, R"({"code":"server_error"})")});
+  fail_for({2s, 4s});
+}
+
 TEST_F(ClientTest, RevokedPairingIsReportedOncePerPairing) {
   std::atomic<int> reported = 0;
   client_->SetOnPairingRevokedFn([&] { ++reported; });
   const std::string revoked = R"({"code":"permission_denied","message":"revoked"})";
   auto refuse = [&](Reply reply) {
+    clock_->Advance(300s);  // past the back-off of the refusal before
     Pair(1min);
     server_->Script("POST", "/v1/public/brenk/token/refresh/", {reply});
     EXPECT_FALSE(client_->RefreshAccessToken(ctx_));

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/timetext/timetext.h"
 
@@ -107,6 +110,57 @@ TEST_F(AuthStoreTest, TokensSealedWithAnotherKeyDoNotLoad) {
   auto loaded = stranger->Load(ctx_);
   ASSERT_FALSE(loaded);
   EXPECT_THAT(loaded.error().Message(), ::testing::StartsWith("read access token: "));
+}
+
+// A key file damaged between runs: the next start cannot read the pairing,
+// pairing again on that run replaces the key, and the run after reads the new
+// pairing.
+TEST_F(AuthStoreTest, PairingAgainReplacesADamagedKeyFile) {
+  namespace fs = std::filesystem;
+  const fs::path key = dir_.path() / "keys" / "device-credentials.key";
+  const fs::path elsewhere = dir_.path() / "elsewhere.key";
+  const std::string foreign(platform::kSecretKeyBytes, 'y');
+  struct Damage {
+    std::string name;
+    std::function<void()> apply;
+    bool set_aside;
+  };
+  const std::vector<Damage> damages = {
+      {"short", [&] { testsupport::WriteFile(key, "short"); }, true},
+      {"replaced", [&] { testsupport::WriteFile(key, std::string(platform::kSecretKeyBytes, 'x')); }, false},
+      {"symlinked",
+       [&] {
+         testsupport::WriteFile(elsewhere, foreign);
+         fs::remove(key);
+         fs::create_symlink(elsewhere, key);
+       },
+       true},
+  };
+  const auto next_run = [&] {
+    return std::make_shared<AuthStore>(
+        db_, std::make_shared<protect::Protector>(platform::NewFileKeyStore(key.parent_path(), log_.Logger()),
+                                                  "device-credentials"),
+        clock_);
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    ASSERT_TRUE(
+        next_run()->Save(ctx_, {.DeviceID = "dev-1", .StoreID = "42", .AccessToken = "old", .RefreshToken = "r"}));
+    damage.apply();
+    const std::size_t set_aside_before = log_.WithMessage("damaged key file set aside, a fresh key replaces it").size();
+
+    auto run = next_run();
+    EXPECT_FALSE(run->Load(ctx_));
+    const std::string access = "new-" + damage.name;
+    ASSERT_TRUE(run->Save(ctx_, {.DeviceID = "dev-2", .StoreID = "42", .AccessToken = access, .RefreshToken = "r"}));
+    auto loaded = next_run()->Load(ctx_);
+    ASSERT_TRUE(loaded) << loaded.error().Message();
+    EXPECT_EQ(loaded->AccessToken, access);
+    EXPECT_EQ(log_.WithMessage("damaged key file set aside, a fresh key replaces it").size(),
+              set_aside_before + (damage.set_aside ? 1 : 0));
+    EXPECT_FALSE(fs::is_symlink(key));
+  }
+  EXPECT_EQ(testsupport::ReadFile(elsewhere), foreign) << "the link was never followed";
 }
 
 TEST_F(AuthStoreTest, ExpiresWithinComparesNowPlusTheDuration) {

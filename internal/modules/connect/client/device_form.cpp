@@ -8,6 +8,7 @@
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/api_error.h"
+#include "internal/modules/connect/client/seconds_text.h"
 
 namespace qb::connect {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr auto kDeviceRefreshAhead = std::chrono::seconds(300);
 constexpr auto kDefaultTokenLife = std::chrono::hours(1);
 constexpr std::string_view kDeviceScheme = "FartiZuihsy";
+// Between failed refreshes: every request with an expiring token would
+// otherwise ask again at once.
+constexpr clock::Backoff kRefreshBackoff{.Base = std::chrono::seconds(2), .Cap = std::chrono::seconds(300)};
 
 std::string DeviceAuthorization(const std::string& token) {
   return std::string(kDeviceScheme) + " " + token;
@@ -56,13 +60,20 @@ Status APIClient::refreshAccessToken(const Context& ctx) {
   std::lock_guard lock(deviceRefreshMu_);
   // Another task may have renewed the token while this one waited.
   if (!authStore_->IsTokenExpiring(kDeviceRefreshAhead)) return Ok();
+  if (refreshFailures_ > 0 && clock_->SteadyNow() < nextRefreshAt_) {
+    return Fail(fmt::format("token refresh backing off after {} failures, next try in {}", refreshFailures_,
+                            SecondsText(nextRefreshAt_ - clock_->SteadyNow())));
+  }
   auto credentials = authStore_->Load(ctx);
   if (!credentials) return Fail(credentials.error());
   auto refreshed = RefreshToken(ctx, credentials->DeviceID, credentials->RefreshToken);
   if (!refreshed) {
+    ++refreshFailures_;
+    nextRefreshAt_ = clock_->SteadyNow() + kRefreshBackoff.After(refreshFailures_);
     reportRevokedPairing(refreshed.error());
     return Fail(refreshed.error());
   }
+  refreshFailures_ = 0;
   const auto life = refreshed->ExpiresIn > 0 ? std::chrono::seconds(refreshed->ExpiresIn)
                                              : std::chrono::duration_cast<std::chrono::seconds>(kDefaultTokenLife);
   return authStore_->UpdateTokens(ctx, refreshed->AccessToken, refreshed->RefreshToken, clock_->Now() + life);

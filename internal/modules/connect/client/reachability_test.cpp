@@ -23,6 +23,9 @@ class ReachabilityTest : public ::testing::Test {
       return Ok();
     });
   }
+  // The bus's worker writes the members below, which go before the bus: it
+  // delivers what is queued and ends first.
+  void TearDown() override { bus_->Stop(); }
   // What was published, once the bus has delivered it.
   std::vector<std::string> Published() {
     bus_->Stop();

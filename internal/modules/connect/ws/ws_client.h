@@ -44,7 +44,9 @@ inline constexpr std::size_t kMaxIncomingFrame = 32768;
 // which nothing arrives, fails the attempt at its bound. Every incoming message goes to the message handler on
 // the connection's read task, one at a time. Also carries the till's reports
 // on backend print jobs and failovers.
-class WSClient final : public print::JobStatusReporter, public print::FailoverReporter {
+class WSClient final : public print::JobAcknowledger,
+                       public print::JobStatusReporter,
+                       public print::FailoverReporter {
  public:
   // `conn_ctx` ends with the connection the message came on.
   using MessageHandler = std::function<void(const Context& conn_ctx, const WSMessage& message)>;
@@ -74,7 +76,7 @@ class WSClient final : public print::JobStatusReporter, public print::FailoverRe
 
   // One message as one frame; ErrNotConnected without a connection.
   [[nodiscard]] Status Send(const Context& ctx, const WSMessage& message);
-  [[nodiscard]] Status SendJobAck(const Context& ctx, std::string_view job_id);
+  [[nodiscard]] Status SendJobAck(const Context& ctx, std::string_view job_id) override;
   [[nodiscard]] Status SendJobStatus(const Context& ctx, std::string_view job_id, std::string_view status,
                                      std::string_view error_text, int attempts) override;
   [[nodiscard]] Status SendFailoverResult(const Context& ctx, std::string_view job_id, std::string_view action,

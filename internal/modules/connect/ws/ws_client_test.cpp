@@ -220,7 +220,7 @@ TEST_F(WSClientTest, UnpairedAttemptsFailWithoutDialling) {
 
 // Pushed jobs go through the real dispatch onto a bus with one worker and room
 // for 100 events, whose job handler the test holds: the backend outpaces the
-// till by far.
+// till by far. The handler acknowledges what it kept, as the till's does.
 class PushedJobsTest : public WSClientTest {
  protected:
   static constexpr std::size_t kRoom = 100;
@@ -231,6 +231,7 @@ class PushedJobsTest : public WSClientTest {
       std::unique_lock lock(jobs_mu_);
       released_.wait(lock, [&] { return !holding_; });
       kept_.push_back(event.As<print::CloudJob>()->ID);
+      (void)ws_->SendJobAck(Context::Background(), kept_.back());
       return Ok();
     });
     ASSERT_TRUE(jobBus_->Start());
@@ -259,12 +260,13 @@ class PushedJobsTest : public WSClientTest {
     std::lock_guard lock(jobs_mu_);
     return kept_;
   }
+  // Jobs the bus has taken from the dispatch.
+  std::size_t Taken() const { return log_.WithMessage("cloud print job received").size(); }
   static std::string Ack(std::string_view id) { return R"({"type":"job.ack","job_id":")" + std::string(id) + R"("})"; }
   static std::string Job(std::string_view id) { return R"({"id":")" + std::string(id) + R"(","kind":"customer_receipt"})"; }
 
   std::shared_ptr<events::InMemoryBus> jobBus_ = events::NewInMemoryBus(1, kRoom, logging::Discard());
-  MessageDispatch dispatch_{jobBus_, log_.Logger(),
-                            {.SendJobAck = [this](const Context& c, std::string_view id) { return ws_->SendJobAck(c, id); }}};
+  MessageDispatch dispatch_{jobBus_, log_.Logger(), {}};
   std::mutex jobs_mu_;
   std::condition_variable released_;
   bool holding_ = true;
@@ -288,7 +290,7 @@ TEST_F(PushedJobsTest, EveryPushedJobIsKeptAndAcknowledgedOnceItIsTaken) {
   for (const std::string& id : ids) acks.push_back(Ack(id));
 
   // One job in the held handler and a full queue are taken; the rest wait.
-  ASSERT_TRUE(server_->WaitForFrames(0, kRoom + 1, 5s));
+  ASSERT_TRUE(Eventually([&] { return Taken() == kRoom + 1; }));
   Release();
   ASSERT_TRUE(server_->WaitForFrames(0, ids.size(), 20s));
   ASSERT_TRUE(Eventually([&] { return Kept().size() >= ids.size(); }, 20s));
@@ -301,12 +303,12 @@ TEST_F(PushedJobsTest, AJobStillWaitingWhenTheLinkStopsIsNotAcknowledged) {
   for (int i = 0; i <= static_cast<int>(kRoom) + 1; ++i) {
     server_->Push(0, R"({"type":"job.new","job":)" + Job("n" + std::to_string(i)) + "}");
   }
-  ASSERT_TRUE(server_->WaitForFrames(0, kRoom + 1, 5s));
+  ASSERT_TRUE(Eventually([&] { return Taken() == kRoom + 1; }));
   Stop();  // ends the connection while the last job waits for room
   Release();
   ASSERT_TRUE(Eventually([&] { return Kept().size() >= kRoom + 1; }));
   EXPECT_EQ(Kept().size(), kRoom + 1);
-  EXPECT_EQ(server_->Frames(0).size(), kRoom + 1);
+  EXPECT_TRUE(server_->Frames(0).empty()) << "kept after the link stopped: the backend sends them again";
   EXPECT_EQ(Kept().back(), "n100");
   ASSERT_TRUE(log_.Has("cloud print job not taken"));
   EXPECT_NE(log_.WithMessage("cloud print job not taken").front().find(R"("job_id":"n101")"), std::string::npos);

@@ -131,11 +131,6 @@ void MessageDispatch::handleJobNew(const Context& ctx, std::string_view raw) {
     logger_.Error("cloud print job not taken", {{"job_id", id}, {"error", taken.error()}});
     return;
   }
-  if (reactions_.SendJobAck) {
-    if (auto acked = reactions_.SendJobAck(Context::Background(), id); !acked) {
-      logger_.Warn("job ack failed", {{"job_id", id}, {"error", acked.error()}});
-    }
-  }
   logger_.Info("cloud print job received", {{"job_id", id}, {"kind", kind}});
 }
 

@@ -19,8 +19,6 @@ namespace qb::connect {
 // What the device WebSocket's messages set off besides bus events; the cloud
 // link module provides each.
 struct DispatchReactions {
-  // Acknowledges a print job the till has taken, on the WebSocket.
-  std::function<Status(const Context& ctx, std::string_view job_id)> SendJobAck;
   // A name the backend gave this till.
   std::function<void(std::string_view name)> SetDeviceName;
   // "config.updated": sync the store configuration, then announce it.
@@ -32,7 +30,8 @@ struct DispatchReactions {
 // Turns each message of the device WebSocket into its bus event or its
 // reaction. Runs on the connection's read task, one message at a time: a
 // pushed job waits there for room on the bus, so the backend's pace follows
-// the till's.
+// the till's. Pushed jobs are acknowledged by whoever takes them off the bus,
+// once they hold them.
 class MessageDispatch {
  public:
   MessageDispatch(std::shared_ptr<events::Bus> bus, logging::Logger logger, DispatchReactions reactions);
@@ -41,8 +40,7 @@ class MessageDispatch {
   void Handle(const Context& ctx, const WSMessage& message);
 
  private:
-  // Parses and publishes one pushed job, then acknowledges it; a job the bus
-  // did not take is not acknowledged, so the backend sends it again.
+  // Parses and publishes one pushed job.
   void handleJobNew(const Context& ctx, std::string_view raw);
   void handleJobCancel(const WSMessage& message);
   void handleJobUpdate(const WSMessage& message);

@@ -34,12 +34,8 @@ class DispatchTest : public ::testing::TestWithParam<Case> {
   testsupport::CapturedLog log_;
   std::vector<std::string> effects_;
   MessageDispatch dispatch_{bus_, log_.Logger(),
-                            {.SendJobAck =
-                                 [this](const Context&, std::string_view id) {
-                                   effects_.push_back("ack=" + std::string(id));
-                                   return Status(Fail("not connected"));
-                                 },
-                             .SetDeviceName = [this](std::string_view name) { effects_.push_back("name=" + std::string(name)); },
+                            {.SetDeviceName =
+                                 [this](std::string_view name) { effects_.push_back("name=" + std::string(name)); },
                              .ConfigUpdated = [this] { effects_.push_back("config"); },
                              .DeviceRevoked = [this] { effects_.push_back("revoked"); }}};
 };
@@ -62,15 +58,15 @@ TEST_P(DispatchTest, ProducesItsEventsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, DispatchTest,
     ::testing::Values(
-        Case{"JobNewPublishesThenAcks", R"({"type":"job.new","job":{"id":"j1","kind":"customer_receipt"}})",
-             {"connect.job.received=j1", "ack=j1"}},
+        Case{"JobNewPublishes", R"({"type":"job.new","job":{"id":"j1","kind":"customer_receipt"}})",
+             {"connect.job.received=j1"}},
         Case{"JobNewFromPayloadWhenJobIsNull", R"({"type":"job.new","job":null,"payload":{"job_id":7}})",
-             {"connect.job.received=7", "ack=7"}},
+             {"connect.job.received=7"}},
         Case{"JobNewThatDoesNotParseIsDropped", R"({"type":"job.new","job":{"kind":"x"}})", {}},
         Case{"PendingJobsFromPayloadInOrder", R"({"type":"jobs.pending","payload":{"jobs":[{"id":"a"},{"id":"b"}]}})",
-             {"connect.job.received=a", "ack=a", "connect.job.received=b", "ack=b"}},
+             {"connect.job.received=a", "connect.job.received=b"}},
         Case{"PendingJobsSkipTheUnreadable", R"({"type":"jobs.pending","jobs":[{"id":"a"},{},{"id":"c"}]})",
-             {"connect.job.received=a", "ack=a", "connect.job.received=c", "ack=c"}},
+             {"connect.job.received=a", "connect.job.received=c"}},
         Case{"EmptyPendingListDoesNothing", R"({"type":"jobs.pending","jobs":[]})", {}},
         Case{"PendingJobsThatAreNoListDoNothing", R"({"type":"jobs.pending","jobs":{"id":"a"}})", {}},
         Case{"CancelWithNumericID", R"({"type":"job.cancel","job_id":42,"reason":"rerouted"})",
@@ -104,30 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownTypeIsIgnored", R"({"type":"hello","job":{"id":"x"}})", {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-TEST(DispatchLogTest, AFailedAckIsLoggedAndTheJobStillDelivered) {
+TEST(DispatchLogTest, ADeliveredJobIsLoggedWithItsKind) {
   auto bus = std::make_shared<events::testing::RecordingBus>();
   testsupport::CapturedLog log;
-  MessageDispatch dispatch(bus, log.Logger(),
-                           {.SendJobAck = [](const Context&, std::string_view) { return Status(Fail("not connected")); }});
+  MessageDispatch dispatch(bus, log.Logger(), {});
   dispatch.Handle(Context::Background(), *DecodeWSMessage(R"({"type":"job.new","job":{"id":"j1","kind":"station_ticket"}})"));
   EXPECT_EQ(bus->Of<print::CloudJob>("connect.job.received").size(), 1u);
-  ASSERT_TRUE(log.Has("job ack failed"));
-  EXPECT_NE(log.WithMessage("job ack failed").front().find(R"("job_id":"j1")"), std::string::npos);
   ASSERT_TRUE(log.Has("cloud print job received"));
   EXPECT_NE(log.WithMessage("cloud print job received").front().find(R"("kind":"station_ticket")"), std::string::npos);
 }
 
-TEST(DispatchLogTest, AJobTheBusDoesNotTakeIsNotAcknowledged) {
+TEST(DispatchLogTest, AJobTheBusDoesNotTakeIsLoggedAsNotTaken) {
   auto bus = events::NewInMemoryBus(1, 1, logging::Discard());
   bus->Stop();
   testsupport::CapturedLog log;
-  std::vector<std::string> acks;
-  MessageDispatch dispatch(bus, log.Logger(), {.SendJobAck = [&](const Context&, std::string_view id) {
-                                                 acks.emplace_back(id);
-                                                 return Ok();
-                                               }});
+  MessageDispatch dispatch(bus, log.Logger(), {});
   dispatch.Handle(Context::Background(), *DecodeWSMessage(R"({"type":"jobs.pending","jobs":[{"id":"a"},{"id":"b"}]})"));
-  EXPECT_TRUE(acks.empty());
   const auto refused = log.WithMessage("cloud print job not taken");
   ASSERT_EQ(refused.size(), 2u);
   EXPECT_NE(refused[0].find(R"("job_id":"a")"), std::string::npos);

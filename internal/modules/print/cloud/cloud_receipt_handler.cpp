@@ -29,12 +29,13 @@ bool Final(std::string_view status) {
 
 CloudReceiptHandler::CloudReceiptHandler(ReceiptSpooler& spooler, PrinterRepo& printers,
                                          StationPrinterResolver* resolver, JobStatusReporter* reporter,
-                                         events::Bus& bus, logging::Logger logger, clock::Clock& clock,
-                                         TestPrinter* test_printer, clock::TaskRunner* runner)
+                                         JobAcknowledger* acknowledger, events::Bus& bus, logging::Logger logger,
+                                         clock::Clock& clock, TestPrinter* test_printer, clock::TaskRunner* runner)
     : receiptSpooler_(spooler),
       printerRepo_(printers),
       stationResolver_(resolver),
       statusReporter_(reporter),
+      acknowledger_(acknowledger),
       bus_(bus),
       logger_(std::move(logger)),
       clock_(clock),
@@ -122,7 +123,7 @@ void CloudReceiptHandler::HandleJob(const Context& ctx, const CloudJob& job) {
   if (job.Kind == "test_print") return handleTestPrint(ctx, job);
   if (!Printable(job.Kind)) {
     logger_.Warn("cloud job kind not printable on Brenk", {{"job_id", job.ID}, {"kind", job.Kind}});
-    reportAttempts(job.ID, kCloudFailed, "unsupported job kind " + job.Kind);
+    reject(job.ID, "unsupported job kind " + job.Kind);
     return;
   }
   logger_.Info("processing cloud print job", {{"job_id", job.ID},
@@ -133,12 +134,12 @@ void CloudReceiptHandler::HandleJob(const Context& ctx, const CloudJob& job) {
   Result<ReceiptPayload> document = CloudJobReceipt(job, storeName());
   if (!document) {
     logger_.Error("cloud job payload rejected", {{"job_id", job.ID}, {"error", document.error()}});
-    reportAttempts(job.ID, kCloudFailed, document.error().Message());
+    reject(job.ID, document.error().Message());
     return;
   }
   if (Status valid = document->Validate(); !valid) {
     logger_.Error("cloud job payload validation failed", {{"job_id", job.ID}, {"error", valid.error()}});
-    reportAttempts(job.ID, kCloudFailed, valid.error().Message());
+    reject(job.ID, valid.error().Message());
     return;
   }
 
@@ -151,11 +152,19 @@ void CloudReceiptHandler::HandleJob(const Context& ctx, const CloudJob& job) {
     if (cancelled_.contains(job.ID)) {
       lock.unlock();
       logger_.Info("cloud job already cancelled, not printing", {{"job_id", job.ID}});
+      acknowledge(job.ID);
       return;
     }
-    // A second delivery racing with the first one ends here.
+    // A job delivered again while in flight: acknowledged again once its
+    // receipt job is written; while the first delivery still submits it, that
+    // one acknowledges.
     auto found = watches_.find(key);
-    if (found != watches_.end() && found->second->cloudJobID == job.ID) return;
+    if (found != watches_.end() && found->second->cloudJobID == job.ID) {
+      const bool held = !found->second->localJobID.empty();
+      lock.unlock();
+      if (held) acknowledge(job.ID);
+      return;
+    }
     watches_[key] = watch;
   }
   if (reportExisting(ctx, key, watch)) return;
@@ -170,6 +179,7 @@ void CloudReceiptHandler::HandleJob(const Context& ctx, const CloudJob& job) {
   request.Source = "cloud";
   Result<std::vector<std::string>> ids = receiptSpooler_.Submit(ctx, request);
   if (!ids) {
+    // Not held here: left unacknowledged, so that the backend sends it again.
     logger_.Error("failed to submit cloud print job", {{"job_id", job.ID}, {"error", ids.error()}});
     bool cancel_pending;
     {
@@ -191,6 +201,7 @@ void CloudReceiptHandler::HandleJob(const Context& ctx, const CloudJob& job) {
       watch->localJobID = ids->front();
       cancel_pending = watch->cancelPending;
     }
+    acknowledge(job.ID);
     logger_.Info("cloud print job submitted to spooler", {{"job_id", job.ID}, {"local_job_id", ids->front()}});
     // The outcome arrives later through the spooler's events.
     if (cancel_pending) HandleCancel(ctx, job.ID);
@@ -198,6 +209,7 @@ void CloudReceiptHandler::HandleJob(const Context& ctx, const CloudJob& job) {
   }
   // The key was printed or saved before this delivery.
   if (reportExisting(ctx, key, watch)) return;
+  acknowledge(job.ID);
   forget(key, watch);
   reportAttempts(job.ID, kCloudPrinted, "");
 }
@@ -206,6 +218,7 @@ bool CloudReceiptHandler::reportExisting(const Context& ctx, const std::string& 
                                          const std::shared_ptr<CloudWatch>& watch) {
   Result<ReceiptJob> job = receiptSpooler_.JobByKey(ctx, key);
   if (!job) return false;
+  acknowledge(watch->cloudJobID);
   bool cancel_pending;
   {
     std::lock_guard lock(mu_);
@@ -316,6 +329,18 @@ void CloudReceiptHandler::forget(const std::string& key, const std::shared_ptr<C
   // Another job under the same key may have taken the place meanwhile.
   auto found = watches_.find(key);
   if (found != watches_.end() && found->second == watch) watches_.erase(found);
+}
+
+void CloudReceiptHandler::reject(std::string_view job_id, std::string_view error_text) {
+  acknowledge(job_id);
+  reportAttempts(job_id, kCloudFailed, error_text);
+}
+
+void CloudReceiptHandler::acknowledge(std::string_view job_id) {
+  if (!acknowledger_ || job_id.empty()) return;
+  if (Status acked = acknowledger_->SendJobAck(Context::Background(), job_id); !acked) {
+    logger_.Warn("job ack failed", {{"job_id", job_id}, {"error", acked.error()}});
+  }
 }
 
 void CloudReceiptHandler::reportAttempts(std::string_view job_id, std::string_view status,

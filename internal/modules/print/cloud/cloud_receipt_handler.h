@@ -36,17 +36,23 @@ class ReceiptSpooler;
 // std::string), "connect.job.cancel" (the backend job ID as a std::string)
 // and the spooler's outcome topics, and reports "printed", "failed",
 // "retrying" (at most once per job) or "cancelled".
+//
+// A job is acknowledged once this till holds it for good: its receipt job is
+// written (or was before), or it has been answered without one (a test page,
+// a job that cannot print, one cancelled before). A job whose receipt job
+// could not be written is not acknowledged, so the backend sends it again.
 class CloudReceiptHandler {
  public:
   using StoreNameFunc = std::function<std::string()>;
 
-  // The resolver, reporter, test printer and runner may be null; everything
-  // given must outlive the handler. Test pages print on tasks of `runner`,
+  // The resolver, reporter, acknowledger, test printer and runner may be
+  // null; everything given must outlive the handler. Test pages print on tasks of `runner`,
   // whose owner then waits for them, or else of the handler's own group;
   // either way a panic ends only that task.
   CloudReceiptHandler(ReceiptSpooler& spooler, PrinterRepo& printers, StationPrinterResolver* resolver,
-                      JobStatusReporter* reporter, events::Bus& bus, logging::Logger logger, clock::Clock& clock,
-                      TestPrinter* test_printer, clock::TaskRunner* runner = nullptr);
+                      JobStatusReporter* reporter, JobAcknowledger* acknowledger, events::Bus& bus,
+                      logging::Logger logger, clock::Clock& clock, TestPrinter* test_printer,
+                      clock::TaskRunner* runner = nullptr);
   // Stops when still subscribed; cancels test pages still printing and waits
   // for the tasks of its own group.
   ~CloudReceiptHandler();
@@ -88,6 +94,9 @@ class CloudReceiptHandler {
   bool reportExisting(const Context& ctx, const std::string& key, const std::shared_ptr<CloudWatch>& watch);
   std::string resolvePrinter(const Context& ctx, const CloudJob& job);
   void forget(const std::string& key, const std::shared_ptr<CloudWatch>& watch);
+  // Answers a job that cannot print: acknowledged, then reported failed.
+  void reject(std::string_view job_id, std::string_view error_text);
+  void acknowledge(std::string_view job_id);
   void reportAttempts(std::string_view job_id, std::string_view status, std::string_view error_text,
                       int attempts = 0);
   void pruneTombstonesLocked();
@@ -97,6 +106,7 @@ class CloudReceiptHandler {
   PrinterRepo& printerRepo_;
   StationPrinterResolver* stationResolver_;
   JobStatusReporter* statusReporter_;
+  JobAcknowledger* acknowledger_;
   events::Bus& bus_;
   logging::Logger logger_;
   clock::Clock& clock_;

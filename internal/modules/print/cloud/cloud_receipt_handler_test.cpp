@@ -62,6 +62,23 @@ class RecordingReporter : public JobStatusReporter {
   std::vector<Report> reports_;
 };
 
+class RecordingAcks : public JobAcknowledger {
+ public:
+  Status SendJobAck(const Context&, std::string_view job_id) override {
+    std::lock_guard lock(mu_);
+    acked_.emplace_back(job_id);
+    return Ok();
+  }
+  std::vector<std::string> Acked() {
+    std::lock_guard lock(mu_);
+    return acked_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> acked_;
+};
+
 // Station printers by (station, role); `during_lookup` runs inside the next
 // lookup only, while the handler is between accepting a job and submitting it.
 class StationPrinters : public StationPrinterResolver {
@@ -143,7 +160,7 @@ class CloudReceiptHandlerTest : public testing::DatabaseTest {
   void Make(TestPrinter* test_printer) {
     handler_.reset();
     handler_ = std::make_unique<CloudReceiptHandler>(
-        *spooler_, *printers_, &stations_, &reporter_, *bus_, log_.Logger(), clock_, test_printer, &tasks_);
+        *spooler_, *printers_, &stations_, &reporter_, &acks_, *bus_, log_.Logger(), clock_, test_printer, &tasks_);
     handler_->Start();
   }
   void StartSpooler() { ASSERT_TRUE(spooler_->Start(ctx_)); }
@@ -178,6 +195,7 @@ class CloudReceiptHandlerTest : public testing::DatabaseTest {
   std::shared_ptr<testing::FakeBasicDriver> driver_ = std::make_shared<testing::FakeBasicDriver>();
   testsupport::CapturedLog log_;
   RecordingReporter reporter_;
+  RecordingAcks acks_;
   StationPrinters stations_;
   RecordingTestPrinter test_printer_;
   QueuedTasks tasks_;
@@ -219,6 +237,21 @@ TEST_F(CloudReceiptHandlerTest, AJobPrintsOnceHoweverOftenItIsDelivered) {
   EXPECT_EQ(reporter_.WaitFor(3).back(), (Report{"J1", "printed"}));
   EXPECT_EQ(ReceiptJobCount(), "0");
   EXPECT_EQ(driver_->Prints().size(), 1u);
+}
+
+TEST_F(CloudReceiptHandlerTest, AJobIsAcknowledgedOnceHeldHereAndNotWhenItsReceiptJobIsNotWritten) {
+  Exec("CREATE TRIGGER refuse_j2 BEFORE INSERT ON receipt_jobs WHEN NEW.idempotency_key = 'cloud-J2' "
+       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  Cancel("C1");
+  for (const CloudJob& job :
+       {Job("J1"), Job("J2"), Job("L1", "label"), Job("T1", "test_print"), Job("C1"), Job("J1")}) {
+    Deliver(job);
+  }
+  Drain();
+  // The second J1 is answered from its receipt job.
+  EXPECT_EQ(acks_.Acked(), (std::vector<std::string>{"J1", "L1", "T1", "C1", "J1"}));
+  EXPECT_EQ(Column("SELECT idempotency_key FROM receipt_jobs"), std::vector<std::string>{"cloud-J1"});
+  EXPECT_TRUE(log_.Has("failed to submit cloud print job"));
 }
 
 TEST_F(CloudReceiptHandlerTest, ACancellationBeforeItsJobKeepsItFromPrintingForThirtyMinutes) {
@@ -372,7 +405,7 @@ TEST_F(CloudReceiptHandlerTest, TestPagesThatCannotPrintAreReportedFailed) {
 
 TEST_F(CloudReceiptHandlerTest, WithoutARunnerTheHandlerEndsItsTestPagesAndWaitsForThemBeforeItGoes) {
   EndlessTestPrinter printer;
-  handler_ = std::make_unique<CloudReceiptHandler>(*spooler_, *printers_, &stations_, &reporter_, *bus_,
+  handler_ = std::make_unique<CloudReceiptHandler>(*spooler_, *printers_, &stations_, &reporter_, &acks_, *bus_,
                                                    log_.Logger(), clock_, &printer);
   handler_->Start();
   Deliver(CloudJob{.ID = "T1", .Kind = "test_print", .PrinterID = "P1"});

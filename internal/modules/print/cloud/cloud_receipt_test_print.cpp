@@ -17,6 +17,8 @@ constexpr std::chrono::seconds kTestPrintLimit{60};
 }  // namespace
 
 void CloudReceiptHandler::handleTestPrint(const Context& ctx, const CloudJob& job) {
+  // A test page is answered from memory, never from a stored job.
+  acknowledge(job.ID);
   {
     std::unique_lock lock(mu_);
     pruneTombstonesLocked();

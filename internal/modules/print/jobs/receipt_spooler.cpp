@@ -311,10 +311,11 @@ Result<std::optional<ReceiptPayload>> ReceiptSpooler::ReceiptOriginal(const Cont
   return jobRepo_.ReceiptOriginal(ctx, store_id, sale_id);
 }
 
-Status ReceiptSpooler::ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id) {
+Status ReceiptSpooler::ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id,
+                                     std::string_view sale_key) {
   Activity* activity = Ledger();
   if (!activity) return Ok();
-  return activity->ExpectStation(ctx, order_id, station_id);
+  return activity->ExpectStation(ctx, order_id, station_id, sale_key);
 }
 
 }  // namespace qb::print

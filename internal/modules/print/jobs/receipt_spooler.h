@@ -103,8 +103,10 @@ class ReceiptSpooler {
   Result<std::optional<ReceiptPayload>> ReceiptOriginal(const Context& ctx, std::string_view store_id,
                                                         std::string_view sale_id);
   // Records that this till is expected to print that station's ticket of the
-  // order; does nothing without a ledger.
-  Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id);
+  // order (told apart by `sale_key` as the ledger's ExpectStation says);
+  // does nothing without a ledger.
+  Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id,
+                       std::string_view sale_key = {});
 
  private:
   struct Kind;  // what receipts add to the spooling engine

@@ -193,13 +193,19 @@ std::optional<std::string> Activity::StatusOf(const Context& ctx, std::string_vi
   return status;
 }
 
-Status Activity::ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id) {
+Status Activity::ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id,
+                               std::string_view sale_key) {
   const Attribution attribution = Capture(ledger::kSourceLocal, "", Attribution{});
   std::string key = attribution.StoreID;
   key += '\0';
   key += order_id;
   key += '\0';
   key += station_id;
+  // Without a sale key the row keeps the ID that earlier versions gave it.
+  if (!sale_key.empty()) {
+    key += '\0';
+    key += sale_key;
+  }
   const std::string stamp = now();
   auto inserted = db_.Exec(ctx,
                            "INSERT OR IGNORE INTO print_activity (job_id, queue, attribution, kind, order_id, "

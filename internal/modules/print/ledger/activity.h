@@ -108,9 +108,12 @@ class Activity : public ActivityReports {
   // The backend holds the row at `revision`; an older acknowledgement never
   // lowers what was acknowledged, and a later change stays pending.
   Status Acknowledge(const Context& ctx, std::string_view job_id, std::int64_t revision) override;
-  // Records once per store, order and station that this till is expected to
-  // print that station's ticket.
-  Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id);
+  // Records once per store, sale and station that this till is expected to
+  // print that station's ticket of the order numbered `order_id`. A
+  // `sale_key` tells apart sales whose numbers repeat (a capture's shown
+  // reference, a tab's label); without one the number names the sale.
+  Status ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id,
+                       std::string_view sale_key = {});
 
   // ---- queue controls and submission ----
 

@@ -169,6 +169,13 @@ TEST_F(ActivityRowsTest, ExpectStationRecordsOneRowPerStoreOrderAndStation) {
   EXPECT_THAT(JobIDs(activity_->Pending(ctx_, "S1", "D1")), ::testing::UnorderedElementsAre(ids[0], ids[1]));
 }
 
+TEST_F(ActivityRowsTest, ExpectStationTellsSalesUnderOneNumberApartByTheirKey) {
+  for (const char* sale : {"client:k1", "client:k1", "client:k2", ""}) {
+    ASSERT_TRUE(activity_->ExpectStation(ctx_, "OFFLINE-AB12", "grill", sale));
+  }
+  EXPECT_EQ(Column("SELECT job_id FROM print_activity").size(), 3u);
+}
+
 TEST_F(ActivityRowsTest, TheJSONFormNamesEveryReportedField) {
   const Time created = std::chrono::sys_days{std::chrono::year{2025} / 6 / 1} + std::chrono::hours(9);
   AddReceiptJob("r1", "srv-1", created,

@@ -18,12 +18,13 @@
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/store/store.h"
+#include "internal/ui/shell/lifecycle.h"
 
 namespace qb::auth {
 class AuthState;
 }
 
-namespace qb::cli {
+namespace qb::compose {
 
 // What the window's print objects are built from.
 struct PrintPipelineDeps {
@@ -37,24 +38,20 @@ struct PrintPipelineDeps {
 
 // The print objects of the window: they exist only while the window runs
 // (a headless run prints nothing). Construction builds them without starting
-// anything and hands the cloud link what it uploads and registers; Start and
-// Stop run their tasks in the window's order.
+// anything and hands the cloud link what it uploads and registers; the
+// window starts and stops their tasks.
 class PrintPipeline {
  public:
   explicit PrintPipeline(PrintPipelineDeps deps);
   PrintPipeline(const PrintPipeline&) = delete;
   PrintPipeline& operator=(const PrintPipeline&) = delete;
 
-  // Starts the printer status polling, the ledger's job monitor, the label
-  // spooler, the receipt spooler and the backend's job handler on the
-  // window's own context.
-  void Start(const Context& ctx);
-  // Stops the job handler, the spoolers and the polling, then waits for the
-  // monitor, which ends with the context given to Start (the window cancels
-  // it first).
-  void Stop();
+  // The printer status polling, the ledger's job monitor (its stop waits for
+  // it; the window ends its context first), the two spoolers and, with the
+  // cloud link, the backend's job handler. They must not outlive this.
+  shell::WindowServices Services();
 
-  print::ReceiptSpooler& ReceiptSpooler() { return *receipt_spooler_; }
+  const std::shared_ptr<print::ReceiptSpooler>& ReceiptSpooler() const { return receipt_spooler_; }
 
  private:
   PrintPipelineDeps deps_;
@@ -67,8 +64,8 @@ class PrintPipeline {
   // The ledger outlives the spoolers that hold it.
   std::unique_ptr<print::Activity> activity_;
   std::unique_ptr<print::Spooler> label_spooler_;
-  std::unique_ptr<print::ReceiptSpooler> receipt_spooler_;
+  std::shared_ptr<print::ReceiptSpooler> receipt_spooler_;
   std::unique_ptr<print::CloudReceiptHandler> cloud_receipts_;  // only with the cloud link
 };
 
-}  // namespace qb::cli
+}  // namespace qb::compose

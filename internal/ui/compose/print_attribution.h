@@ -11,7 +11,7 @@ namespace qb::auth {
 class AuthState;
 }
 
-namespace qb::cli {
+namespace qb::compose {
 
 // Who a print of this till is made for: the paired store and device, and the
 // signed-in staff member, whose selected store takes the paired store's place.
@@ -19,4 +19,4 @@ namespace qb::cli {
 print::CaptureFunc AttributionCapture(std::shared_ptr<connect::AuthStore> credentials,
                                       std::shared_ptr<auth::AuthState> staff);
 
-}  // namespace qb::cli
+}  // namespace qb::compose

@@ -1,4 +1,4 @@
-#include "cmd/quarn-brenk/print_attribution.h"
+#include "internal/ui/compose/print_attribution.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 
-namespace qb::cli {
+namespace qb::compose {
 namespace {
 
 TEST(PrintAttributionTest, PairedTillAndSignedInStaff) {
@@ -52,4 +52,4 @@ TEST(PrintAttributionTest, PairedTillAndSignedInStaff) {
 }
 
 }  // namespace
-}  // namespace qb::cli
+}  // namespace qb::compose

@@ -1,9 +1,9 @@
-#include "cmd/quarn-brenk/print_attribution.h"
+#include "internal/ui/compose/print_attribution.h"
 
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/connect/client/auth_store.h"
 
-namespace qb::cli {
+namespace qb::compose {
 
 print::CaptureFunc AttributionCapture(std::shared_ptr<connect::AuthStore> credentials,
                                       std::shared_ptr<auth::AuthState> staff) {
@@ -26,4 +26,4 @@ print::CaptureFunc AttributionCapture(std::shared_ptr<connect::AuthStore> creden
   };
 }
 
-}  // namespace qb::cli
+}  // namespace qb::compose

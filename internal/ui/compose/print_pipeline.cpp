@@ -1,11 +1,11 @@
-#include "cmd/quarn-brenk/print_pipeline.h"
+#include "internal/ui/compose/print_pipeline.h"
 
-#include "cmd/quarn-brenk/print_attribution.h"
+#include "internal/ui/compose/print_attribution.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/connect/ws/ws_client.h"
 
-namespace qb::cli {
+namespace qb::compose {
 
 PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
@@ -18,7 +18,7 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
   const auto spooler_cfg = print::SpoolerConfig::FromConfig(*deps_.Config, deps_.Logger);
   label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, *printers_, driver_, renderer, *deps_.EventBus,
                                                     deps_.Logger, spooler_cfg, clock_);
-  receipt_spooler_ = std::make_unique<print::ReceiptSpooler>(receipt_jobs_, *printers_, driver_, renderer,
+  receipt_spooler_ = std::make_shared<print::ReceiptSpooler>(receipt_jobs_, *printers_, driver_, renderer,
                                                              *deps_.EventBus, deps_.Logger, spooler_cfg,
                                                              print::ReceiptDefaultsFromConfig(*deps_.Config), clock_);
   activity_ = std::make_unique<print::Activity>(*deps_.Store, driver_,
@@ -36,7 +36,7 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     deps_.ConnectModule->SetPrintActivity(activity_.get());
     cloud_receipts_ = std::make_unique<print::CloudReceiptHandler>(
         *receipt_spooler_, *printers_, deps_.ConnectModule->StationSync().get(), deps_.ConnectModule->WSClient().get(),
-        *deps_.EventBus, deps_.Logger, clock_, &service_);
+        deps_.ConnectModule->WSClient().get(), *deps_.EventBus, deps_.Logger, clock_, &service_);
     if (auto staff = deps_.Staff) {
       cloud_receipts_->SetStoreNameFunc([staff] {
         auto store = staff->Store();
@@ -46,24 +46,28 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
   }
 }
 
-void PrintPipeline::Start(const Context& ctx) {
-  service_.StartPolling(ctx);
-  activity_->Start(ctx);
-  if (auto started = label_spooler_->Start(ctx); !started) {
-    deps_.Logger.Error("label spooler start failed", {{"error", started.error()}});
+shell::WindowServices PrintPipeline::Services() {
+  shell::WindowServices services{
+      .printerPolling = {[this](const Context& ctx) { service_.StartPolling(ctx); }, [this] { service_.StopPolling(); }},
+      .printActivity = {[this](const Context& ctx) { activity_->Start(ctx); }, [this] { activity_->Stop(); }},
+      .labelSpooler = {[this](const Context& ctx) {
+                         if (auto started = label_spooler_->Start(ctx); !started) {
+                           deps_.Logger.Error("label spooler start failed", {{"error", started.error()}});
+                         }
+                       },
+                       [this] { label_spooler_->Stop(); }},
+      .receiptSpooler = {[this](const Context& ctx) {
+                           if (auto started = receipt_spooler_->Start(ctx); !started) {
+                             deps_.Logger.Error("receipt spooler start failed", {{"error", started.error()}});
+                           }
+                         },
+                         [this] { receipt_spooler_->Stop(); }},
+  };
+  if (cloud_receipts_) {
+    services.cloudReceiptHandler = {[this](const Context&) { cloud_receipts_->Start(); },
+                                    [this] { cloud_receipts_->Stop(); }};
   }
-  if (auto started = receipt_spooler_->Start(ctx); !started) {
-    deps_.Logger.Error("receipt spooler start failed", {{"error", started.error()}});
-  }
-  if (cloud_receipts_) cloud_receipts_->Start();
+  return services;
 }
 
-void PrintPipeline::Stop() {
-  if (cloud_receipts_) cloud_receipts_->Stop();
-  receipt_spooler_->Stop();
-  label_spooler_->Stop();
-  service_.StopPolling();
-  activity_->Stop();
-}
-
-}  // namespace qb::cli
+}  // namespace qb::compose

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "internal/clock/clock.h"
+#include "internal/logging/logger.h"
+
+namespace qb::auth {
+class Module;
+}
+namespace qb::checkout {
+class Module;
+}
+namespace qb::config {
+class Provider;
+}
+namespace qb::connect {
+class Module;
+}
+namespace qb::events {
+class Bus;
+}
+namespace qb::incoming_orders {
+class Module;
+}
+namespace qb::store {
+class Store;
+}
+
+namespace qb::compose {
+
+// What the entry point hands the window, after the core was prepared and
+// before the modules start. The store, the bus and the configuration are
+// required; each module may be absent, and an absent one switches off what
+// depends on it.
+struct AppWindowConfig {
+  std::shared_ptr<store::Store> Store;
+  std::shared_ptr<events::Bus> EventBus;
+  std::shared_ptr<config::Provider> Config;
+  logging::Logger Logger = logging::Discard();
+  std::string Version;  // the display version
+  clock::SystemTime StartTime{};
+  std::function<void()> OnClose;  // called last by the window's shutdown
+  std::shared_ptr<connect::Module> ConnectModule;
+  std::shared_ptr<auth::Module> AuthModule;
+  std::shared_ptr<checkout::Module> CheckoutModule;
+  std::shared_ptr<incoming_orders::Module> IncomingOrdersModule;
+};
+
+}  // namespace qb::compose

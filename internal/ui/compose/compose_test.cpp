@@ -1,0 +1,332 @@
+#include "internal/ui/compose/new_app_window.h"
+#include "internal/ui/compose/sign_in_effects.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "internal/config/load.h"
+#include "internal/config/provider.h"
+#include "internal/events/in_memory_bus.h"
+#include "internal/events/topic.h"
+#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/incoming_orders/module.h"
+#include "internal/modules/incoming_orders/topics.h"
+#include "internal/modules/kiosk/topics.h"
+#include "internal/modules/updater/topics.h"
+#include "internal/store/migrate.h"
+#include "internal/store/sqlite_store.h"
+#include "internal/testsupport/testsupport.h"
+#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/placeholder.h"
+#include "internal/ui/shell/theme.h"
+#include "internal/ui/toolkit/testing/headless.h"
+
+namespace qb::compose {
+namespace {
+
+using ::testing::ElementsAreArray;
+using shell::UpdateBannerState;
+
+class HeadlessWindow final : public HostWindow {
+ public:
+  explicit HeadlessWindow(toolkit::testing::Headless& driver) : driver_(driver) {}
+  toolkit::WindowHost& Host() override { return driver_; }
+  Status Run(toolkit::FrameLayout) override { return Ok(); }
+
+ private:
+  toolkit::testing::Headless& driver_;
+};
+
+struct Modules {
+  bool connect = false, auth = false, checkout = false, incoming = false;
+  bool readOnlyConfig = false;
+};
+
+// The configuration as a provider that cannot write.
+class ReadOnlyConfig final : public config::Provider {
+ public:
+  explicit ReadOnlyConfig(std::shared_ptr<config::Provider> inner) : inner_(std::move(inner)) {}
+  std::optional<config::Value> Get(std::string_view key) const override { return inner_->Get(key); }
+  bool GetBool(std::string_view key) const override { return inner_->GetBool(key); }
+  double GetFloat(std::string_view key) const override { return inner_->GetFloat(key); }
+  std::int64_t GetInt(std::string_view key) const override { return inner_->GetInt(key); }
+  std::string GetString(std::string_view key) const override { return inner_->GetString(key); }
+  std::shared_ptr<config::Provider> Sub(std::string_view section) const override { return inner_->Sub(section); }
+
+ private:
+  std::shared_ptr<config::Provider> inner_;
+};
+
+class ComposeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.Set("HOME", home_.path().string());
+    auto opened = store::Open(home_.File("brenk.db"), logging::Discard());
+    ASSERT_TRUE(opened) << opened.error().Message();
+    db_ = std::move(*opened);
+    ASSERT_TRUE(store::RunMigrations(Context::Background(), db_->DB(), logging::Discard()));
+    auto loaded = config::Load(logging::Discard());
+    ASSERT_TRUE(loaded) << loaded.error().Message();
+    config_ = *loaded;
+    driver_ = toolkit::testing::Headless::New({.sizeDp = {1200, 800}});
+    StartBus();
+  }
+  void StartBus() {
+    bus_ = events::NewInMemoryBus(1, 100, logging::Discard());
+    ASSERT_TRUE(bus_->Start());
+    events::Subscribe(*bus_, kDrained, [this](const Context&, const events::NoPayload&) {
+      {
+        std::lock_guard lock(drainMu_);
+        ++drained_;
+      }
+      drainCv_.notify_all();
+      return Ok();
+    });
+  }
+  void TearDown() override {
+    // Handlers reach the window: the bus ends first.
+    bus_->Stop();
+    window_.reset();
+  }
+
+  shell::AppWindow& Make(Modules with) {
+    auto connect = connect::NewModule();
+    auto auth = auth::NewModule(state_);
+    AppWindowConfig config{.Store = db_, .EventBus = bus_, .Config = config_, .Logger = log_.Logger(),
+                           .Version = "1.2.3"};
+    if (with.readOnlyConfig) config.Config = std::make_shared<ReadOnlyConfig>(config_);
+    if (with.connect) config.ConnectModule = connect;
+    if (with.auth) config.AuthModule = auth;
+    if (with.checkout) config.CheckoutModule = checkout::NewModule(auth, connect);
+    if (with.incoming) config.IncomingOrdersModule = incoming_orders::NewModule();
+    config.OnClose = [this] { ++closed_; };
+    auto made = NewAppWindow(std::move(config), [this](const toolkit::WindowOptions&, shell::QuarnTheme& theme) {
+      // The driver draws with its own registry of the same faces.
+      theme.Toolkit.fonts = &driver_->Fonts();
+      return Result<std::unique_ptr<HostWindow>>(std::make_unique<HeadlessWindow>(*driver_));
+    });
+    EXPECT_TRUE(made) << made.error().Message();
+    window_ = std::move(*made);
+    return window_->App();
+  }
+
+  // Waits until the bus's one worker has handled what was published before.
+  void Drain() {
+    std::unique_lock lock(drainMu_);
+    const int seen = drained_;
+    ASSERT_TRUE(events::Publish(*bus_, Context::Background(), kDrained));
+    ASSERT_TRUE(drainCv_.wait_for(lock, std::chrono::seconds(30), [&] { return drained_ > seen; }));
+  }
+  // Delivers what the bus holds, then draws the frame that applies it.
+  void Deliver() {
+    Drain();
+    Frame();
+  }
+  void Frame() {
+    auto drawn = driver_->Frame([&](toolkit::Context& ctx) { window_->App().layoutFrame(ctx); });
+    ASSERT_TRUE(drawn) << drawn.error().Message();
+  }
+  template <typename Payload>
+  void Publish(const events::Topic<Payload>& topic, Payload payload) {
+    ASSERT_TRUE(events::Publish(*bus_, Context::Background(), topic, std::move(payload)));
+  }
+  void Publish(const events::Topic<events::NoPayload>& topic) {
+    ASSERT_TRUE(events::Publish(*bus_, Context::Background(), topic));
+  }
+
+  testsupport::TempDir home_;
+  testsupport::ScopedEnv env_;
+  testsupport::CapturedLog log_;
+  std::shared_ptr<store::SQLiteStore> db_;
+  std::shared_ptr<config::Provider> config_;
+  std::unique_ptr<toolkit::testing::Headless> driver_;
+  static constexpr events::Topic<events::NoPayload> kDrained{"test.drained"};
+  std::shared_ptr<events::InMemoryBus> bus_;
+  std::mutex drainMu_;
+  std::condition_variable drainCv_;
+  int drained_ = 0;
+  std::shared_ptr<auth::AuthState> state_ = auth::NewAuthState();
+  std::unique_ptr<ComposedWindow> window_;
+  int closed_ = 0;
+};
+
+TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
+  struct Case {
+    const char* name;
+    Modules with;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}},
+      {"all", {.connect = true, .auth = true, .checkout = true, .incoming = true}},
+      {"all, read-only configuration",
+       {.connect = true, .auth = true, .checkout = true, .incoming = true, .readOnlyConfig = true}},
+      {"cloud link alone", {.connect = true}},
+      {"sign-in alone", {.auth = true}},
+      {"checkout alone", {.checkout = true}},
+      {"online orders alone", {.incoming = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::AppWindow& window = Make(c.with);
+    std::vector<std::string> expected;
+    for (const shell::ScreenInfo& screen : shell::kScreens) {
+      const bool tabsOrOffline = screen.ID == "saved_tabs" || screen.ID == "offline_orders";
+      if (!tabsOrOffline || c.with.checkout) expected.push_back(std::string(screen.ID) + " " + std::string(screen.Title));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> registered;
+    for (const auto& panel : window.Panels()) {
+      ASSERT_NE(dynamic_cast<shell::PlaceholderPanel*>(panel.get()), nullptr) << panel->ID();
+      registered.push_back(panel->ID() + " " + panel->Title());
+    }
+    EXPECT_THAT(registered, ElementsAreArray(expected));
+    EXPECT_EQ(window.activeID(), c.with.auth ? "" : "dashboard");
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
+TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
+  shell::AppWindow& window = Make({.connect = true, .auth = true, .checkout = true, .incoming = true});
+  Frame();
+  state_->SetSession("s", auth::UserInfo{.ID = "5", .FirstName = "Ann", .LastName = "Örn"},
+                     auth::StoreInfo{.ID = "7", .Name = "Main"});
+  Publish(kiosk::kUserLoggedIn, std::make_shared<const kiosk::UserLoggedInPayload>());
+  Publish(incoming_orders::kActionableChanged, incoming_orders::ActionableChangedPayload{.Count = 2});
+  Publish(incoming_orders::kActionableChanged, incoming_orders::ActionableChangedPayload{.Count = 5});
+  // Another payload type is ignored.
+  ASSERT_TRUE(bus_->Publish(Context::Background(), {std::string(incoming_orders::kActionableChanged.Name), 9}));
+  Publish(updater::kUpdateAvailable,
+          std::make_shared<const updater::UpdateAvailablePayload>(updater::UpdateAvailablePayload{
+              .Version = "2.0", .FileSizeHuman = "10 MB"}));
+  Publish(updater::kDownloadProgress, std::make_shared<const updater::DownloadProgressPayload>(
+                                          updater::DownloadProgressPayload{.Percent = 0.5}));
+  Drain();
+  EXPECT_FALSE(window.sidebar().IsLoggedIn) << "nothing before the frame";
+  Frame();
+  const shell::Sidebar& sidebar = window.sidebar();
+  EXPECT_TRUE(sidebar.IsLoggedIn);
+  EXPECT_EQ(sidebar.UserName, "Ann Ö.");
+  EXPECT_EQ(sidebar.StoreName, "Main");
+  EXPECT_EQ(sidebar.UpdateState, UpdateBannerState::kDownloading);
+  EXPECT_EQ(sidebar.UpdateVersion, "2.0");
+  EXPECT_EQ(sidebar.UpdateProgress, 0.5);
+  const auto orders = std::find_if(sidebar.Items.begin(), sidebar.Items.end(),
+                                   [](const shell::NavItem& item) { return item.PanelID == "incoming_orders"; });
+  ASSERT_NE(orders, sidebar.Items.end());
+  EXPECT_EQ(orders->Badge, 5) << "the last count wins; the stray payload changed nothing";
+
+  Publish(updater::kUpdateReady, std::make_shared<const updater::UpdateReadyPayload>(
+                                     updater::UpdateReadyPayload{.Version = "2.0"}));
+  Publish(updater::kDownloadFailed, std::string("disk full"));
+  Deliver();
+  EXPECT_EQ(sidebar.UpdateState, UpdateBannerState::kFailed);
+  EXPECT_TRUE(sidebar.UpdateReady) << "a failed download keeps the ready update";
+  ASSERT_TRUE(bus_->Publish(Context::Background(), {std::string(updater::kDownloadFailed.Name), 3}));
+  Deliver();
+  EXPECT_EQ(sidebar.UpdateError, "") << "a failure that is not text reads as empty";
+  Publish(updater::kDownloadFailed, std::string(updater::kInstallFailedPrefix) + "no space");
+  Deliver();
+  EXPECT_FALSE(sidebar.UpdateReady);
+
+  // A sign-in the backend revokes ends in a sign-out, which resets the shell.
+  Publish(kiosk::kSessionRevoked);
+  Publish(kiosk::kUserLoggedOut);
+  Deliver();
+  EXPECT_FALSE(sidebar.IsLoggedIn);
+  EXPECT_EQ(sidebar.UserName, "");
+  EXPECT_EQ(sidebar.StoreName, "");
+  EXPECT_EQ(sidebar.Mode, "tools");
+  EXPECT_EQ(window.modeChosen(), "");
+}
+
+TEST_F(ComposeTest, TheUpdateCardAsksTheUpdater) {
+  shell::AppWindow& window = Make({});
+  std::mutex mu;
+  std::vector<std::string> asked;
+  for (const auto* topic : {&updater::kInstallRequested, &updater::kUpdateRequested}) {
+    events::Subscribe(*bus_, *topic, [&, name = std::string(topic->Name)](const Context&, const events::NoPayload&) {
+      std::lock_guard lock(mu);
+      asked.push_back(name);
+      return Ok();
+    });
+  }
+  shell::Sidebar& sidebar = window.sidebar();
+  sidebar.OnUpdateInstall();
+  EXPECT_EQ(sidebar.UpdateState, UpdateBannerState::kInstalling);
+  EXPECT_TRUE(sidebar.UpdateInstalling);
+  sidebar.UpdateError = "disk full";
+  sidebar.OnUpdateRetry();
+  EXPECT_EQ(sidebar.UpdateState, UpdateBannerState::kAvailable);
+  EXPECT_FALSE(sidebar.UpdateInstalling);
+  EXPECT_EQ(sidebar.UpdateError, "");
+  Drain();
+  std::lock_guard lock(mu);
+  EXPECT_THAT(asked, ElementsAreArray({"updater.install_requested", "updater.update_requested"}));
+}
+
+TEST(SignInEffectsTest, SidebarNames) {
+  struct Case {
+    std::string first, last, shown;
+  };
+  for (const Case& c : std::vector<Case>{{"Ann", "Lind", "Ann L."},
+                                         {"Ann", "Örn", "Ann Ö."},
+                                         {"Ann", "", "Ann"},
+                                         {"", "Lind", "Lind"},
+                                         {"", "", ""}}) {
+    EXPECT_EQ(SidebarUserName(auth::UserInfo{.FirstName = c.first, .LastName = c.last}), c.shown) << c.first << c.last;
+  }
+}
+
+TEST(SignInEffectsTest, LoadedPermissionsPickTheMode) {
+  struct Case {
+    bool checkout, tools;
+    std::string last;
+    std::optional<std::string> mode;
+  };
+  const std::vector<Case> cases = {
+      {true, false, "tools", "checkout"},  // the only mode allowed wins over the last one
+      {false, true, "checkout", "tools"},
+      {true, true, "tools", "tools"},
+      {true, true, "checkout", "checkout"},
+      {true, true, "", "checkout"},  // both, no last mode
+      {false, false, "checkout", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ModeForPermissions(c.checkout, c.tools, c.last), c.mode) << c.checkout << c.tools << c.last;
+  }
+}
+
+TEST_F(ComposeTest, ServicesStartAndStopOnce) {
+  shell::AppWindow& window = Make({.connect = true});
+  ASSERT_TRUE(window.StartServices());
+  ASSERT_TRUE(window.StartServices()) << "a second start finds them running";
+  window.shutdown();
+  window.shutdown();
+  EXPECT_EQ(closed_, 1);
+  EXPECT_EQ(log_.WithMessage("cloud receipt handler started").size(), 1u);
+  EXPECT_EQ(log_.WithMessage("cloud receipt handler stopped").size(), 1u);
+  EXPECT_EQ(log_.WithMessage("receipt spooler stopped").size(), 1u);
+}
+
+TEST_F(ComposeTest, AStopDuringStartUpStartsNothing) {
+  shell::AppWindow& window = Make({.connect = true});
+  window.shutdown();
+  EXPECT_FALSE(window.StartServices());
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(log_.Has("cloud receipt handler started"));
+  EXPECT_FALSE(log_.Has("cloud receipt handler stopped"));
+}
+
+}  // namespace
+}  // namespace qb::compose

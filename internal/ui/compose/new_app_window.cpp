@@ -1,0 +1,121 @@
+#include "internal/ui/compose/new_app_window.h"
+
+#include "internal/config/provider.h"
+#include "internal/core/module.h"
+#include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/connect/client/auth_store.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/incoming_orders/module.h"
+#include "internal/ui/compose/print_pipeline.h"
+#include "internal/ui/compose/registration.h"
+#include "internal/ui/compose/sign_in_effects.h"
+#include "internal/ui/compose/update_banner.h"
+#include "internal/ui/compose/window_effects.h"
+#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/placeholder.h"
+#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/window_state.h"
+#include "internal/ui/toolkit/window.h"
+
+namespace qb::compose {
+namespace {
+
+constexpr toolkit::Point kMinWindowDp{800, 600};
+
+std::unique_ptr<shell::QuarnTheme> MakeTheme(const config::Provider& cfg, const logging::Logger& logger) {
+  const shell::ThemeMode mode = shell::ConfiguredMode(cfg.GetString("ui.theme"));
+  auto theme = shell::NewQuarnTheme(mode);
+  if (theme) return std::move(*theme);
+  logger.Error("failed to create theme, using defaults", {{"error", theme.error()}});
+  return shell::DefaultQuarnTheme(mode);
+}
+
+toolkit::WindowOptions OptionsFor(const shell::RestoredWindow& restored, const logging::Logger& logger) {
+  toolkit::WindowOptions options;
+  options.title = "Quarn Brenk";
+  options.minSizeDp = kMinWindowDp;
+  options.maximized = restored.maximized;
+  if (!restored.maximized) options.sizeDp = restored.sizeDp;
+  options.logger = logger;
+  return options;
+}
+
+// Pairing credentials that do not load count as not paired.
+bool Paired(connect::Module& connect) {
+  std::shared_ptr<connect::AuthStore> credentials = connect.AuthStore();
+  return credentials && credentials->Load(Context::Background()).has_value();
+}
+
+}  // namespace
+
+ComposedWindow::~ComposedWindow() = default;
+
+Status ComposedWindow::Run() {
+  return app_->Run([this](toolkit::FrameLayout layout) { return window_->Run(layout); });
+}
+
+Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, const MakeWindow& make) {
+  const logging::Logger& logger = config.Logger;
+  std::unique_ptr<ComposedWindow> composed(new ComposedWindow());
+  composed->theme_ = MakeTheme(*config.Config, logger);
+  const shell::RestoredWindow restored = shell::RestoreWindowState(shell::SettingsRows(*config.Store), logger);
+  auto window = make(OptionsFor(restored, logger), *composed->theme_);
+  if (!window) return Fail(Wrap(window.error(), "create window"));
+  composed->window_ = std::move(*window);
+
+  std::shared_ptr<auth::AuthState> staff = config.AuthModule ? config.AuthModule->State() : nullptr;
+  composed->print_ = std::make_unique<PrintPipeline>(PrintPipelineDeps{.Store = config.Store,
+                                                                       .EventBus = config.EventBus,
+                                                                       .Config = config.Config,
+                                                                       .Logger = logger,
+                                                                       .ConnectModule = config.ConnectModule,
+                                                                       .Staff = staff});
+  PrintPipeline& print = *composed->print_;
+  if (config.CheckoutModule) config.CheckoutModule->SetReceiptSpooler(print.ReceiptSpooler().get());
+
+  shell::AppWindowParts parts{.host = &composed->window_->Host(),
+                              .theme = composed->theme_.get(),
+                              .store = config.Store,
+                              .bus = config.EventBus,
+                              .logger = logger,
+                              .clock = &composed->clock_,
+                              .version = config.Version,
+                              .startTime = config.StartTime,
+                              .onClose = std::move(config.OnClose),
+                              .receiptSpooler = print.ReceiptSpooler(),
+                              .services = print.Services(),
+                              .restored = restored};
+  if (std::shared_ptr<auth::Module> auth = config.AuthModule) {
+    parts.signIn = shell::SignInParts{
+        .state = staff, .service = [auth] { return auth->Service(); }, .userPrefs = auth->UserPrefs()};
+  }
+  if (std::shared_ptr<connect::Module> connect = config.ConnectModule) {
+    parts.cloudHealthy = [connect] { return connect->HealthCheck().State == core::kHealthOK; };
+    parts.paired = Paired(*connect);
+  }
+  if (config.CheckoutModule) parts.offlineRepo = config.CheckoutModule->OfflineRepo();
+  composed->app_ = std::make_unique<shell::AppWindow>(std::move(parts));
+  shell::AppWindow& app = *composed->app_;
+
+  for (const shell::ScreenInfo& screen : PlaceholderScreens(config.CheckoutModule != nullptr)) {
+    app.RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
+  }
+
+  events::Bus& bus = *config.EventBus;
+  auto keep = [&](std::vector<events::UnsubscribeFunc> unsubs) {
+    for (auto& unsub : unsubs) composed->unsubs_.push_back(std::move(unsub));
+  };
+  if (config.AuthModule) keep(FollowSignIn(app, bus, config.AuthModule));
+  if (std::shared_ptr<incoming_orders::Module> orders = config.IncomingOrdersModule) {
+    keep({FollowActionableOrders(app, bus)});
+    if (config.Config->GetBool("incoming_orders.raise_window_on_alert")) RaiseOnAlert(app, *orders);
+  }
+  if (config.CheckoutModule) keep({FollowOfflineSales(app, bus)});
+  if (config.ConnectModule) keep(FollowPairing(app, bus));
+  keep(FollowUpdates(app, bus));
+  WireUpdateActions(app, bus, logger);
+  return composed;
+}
+
+}  // namespace qb::compose

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "internal/base/error.h"
+#include "internal/clock/real_clock.h"
+#include "internal/events/bus.h"
+#include "internal/ui/compose/app_window_config.h"
+#include "internal/ui/compose/host_window.h"
+
+namespace qb::shell {
+class AppWindow;
+class QuarnTheme;
+}  // namespace qb::shell
+
+namespace qb::compose {
+
+class PrintPipeline;
+
+// The windowed program's window with everything it was built from: the
+// theme, the print stack, the host window and the shell over them, and the
+// bus subscriptions through which the shell follows the modules.
+class ComposedWindow {
+ public:
+  ~ComposedWindow();
+  ComposedWindow(const ComposedWindow&) = delete;
+  ComposedWindow& operator=(const ComposedWindow&) = delete;
+
+  shell::AppWindow& App() { return *app_; }
+
+  // Draws frames on this thread, the one that made the window, until the
+  // window closes; the shutdown has run by then.
+  [[nodiscard]] Status Run();
+
+ private:
+  friend Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, const MakeWindow& make);
+  ComposedWindow() = default;
+
+  clock::RealClock clock_;
+  std::unique_ptr<shell::QuarnTheme> theme_;
+  std::unique_ptr<PrintPipeline> print_;
+  std::unique_ptr<HostWindow> window_;
+  std::unique_ptr<shell::AppWindow> app_;
+  // Kept and never called: the window follows the bus for its whole life.
+  std::vector<events::UnsubscribeFunc> unsubs_;
+};
+
+// Builds the window over the prepared core and its modules, starting
+// nothing. Every part that fails is logged and left out; only a window that
+// cannot be made fails it, with the platform's reason.
+//
+// What an absent module switches off:
+//   cloud link   the cloud receipt handler, the connection state, the
+//                revoked and renamed device (the till counts as paired), the
+//                paired store and device in print attributions
+//   sign-in      the sign-in effects (the window starts on the dashboard),
+//                the staff in print attributions and the handler's store name
+//   checkout     the open-tabs and offline-sales screens, the offline badge,
+//                the receipts of sales
+//   online orders the orders badge and the raised window on an alert
+[[nodiscard]] Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, const MakeWindow& make);
+
+}  // namespace qb::compose

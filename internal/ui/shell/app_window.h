@@ -1,0 +1,225 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/base/error.h"
+#include "internal/clock/clock.h"
+#include "internal/clock/task_pool.h"
+#include "internal/logging/logger.h"
+#include "internal/ui/components/motion.h"
+#include "internal/ui/shell/app_mode.h"
+#include "internal/ui/shell/gate_screens.h"
+#include "internal/ui/shell/lifecycle.h"
+#include "internal/ui/shell/main_layout.h"
+#include "internal/ui/shell/nav_history.h"
+#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/settings_rows.h"
+#include "internal/ui/shell/sidebar.h"
+#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/window_state.h"
+#include "internal/ui/toolkit/frame.h"
+#include "internal/ui/toolkit/window_host.h"
+
+namespace qb::auth {
+class AuthState;
+class Service;
+class UserPrefsRepo;
+}  // namespace qb::auth
+namespace qb::events {
+class Bus;
+}
+namespace qb::offline_orders {
+class Repo;
+}
+namespace qb::print {
+class ReceiptSpooler;
+}
+namespace qb::store {
+class Store;
+}
+
+namespace qb::shell {
+
+// What the window uses of the staff sign-in module.
+struct SignInParts {
+  std::shared_ptr<auth::AuthState> state;
+  // The sign-in service; none until the module has started.
+  std::function<std::shared_ptr<auth::Service>()> service;
+  std::shared_ptr<auth::UserPrefsRepo> userPrefs;  // may be absent
+};
+
+// What the window is built from. Everything but the host, the theme, the
+// store and the clock may be absent, and switches off what depends on it.
+struct AppWindowParts {
+  // Outlives the window and the tasks it hands out.
+  toolkit::WindowHost* host = nullptr;
+  QuarnTheme* theme = nullptr;  // outlives the window
+  std::shared_ptr<store::Store> store;
+  std::shared_ptr<events::Bus> bus;
+  logging::Logger logger = logging::Discard();
+  clock::Clock* clock = nullptr;  // the size debounce
+  std::string version;
+  clock::SystemTime startTime{};  // the dashboard's uptime counts from here
+  std::function<void()> onClose;  // called last by shutdown
+  std::optional<SignInParts> signIn;
+  // Whether the cloud link reports itself healthy; absent without it.
+  std::function<bool()> cloudHealthy;
+  std::shared_ptr<print::ReceiptSpooler> receiptSpooler;
+  std::shared_ptr<offline_orders::Repo> offlineRepo;
+  WindowServices services;
+  // The window state as RestoreWindowState read it, before the window was
+  // made with it.
+  RestoredWindow restored;
+  // Drawn above the active screen, in this order.
+  std::vector<std::shared_ptr<Banner>> banners;
+  std::shared_ptr<ModeChoiceScreen> modeScreen;
+  std::shared_ptr<PairingScreen> pairingScreen;
+  std::shared_ptr<SignInScreen> signInScreen;
+  bool paired = true;
+  // Where blocking work runs; null: a bounded pool the window owns.
+  clock::TaskRunner* tasks = nullptr;
+};
+
+// The running window: it chooses each frame between the mode choice, the
+// pairing, the sign-in screen and the main layout; navigates between the
+// registered screens with a history; keeps the theme and the window's size;
+// and starts and stops the services it was given.
+//
+// Everything runs on the UI thread (the thread that made the window and runs
+// its loop) unless it says otherwise. Other threads reach it through
+// PostEffect, SetPaired, RequestAttention, Show and shutdown.
+class AppWindow {
+ public:
+  // Restores the window state and the stored theme, and counts the offline
+  // badge.
+  explicit AppWindow(AppWindowParts parts);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  // Starts the services on this thread, unless a shutdown came first (then
+  // false). Run starts them when this was not called before.
+  bool StartServices() { return lifecycle_.Start(); }
+  // Starts the services (nothing, and returns at once, after a shutdown),
+  // then draws frames through `loop` (the host's frame loop) on this thread
+  // until it returns; shuts down and returns the loop's result.
+  using FrameLoop = toolkit::FunctionRef<Status(toolkit::FrameLayout)>;
+  [[nodiscard]] Status Run(FrameLoop loop);
+  // Any thread.
+  void Show();
+  // Any thread: raises the window and asks for attention unless it has the
+  // focus.
+  void RequestAttention();
+  // Any thread, once: stops the services on the calling thread, asks the
+  // host to close, then calls onClose. Later calls wait for the first.
+  void shutdown();
+
+  // One frame: the screen the window is in, drawn with the theme.
+  toolkit::Dimensions layoutFrame(toolkit::Context& ctx);
+
+  // Any thread: `effect` runs on the UI thread at the next frame start, in
+  // the order effects were posted, before the screen is chosen. Bus handlers
+  // reach the window this way.
+  void PostEffect(std::move_only_function<void(AppWindow&)> effect);
+  // Any thread.
+  void SetPaired(bool paired);
+  // Where screens run their blocking work; results come back through the
+  // host's FrameQueue.
+  clock::TaskRunner& Tasks() { return *tasks_; }
+  toolkit::WindowHost& Host() { return host_; }
+
+  // Screens and navigation. Any thread may register.
+  void RegisterPanel(std::shared_ptr<Panel> panel);
+  // The registered screens, by ID.
+  std::vector<std::shared_ptr<Panel>> Panels();
+  void switchPanel(std::string_view id) { switchPanelWithHistory(id, true); }
+  void switchPanelWithHistory(std::string_view id, bool record);
+  void handleGlobalKeys(const toolkit::Context& ctx);
+  void navigateBack();
+  void navigateForward();
+
+  void toggleTheme();
+  void setThemeMode(const ThemeMode& mode);
+
+  // The sidebar's and the register's actions.
+  void handleSwitchUser();
+  void handleSwitchStore();
+  void handleChangeMode();
+  void handleModeSwitch(const AppMode& mode);
+  void handleReprintLastReceipt();
+  void refreshOfflineBadge();
+  // Whether the signed-in staff member may switch modes (both permissions);
+  // the sidebar's switcher follows it.
+  void SetModeSwitchAllowed(bool allowed);
+  // A sign-in has finished: the store step asked for by handleSwitchStore
+  // is done.
+  void EndStoreSelection();
+
+  Sidebar& sidebar() { return *sidebar_; }
+  QuarnTheme& theme() { return theme_; }
+  const std::string& activeID() const { return activeID_; }
+  const AppMode& modeChosen() const { return modeChosen_; }
+  const NavHistory& history() const { return history_; }
+
+ private:
+  using Self = std::weak_ptr<AppWindow*>;
+  // Hands `apply` to the UI thread, where it runs unless the window is gone
+  // by then; from any thread, background tasks included.
+  static void deliver(toolkit::WindowHost& host, const Self& self, std::move_only_function<void(AppWindow&)> apply);
+  // Blocking work on the window's tasks; a task the pool refuses is logged.
+  void inBackground(const std::string& name, std::function<void()> work);
+  void enterMode(const AppMode& mode);
+  toolkit::Dimensions layoutMain(toolkit::Context& ctx);
+  std::shared_ptr<Panel> panel(std::string_view id);
+  bool signedIn() const;
+
+  toolkit::WindowHost& host_;
+  QuarnTheme& theme_;
+  logging::Logger logger_;
+  std::shared_ptr<store::Store> store_;
+  std::shared_ptr<events::Bus> bus_;
+  clock::SystemTime startTime_;
+  std::function<void()> onClose_;
+  std::optional<SignInParts> signIn_;
+  std::function<bool()> cloudHealthy_;
+  std::shared_ptr<print::ReceiptSpooler> receiptSpooler_;
+  std::shared_ptr<offline_orders::Repo> offlineRepo_;
+  std::vector<std::shared_ptr<Banner>> banners_;
+  std::vector<Banner*> bannerViews_;
+  std::shared_ptr<ModeChoiceScreen> modeScreen_;
+  std::shared_ptr<PairingScreen> pairingScreen_;
+  std::shared_ptr<SignInScreen> signInScreen_;
+
+  std::unique_ptr<Sidebar> sidebar_;
+  std::mutex mu_;  // guards panels_
+  std::map<std::string, std::shared_ptr<Panel>, std::less<>> panels_;
+  std::string activeID_;
+  NavHistory history_;
+  components::Tween pageFX_;
+  toolkit::Metric lastMetric_{0, 0};
+  AppMode modeChosen_;
+  bool modeEntryPending_ = false;  // chosen, its first screen not yet open
+  bool showStoreSelector_ = false;
+  bool modeSwitchAllowed_;
+  std::uint64_t badgeGeneration_ = 0;
+  std::atomic<bool> isPaired_;
+  std::atomic<bool> focused_{false};
+
+  std::unique_ptr<clock::TaskPool> ownTasks_;
+  clock::TaskRunner* tasks_;
+  std::unique_ptr<WindowStateWriter> stateWriter_;
+  Lifecycle lifecycle_;
+  // Work handed to the UI thread checks this first: the window may be gone.
+  std::shared_ptr<AppWindow*> self_ = std::make_shared<AppWindow*>(this);
+};
+
+}  // namespace qb::shell

@@ -1,0 +1,53 @@
+#include "internal/ui/shell/main_layout.h"
+
+#include <algorithm>
+
+#include "internal/ui/components/palette.h"
+#include "internal/ui/shell/screens.h"
+#include "internal/ui/toolkit/paint.h"
+
+namespace qb::shell {
+
+toolkit::Inset ContentInset(std::string_view activeID) {
+  if (activeID == kCheckoutScreen.ID) return toolkit::Inset::Uniform(16);
+  return {.top = 20, .right = 24, .bottom = 24, .left = 24};
+}
+
+toolkit::Color SidebarDividerColor(const toolkit::Theme& theme) {
+  toolkit::Color c = components::P(theme).Divider;
+  c.a = static_cast<std::uint8_t>(c.a >> 1);
+  return c;
+}
+
+int PageEntryOffsetPx(const toolkit::Context& ctx, float v) {
+  return static_cast<int>(static_cast<float>(ctx.Dp(kPageEntryShiftDp)) * (1 - v));
+}
+
+toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& theme, const MainLayoutParts& parts) {
+  const toolkit::Point size = ctx.constraints.max;
+  const toolkit::Dimensions side = toolkit::Place(ctx, {{0, size.y}, {size.x, size.y}}, {}, parts.sidebar);
+  const int dividerAt = side.size.x;
+  const int contentAt = dividerAt + ctx.Dp(1);
+  toolkit::Fill(ctx, {dividerAt, 0, contentAt, size.y}, SidebarDividerColor(theme));
+
+  const int contentWidth = std::max(size.x - contentAt, 0);
+  int top = 0;
+  for (Banner* banner : parts.banners) {
+    const toolkit::Dimensions d =
+        toolkit::Place(ctx, toolkit::Constraints::Loose({contentWidth, size.y - top}), {contentAt, top},
+                       [&](toolkit::Context& c) { return banner->Layout(c, theme); });
+    top += d.size.y;
+  }
+  if (parts.active != nullptr) {
+    const float v = parts.pageEntry->Value(ctx, 1, kPageEntryDuration);
+    const toolkit::Inset inset = ContentInset(parts.activeID);
+    const toolkit::Point area{contentWidth, std::max(size.y - top, 0)};
+    toolkit::Place(ctx, toolkit::Constraints::Exact(area), {contentAt + PageEntryOffsetPx(ctx, v), top},
+                   [&](toolkit::Context& c) {
+                     return inset.Layout(c, [&](toolkit::Context& inner) { return parts.active->Layout(inner, theme); });
+                   });
+  }
+  return {size, 0};
+}
+
+}  // namespace qb::shell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "internal/ui/components/motion.h"
+#include "internal/ui/shell/panel.h"
+#include "internal/ui/toolkit/layout.h"
+
+namespace qb::shell {
+
+// A strip above the active screen (incoming orders, duties), at its own
+// height; one that has nothing to say draws nothing.
+class Banner {
+ public:
+  virtual ~Banner() = default;
+  virtual toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) = 0;
+};
+
+// What the main layout is made of this frame.
+struct MainLayoutParts {
+  toolkit::Widget sidebar;  // at its own width
+  std::span<Banner* const> banners;
+  std::string_view activeID;
+  Panel* active = nullptr;  // null: the content area stays empty
+  components::Tween* pageEntry = nullptr;
+};
+
+// The active screen slides in from the right by this much and for this long.
+inline constexpr float kPageEntryShiftDp = 8;
+inline constexpr components::Nanoseconds kPageEntryDuration = std::chrono::milliseconds(160);
+
+// The space around the active screen: the register's is even.
+toolkit::Inset ContentInset(std::string_view activeID);
+// The rule between sidebar and content: the palette's divider at half its alpha.
+toolkit::Color SidebarDividerColor(const toolkit::Theme& theme);
+// The page-entry shift in whole pixels at the tween's value `v`.
+int PageEntryOffsetPx(const toolkit::Context& ctx, float v);
+
+// A row of the sidebar, a 1 dp divider the full height, and the content: the
+// banners, then the active screen in the rest, inset and shifted by the
+// page-entry offset.
+toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& theme, const MainLayoutParts& parts);
+
+}  // namespace qb::shell

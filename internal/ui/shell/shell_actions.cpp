@@ -1,0 +1,70 @@
+#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/service.h"
+#include "internal/modules/auth/user_prefs_repo.h"
+#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/offline_badge.h"
+#include "internal/ui/shell/receipt_reprint.h"
+#include "internal/ui/shell/screens.h"
+
+namespace qb::shell {
+
+void AppWindow::handleSwitchUser() {
+  if (!signIn_) return;
+  std::shared_ptr<auth::Service> service = signIn_->service ? signIn_->service() : nullptr;
+  if (!service) return;
+  // A backend call: the logged-out event it ends with resets the shell.
+  inBackground("shell.signOut", [service] { service->SignOut(Context::Background()); });
+}
+
+void AppWindow::handleSwitchStore() {
+  if (!signInScreen_ || !signIn_) return;
+  showStoreSelector_ = true;
+  signInScreen_->ShowStoreSelector();
+  host_.RequestRedraw();
+}
+
+void AppWindow::EndStoreSelection() {
+  showStoreSelector_ = false;
+  host_.RequestRedraw();
+}
+
+void AppWindow::handleChangeMode() {
+  modeChosen_.clear();
+  if (modeScreen_) modeScreen_->Reset();
+  host_.RequestRedraw();
+}
+
+void AppWindow::handleModeSwitch(const AppMode& mode) {
+  // The sidebar's link enters the mode, so the pairing and sign-in gates
+  // apply to it and the next frame keeps it.
+  modeChosen_ = mode;
+  host_.RequestRedraw();
+  if (!signIn_ || !signIn_->userPrefs || !signIn_->state->IsAuthenticated()) return;
+  const std::optional<auth::UserInfo> user = signIn_->state->User();
+  if (!user) return;
+  inBackground("shell.recordMode", [prefs = signIn_->userPrefs, key = user->PreferenceKey(), mode] {
+    (void)prefs->SetLastMode(Context::Background(), key, mode);
+  });
+}
+
+void AppWindow::handleReprintLastReceipt() {
+  if (!receiptSpooler_) return;
+  inBackground("shell.reprintLastReceipt",
+               [spooler = receiptSpooler_, logger = logger_] { ReprintLastReceipt(*spooler, logger); });
+}
+
+void AppWindow::refreshOfflineBadge() {
+  if (!offlineRepo_) return;
+  // Only the latest count lands: an older one finishing late is dropped.
+  const std::uint64_t generation = ++badgeGeneration_;
+  inBackground("shell.offlineBadge", [repo = offlineRepo_, &host = host_, self = Self(self_), generation] {
+    const std::int64_t count = OfflineBadgeCount(*repo);
+    deliver(host, self, [generation, count](AppWindow& window) {
+      if (generation != window.badgeGeneration_) return;
+      window.sidebar_->SetBadge(kOfflineOrdersScreen.ID, static_cast<int>(count));
+      window.host_.RequestRedraw();
+    });
+  });
+}
+
+}  // namespace qb::shell
