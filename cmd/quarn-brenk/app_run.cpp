@@ -158,6 +158,7 @@ Result<std::unique_ptr<compose::ComposedWindow>> WindowedRun::MakeWindow(clock::
                                 .Version = DisplayVersion(build::kVersion, build::kCommit),
                                 .StartTime = start_time,
                                 .OnClose = [this] { OnClose(); },
+                                .RunContext = signals_.context(),
                                 .ConnectModule = modules_.Connect,
                                 .AuthModule = modules_.Auth,
                                 .CheckoutModule = modules_.Checkout,

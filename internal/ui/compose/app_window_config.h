@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "internal/base/context.h"
 #include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
 
@@ -43,6 +44,9 @@ struct AppWindowConfig {
   std::string Version;  // the display version
   clock::SystemTime StartTime{};
   std::function<void()> OnClose;  // called last by the window's shutdown
+  // What the modules run under: a pairing made in the window starts the
+  // cloud link's loops under it, so that they end with the program.
+  Context RunContext = Context::Background();
   std::shared_ptr<connect::Module> ConnectModule;
   std::shared_ptr<auth::Module> AuthModule;
   std::shared_ptr<checkout::Module> CheckoutModule;

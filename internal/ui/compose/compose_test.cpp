@@ -18,6 +18,7 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/incoming_orders/topics.h"
 #include "internal/modules/kiosk/topics.h"
@@ -27,6 +28,7 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
+#include "internal/ui/shell/settings_rows.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
@@ -135,6 +137,20 @@ class ComposeTest : public ::testing::Test {
     auto drawn = driver_->Frame([&](toolkit::Context& ctx) { window_->App().layoutFrame(ctx); });
     ASSERT_TRUE(drawn) << drawn.error().Message();
   }
+  bool Shows(std::string_view text) const {
+    const auto& items = driver_->Record().items;
+    return std::any_of(items.begin(), items.end(), [&](const toolkit::DrawnItem& item) {
+      return item.kind == toolkit::DrawnItem::Kind::kText && item.text == text;
+    });
+  }
+  void ClickOn(std::string_view what) {
+    for (const auto& area : driver_->Record().areas) {
+      if (area.description != what) continue;
+      driver_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
+      return;
+    }
+    ADD_FAILURE() << "no area " << what;
+  }
   template <typename Payload>
   void Publish(const events::Topic<Payload>& topic, Payload payload) {
     ASSERT_TRUE(events::Publish(*bus_, Context::Background(), topic, std::move(payload)));
@@ -190,6 +206,15 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
     }
     EXPECT_THAT(registered, ElementsAreArray(expected));
     EXPECT_EQ(window.activeID(), c.with.auth ? "" : "dashboard");
+    // An unpaired till: the mode choice first, then the pairing with a cloud
+    // link; without one it counts as paired.
+    Frame();
+    EXPECT_TRUE(Shows("Select mode"));
+    ClickOn("Tools");
+    Frame();
+    Frame();
+    EXPECT_FALSE(Shows("Select mode"));
+    EXPECT_EQ(Shows("Welcome to Quarn Brenk"), c.with.connect);
     bus_->Stop();
     window_.reset();
     StartBus();
@@ -248,6 +273,33 @@ TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
   EXPECT_EQ(sidebar.StoreName, "");
   EXPECT_EQ(sidebar.Mode, "tools");
   EXPECT_EQ(window.modeChosen(), "");
+}
+
+TEST_F(ComposeTest, ASignOutAndARevokedDeviceAskForTheModeAgain) {
+  struct Case {
+    const char* name;
+    Modules with;
+    const events::Topic<events::NoPayload>& topic;
+  };
+  const Case cases[] = {{"signed out", {.auth = true}, kiosk::kUserLoggedOut},
+                        {"revoked", {.connect = true}, connect::kDeviceRevoked}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::SettingsRows rows(*db_);
+    ASSERT_TRUE(rows.Write("ui.last_mode", "tools"));
+    ASSERT_TRUE(rows.Write("ui.remember_mode", "true"));
+    Make(c.with);
+    Frame();
+    EXPECT_FALSE(Shows("Select mode")) << "the remembered mode";
+    Publish(c.topic);
+    Deliver();
+    EXPECT_TRUE(Shows("Select mode"));
+    EXPECT_TRUE(testsupport::Eventually([&] { return rows.Read("ui.remember_mode") == "false"; }))
+        << "the screen forgets the remembered mode";
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 TEST_F(ComposeTest, TheUpdateCardAsksTheUpdater) {

@@ -22,6 +22,9 @@ namespace qb::compose {
 namespace {
 
 constexpr toolkit::Point kMinWindowDp{800, 600};
+// The window's own few tasks, each screen's loads and the pairing attempts.
+constexpr std::size_t kWindowWorkers = 2;
+constexpr std::size_t kWindowQueue = 64;
 
 std::unique_ptr<shell::QuarnTheme> MakeTheme(const config::Provider& cfg, const logging::Logger& logger) {
   const shell::ThemeMode mode = shell::ConfiguredMode(cfg.GetString("ui.theme"));
@@ -49,7 +52,9 @@ bool Paired(connect::Module& connect) {
 
 }  // namespace
 
-ComposedWindow::~ComposedWindow() = default;
+ComposedWindow::~ComposedWindow() {
+  if (tasks_) tasks_->Stop();
+}
 
 Status ComposedWindow::Run() {
   return app_->Run([this](toolkit::FrameLayout layout) { return window_->Run(layout); });
@@ -90,6 +95,17 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     parts.signIn = shell::SignInParts{
         .state = staff, .service = [auth] { return auth->Service(); }, .userPrefs = auth->UserPrefs()};
   }
+  composed->tasks_ = std::make_unique<clock::TaskPool>(kWindowWorkers, kWindowQueue);
+  parts.tasks = composed->tasks_.get();
+  composed->gates_ = NewGateScreens({.store = config.Store,
+                                     .connect = config.ConnectModule,
+                                     .window = composed->window_->Host(),
+                                     .logger = logger,
+                                     .tasks = *composed->tasks_,
+                                     .runContext = config.RunContext,
+                                     .onPaired = [window = composed.get()] { window->App().SetPaired(true); }});
+  parts.modeScreen = composed->gates_.mode;
+  parts.pairingScreen = composed->gates_.pairing;
   if (std::shared_ptr<connect::Module> connect = config.ConnectModule) {
     parts.cloudHealthy = [connect] { return connect->HealthCheck().State == core::kHealthOK; };
     parts.paired = Paired(*connect);

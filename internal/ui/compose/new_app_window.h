@@ -5,8 +5,10 @@
 
 #include "internal/base/error.h"
 #include "internal/clock/real_clock.h"
+#include "internal/clock/task_pool.h"
 #include "internal/events/bus.h"
 #include "internal/ui/compose/app_window_config.h"
+#include "internal/ui/compose/gate_screens.h"
 #include "internal/ui/compose/host_window.h"
 
 namespace qb::shell {
@@ -41,6 +43,10 @@ class ComposedWindow {
   std::unique_ptr<shell::QuarnTheme> theme_;
   std::unique_ptr<PrintPipeline> print_;
   std::unique_ptr<HostWindow> window_;
+  // The window's blocking work; stopped first, as a pairing attempt ends by
+  // marking the window paired.
+  std::unique_ptr<clock::TaskPool> tasks_;
+  GateScreens gates_;
   std::unique_ptr<shell::AppWindow> app_;
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
@@ -51,9 +57,10 @@ class ComposedWindow {
 // cannot be made fails it, with the platform's reason.
 //
 // What an absent module switches off:
-//   cloud link   the cloud receipt handler, the connection state, the
-//                revoked and renamed device (the till counts as paired), the
-//                paired store and device in print attributions
+//   cloud link   the pairing screen, the cloud receipt handler, the
+//                connection state, the revoked and renamed device (the till
+//                counts as paired), the paired store and device in print
+//                attributions
 //   sign-in      the sign-in effects (the window starts on the dashboard),
 //                the staff in print attributions and the handler's store name
 //   checkout     the open-tabs and offline-sales screens, the offline badge,
