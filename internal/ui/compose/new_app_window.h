@@ -9,6 +9,9 @@
 #include "internal/ui/compose/app_window_config.h"
 #include "internal/ui/compose/host_window.h"
 
+namespace qb::dashboard {
+class DashboardPanel;
+}
 namespace qb::shell {
 class AppWindow;
 class QuarnTheme;
@@ -42,6 +45,9 @@ class ComposedWindow {
   std::unique_ptr<PrintPipeline> print_;
   std::unique_ptr<HostWindow> window_;
   std::unique_ptr<shell::AppWindow> app_;
+  // Its bus handlers reach the host and the print repositories: they end
+  // before those go, however long the screen itself is held.
+  std::shared_ptr<dashboard::DashboardPanel> dashboard_;
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };
