@@ -88,16 +88,14 @@ endfunction()
 #   of GoogleTest/GMock, nlohmann/json, fmt and the standard library;
 # - benchmarks keep their optimisation (they time code of their own beside
 #   the libraries') but not their debug information.
+# All of them may leave fields out of designated initializers: their records
+# name only the fields a case needs.
 # The rules go by name and folder, so that new packages need no entry here.
 function(qb_tune_test_side)
   # What decides the header's definitions; a target that uses the header
   # must have the same (GCC refuses it otherwise, with a warning).
   set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
-  # Test executables whose files still define the same helpers in their
-  # anonymous namespaces (or overloads that become ambiguous side by side),
-  # so that they cannot share a translation unit yet.
-  set(qb_not_unity_safe analytics_test checkout_cart_test checkout_orders_test checkout_pos_pay_test checkout_voids_test
-    clock_test connect_mirrors_test connect_test incoming_orders_test print_layouts_test store_test ui_toolkit_test)
+  set(qb_test_side_warnings -Wno-missing-field-initializers)
   if(QB_BUILD_TESTS)
     qb_test_pch_target()
   endif()
@@ -110,16 +108,37 @@ function(qb_tune_test_side)
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${dir}")
     if(type STREQUAL EXECUTABLE AND target MATCHES "_test$")
-      target_compile_options(${target} PRIVATE -O0 -g0)
-      if(NOT target IN_LIST qb_not_unity_safe)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-      endif()
+      target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
       target_precompile_headers(${target} REUSE_FROM qb_test_pch)
       target_link_libraries(${target} PRIVATE ${qb_test_pch_usage})
     elseif(dir MATCHES "^tests/")
-      target_compile_options(${target} PRIVATE -O0 -g0)
+      target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
     elseif(dir MATCHES "^bench(/|$)")
-      target_compile_options(${target} PRIVATE -g0)
+      target_compile_options(${target} PRIVATE -g0 ${qb_test_side_warnings})
+    endif()
+  endforeach()
+endfunction()
+
+# qb_tune_libraries()
+#
+# Called once every target is declared. The libraries compile in unity
+# batches of 8 files, whatever the build type: most of a unit's time goes to
+# the headers it shares with its neighbours (the standard library, fmt,
+# nlohmann/json) and to the templates it instantiates from them, which a
+# batch parses and compiles once. A file of a batch is not the unit's main
+# file, so GCC would take the types it defines beside an anonymous
+# namespace's for types of a header.
+function(qb_tune_libraries)
+  # Libraries whose files still define the same names in their anonymous
+  # namespaces, so that they cannot share a translation unit yet.
+  set(qb_libraries_apart qb_connect_mirrors qb_gallery_scenes qb_print)
+  qb_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL STATIC_LIBRARY AND NOT target IN_LIST qb_libraries_apart)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
 endfunction()

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Configures and builds into build/, or with --sanitize into build-sanitize/
-# (AddressSanitizer and UBSan), or with --tsan into build-tsan/
-# (ThreadSanitizer).
+# Configures and builds into build/ the program and the test suite for a test
+# run (RelWithDebInfo without debug information), or with --program into
+# build-program/ with it (the program that tools/run.sh starts), or with
+# --sanitize into build-sanitize/ (AddressSanitizer and UBSan), or with --tsan
+# into build-tsan/ (ThreadSanitizer). Further arguments go to the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build"
-extra=()
+extra=(-DQB_DEBUG_INFO=OFF)
 case "${1:-}" in
+  --program)
+    build_dir="$root/build-program"
+    extra=(-DQB_DEBUG_INFO=ON)
+    shift
+    ;;
   --sanitize)
     build_dir="$root/build-sanitize"
-    extra+=(-DQB_SANITIZE=ON)
+    extra=(-DQB_DEBUG_INFO=ON -DQB_SANITIZE=ON)
     shift
     ;;
   --tsan)
     build_dir="$root/build-tsan"
-    extra+=(-DQB_TSAN=ON)
+    extra=(-DQB_DEBUG_INFO=ON -DQB_TSAN=ON)
     shift
     ;;
 esac

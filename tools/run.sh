@@ -3,5 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
-build_dir=$("$root/tools/build.sh" --target quarn-brenk | tail -n 1)
+build_dir=$("$root/tools/build.sh" --program --target quarn-brenk | tail -n 1)
 exec "$build_dir/cmd/quarn-brenk/quarn-brenk" "$@"

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Positive waits are bounded so that a fault fails the test instead of hanging it.
-Context Bounded() { return WithTimeout(Context::Background(), 10s).first; }
+Context WaitBound() { return WithTimeout(Context::Background(), 10s).first; }
 
 // True when no tick is waiting: a wait that has to block ends at a short deadline.
 bool NoTickWaiting(Ticker& ticker) {
@@ -30,15 +30,15 @@ TEST(TickerTest, TicksEveryPeriodKeepingPhaseAndKeepsOnlyOneMissedTick) {
   clock.Advance(9s);
   EXPECT_TRUE(NoTickWaiting(ticker));
   clock.Advance(6s);  // tick at 10 s, taken late at 15 s
-  EXPECT_TRUE(ticker.Wait(Bounded()));
+  EXPECT_TRUE(ticker.Wait(WaitBound()));
   clock.Advance(5s);  // the next comes at 20 s, not 25 s
-  EXPECT_TRUE(ticker.Wait(Bounded()));
+  EXPECT_TRUE(ticker.Wait(WaitBound()));
 
   clock.Advance(35s);  // ticks at 30, 40 and 50 s while nobody took them
-  EXPECT_TRUE(ticker.Wait(Bounded()));
+  EXPECT_TRUE(ticker.Wait(WaitBound()));
   EXPECT_TRUE(NoTickWaiting(ticker));
   clock.Advance(5s);  // 60 s
-  EXPECT_TRUE(ticker.Wait(Bounded()));
+  EXPECT_TRUE(ticker.Wait(WaitBound()));
 }
 
 TEST(TickerTest, WaitOnAnotherThreadEndsWithTheContext) {
@@ -51,7 +51,7 @@ TEST(TickerTest, WaitOnAnotherThreadEndsWithTheContext) {
   ASSERT_FALSE(status) << "an ended context wins over a waiting tick";
   EXPECT_TRUE(Is(status.error(), ErrCanceled));
 
-  EXPECT_TRUE(ticker.Wait(Bounded())) << "the tick is still there for a live context";
+  EXPECT_TRUE(ticker.Wait(WaitBound())) << "the tick is still there for a live context";
   auto [live, cancel_live] = WithCancel(Context::Background());
   std::promise<Status> result;
   std::jthread waiter([&, live = live] { result.set_value(ticker.Wait(live)); });
@@ -81,8 +81,8 @@ TEST(TickerTest, StopEndsTheTicksAndDropsAWaitingOne) {
 TEST(TickerTest, TicksOnTheRealClock) {
   RealClock clock;
   Ticker ticker(clock, 5ms);
-  EXPECT_TRUE(ticker.Wait(Bounded()));
-  EXPECT_TRUE(ticker.Wait(Bounded()));
+  EXPECT_TRUE(ticker.Wait(WaitBound()));
+  EXPECT_TRUE(ticker.Wait(WaitBound()));
 }
 
 }  // namespace

@@ -29,15 +29,15 @@ TEST(ValueTest, ConvertsFromCppValues) {
   EXPECT_EQ(Value(Blob{1, 2}).Type(), ValueType::kBlob);
 }
 
-Fields Row(std::vector<Value> values) {
+Fields FieldsOf(std::vector<Value> values) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < values.size(); ++i) names.push_back("c" + std::to_string(i));
   return Fields(std::move(values), std::make_shared<const std::vector<std::string>>(std::move(names)));
 }
 
 TEST(FieldsTest, TypedReadsConvertOrFail) {
-  const Fields row = Row({Value(), Value(42), Value(3.0), Value(2.5), Value("17"), Value("4x"), Value(Blob{'h', 'i'}),
-                          Value(300), Value(-1), Value(2)});
+  const Fields row = FieldsOf({Value(), Value(42), Value(3.0), Value(2.5), Value("17"), Value("4x"),
+                               Value(Blob{'h', 'i'}), Value(300), Value(-1), Value(2)});
   EXPECT_EQ(row.Get<std::int64_t>(1), 42);
   EXPECT_EQ(row.Get<std::int64_t>(2), 3);   // integral real
   EXPECT_EQ(row.Get<std::int64_t>(4), 17);  // integer text
@@ -55,12 +55,12 @@ TEST(FieldsTest, TypedReadsConvertOrFail) {
   EXPECT_FALSE(row.Get<Blob>(1));
   EXPECT_FALSE(row.Get<bool>(1));  // 42 is no bool
   EXPECT_FALSE(row.Get<bool>(9));
-  EXPECT_EQ(Row({Value(1)}).Get<bool>(0), true);
-  EXPECT_EQ(Row({Value(0)}).Get<bool>(0), false);
+  EXPECT_EQ(FieldsOf({Value(1)}).Get<bool>(0), true);
+  EXPECT_EQ(FieldsOf({Value(0)}).Get<bool>(0), false);
 }
 
 TEST(FieldsTest, NullNeedsAnOptional) {
-  const Fields row = Row({Value(), Value("x")});
+  const Fields row = FieldsOf({Value(), Value("x")});
   for (auto read : {row.Get<std::int64_t>(0).error(), row.Get<std::string>(0).error(), row.Get<bool>(0).error()}) {
     EXPECT_THAT(read.Message(), HasSubstr("column 0 (c0): cannot read NULL as"));
   }
@@ -72,7 +72,7 @@ TEST(FieldsTest, NullNeedsAnOptional) {
 }
 
 TEST(FieldsTest, ScanFillsEveryColumnInOrder) {
-  const Fields row = Row({Value(7), Value(), Value("note")});
+  const Fields row = FieldsOf({Value(7), Value(), Value("note")});
   std::int64_t id = 0;
   std::optional<double> weight = 1.0;
   std::string note;

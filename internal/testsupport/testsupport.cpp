@@ -96,22 +96,22 @@ logging::Logger CapturedLog::Logger() {
 }
 
 logging::Writer CapturedLog::Writer() {
-  return [this](std::string_view line) {
-    std::lock_guard lock(mu_);
-    lines_.emplace_back(line);
+  return [kept = kept_](std::string_view line) {
+    std::lock_guard lock(kept->mu);
+    kept->lines.emplace_back(line);
   };
 }
 
 std::vector<std::string> CapturedLog::Lines() const {
-  std::lock_guard lock(mu_);
-  return lines_;
+  std::lock_guard lock(kept_->mu);
+  return kept_->lines;
 }
 
 std::vector<std::string> CapturedLog::WithMessage(std::string_view message) const {
   std::string needle = "\"msg\":\"" + std::string(message) + "\"";
   std::vector<std::string> found;
-  std::lock_guard lock(mu_);
-  for (const auto& line : lines_) {
+  std::lock_guard lock(kept_->mu);
+  for (const auto& line : kept_->lines) {
     if (line.find(needle) != std::string::npos) found.push_back(line);
   }
   return found;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,8 +61,13 @@ void WriteFile(const std::filesystem::path& path, std::string_view text);
 std::optional<unsigned> ModeOf(const std::filesystem::path& path);
 
 // A JSON logger at debug level whose lines are kept for the test to read.
+// Its loggers share the lines, so a task that is left behind may still log
+// after the test (and this) has ended.
 class CapturedLog {
  public:
+  CapturedLog() = default;
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
   logging::Logger Logger();
   // The same sink for a logger that is built elsewhere.
   logging::Writer Writer();
@@ -71,8 +77,11 @@ class CapturedLog {
   bool Has(std::string_view message) const { return !WithMessage(message).empty(); }
 
  private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
+  struct Kept {
+    std::mutex mu;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<Kept> kept_ = std::make_shared<Kept>();
 };
 
 // Keeps every record whole, for tests that read levels and attributes back.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The cloud link of a headless run against the standalone fake backend: idle
 # while unpaired; once paired, the WebSocket dial with its headers, the REST
-# heartbeat, the configuration fetch, the acknowledgement of a pushed job, the WebSocket heartbeat,
+# heartbeat, the configuration fetch, a pushed job left unacknowledged (nothing
+# prints headless), the WebSocket heartbeat,
 # and the end of dialling after the backend revokes the device.
 set -uo pipefail
 bin=${1:?usage: cloud_link_test.sh <quarn-brenk> <qb-fake-backend>}
@@ -49,8 +50,11 @@ check "dial carries the device token" test "$(requests /ws/brenk/dev-e2e/ | head
 check "dial carries the app version" test -n "$(requests /ws/brenk/dev-e2e/ | head -n 1 | jq -r '.headers["X-App-Version"] // empty')"
 check "configuration fetched" wait_until requested /v1/api/brenk/config/
 check "REST heartbeat" wait_until requested /v1/api/brenk/heartbeat/
-check "pushed job acknowledged" wait_until frame_seen '^{"type":"job.ack","job_id":"job-77"}$'
 check "WebSocket heartbeat after 30 s" wait_until frame_seen '^{"type":"heartbeat"'
+# A headless till prints nothing, so a pushed job stays with the backend for
+# a till that does (the window path acknowledges it once its row is written).
+not_acked() { ! frame_seen '"type":"job.ack"'; }
+check "pushed job left unacknowledged" not_acked
 
 check "revocation handled" wait_until logged "$home/run2.log" '"msg":"device has been revoked by the server"'
 paired_rows() { test "$(sqlite3 "$data/brenk.db" 'SELECT COUNT(*) FROM brenk_auth')" -eq "$1"; }

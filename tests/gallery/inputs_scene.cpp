@@ -1,6 +1,7 @@
 #include <array>
 #include <string_view>
 
+#include "internal/ui/components/check_box.h"
 #include "internal/ui/components/code_input.h"
 #include "internal/ui/components/dropdown.h"
 #include "internal/ui/components/palette.h"
@@ -50,7 +51,7 @@ void InputsScene(Context& ctx, const Theme& theme) {
   for (std::size_t s = 0; s < kStates.size(); ++s) {
     Caption(ctx, theme, {ctx.Dp(kLeft + kColumn * static_cast<float>(s)), ctx.Dp(12)}, kStates[s]);
   }
-  const std::array<std::string_view, 5> rows = {"Text field", "Code input", "Stepper", "Toggle", "Dropdown"};
+  const std::array<std::string_view, 6> rows = {"Text field", "Code input", "Stepper", "Toggle", "Check box", "Dropdown"};
   for (std::size_t r = 0; r < rows.size(); ++r) {
     Caption(ctx, theme, {ctx.Dp(16), ctx.Dp(62.0f + kRow * static_cast<float>(r))}, rows[r]);
   }
@@ -88,12 +89,19 @@ void InputsScene(Context& ctx, const Theme& theme) {
       Cell(ctx, 3, col, ForState(s), [&](Context& c) { return toggle.Layout(c, theme); });
     }
     {
+      CheckBox check;
+      check.Label = "Remember";
+      check.LabelSp = 13;
+      check.Value = s == 1 || s == 3;
+      Cell(ctx, 4, col, ForState(s), [&](Context& c) { return check.Layout(c, theme); });
+    }
+    {
       // The focused column's dropdown is opened by a click; its list lies over the page.
       Dropdown dropdown;
       dropdown.Label = "Printer";
       dropdown.Items = {"Kitchen", "Bar", "Front counter"};
       dropdown.Selected = s == 0 ? -1 : 1;
-      Cell(ctx, 4, col, s == 2 ? State::kClicked : ForState(s), [&](Context& c) { return dropdown.Layout(c, theme); });
+      Cell(ctx, 5, col, s == 2 ? State::kClicked : ForState(s), [&](Context& c) { return dropdown.Layout(c, theme); });
     }
   }
 }

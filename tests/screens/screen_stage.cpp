@@ -4,6 +4,17 @@
 
 #include <string>
 
+#include "internal/clock/task_pool.h"
+#include "internal/config/file_provider.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/connect/module.h"
+#include "internal/platform/desktop.h"
+#include "internal/platform/key_store.h"
+#include "internal/testsupport/testsupport.h"
+#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/splash/splash_screen.h"
+#include "internal/ui/toolkit/testing/headless.h"
+#include "tests/fakes/http_fake.h"
 #include "internal/modules/print/jobs/label_job_repo.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/store/migrate.h"
@@ -11,7 +22,9 @@
 #include "internal/ui/components/type_scale.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
+#include "internal/ui/mode_screen/mode_screen.h"
 #include "internal/ui/shell/screens.h"
+#include "internal/ui/shell/settings_rows.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/toolkit/window.h"
@@ -26,6 +39,19 @@ constexpr ScreenScene kScenes[] = {
     {"checkout", {1280, 800}, "checkout", "checkout"},
 };
 
+constexpr ModeScene kModeScenes[] = {
+    {"mode", {1280, 800}, ""},
+    {"mode-last-used", {1280, 800}, "checkout"},
+    {"mode-narrow", {480, 800}, ""},
+    {"mode-narrow-last-used", {480, 800}, "tools"},
+};
+
+constexpr PairingScene kPairingScenes[] = {
+    {"pairing-idle", "", false},
+    {"pairing-running", "abc123", false},
+    {"pairing-error", "abc123", true},
+};
+
 // Runs each task at once, on the thread that hands it over.
 class InlineTasks final : public clock::TaskRunner {
  public:
@@ -38,8 +64,10 @@ class InlineTasks final : public clock::TaskRunner {
 }  // namespace
 
 std::span<const ScreenScene> Scenes() { return kScenes; }
+std::span<const ModeScene> ModeScenes() { return kModeScenes; }
+std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density) {
+Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, float density) {
   std::unique_ptr<ScreenStage> stage(new ScreenStage());
   std::error_code ec;
   std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-screens-XXXXXX").string();
@@ -60,38 +88,71 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, flo
       stage->theme_->Fonts());
   if (!window) return FailWrap(window.error(), "open window");
   stage->window_ = std::move(*window);
+  return stage;
+}
 
-  // No sign-in module and no mode screen: the main layout at once.
+shell::AppWindowParts ScreenStage::Parts() {
   shell::AppWindowParts parts;
-  parts.host = stage->window_.get();
-  parts.theme = stage->theme_.get();
-  parts.store = stage->db_;
-  parts.clock = &stage->clock_;
+  parts.host = window_.get();
+  parts.theme = theme_.get();
+  parts.store = db_;
+  parts.clock = &clock_;
   parts.version = "0.0.0";
+  parts.startTime = clock_.Now();
+  return parts;
+}
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density) {
+  auto stage = Open(sizeDp, density);
+  if (!stage) return stage;
+  // No sign-in module and no mode screen: the main layout at once.
+  auto& s = **stage;
+  shell::AppWindowParts parts = s.Parts();
   // An hour and a bit: every unit of the uptime shows.
-  const clock::SystemTime started = stage->clock_.Now() - std::chrono::seconds(3725);
+  const clock::SystemTime started = s.clock_.Now() - std::chrono::seconds(3725);
   parts.startTime = started;
-  stage->tasks_ = std::make_unique<InlineTasks>();
-  parts.tasks = stage->tasks_.get();
-  stage->app_ = std::make_unique<shell::AppWindow>(std::move(parts));
+  s.tasks_ = std::make_unique<InlineTasks>();
+  parts.tasks = s.tasks_.get();
+  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
   for (const shell::ScreenInfo& screen : shell::kScreens) {
-    stage->app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
+    s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
   }
   auto dashboard =
       dashboard::NewDashboardPanel({.version = "0.0.0",
                                     .startTime = started,
-                                    .printerRepo = std::make_shared<print::PrinterRepo>(*stage->db_, stage->clock_),
-                                    .jobRepo = std::make_shared<print::JobRepo>(*stage->db_, stage->clock_),
-                                    .window = stage->window_.get(),
-                                    .tasks = stage->tasks_.get(),
-                                    .clock = &stage->clock_});
-  dashboard->OnNavigate = [app = stage->app_.get()](std::string_view id) { app->switchPanel(id); };
-  stage->app_->RegisterPanel(std::move(dashboard));
+                                    .printerRepo = std::make_shared<print::PrinterRepo>(*s.db_, s.clock_),
+                                    .jobRepo = std::make_shared<print::JobRepo>(*s.db_, s.clock_),
+                                    .window = s.window_.get(),
+                                    .tasks = s.tasks_.get(),
+                                    .clock = &s.clock_});
+  dashboard->OnNavigate = [app = s.app_.get()](std::string_view id) { app->switchPanel(id); };
+  s.app_->RegisterPanel(std::move(dashboard));
+  return stage;
+}
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene, float density) {
+  auto stage = Open(scene.sizeDp, density);
+  if (!stage) return stage;
+  auto& s = **stage;
+  if (!scene.lastMode.empty()) {
+    if (auto written = shell::SettingsRows(*s.db_).Write(mode_screen::kLastModeKey, scene.lastMode); !written) {
+      return Fail(written.error());
+    }
+  }
+  s.writes_ = std::make_unique<clock::TaskPool>(1, 4);
+  shell::AppWindowParts parts = s.Parts();
+  parts.modeScreen = mode_screen::NewModeScreen(s.db_, *s.window_, logging::Discard(), *s.writes_);
+  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
   return stage;
 }
 
 ScreenStage::~ScreenStage() {
   app_.reset();
+  splash_.reset();
+  attempts_.reset();
+  if (module_) (void)module_->Stop(Context::Background());
+  driver_.reset();
+  if (writes_) writes_->Stop();
   window_.reset();
   db_.reset();
   std::error_code ec;
@@ -138,6 +199,80 @@ Result<print::Image> ScreenStage::Shoot(const ScreenScene& scene, bool dark) {
   if (auto entered = window_->Capture(layout); !entered) return entered;
   app_->switchPanel(scene.screenID);
   if (auto shown = window_->Capture(layout); !shown) return shown;
+  clock_.Advance(std::chrono::seconds(1));
+  return window_->Capture(layout);
+}
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewPairing(const PairingScene& scene, toolkit::Point sizeDp,
+                                                             float density) {
+  auto stage = Open(sizeDp, density);
+  if (!stage) return stage;
+  auto& s = **stage;
+  shell::SettingsRows rows(*s.db_);
+  if (!rows.Write(mode_screen::kLastModeKey, shell::kToolsMode) || !rows.Write(mode_screen::kRememberModeKey, "true")) {
+    return Fail("pairing stage: settings rows not written");
+  }
+  s.backend_ = fakes::HttpFake::Start();
+  s.backend_->Script("POST", "/v1/public/brenk/pair/",
+                     {{.status = 400, .body = "{}", .content_type = "application/json"}});
+  s.module_ = connect::NewModule({.Keys = platform::NewFileKeyStore(s.dir_ / "keys")});
+  core::ModuleDeps deps{.Store = s.db_,
+                        .EventBus = std::make_shared<events::testing::RecordingBus>(),
+                        .Config = config::NewProvider({{"connect.base_url", s.backend_->BaseUrl()}}, "")->Sub("connect"),
+                        .DeviceID = "01HZXW3QGALLERY000000000000",
+                        .AppVersion = "0.0.0"};
+  if (auto ready = s.module_->Init(Context::Background(), deps); !ready) return FailWrap(ready.error(), "cloud link");
+
+  // The screen's logo goes to the window's textures; its input and its
+  // frame queue are the driver's.
+  auto driver = toolkit::testing::Headless::New({.sizeDp = sizeDp, .density = density});
+  s.driver_ = std::move(driver);
+  s.driver_->SetTextures(&s.window_->Textures());
+  if (scene.answered) {
+    s.attempts_ = std::make_unique<clock::TaskPool>(1, 1);
+  } else {
+    s.attempts_ = std::make_unique<shell::testing::HeldTasks>();
+  }
+  s.desktop_ = platform::NewDesktop();
+  s.splash_ = splash::NewSplashScreen(s.module_, *s.driver_, logging::Discard(), *s.attempts_, *s.desktop_,
+                                      Context::Background(), {});
+  auto frame = [&] { return s.driver_->Frame([&](toolkit::Context& ctx) { s.splash_->Layout(ctx, s.driver_->theme()); }); };
+  if (auto drawn = frame(); !drawn) return Fail(drawn.error());
+  if (!scene.typed.empty()) {
+    for (const auto& area : s.driver_->Record().areas) {
+      if (area.role != toolkit::Role::kTextField) continue;
+      s.driver_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
+      break;
+    }
+    (void)frame();
+    s.driver_->Text(std::string(scene.typed));
+    (void)frame();
+  }
+  if (scene.answered && !testsupport::Eventually([&] { return frame() && !s.splash_->isPairing(); })) {
+    return Fail("pairing stage: the attempt did not end");
+  }
+
+  shell::AppWindowParts parts = s.Parts();
+  s.writes_ = std::make_unique<clock::TaskPool>(1, 4);
+  parts.modeScreen = mode_screen::NewModeScreen(s.db_, *s.window_, logging::Discard(), *s.writes_);
+  parts.pairingScreen = s.splash_;
+  parts.paired = false;
+  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
+  return stage;
+}
+
+Result<print::Image> ScreenStage::ShootPairing(bool dark) {
+  app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
+  auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
+  // The first frame takes the remembered mode; the next shows the pairing.
+  if (auto first = window_->Capture(layout); !first) return first;
+  return window_->Capture(layout);
+}
+
+Result<print::Image> ScreenStage::ShootMode(bool dark) {
+  app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
+  auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
+  if (auto first = window_->Capture(layout); !first) return first;
   clock_.Advance(std::chrono::seconds(1));
   return window_->Capture(layout);
 }

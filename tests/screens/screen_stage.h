@@ -11,8 +11,28 @@
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
 
+namespace qb::clock {
+class TaskPool;
+class TaskRunner;
+}  // namespace qb::clock
+namespace qb::connect {
+class Module;
+}
+namespace qb::fakes {
+class HttpFake;
+}
+namespace qb::platform {
+class Desktop;
+}
+namespace qb::splash {
+class SplashScreen;
+}
+namespace qb::toolkit::testing {
+class Headless;
+}
 namespace qb::shell {
 class AppWindow;
+struct AppWindowParts;
 class QuarnTheme;
 }  // namespace qb::shell
 namespace qb::store {
@@ -36,6 +56,25 @@ struct ScreenScene {
 
 std::span<const ScreenScene> Scenes();
 
+// The mode choice screen, as the window shows it before a mode is entered.
+struct ModeScene {
+  std::string_view name;
+  toolkit::Point sizeDp;
+  std::string_view lastMode;  // marked "Last used"; "" for none
+};
+
+std::span<const ModeScene> ModeScenes();
+
+// The pairing screen, as the window shows it on an unpaired device once a
+// mode is entered.
+struct PairingScene {
+  std::string_view name;
+  std::string_view typed;  // into the code field; six characters start an attempt
+  bool answered = false;   // the fake backend refuses the code; else the attempt runs on
+};
+
+std::span<const PairingScene> PairingScenes();
+
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
 // screen is registered here. Screens load on the frame thread, so that each
@@ -43,15 +82,30 @@ std::span<const ScreenScene> Scenes();
 class ScreenStage {
  public:
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density);
+  // The window with its mode choice screen, which has seen `lastMode`
+  // chosen on an earlier run.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewMode(const ModeScene& scene, float density);
   ~ScreenStage();
 
   // The scene in the light or dark palette, once its page entry has settled.
   [[nodiscard]] Result<print::Image> Shoot(const ScreenScene& scene, bool dark);
+  // The mode choice screen in the light or dark palette, once it has risen
+  // into place.
+  [[nodiscard]] Result<print::Image> ShootMode(bool dark);
+  // The window with a remembered mode on an unpaired device, over the cloud
+  // link and a fake backend; the code is typed into the pairing screen
+  // through a headless driver, whose frames apply the attempt's outcome.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
+                                                                      toolkit::Point sizeDp, float density);
+  [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
 
  private:
   ScreenStage() = default;
+  // The folder, the migrated database, the theme and the window.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
+  shell::AppWindowParts Parts();
   [[nodiscard]] Status addFigures();
 
   std::filesystem::path dir_;
@@ -60,6 +114,13 @@ class ScreenStage {
   clock::FakeClock clock_;
   std::unique_ptr<clock::TaskRunner> tasks_;
   std::unique_ptr<toolkit::Window> window_;
+  std::unique_ptr<clock::TaskPool> writes_;
+  std::unique_ptr<fakes::HttpFake> backend_;
+  std::shared_ptr<connect::Module> module_;
+  std::unique_ptr<toolkit::testing::Headless> driver_;
+  std::unique_ptr<clock::TaskRunner> attempts_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::shared_ptr<splash::SplashScreen> splash_;
   std::unique_ptr<shell::AppWindow> app_;
 };
 

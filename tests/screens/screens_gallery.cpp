@@ -1,11 +1,13 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
-// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene, and
+// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
+// main layout's screens, then the mode choice and the pairing screens), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -32,26 +34,48 @@ int main(int argc, char** argv) {
   if (!(density > 0)) density = 1;
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
+  using Shoot = std::function<Result<print::Image>(bool dark)>;
+  // Saves the scene in both palettes; false after an error.
+  auto save = [&](std::string_view name, const Shoot& shoot) {
+    for (bool dark : {false, true}) {
+      auto image = shoot(dark);
+      if (!image) {
+        std::cerr << name << ": " << image.error().Message() << "\n";
+        return false;
+      }
+      const std::string path =
+          (std::filesystem::path(out) / (std::string(name) + (dark ? "-dark.png" : "-light.png"))).string();
+      if (auto saved = toolkit::SavePNG(*image, path); !saved) {
+        std::cerr << saved.error().Message() << "\n";
+        return false;
+      }
+      std::cout << path << "\n";
+    }
+    return true;
+  };
   for (const screens::ScreenScene& scene : screens::Scenes()) {
     auto stage = screens::ScreenStage::New(scene.sizeDp, density);
     if (!stage) {
       std::cerr << stage.error().Message() << "\n";
       return 1;
     }
-    for (bool dark : {false, true}) {
-      auto image = (*stage)->Shoot(scene, dark);
-      if (!image) {
-        std::cerr << scene.name << ": " << image.error().Message() << "\n";
-        return 1;
-      }
-      const std::string path =
-          (std::filesystem::path(out) / (std::string(scene.name) + (dark ? "-dark.png" : "-light.png"))).string();
-      if (auto saved = toolkit::SavePNG(*image, path); !saved) {
-        std::cerr << saved.error().Message() << "\n";
-        return 1;
-      }
-      std::cout << path << "\n";
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(scene, dark); })) return 1;
+  }
+  for (const screens::ModeScene& scene : screens::ModeScenes()) {
+    auto stage = screens::ScreenStage::NewMode(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
     }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->ShootMode(dark); })) return 1;
+  }
+  for (const screens::PairingScene& scene : screens::PairingScenes()) {
+    auto stage = screens::ScreenStage::NewPairing(scene, {1280, 960}, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

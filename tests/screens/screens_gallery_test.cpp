@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +72,65 @@ TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
                                           p.Background))
         << "the rest of the content is empty";
   }
+}
+
+// The mode choice card on the palette's background; a mode used last adds
+// the brand's accent bar, badge and stronger tile to its card.
+TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, int, std::less<>> brandPixels;
+  for (const ModeScene& scene : ModeScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewMode(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootMode(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(2, 2), p.Background, "around the card");
+    ExpectNear(shot->At(shot->Width() / 2, shot->Height() - 2), p.Background, "below the card");
+    int& brand = brandPixels[std::string(scene.name)];
+    for (int y = 0; y < shot->Height(); ++y) {
+      for (int x = 0; x < shot->Width(); ++x) {
+        const print::Colour c = shot->At(x, y);
+        brand += c.r == components::BrandPrimary.r && c.g == components::BrandPrimary.g &&
+                 c.b == components::BrandPrimary.b;
+      }
+    }
+  }
+  // The accent bar alone is 3 dp high across the card less 32 dp.
+  EXPECT_GT(brandPixels["mode-last-used"], brandPixels["mode"] + 6 * 200);
+  EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
+}
+
+// Pixels that differ between two shots of the same size.
+int Differing(const print::Image& a, const print::Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
+  }
+  return n;
+}
+
+// The pairing card on the palette's background; a running attempt and a
+// refused code each change what the idle card shows.
+TEST_P(ScreensGalleryTest, ThePairingScreenShowsItsStatesInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const PairingScene& scene : PairingScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewPairing(scene, {1280, 960}, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootPairing(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(2, 2), p.Background, "around the card");
+    EXPECT_TRUE(toolkit::testing::HasInk(*shot, {540, 100, 740, 180}, p.Background)) << "the logo";
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_GT(Differing(shots.at("pairing-running"), shots.at("pairing-idle")), 500) << "code and button text";
+  EXPECT_GT(Differing(shots.at("pairing-error"), shots.at("pairing-running")), 500) << "the status line";
 }
 
 // The dashboard's header and cards, and figures that change what the cards

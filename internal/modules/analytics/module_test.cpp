@@ -21,7 +21,7 @@ namespace {
 using nlohmann::json;
 using testing::ScriptedClient;
 
-constexpr std::string_view kDevice = "01J0ABCDEFGHJKMNPQRSTVWXYZ";
+constexpr std::string_view kDeviceID = "01J0ABCDEFGHJKMNPQRSTVWXYZ";
 
 class ModuleTest : public ::testing::Test {
  protected:
@@ -38,7 +38,7 @@ class ModuleTest : public ::testing::Test {
     return deps;
   }
   std::shared_ptr<Module> Make() {
-    return NewModule("1.4.2", std::string(kDevice), {NewHttpTransport(client_), clock_});
+    return NewModule("1.4.2", std::string(kDeviceID), {NewHttpTransport(client_), clock_});
   }
 
   testsupport::TempDir dir_;
@@ -131,7 +131,7 @@ TEST_F(ModuleTest, EnabledModuleQueuesBesideTheConfigurationAndDrainsAtStop) {
   module->Facade().TrackOnce("register_opened", "shift-1");
   auto lines = testsupport::ReadFile(queue_path_);
   json event = json::parse(lines);
-  EXPECT_EQ(event["anonymous_id"], kDevice);
+  EXPECT_EQ(event["anonymous_id"], kDeviceID);
   EXPECT_EQ(event["app_version"], "1.4.2");
   EXPECT_EQ(event["client_ts"], "2025-01-01T00:00:00.007Z");
   struct stat info {};
@@ -185,7 +185,7 @@ TEST_F(ModuleTest, TracksWhatTheBusCarriesUntilStopped) {
 TEST_F(ModuleTest, UploadsToALoopbackIngestOverHTTP) {
   auto ingest = fakes::HttpFake::Start();
   ingest->Script("POST", "/v1/events", {fakes::Reply{503}, fakes::Reply{204}});
-  auto module = NewModule("1.4.2", std::string(kDevice), {nullptr, clock_});  // the real HTTP client
+  auto module = NewModule("1.4.2", std::string(kDeviceID), {nullptr, clock_});  // the real HTTP client
   ASSERT_TRUE(module->Init(Context::Background(), Deps(true, ingest->BaseUrl(), "wk-e2e")));
   ASSERT_TRUE(module->Start(Context::Background()));
   module->Facade().Screen("dashboard");

@@ -23,7 +23,6 @@ namespace {
 const clock::SystemTime kProcessStart = std::chrono::system_clock::now();
 
 constexpr std::chrono::milliseconds kDefaultBudget{2000};
-constexpr std::size_t kMaxVersionBytes = 120;
 constexpr std::size_t kMaxAddressBytes = 64;
 constexpr std::size_t kMaxPeripherals = 20;
 constexpr std::size_t kMaxPeripheralNameBytes = 120;

@@ -11,8 +11,6 @@
 namespace qb::connect {
 namespace {
 
-constexpr std::size_t kMaxVersionBytes = 120;
-
 std::string Finish(std::string_view version) {
   return std::string(utf8::CutToBytes(utf8::TrimWhiteSpace(version), kMaxVersionBytes));
 }

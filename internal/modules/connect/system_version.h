@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,12 @@ std::string ReadPlistSystemVersion(const std::string& path);
 // file cannot be read.
 std::string ReadOSReleaseSystemVersion(const std::string& path);
 
+// The most bytes of a system version the heartbeat reports.
+inline constexpr std::size_t kMaxVersionBytes = 120;
+
 // This machine's version, read from its system files on first use and then
 // kept for the life of the process; empty when they cannot be read. Trimmed
-// and at most 120 bytes.
+// and at most kMaxVersionBytes.
 std::string SystemVersion();
 
 // The version when SystemVersion has already read it, else empty. Never

@@ -10,7 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-IncomingOrderEntry Entry(std::string id, std::string reference = "") {
+IncomingOrderEntry SavedEntry(std::string id, std::string reference = "") {
   IncomingOrderEntry e;
   e.ID = std::move(id);
   e.Reference = std::move(reference);
@@ -48,13 +48,13 @@ TEST_F(CacheTest, ASnapshotLoadsBackInOrderWithGapsWhereIDsWereMissing) {
   Cache& cache = Real();
   clock_->Advance(std::chrono::nanoseconds(123456789));  // a stamp with nine digits of fraction
   const Time saved_at = clock_->Now();
-  ASSERT_TRUE(cache.Save(ctx_, "s1", "needs_action", {Entry("b", "R-B"), Entry(""), Entry("a")}, 57));
+  ASSERT_TRUE(cache.Save(ctx_, "s1", "needs_action", {SavedEntry("b", "R-B"), SavedEntry(""), SavedEntry("a")}, 57));
   EXPECT_THAT(Positions("s1", "needs_action"), ElementsAre(0, 2));
   auto loaded = cache.Load(ctx_, "s1", "needs_action");
   ASSERT_TRUE(loaded && *loaded);
   const CachedList& list = **loaded;
   ASSERT_EQ(list.Entries.size(), 2u);
-  EXPECT_EQ(list.Entries[0], Entry("b", "R-B"));
+  EXPECT_EQ(list.Entries[0], SavedEntry("b", "R-B"));
   EXPECT_EQ(list.Entries[1].ID, "a");
   EXPECT_EQ(list.Total, 57);
   // Stored to the nanosecond and read back as the same instant.
@@ -68,14 +68,14 @@ TEST_F(CacheTest, ASnapshotLoadsBackInOrderWithGapsWhereIDsWereMissing) {
 }
 
 TEST_F(CacheTest, WithoutADatabaseOrAStoreIDNothingHappens) {
-  EXPECT_TRUE(cache_.Save(ctx_, "s1", "", {Entry("a")}, 1));
+  EXPECT_TRUE(cache_.Save(ctx_, "s1", "", {SavedEntry("a")}, 1));
   auto none = cache_.Load(ctx_, "s1", "");
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
   EXPECT_TRUE(cache_.Invalidate(ctx_, "s1"));
 
   Cache& cache = Real();
-  EXPECT_TRUE(cache.Save(ctx_, "", "", {Entry("a")}, 1));
+  EXPECT_TRUE(cache.Save(ctx_, "", "", {SavedEntry("a")}, 1));
   EXPECT_TRUE(Positions("", "").empty());
   auto absent = cache.Load(ctx_, "", "");
   ASSERT_TRUE(absent);
@@ -84,8 +84,8 @@ TEST_F(CacheTest, WithoutADatabaseOrAStoreIDNothingHappens) {
 
 TEST_F(CacheTest, ADuplicatedIDRollsTheSaveBackAndKeepsThePreviousSnapshot) {
   Cache& cache = Real();
-  ASSERT_TRUE(cache.Save(ctx_, "s1", "", {Entry("a"), Entry("b")}, 2));
-  EXPECT_FALSE(cache.Save(ctx_, "s1", "", {Entry("c"), Entry("c")}, 2));
+  ASSERT_TRUE(cache.Save(ctx_, "s1", "", {SavedEntry("a"), SavedEntry("b")}, 2));
+  EXPECT_FALSE(cache.Save(ctx_, "s1", "", {SavedEntry("c"), SavedEntry("c")}, 2));
   EXPECT_THAT(IDs("s1", ""), ElementsAre("a", "b"));
 }
 
@@ -112,9 +112,9 @@ TEST_F(CacheTest, UnreadableRowsAreSkippedAndAnUnreadableTimeLeavesTheAgeZero) {
 
 TEST_F(CacheTest, InvalidateRemovesEveryFilterOfOneStoreOnly) {
   Cache& cache = Real();
-  ASSERT_TRUE(cache.Save(ctx_, "s1", "needs_action", {Entry("a")}, 1));
-  ASSERT_TRUE(cache.Save(ctx_, "s1", "", {Entry("a"), Entry("b")}, 2));
-  ASSERT_TRUE(cache.Save(ctx_, "s2", "", {Entry("c")}, 1));
+  ASSERT_TRUE(cache.Save(ctx_, "s1", "needs_action", {SavedEntry("a")}, 1));
+  ASSERT_TRUE(cache.Save(ctx_, "s1", "", {SavedEntry("a"), SavedEntry("b")}, 2));
+  ASSERT_TRUE(cache.Save(ctx_, "s2", "", {SavedEntry("c")}, 1));
   ASSERT_TRUE(cache.Invalidate(ctx_, "s1"));
   EXPECT_TRUE(IDs("s1", "needs_action").empty());
   EXPECT_TRUE(IDs("s1", "").empty());

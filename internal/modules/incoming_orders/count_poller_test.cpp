@@ -11,6 +11,7 @@
 #include "internal/modules/incoming_orders/testing/arm_counting_clock.h"
 #include "internal/modules/incoming_orders/testing/bus_recorder.h"
 #include "internal/modules/incoming_orders/testing/config.h"
+#include "internal/modules/incoming_orders/testing/paths.h"
 #include "internal/modules/incoming_orders/topics.h"
 
 namespace qb::incoming_orders {
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 using connect::testing::Json;
 using testing::Recorded;
 
-constexpr const char* kCountPath = "/v1/api/stores/incoming-orders/42/count/";
+using testing::kCountPath;
 
 class PollerTest : public connect::testing::ClientTest {
  protected:

@@ -18,6 +18,7 @@
 #include "internal/modules/incoming_orders/plans/scheduled_request.h"
 #include "internal/modules/incoming_orders/ostrel_link.h"
 #include "internal/modules/incoming_orders/testing/config.h"
+#include "internal/modules/incoming_orders/testing/paths.h"
 #include "internal/modules/incoming_orders/testing/recording_notifications.h"
 #include "internal/modules/incoming_orders/topics.h"
 #include "internal/modules/incoming_orders/tracker.h"
@@ -37,8 +38,8 @@ using ::testing::HasSubstr;
 using testing::RecordingNotifications;
 using testsupport::Eventually;
 
-constexpr const char* kListPath = "/v1/api/stores/incoming-orders/42/";
-constexpr const char* kCountPath = "/v1/api/stores/incoming-orders/42/count/";
+using testing::kListPath;
+using testing::kCountPath;
 constexpr const char* kHoursPath = "/v1/api/operating-hours/42/";
 constexpr const char* kBuiltInOrigin = "https://dresk.cloud";
 
@@ -79,7 +80,7 @@ std::string EntryJSON(std::string_view id, bool unresolved) {
       id, id, unresolved, !unresolved);
 }
 
-IncomingOrderEntry Entry(std::string id, bool unresolved) {
+IncomingOrderEntry PushedEntry(std::string id, bool unresolved) {
   IncomingOrderEntry entry;
   entry.ID = std::move(id);
   entry.Reference = "R-" + entry.ID;
@@ -403,7 +404,7 @@ TEST_F(ModuleTest, EachTopicHasItsEffect) {
   const Row rows[] = {
       {"count changed", [&] { Publish(kCountChanged, {.Count = 7}); }, one, false, false, 7, 1},
       {"actionable changed", [&] { Publish(kActionableChanged, {.Count = 3}); }, one, false, false, 3, 1},
-      {"order received", [&] { Publish(kOrderReceived, {.Entry = Entry("o2", true)}); }, two, true, true, -1, 2},
+      {"order received", [&] { Publish(kOrderReceived, {.Entry = PushedEntry("o2", true)}); }, two, true, true, -1, 2},
       {"order received unreadable", [&] { Publish(kOrderReceived, {}); }, one, true, true, -1, 1},
       {"order progress", [&] { Publish(kOrderProgress, {.EntryID = "o1", .OrderStatus = "preparing", .ActedOnBy = "ada"}); }, one, true, true, -1, 1},
       {"websocket connecting", [&] { Publish(kWSStateChanged, {.State = "connecting"}); }, one, false, false, -1, 1},
@@ -435,7 +436,7 @@ TEST_F(ModuleTest, EachTopicHasItsEffect) {
   }
   EXPECT_TRUE(log_.Has("incoming orders polling slowed to heartbeat (WebSocket connected)"));
 
-  Publish(kNewOrders, {.Delta = 2, .Total = 2, .Channel = "chat", .Entry = Entry("o9", true)});
+  Publish(kNewOrders, {.Delta = 2, .Total = 2, .Channel = "chat", .Entry = PushedEntry("o9", true)});
   EXPECT_TRUE(Eventually([&] {
     return LastAlert().find(R"("delta":2,"total":2,"channel":"chat","entry_id":"o9","reference":"R-o9")") !=
            std::string::npos;
@@ -450,7 +451,7 @@ TEST_F(ModuleTest, AlertRecordsSayWhatWasDoneAndWhyNot) {
     EXPECT_TRUE(entries.empty());
     ++hooked;
   });
-  const IncomingOrderEntry unresolved = Entry("o1", true), acknowledgeOnly = Entry("o2", false);
+  const IncomingOrderEntry unresolved = PushedEntry("o1", true), acknowledgeOnly = PushedEntry("o2", false);
   struct Row {
     const char* name;
     bool notifications, sounds, refused;
@@ -493,7 +494,7 @@ TEST_F(ModuleTest, OutsideHoursAndWithoutAudio) {
   ASSERT_NO_FATAL_FAILURE(Run());
   std::atomic<int> hooked{0};
   module_->SetAttentionHook([&](AlertLevel, const std::vector<IncomingOrderEntry>&) { ++hooked; });
-  const IncomingOrderEntry unresolved = Entry("o1", true);
+  const IncomingOrderEntry unresolved = PushedEntry("o1", true);
   ASSERT_TRUE(Eventually([&] {
     hooked = 0;
     module_->raiseAlert(1, 1, "marketplace", &unresolved);
@@ -515,7 +516,7 @@ TEST_F(ModuleTest, MutingAgainRestartsTheHalfHour) {
   EXPECT_EQ(module_->MutedUntil().Location().Name(), "Africa/Lagos");
   EXPECT_THAT(log_.WithMessage("incoming order sounds muted").back(), HasSubstr(R"("until":"2025-01-01T00:40:00Z")"));
 
-  const IncomingOrderEntry unresolved = Entry("o1", true);
+  const IncomingOrderEntry unresolved = PushedEntry("o1", true);
   module_->raiseAlert(1, 1, "chat", &unresolved);
   EXPECT_THAT(LastAlert(), HasSubstr(R"("sound_played":false,"sound_skipped":"muted until 01:40")"));
 

@@ -7,6 +7,7 @@
 #include "internal/modules/incoming_orders/prefetcher.h"
 #include "internal/modules/incoming_orders/service.h"
 #include "internal/modules/incoming_orders/testing/arm_counting_clock.h"
+#include "internal/modules/incoming_orders/testing/paths.h"
 
 namespace qb::incoming_orders {
 namespace {
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 using connect::testing::Json;
 using ::testing::ElementsAre;
 
-constexpr const char* kListPath = "/v1/api/stores/incoming-orders/42/";
+using testing::kListPath;
 
 IncomingOrderEntry Entry(std::string id) {
   IncomingOrderEntry entry;

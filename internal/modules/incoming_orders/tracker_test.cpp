@@ -8,6 +8,7 @@
 #include "internal/modules/incoming_orders/service.h"
 #include "internal/modules/incoming_orders/testing/arm_counting_clock.h"
 #include "internal/modules/incoming_orders/testing/bus_recorder.h"
+#include "internal/modules/incoming_orders/testing/paths.h"
 #include "internal/modules/incoming_orders/topics.h"
 #include "internal/modules/incoming_orders/tracker.h"
 #include "internal/timetext/timetext.h"
@@ -20,7 +21,7 @@ using connect::testing::Json;
 using ::testing::ElementsAre;
 using testing::Recorded;
 
-constexpr const char* kListPath = "/v1/api/stores/incoming-orders/42/";
+using testing::kListPath;
 
 class TrackerTest : public connect::testing::ClientTest {
  protected:

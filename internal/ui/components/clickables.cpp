@@ -67,11 +67,11 @@ Dimensions PointerClickable(Context& ctx, Clickable& click, Widget content, std:
       {.role = toolkit::Role::kButton, .description = description});
 }
 
-Dimensions SurfaceClickable(Context& ctx, Clickable& click, Widget content, std::string_view description) {
+Dimensions SurfaceClickable(Context& ctx, Clickable& click, Widget content, std::string_view description,
+                            toolkit::Role role) {
   Context c = WithMinTarget(ctx, true, true);
   return click.Layout(
-      c, [&](Context& cc) { return WithFocusOutline(cc, click, content); },
-      {.role = toolkit::Role::kButton, .description = description});
+      c, [&](Context& cc) { return WithFocusOutline(cc, click, content); }, {.role = role, .description = description});
 }
 
 Dimensions compactActionLabel(Context& ctx, Widget content) {

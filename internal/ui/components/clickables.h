@@ -40,8 +40,10 @@ void paintFocusOutline(Context& ctx, Point size);
 Dimensions PointerClickable(Context& ctx, Clickable& click, Widget content, std::string_view description = {});
 
 // The content as a plain button area: hand cursor, 44 x 44 dp minimum and the
-// focus outline, without veil, ripples or drop.
-Dimensions SurfaceClickable(Context& ctx, Clickable& click, Widget content, std::string_view description = {});
+// focus outline, without veil, ripples or drop. `role` is told to assistive
+// technology with the description.
+Dimensions SurfaceClickable(Context& ctx, Clickable& click, Widget content, std::string_view description = {},
+                            toolkit::Role role = toolkit::Role::kButton);
 
 // The content centred in at least 44 dp of height (or the whole height when
 // less is offered), 14 dp of padding left and right.

@@ -8,7 +8,7 @@
 namespace qb::toolkit {
 namespace {
 
-auto Box(int w, int h) {
+auto SizedBox(int w, int h) {
   return [=](Context&) { return Dimensions{{w, h}}; };
 }
 
@@ -20,16 +20,16 @@ class RoutingTest : public ::testing::Test {
       Context c = disabled ? ctx.Disabled() : ctx;
       underClicks += under.Clicks(c);
       overClicks += over.Clicks(c);
-      under.Layout(c, Box(100, 100), {.description = "under"});
+      under.Layout(c, SizedBox(100, 100), {.description = "under"});
       std::uint32_t start = c.ops->StartRecording();
       c.ops->PushOffset({50, 50});
-      over.Layout(c, Box(100, 100), {.description = "over"});
+      over.Layout(c, SizedBox(100, 100), {.description = "over"});
       c.ops->PopOffset();
       Recording r = c.ops->StopRecording(start);
       if (deferOver) c.ops->Defer(r);
       else c.ops->Call(r);
       // Drawn after the overlap but deferred content still lies above it.
-      if (deferOver) under2.Layout(c, Box(200, 200));
+      if (deferOver) under2.Layout(c, SizedBox(200, 200));
     });
     ASSERT_TRUE(drawn);
   }
@@ -125,7 +125,7 @@ TEST(WheelRoutingTest, TheWheelGoesToTheTopmostScrollableAreaUnderThePointerOrNo
       }
       clicks += button.Clicks(ctx);
       AddScrollArea(ctx, &outer, {0, 0, 150, 150});
-      button.Layout(ctx, Box(100, 100));
+      button.Layout(ctx, SizedBox(100, 100));
       AddScrollArea(ctx, &inner, {50, 50, 150, 150});
       AddModalArea(ctx, &dialog, {120, 120, 200, 200});
     });

@@ -25,7 +25,7 @@ constexpr char kCreateTable[] =
     "CREATE TABLE active_cart (id TEXT PRIMARY KEY, snapshot TEXT NOT NULL, "
     "updated_at DATETIME DEFAULT (datetime('now')))";
 
-SearchResult Product(std::string id, std::string price) {
+SearchResult PricedProduct(std::string id, std::string price) {
   SearchResult product;
   product.PublicID = std::move(id);
   product.Name = "Item";
@@ -69,7 +69,7 @@ class ActiveCartTest : public ::testing::Test {
 };
 
 TEST_F(ActiveCartTest, AChangeIsWrittenOnceAndAgainWhenItChanges) {
-  cart_.AddItem(Product("p1", "12.50"));
+  cart_.AddItem(PricedProduct("p1", "12.50"));
   active_->Save(ctx_);
   EXPECT_EQ(Row("current"), EncodeCartSnapshot(cart_.Snapshot()));
 
@@ -86,7 +86,7 @@ TEST_F(ActiveCartTest, AChangeIsWrittenOnceAndAgainWhenItChanges) {
 
 TEST_F(ActiveCartTest, AnEmptyCartDeletesTheRowOnEveryTick) {
   StoreRow("pos-pay:u1:s1", "{\"kept\":true}");
-  cart_.AddItem(Product("p1", "1"));
+  cart_.AddItem(PricedProduct("p1", "1"));
   active_->Save(ctx_);
   cart_.Clear();
   for (int tick = 0; tick < 2; ++tick) {
@@ -95,14 +95,14 @@ TEST_F(ActiveCartTest, AnEmptyCartDeletesTheRowOnEveryTick) {
     StoreRow("current", "left by someone");
   }
   // The form was forgotten with the row, so the same sale is written again.
-  cart_.AddItem(Product("p1", "1"));
+  cart_.AddItem(PricedProduct("p1", "1"));
   active_->Save(ctx_);
   EXPECT_EQ(Row("current"), EncodeCartSnapshot(cart_.Snapshot()));
   EXPECT_EQ(Row("pos-pay:u1:s1"), "{\"kept\":true}");
 }
 
 TEST_F(ActiveCartTest, FailedWritesAreLoggedAndTriedAgain) {
-  cart_.AddItem(Product("p1", "1"));
+  cart_.AddItem(PricedProduct("p1", "1"));
   Exec("DROP TABLE active_cart");
   active_->Save(ctx_);
   EXPECT_TRUE(log_.Has("persist active cart failed"));
@@ -121,12 +121,12 @@ TEST_F(ActiveCartTest, FailedWritesAreLoggedAndTriedAgain) {
 }
 
 TEST_F(ActiveCartTest, ARestartBringsTheSaleBack) {
-  SearchResult wine = Product("wine", "12.50");
+  SearchResult wine = PricedProduct("wine", "12.50");
   wine.ContentClasses = {"alcohol"};
   wine.MinAge = 18;
   cart_.AddItem(wine);
   cart_.AddConfiguredItem(
-      Product("rice", "5"), Decimal::Parse("5").value(),
+      PricedProduct("rice", "5"), Decimal::Parse("5").value(),
       std::vector<SelectedOption>{
           {.OptionID = "o1", .Name = "Egg", .GroupName = "Add", .Quantity = Decimal(2), .UnitPrice = Decimal(1)}});
   cart_.SetCoupon(AppliedCoupon{.Code = "FIVE", .DealID = "", .DealName = "", .DiscountAmount = Decimal(5)});
@@ -173,7 +173,7 @@ TEST_F(ActiveCartTest, WhatCannotBeRestoredLeavesTheCartEmpty) {
 }
 
 TEST_F(ActiveCartTest, EndSaleHoldsSavesOff) {
-  cart_.AddItem(Product("p1", "1"));
+  cart_.AddItem(PricedProduct("p1", "1"));
   active_->Save(ctx_);
   Status refused = active_->EndSale([] { return Status(Fail("database is locked")); });
   EXPECT_FALSE(refused);
@@ -253,7 +253,7 @@ TEST_F(ActiveCartTest, TheLoopSleepsWhileTheCartIsUnchanged) {
 
   // A change is saved on the next tick of the interval's phase, not at once.
   clock_.Advance(ActiveCart::kSaveInterval / 2);
-  cart_.AddItem(Product("p1", "2"));
+  cart_.AddItem(PricedProduct("p1", "2"));
   ASSERT_TRUE(clock_.BlockUntil(ctx_, 1));
   clock_.Advance(ActiveCart::kSaveInterval / 2 - 1ms);
   EXPECT_EQ(Row("current"), "written behind its back");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "internal/decimal/testing/literal.h"
 #include "internal/modules/checkout/cart/cart.h"
 
 namespace qb::checkout {
@@ -12,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using decimal::Decimal;
 
-Decimal D(std::string_view text) { return Decimal::Parse(text).value(); }
+using decimal::testing::D;
 
 const Time kConfirmed = Time(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1}) + 10h + 15min + 30s + 500ms;
 

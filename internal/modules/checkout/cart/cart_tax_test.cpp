@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/decimal/testing/literal.h"
 #include "internal/modules/checkout/cart/cart.h"
 
 namespace qb::checkout {
@@ -12,7 +13,7 @@ namespace {
 
 using decimal::Decimal;
 
-Decimal D(std::string_view text) { return Decimal::Parse(text).value(); }
+using decimal::testing::D;
 
 std::vector<std::string> Texts(const std::vector<Decimal>& values) {
   std::vector<std::string> texts;

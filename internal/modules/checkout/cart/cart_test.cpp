@@ -7,12 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "internal/decimal/testing/literal.h"
+
 namespace qb::checkout {
 namespace {
 
 using decimal::Decimal;
 
-Decimal D(std::string_view text) { return Decimal::Parse(text).value(); }
+using decimal::testing::D;
 
 SearchResult Product(std::string id, bool variable_price = false) {
   SearchResult product;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "internal/decimal/testing/literal.h"
 #include "internal/modules/checkout/cart/cart_item.h"
 
 namespace qb::checkout {
@@ -11,7 +12,7 @@ namespace {
 
 using decimal::Decimal;
 
-Decimal D(std::string_view text) { return Decimal::Parse(text).value(); }
+using decimal::testing::D;
 
 TEST(MoneyFormatTest, FormatMoney) {
   struct Case {

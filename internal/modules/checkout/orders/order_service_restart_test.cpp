@@ -16,9 +16,10 @@ namespace qb::checkout {
 namespace {
 
 using testing::Json;
+using testing::kPlacePath;
 
-constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
-constexpr const char* kPlaced = R"({"id": "ord-1", "order_number": "1001", "total_price": "15.00", "status": "paid"})";
+constexpr const char* kPaidOrder =
+    R"({"id": "ord-1", "order_number": "1001", "total_price": "15.00", "status": "paid"})";
 
 // Where the till dies during a placement.
 enum class Crash { kBeforeTheSend, kBeforeTheReply, kBeforeTheClear };
@@ -112,7 +113,7 @@ TEST_F(PlacementRestartTest, AKillAtAnyStepOfAPlacementLeavesOneOrder) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(db_->Exec(ctx_, "DELETE FROM offline_orders; DELETE FROM active_cart"));
     const std::size_t first_request = server_->Requests().size();
-    server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+    server_->Script("POST", kPlacePath, {Json(201, kPaidOrder)});
     reachability_->Observe(!c.offline);
 
     auto first = Start();
@@ -137,7 +138,7 @@ TEST_F(PlacementRestartTest, AKillAtAnyStepOfAPlacementLeavesOneOrder) {
 TEST_F(PlacementRestartTest, TheStoredSaleCarriesItsKeyWhileSentAndGoesWhenTaken) {
   auto till = Start();
   till->cart.AddItem({.PublicID = "p-2", .Name = "Cake", .Price = "10", .Currency = "NGN"});
-  server_->Script("POST", kPlacePath, {Json(400, R"({"detail": "closed"})"), Json(201, kPlaced)});
+  server_->Script("POST", kPlacePath, {Json(400, R"({"detail": "closed"})"), Json(201, kPaidOrder)});
 
   ASSERT_FALSE(Pay(till->cart, till->active));
   // What a restart would show now: the sale under the key it was sent with.

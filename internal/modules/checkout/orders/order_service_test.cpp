@@ -17,8 +17,8 @@ namespace {
 using decimal::Decimal;
 using nlohmann::json;
 using testing::Json;
+using testing::kPlacePath;
 
-constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
 constexpr const char* kPlaced =
     R"({"id": "ord-1", "order_number": "1001", "total_price": "15.00", "status": "paid",
         "total_price_currency": "NGN", "stock_conflict_pending": true, "stock_conflict_items": [{"sku": "A"}]})";

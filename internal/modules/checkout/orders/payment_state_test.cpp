@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "internal/decimal/testing/literal.h"
+
 namespace qb::checkout {
 namespace {
 
 using decimal::Decimal;
 
-Decimal D(std::string_view text) { return Decimal::Parse(text).value(); }
+using decimal::testing::D;
 
 PaymentMethod Method(std::int64_t id, std::string code, bool active) {
   return PaymentMethod{.ID = id, .Name = code + " " + std::to_string(id), .IsActive = active,

@@ -16,7 +16,7 @@
 namespace qb::checkout {
 namespace {
 
-constexpr const char* kSession = "3f2b8c1e-6a4d-4c2b-9e1f-0a1b2c3d4e5f";
+constexpr const char* kWatchedSession = "3f2b8c1e-6a4d-4c2b-9e1f-0a1b2c3d4e5f";
 
 class PosPayWatchTest : public ::testing::Test {
  protected:
@@ -56,9 +56,9 @@ class PosPayWatchTest : public ::testing::Test {
 };
 
 TEST_F(PosPayWatchTest, HintsOnlyForTheWatchedSessionAndOnReconnect) {
-  auto unwatch = WatchPosPay(bus_, kSession, Record());
+  auto unwatch = WatchPosPay(bus_, kWatchedSession, Record());
   Frame(R"({"type":"pay_session.updated","session_id":"00000000-0000-4000-8000-000000000000","revision":9})");
-  Frame(std::string(R"({"type":"pay_session.updated","session_id":")") + kSession + R"(","revision":4})");
+  Frame(std::string(R"({"type":"pay_session.updated","session_id":")") + kWatchedSession + R"(","revision":4})");
   ASSERT_TRUE(bus_->Publish(Context::Background(), events::Event{connect::kPosPayUpdated.Key(), std::string("raw")}));
   Connection("disconnected");
   Connection("connecting");
@@ -66,7 +66,7 @@ TEST_F(PosPayWatchTest, HintsOnlyForTheWatchedSessionAndOnReconnect) {
   ASSERT_TRUE(WaitForHints(2));
 
   unwatch();
-  Frame(std::string(R"({"type":"pay_session.updated","session_id":")") + kSession + R"(","revision":5})");
+  Frame(std::string(R"({"type":"pay_session.updated","session_id":")") + kWatchedSession + R"(","revision":5})");
   Connection("connected");
   bus_->Stop();  // delivers what is queued
   EXPECT_EQ(Hints(), (std::vector<std::int64_t>{4, -1}));
@@ -75,7 +75,7 @@ TEST_F(PosPayWatchTest, HintsOnlyForTheWatchedSessionAndOnReconnect) {
 
 TEST(PosPayWatchWithoutBusTest, WatchesNothing) {
   bool called = false;
-  auto unwatch = WatchPosPay(nullptr, kSession, [&](std::int64_t) { called = true; });
+  auto unwatch = WatchPosPay(nullptr, kWatchedSession, [&](std::int64_t) { called = true; });
   unwatch();
   EXPECT_FALSE(called);
 }

@@ -221,7 +221,9 @@ TEST_F(StationTicketsTest, EachRelayAnswerGivesItsRowAndCount) {
     EXPECT_EQ(result.Submitted, c.remote ? 2 : 3);
     auto items = failover_->Items();
     ASSERT_EQ(items.size(), before + (c.reason.empty() ? 0 : 1));
-    if (!c.reason.empty()) EXPECT_EQ(items.back().Reason, c.reason);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(items.back().Reason, c.reason);
+    }
     clock_->Advance(1s);
   }
 }

@@ -19,6 +19,9 @@
 
 namespace qb::checkout::testing {
 
+// Where the placements of the fixture's store go.
+inline constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
+
 class OrderTest : public ServiceTest {
  protected:
   void SetUp() override {

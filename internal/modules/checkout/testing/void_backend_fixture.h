@@ -27,6 +27,9 @@ inline fakes::Reply JsonReply(int status, std::string body) {
   return fakes::Reply{.status = status, .body = std::move(body), .content_type = "application/json"};
 }
 
+// Where the voids of order o-1 in the fixture's store go.
+inline constexpr const char* kVoidPath = "/v1/api/orders/s-1/o-1/actions/void/";
+
 // A void as the backend describes it.
 inline std::string VoidJSON(std::string_view id, std::string_view status, std::string_view extra = "") {
   return "{\"id\":\"" + std::string(id) + "\",\"status\":\"" + std::string(status) + "\"" +

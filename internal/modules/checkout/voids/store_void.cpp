@@ -12,7 +12,7 @@
 namespace qb::checkout {
 namespace {
 
-Status readItem(const jsonx::Value& value, const std::string& path, StoreVoidItem& item) {
+Status readStoreVoidItem(const jsonx::Value& value, const std::string& path, StoreVoidItem& item) {
   jsonx::ObjectReader r(value, path);
   r.Text("name", item.Name);
   if (value.GetKind() == jsonx::Kind::kObject) {
@@ -30,7 +30,7 @@ void readExtras(std::string_view raw, StoreVoid& cancel) {
   StoreVoid read;
   jsonx::ObjectReader r(document->Root());
   r.Text("subject", read.Subject);
-  r.List("items", read.Items, readItem);
+  r.List("items", read.Items, readStoreVoidItem);
   r.Text("device_name", read.DeviceName);
   r.Bool("withdrawn", read.Withdrawn);
   r.Bool("can_approve", read.CanApprove);

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "internal/modules/checkout/testing/ids.h"
+
 namespace qb::checkout {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-std::vector<std::string> IDs(const std::vector<StoreVoid>& cancels) {
-  std::vector<std::string> ids;
-  for (const StoreVoid& cancel : cancels) ids.push_back(cancel.ID);
-  return ids;
-}
+using testing::IDs;
 
 TEST(StoreVoidTest, ReadsTheInboxKeysBesideTheVoid) {
   auto cancel = ParseStoreVoid(R"({

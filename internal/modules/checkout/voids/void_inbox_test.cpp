@@ -14,6 +14,7 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/auth_state.h"
+#include "internal/modules/checkout/testing/ids.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/checkout/voids/void_topics.h"
@@ -40,11 +41,7 @@ std::string List(const std::vector<std::string>& cancels) {
   return body + "]";
 }
 
-std::vector<std::string> IDs(const std::vector<StoreVoid>& cancels) {
-  std::vector<std::string> ids;
-  for (const StoreVoid& cancel : cancels) ids.push_back(cancel.ID);
-  return ids;
-}
+using testing::IDs;
 
 // Polls for a state that another thread brings about.
 bool Eventually(const std::function<bool()>& done) {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/timetext/timetext.h"
+#include "internal/modules/checkout/testing/times.h"
 
 namespace qb::checkout {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::chrono::system_clock::time_point At(const char* text) { return *timetext::ParseRFC3339(text); }
+using testing::At;
 
 // A cash sale rung by staff 7 after their shift opened, not sent anywhere.
 VoidPolicyInput OwnCashSale() {

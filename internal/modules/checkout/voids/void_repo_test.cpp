@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/modules/checkout/testing/times.h"
 #include "internal/modules/checkout/testing/void_fixture.h"
-#include "internal/timetext/timetext.h"
 
 namespace qb::checkout {
 namespace {
@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using Time = std::chrono::system_clock::time_point;
 
-Time At(const char* text) { return *timetext::ParseRFC3339(text); }
+using testing::At;
 
 class VoidRepoTest : public testing::VoidDatabaseTest {
  protected:

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using testing::JsonReply;
 using testing::VoidJSON;
 
-constexpr const char* kVoidPath = "/v1/api/orders/s-1/o-1/actions/void/";
+using testing::kVoidPath;
 
 class VoidRequestTest : public testing::VoidBackendTest {
  protected:

@@ -6,16 +6,16 @@
 #include <memory>
 #include <thread>
 
+#include "internal/modules/checkout/testing/times.h"
 #include "internal/modules/checkout/testing/void_fixture.h"
 #include "internal/storetime/storetime.h"
-#include "internal/timetext/timetext.h"
 
 namespace qb::checkout {
 namespace {
 
 using ::testing::ElementsAre;
 
-std::chrono::system_clock::time_point At(const char* text) { return *timetext::ParseRFC3339(text); }
+using testing::At;
 
 VoidRecord OfflineCashAndCard() {
   return VoidRecord{

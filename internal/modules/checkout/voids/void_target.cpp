@@ -74,7 +74,7 @@ void writePayment(jsonx::Writer& w, const VoidPayment& payment) {
   w.EndObject();
 }
 
-Status readItem(const jsonx::Value& value, const std::string& path, VoidItem& item) {
+Status readVoidItem(const jsonx::Value& value, const std::string& path, VoidItem& item) {
   jsonx::ObjectReader r(value, path);
   r.Text("name", item.Name);
   r.Text("quantity", item.Quantity);
@@ -204,7 +204,7 @@ Result<VoidTarget> DecodeVoidTarget(std::string_view text) {
   r.Text("Status", target.Status);
   r.Text("Total", target.Total);
   r.Text("Currency", target.Currency);
-  r.List("Items", target.Items, readItem);
+  r.List("Items", target.Items, readVoidItem);
   r.List("Payments", target.Payments, readPayment);
   r.Bool("Marketplace", target.Marketplace);
   r.Bool("PosPayBound", target.PosPayBound);

@@ -7,18 +7,18 @@
 
 #include "internal/jsonx/document.h"
 #include "internal/modules/checkout/orders/order_time.h"
+#include "internal/modules/checkout/testing/times.h"
 #include "internal/modules/checkout/voids/void_slip.h"
 #include "internal/modules/checkout/voids/void_station_sent.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/checkout/testing/void_fixture.h"
-#include "internal/timetext/timetext.h"
 
 namespace qb::checkout {
 namespace {
 
 using ::testing::ElementsAre;
 
-std::chrono::system_clock::time_point At(const char* text) { return *timetext::ParseRFC3339(text); }
+using testing::At;
 
 std::vector<PaymentMethod> Methods() {
   return {PaymentMethod{.ID = 1, .Name = "Cash", .Type = {.Code = "CASH"}},

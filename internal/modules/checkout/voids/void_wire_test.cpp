@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/modules/checkout/testing/ids.h"
 #include "internal/modules/checkout/voids/void_bodies.h"
 #include "internal/modules/checkout/voids/void_reasons.h"
 #include "internal/modules/checkout/voids/void_refusal.h"
@@ -20,11 +21,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::vector<std::string> IDs(const std::vector<VoidWire>& voids) {
-  std::vector<std::string> ids;
-  for (const VoidWire& v : voids) ids.push_back(v.ID);
-  return ids;
-}
+using testing::IDs;
 
 TEST(VoidWireTest, LenientTextsKeepNumberLiteralsInEveryForm) {
   for (const char* raw : {R"({"id": 12, "status": "approved"})", R"({"void": {"id": "12", "status": "approved"}})",

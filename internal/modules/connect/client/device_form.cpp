@@ -13,7 +13,7 @@
 namespace qb::connect {
 namespace {
 
-constexpr auto kRefreshAhead = std::chrono::seconds(300);
+constexpr auto kDeviceRefreshAhead = std::chrono::seconds(300);
 constexpr auto kDefaultTokenLife = std::chrono::hours(1);
 constexpr std::string_view kDeviceScheme = "FartiZuihsy";
 // Between failed refreshes: every request with an expiring token would
@@ -42,7 +42,7 @@ Status APIClient::DoAuth(const Context& ctx, std::string_view method, std::strin
 Status APIClient::doAuth(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
                          const Output& out) {
   if (auto secure = requireSecureTransport(); !secure) return secure;
-  if (authStore_->IsTokenExpiring(kRefreshAhead)) {
+  if (authStore_->IsTokenExpiring(kDeviceRefreshAhead)) {
     if (auto refreshed = refreshAccessToken(ctx); !refreshed) {
       logger_.Warn("token refresh failed, proceeding with current token", {{"error", refreshed.error()}});
     }
@@ -59,7 +59,7 @@ Status APIClient::RefreshAccessToken(const Context& ctx) { return refreshAccessT
 Status APIClient::refreshAccessToken(const Context& ctx) {
   std::lock_guard lock(deviceRefreshMu_);
   // Another task may have renewed the token while this one waited.
-  if (!authStore_->IsTokenExpiring(kRefreshAhead)) return Ok();
+  if (!authStore_->IsTokenExpiring(kDeviceRefreshAhead)) return Ok();
   if (refreshFailures_ > 0 && clock_->SteadyNow() < nextRefreshAt_) {
     return Fail(fmt::format("token refresh backing off after {} failures, next try in {}", refreshFailures_,
                             SecondsText(nextRefreshAt_ - clock_->SteadyNow())));
@@ -119,7 +119,7 @@ void APIClient::reportRevokedPairing(const Error& error) {
 
 Result<std::string> APIClient::deviceProofToken(const Context& ctx) {
   if (authStore_ == nullptr) return Fail(ErrDeviceProofUnavailable);
-  if (authStore_->IsTokenExpiring(kRefreshAhead)) {
+  if (authStore_->IsTokenExpiring(kDeviceRefreshAhead)) {
     if (auto refreshed = refreshAccessToken(ctx); !refreshed) {
       logger_.Warn("device token refresh failed before a device-proven request", {{"error", refreshed.error()}});
     }

@@ -17,12 +17,6 @@ namespace {
 constexpr std::size_t kCodeLength = 6;
 constexpr auto kFirstTokenLife = std::chrono::hours(1);
 
-std::string HostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
-}
-
 std::string EncodePairRequest(const PairRequest& request) {
   jsonx::Writer body;
   body.BeginObject();
@@ -51,6 +45,12 @@ Status ReadPairResponse(const jsonx::Value& reply, PairResponse& out) {
 }
 
 }  // namespace
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
 
 Result<std::string> PairingCode(std::string_view typed) {
   std::string code(TrimSpace(typed));

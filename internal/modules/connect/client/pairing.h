@@ -35,6 +35,9 @@ struct PairResponse {
 // required" or "Code must be 6 characters" otherwise.
 [[nodiscard]] Result<std::string> PairingCode(std::string_view typed);
 
+// The computer's host name; "" when it cannot be read.
+std::string HostName();
+
 // The request for a checked code: the trimmed name, or the computer's host
 // name when it is blank; the installation's device ID as fingerprint; the
 // platform and architecture of this build.

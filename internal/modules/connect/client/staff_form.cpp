@@ -12,7 +12,7 @@
 namespace qb::connect {
 namespace {
 
-constexpr auto kRefreshAhead = std::chrono::seconds(300);
+constexpr auto kStaffRefreshAhead = std::chrono::seconds(300);
 constexpr auto kRemintWindow = std::chrono::minutes(5);
 constexpr std::size_t kRemintLimit = 3;
 
@@ -147,7 +147,7 @@ Status APIClient::doUserAuthWith(const Context& ctx, std::string_view method, st
   if (tokens.userToken.empty()) return Fail(ErrNoUserSession);
 
   if (tokens.userTokenExpiresAt != clock::SystemTime{} && tokens.refreshUserTokenFn &&
-      ExpiresWithin(*clock_, tokens.userTokenExpiresAt, kRefreshAhead)) {
+      ExpiresWithin(*clock_, tokens.userTokenExpiresAt, kStaffRefreshAhead)) {
     if (auto refreshed = tokens.refreshUserTokenFn(ctx); !refreshed) {
       logger_.Warn("proactive firebase token refresh failed, proceeding with current token",
                    {{"error", refreshed.error()}});

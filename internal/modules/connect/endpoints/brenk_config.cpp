@@ -13,7 +13,7 @@ namespace {
 using jsonx::ObjectReader;
 using jsonx::Value;
 
-Status ReadAssignment(const Value& value, const std::string& path, PrinterAssignment& printer) {
+Status ReadPrinterAssignment(const Value& value, const std::string& path, PrinterAssignment& printer) {
   ObjectReader r(value, path);
   r.Text("printer_id", printer.PrinterID);
   r.Text("name", printer.Name);
@@ -28,7 +28,7 @@ Status ReadStation(const Value& value, const std::string& path, StationConfig& s
   ObjectReader r(value, path);
   ReadFlexMember(r, "id", station.ID);
   r.Text("name", station.Name);
-  r.List("printers", station.Printers, ReadAssignment);
+  r.List("printers", station.Printers, ReadPrinterAssignment);
   r.Text("host_device_id", station.HostDeviceID);
   r.Text("host_device_name", station.HostDeviceName);
   return r.Outcome();
@@ -124,7 +124,7 @@ std::string EncodePrinterAssignments(const std::vector<PrinterAssignment>& print
 Result<std::vector<PrinterAssignment>> DecodePrinterAssignments(std::string_view json) {
   return DecodeStored<std::vector<PrinterAssignment>>(json, [](const Value& root, auto& printers) -> Status {
     if (root.IsNull()) return Ok();
-    return ReadList(root, printers, ReadAssignment);
+    return ReadList(root, printers, ReadPrinterAssignment);
   });
 }
 

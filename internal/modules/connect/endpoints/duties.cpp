@@ -22,7 +22,7 @@ void Time(jsonx::ObjectReader& reader, std::string_view key, std::optional<clock
   field = *time;
 }
 
-Status ReadAssignment(const jsonx::Value& value, const std::string& path, DutyAssignment& duty) {
+Status ReadDutyAssignment(const jsonx::Value& value, const std::string& path, DutyAssignment& duty) {
   jsonx::ObjectReader reader(value, path);
   reader.Text("id", duty.ID);
   reader.Text("kind", duty.Kind);
@@ -45,8 +45,8 @@ Status ReadSnapshot(const jsonx::Value& reply, DutySnapshot& snapshot) {
   jsonx::ObjectReader reader(reply);
   Time(reader, "as_of", snapshot.AsOf);
   reader.Text("timezone", snapshot.Timezone);
-  reader.List("duties", snapshot.Duties, ReadAssignment);
-  reader.List("recent_duties", snapshot.RecentDuties, ReadAssignment);
+  reader.List("duties", snapshot.Duties, ReadDutyAssignment);
+  reader.List("recent_duties", snapshot.RecentDuties, ReadDutyAssignment);
   Time(reader, "next_change_at", snapshot.NextChangeAt);
   return reader.Outcome();
 }

@@ -11,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const std::string kPath = "/v1/api/brenk/catalog/materials/";
+const std::string kMaterialsPath = "/v1/api/brenk/catalog/materials/";
 
 std::string Material(int id, const std::string& name, const std::string& extra = "") {
   return R"({"id":)" + std::to_string(id) + R"(,"name":")" + name + R"(","enabled":true,"updated_at":"u)" +
@@ -53,7 +53,7 @@ class MaterialSyncTest : public MirrorTest {
 };
 
 TEST_F(MaterialSyncTest, ASnapshotIsStoredWholeWithItsCursor) {
-  server_->Script("GET", kPath,
+  server_->Script("GET", kMaterialsPath,
                   {Json(200, Snapshot("c1", 10, {Material(10, "Flour")}, true)),
                    Json(200, Snapshot("c1", 20, {Material(20, "Sugar", R"(,"canonical_aliases":["cane"])")}, false)),
                    Json(200, Snapshot("c2", 0, {}, false))});
@@ -66,12 +66,13 @@ TEST_F(MaterialSyncTest, ASnapshotIsStoredWholeWithItsCursor) {
 
   ASSERT_TRUE(sync_->Sync(ctx_));
   EXPECT_EQ(Stored(), "10:Flour,20:Sugar / c2") << "an empty snapshot still moves the cursor";
-  EXPECT_THAT(Queries(kPath), ElementsAre("after_id=0&limit=100&page=1", "after_id=10&limit=100&page=2&until=c1",
-                                          "after_id=0&limit=100&page=1&since=c1"));
+  EXPECT_THAT(Queries(kMaterialsPath),
+              ElementsAre("after_id=0&limit=100&page=1", "after_id=10&limit=100&page=2&until=c1",
+                          "after_id=0&limit=100&page=1&since=c1"));
 }
 
 TEST_F(MaterialSyncTest, AnInconsistentSnapshotChangesNothing) {
-  server_->Script("GET", kPath, {Json(200, Snapshot("c1", 1, {Material(1, "Flour")}, false))});
+  server_->Script("GET", kMaterialsPath, {Json(200, Snapshot("c1", 1, {Material(1, "Flour")}, false))});
   ASSERT_TRUE(sync_->Sync(ctx_));
   const std::string before = Stored();
   struct Case {
@@ -94,18 +95,18 @@ TEST_F(MaterialSyncTest, AnInconsistentSnapshotChangesNothing) {
     SCOPED_TRACE(c.name);
     std::vector<Reply> replies;
     for (const auto& page : c.pages) replies.push_back(Json(200, page));
-    server_->Script("GET", kPath, replies);
+    server_->Script("GET", kMaterialsPath, replies);
     auto failed = sync_->Sync(ctx_);
     ASSERT_FALSE(failed);
     EXPECT_TRUE(Is(failed.error(), c.error)) << failed.error().Message();
     EXPECT_EQ(Stored(), before);
   }
   EXPECT_EQ(log_.WithMessage("material sync stopped").size(), 3u);
-  EXPECT_EQ(Queries(kPath).back(), "after_id=5&limit=100&page=2&since=c1&until=c2");
+  EXPECT_EQ(Queries(kMaterialsPath).back(), "after_id=5&limit=100&page=2&since=c1&until=c2");
 }
 
 TEST_F(MaterialSyncTest, WithoutASnapshotCursorTheNewestRecordIsKept) {
-  server_->Script("GET", kPath,
+  server_->Script("GET", kMaterialsPath,
                   {Json(200, Snapshot("", 0, {Material(3, "Oil"), Material(2, "Salt")}, true)),
                    Json(200, Snapshot("", 0, {Material(1, "Rice")}, false)), Json(200, Snapshot("", 0, {}, false))});
   ASSERT_TRUE(sync_->Sync(ctx_));
@@ -116,7 +117,7 @@ TEST_F(MaterialSyncTest, WithoutASnapshotCursorTheNewestRecordIsKept) {
 
 TEST_F(MaterialSyncTest, SearchShowsPreferredRowsUnderTheirCanonicalName) {
   server_->Script(
-      "GET", kPath,
+      "GET", kMaterialsPath,
       {Json(200, Snapshot("c", 0,
                           {Material(1, "Flour T55",
                                     R"(,"canonical_identity_id":"f","canonical_display_name":"Flour",)"

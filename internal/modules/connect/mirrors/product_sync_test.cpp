@@ -11,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const std::string kPath = "/v1/api/brenk/catalog/products/";
+const std::string kProductsPath = "/v1/api/brenk/catalog/products/";
 
 // A product "p-<id>"; `extra` members take the place of the defaults.
 std::string Product(int id, const std::string& name, const std::string& updated_at, const std::string& extra = "") {
@@ -43,7 +43,7 @@ class ProductSyncTest : public MirrorTest {
 
 TEST_F(ProductSyncTest, PagesAreStoredOnceAndTheNextRunResumesFromTheNewestStamp) {
   server_->Script(
-      "GET", kPath,
+      "GET", kProductsPath,
       {Json(200,
             Page({Product(1, "Oat milk", "2025-01-02T00:00:00Z"), Product(2, "Rye", "2025-01-03T00:00:00Z")}, true)),
        Json(200, Page({}, true)),
@@ -62,7 +62,7 @@ TEST_F(ProductSyncTest, PagesAreStoredOnceAndTheNextRunResumesFromTheNewestStamp
       << "a fresh database needs no backfill";
 
   ASSERT_TRUE(sync_->Sync(ctx_));
-  EXPECT_THAT(Queries(kPath), ElementsAre("page=1&limit=100", "page=2&limit=100", "page=3&limit=100",
+  EXPECT_THAT(Queries(kProductsPath), ElementsAre("page=1&limit=100", "page=2&limit=100", "page=3&limit=100",
                                           "page=1&limit=100&since=2025-01-03T00%3A00%3A00Z"));
   EXPECT_EQ(log_.WithMessage("product sync complete").size(), 1u) << "an empty run says nothing at info level";
   EXPECT_TRUE(sync_->LastSyncAt(ctx_).has_value());
@@ -73,7 +73,7 @@ TEST_F(ProductSyncTest, AFailedPageKeepsTheEarlierPagesAndTheOldCursor) {
                         "INSERT INTO products (id, public_id, name, updated_at, content_classes) "
                         "VALUES ('9', 'p-9', 'Old', '2025-01-01', '[]')"));
   server_->Script(
-      "GET", kPath,
+      "GET", kProductsPath,
       {Json(200, Page({Product(1, "Oat milk", "2025-03-01")}, true)),
        Json(200, Page({Product(2, "Rye", "2025-03-02"), Product(3, "Bad", "2025-03-03", R"(,"id":1)")}, true)),
        Json(500, R"({"message":"backend down"})"), Json(200, Page({}, false))});
@@ -89,9 +89,10 @@ TEST_F(ProductSyncTest, AFailedPageKeepsTheEarlierPagesAndTheOldCursor) {
   EXPECT_EQ(down.error().Message(), "get products: backend down");
   ASSERT_TRUE(sync_->Sync(ctx_));
   ASSERT_TRUE(sync_->Sync(ctx_));
-  EXPECT_THAT(Queries(kPath), ElementsAre("page=1&limit=100&since=2025-01-01", "page=2&limit=100&since=2025-01-01",
-                                          "page=1&limit=100&since=2025-01-01", "page=1&limit=100&since=2025-01-01",
-                                          "page=1&limit=100&since=2025-03-01"))
+  EXPECT_THAT(Queries(kProductsPath),
+              ElementsAre("page=1&limit=100&since=2025-01-01", "page=2&limit=100&since=2025-01-01",
+                          "page=1&limit=100&since=2025-01-01", "page=1&limit=100&since=2025-01-01",
+                          "page=1&limit=100&since=2025-03-01"))
       << "only a complete run moves the cursor";
 }
 
@@ -100,7 +101,7 @@ TEST_F(ProductSyncTest, RowsFromBeforeTheRestrictionColumnsGetOneFullPull) {
                         "INSERT INTO products (id, public_id, name, updated_at) VALUES ('1', 'p-1', 'Old', "
                         "'2025-01-05')"));
   server_->Script(
-      "GET", kPath,
+      "GET", kProductsPath,
       {Json(200, Page({Product(1, "Wine", "2025-01-05", R"(,"content_classes":["alcohol"],"min_age":18)")}, false)),
        Json(200, Page({}, false))});
   ASSERT_TRUE(sync_->Sync(ctx_));
@@ -108,13 +109,13 @@ TEST_F(ProductSyncTest, RowsFromBeforeTheRestrictionColumnsGetOneFullPull) {
   EXPECT_EQ(Cell("SELECT value FROM settings WHERE key = 'product_content_backfill_done'"), "1");
   ASSERT_TRUE(db_->Exec(ctx_, "UPDATE products SET content_classes = NULL"));
   ASSERT_TRUE(sync_->Sync(ctx_));
-  EXPECT_THAT(Queries(kPath), ElementsAre("page=1&limit=100", "page=1&limit=100&since=2025-01-05"))
+  EXPECT_THAT(Queries(kProductsPath), ElementsAre("page=1&limit=100", "page=1&limit=100&since=2025-01-05"))
       << "once marked, the backfill is not considered again";
 }
 
 TEST_F(ProductSyncTest, StoredFieldsAndTheLabelScreenQueries) {
   server_->Script(
-      "GET", kPath,
+      "GET", kProductsPath,
       {Json(200, Page({Product(1, "Beer", "t", R"(,"min_age":0,"category_id":"c1","price":"2.50","currency":"EUR")"),
                        Product(2, "Bread", "t", R"(,"min_age":-4,"content_classes":null,"category_id":"c1")"),
                        Product(3, "Bean", "t", R"(,"enabled":false,"category_id":"c1")"),
@@ -149,7 +150,7 @@ TEST_F(ProductSyncTest, StoredFieldsAndTheLabelScreenQueries) {
 TEST_F(ProductSyncTest, SearchReturnsTwentyByDefault) {
   std::vector<std::string> items;
   for (int i = 0; i < 25; ++i) items.push_back(Product(i, "Item " + std::to_string(100 + i), "t"));
-  server_->Script("GET", kPath, {Json(200, Page(items, false))});
+  server_->Script("GET", kProductsPath, {Json(200, Page(items, false))});
   ASSERT_TRUE(sync_->Sync(ctx_));
   EXPECT_EQ(Names(sync_->SearchProducts(ctx_, "Item", 0)).size(), 20u);
   EXPECT_EQ(Names(sync_->SearchProducts(ctx_, "Item", 22)).size(), 22u);
@@ -173,7 +174,7 @@ TEST_F(ProductSyncTest, PagingAlwaysEnds) {
        }) {
     SCOPED_TRACE(c.name);
     auto server = fakes::HttpFake::Start();
-    server->Script("GET", kPath, {Json(200, c.page)});
+    server->Script("GET", kProductsPath, {Json(200, c.page)});
     ProductSync sync(db_, NewClient(server->BaseUrl()), log_.Logger(), c.limits);
     auto stopped = sync.Sync(ctx_);
     ASSERT_FALSE(stopped);

@@ -130,7 +130,10 @@ void StationSync::hydrateStationHosting(const Context& ctx) {
     return;
   }
   std::unique_lock lock(mu_);
-  if (!config_) config_ = BrenkConfig{.Stations = stations_};
+  if (!config_) {
+    config_.emplace();
+    config_->Stations = stations_;
+  }
   config_->Device = std::move(hosting->Device);
   config_->StationPrinting = std::move(hosting->StationPrinting);
 }

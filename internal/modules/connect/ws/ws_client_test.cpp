@@ -183,8 +183,8 @@ TEST_F(WSClientTest, AnUnansweredDialFailsAtItsBoundAndIsRetriedWithBackoff) {
   ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
   EXPECT_NE(log_.WithMessage("websocket disconnected")[0].find("dial: handshake: timed out"), std::string::npos)
       << log_.WithMessage("websocket disconnected")[0];
-  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(2, "2s", 2s));
-  EXPECT_EQ(ws_->State(), kStateDisconnected);
+  // Read while the back-off sleeps: once it ends the next dial may begin.
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(2, "2s", 2s, [&] { EXPECT_EQ(ws_->State(), kStateDisconnected); }));
 }
 
 TEST_F(WSClientTest, ASilentConnectionEndsAtTheIdleBoundAndIsRedialledWhileAQuietLiveOneStays) {

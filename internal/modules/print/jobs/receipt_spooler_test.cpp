@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/print/testing/receipts.h"
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 // Records when, by the test's clock, each print was asked for.
 class ClockedDriver : public testing::FakeBasicDriver {
  public:
-  explicit ClockedDriver(clock::Clock& clock) : clock_(clock) {}
+  explicit ClockedDriver(clock::FakeClock& clock) : clock_(clock) {}
   ::qb::Status Print(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                      const PrintOpts& opts) override {
     {
@@ -30,9 +31,18 @@ class ClockedDriver : public testing::FakeBasicDriver {
     std::lock_guard lock(mu);
     return print_times;
   }
+  // Moves the clock by `step` while fewer than `count` prints were asked
+  // for; false once they were. Past that print the spooler stamps the
+  // attempt's retry time from the clock, which must then stand still.
+  bool AdvanceBeforePrint(std::size_t count, clock::Duration step) {
+    std::lock_guard lock(mu);
+    if (print_times.size() >= count) return false;
+    clock_.Advance(step);
+    return true;
+  }
 
  private:
-  clock::Clock& clock_;
+  clock::FakeClock& clock_;
   std::vector<clock::SystemTime> print_times;
 };
 
@@ -152,7 +162,8 @@ TEST_F(ReceiptSpoolerTest, PassingDriverFailuresBackOffUntilTheLastAttempt) {
   const std::vector<int> delays{2, 4, 8, 16, 32, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60};
   for (std::size_t attempt = 1; attempt <= delays.size(); ++attempt) {
     // Each tick offers the job again once it is due and its worker is done.
-    while (bus_.WaitFor<ReceiptJobEvent>("receipt.job.retrying", attempt, 20ms).size() < attempt) clock_.Advance(5s);
+    while (driver_->AdvanceBeforePrint(attempt, 5s)) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(bus_.WaitFor<ReceiptJobEvent>("receipt.job.retrying", attempt).size(), attempt);
     const auto event = bus_.Of<ReceiptJobEvent>("receipt.job.retrying").back();
     ASSERT_EQ(event.Attempts, static_cast<int>(attempt));
     EXPECT_EQ(event.Error, "lp failed: exit status 1, output: busy");

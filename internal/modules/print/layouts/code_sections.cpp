@@ -9,7 +9,7 @@
 namespace qb::print {
 namespace {
 
-constexpr TextStyle kSmall = Regular(7);
+constexpr TextStyle kCodeCaption = Regular(7);
 constexpr TextStyle kArtifactLabel = Bold(9);
 constexpr TextStyle kArtifactCode = Bold(13);
 constexpr std::string_view kDefaultFeedbackCaption = "Scan for feedback & ordering";
@@ -63,7 +63,7 @@ int digitalArtifactSection::Height(int width, int dpi, ReceiptFonts& fonts) {
       h += measureTextBlockHeight(fonts, kArtifactCode, artifact.CodeText, width);
     if (!artifact.QRPayload.empty()) h += px(20, dpi);
     if (!artifact.Instructions.empty())
-      h += measureTextBlockHeight(fonts, kSmall, artifact.Instructions, width);
+      h += measureTextBlockHeight(fonts, kCodeCaption, artifact.Instructions, width);
     h += px(2, dpi);
   }
   return h;
@@ -83,7 +83,7 @@ int digitalArtifactSection::Draw(Canvas area, int y, int width, int dpi, Receipt
       y += px(20, dpi);
     }
     if (!artifact.Instructions.empty())
-      y = drawCentredBlock(area, fonts, kSmall, artifact.Instructions, x, y, width);
+      y = drawCentredBlock(area, fonts, kCodeCaption, artifact.Instructions, x, y, width);
     y += px(2, dpi);
   }
   return y;
@@ -92,13 +92,13 @@ int digitalArtifactSection::Draw(Canvas area, int y, int width, int dpi, Receipt
 int feedbackQRSection::Height(int width, int dpi, ReceiptFonts& fonts) {
   if (address.empty()) return 0;
   return px(2, dpi) + px(1, dpi) +
-         measureTextBlockHeight(fonts, kSmall, feedbackCaption(*this), width) + px(22, dpi);
+         measureTextBlockHeight(fonts, kCodeCaption, feedbackCaption(*this), width) + px(22, dpi);
 }
 
 int feedbackQRSection::Draw(Canvas area, int y, int width, int dpi, ReceiptFonts& fonts) {
   if (address.empty()) return y;
   const int below =
-      drawCentredBlock(area, fonts, kSmall, feedbackCaption(*this), area.Bounds().x0, y, width);
+      drawCentredBlock(area, fonts, kCodeCaption, feedbackCaption(*this), area.Bounds().x0, y, width);
   const int top = below + px(1, dpi);
   if (!drawCode(area, "qr", address, top, width, px(22, dpi), px(22, dpi))) return top;
   return top + px(22, dpi) + px(2, dpi);

@@ -308,7 +308,7 @@ TEST(LayoutTest, RowsOfAmounts) {
                                       "Points balance|340 pts 8 +0 gap0"}));
 }
 
-ReceiptPayload stationTicket() {
+ReceiptPayload fullStationTicket() {
   ReceiptPayload d;
   d.IsStationTicket = true;
   d.StationName = "Grill";
@@ -327,11 +327,11 @@ ReceiptPayload stationTicket() {
 
 TEST(LayoutTest, StationTickets) {
   EXPECT_EQ(
-      ticket(stationTicket()),
+      ticket(fullStationTicket()),
       (std::vector<std::string>{"station(Grill)", "order#(42)", "---", "ticket items(1)", "---",
                                 "notes(NOTE:|no onions|well done,12,bold)", "---", "sold(12:30)"}));
 
-  ReceiptPayload d = stationTicket();
+  ReceiptPayload d = fullStationTicket();
   d.StationName.clear();
   d.OrderNumber.clear();
   d.OrderType = "station: grill";
@@ -348,7 +348,7 @@ TEST(LayoutTest, StationTickets) {
 }
 
 TEST(LayoutTest, CancelTickets) {
-  ReceiptPayload d = stationTicket();
+  ReceiptPayload d = fullStationTicket();
   d.IsStationTicket = false;  // a cancel banner alone makes it a ticket
   d.CancelBanner = " cancelled ";
   d.CancelNotes = {"Customer left"};

@@ -53,7 +53,7 @@ ReceiptPayload customerReceipt(int lines) {
   return d;
 }
 
-ReceiptPayload stationTicket() {
+ReceiptPayload burgerTicket() {
   ReceiptPayload d;
   d.IsStationTicket = true;
   d.StationName = "Grill";
@@ -85,7 +85,7 @@ TEST(ReceiptRendererTest, PageWidthComesFromTheProfile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
-    Result<Image> page = RenderReceiptImage(testRenderer(), stationTicket(), c.options);
+    Result<Image> page = RenderReceiptImage(testRenderer(), burgerTicket(), c.options);
     ASSERT_TRUE(page) << page.error().Message();
     EXPECT_EQ(page->Width(), c.width);
     // The station banner is black across the content width, from the top margin.
@@ -192,7 +192,7 @@ TEST(ReceiptRendererTest, TheProfileWithItsDefaultsMustMeetTheReceiptBounds) {
       {{.LogoMaxHeightMM = std::numeric_limits<double>::infinity()}, "invalid receipt logo height"},
   };
   for (const auto& c : cases) {
-    Result<Image> page = RenderReceiptImage(testRenderer(), stationTicket(), c.profile);
+    Result<Image> page = RenderReceiptImage(testRenderer(), burgerTicket(), c.profile);
     ASSERT_FALSE(page) << c.error;
     EXPECT_EQ(page.error().Message(), c.error);
   }

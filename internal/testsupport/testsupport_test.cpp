@@ -1,0 +1,27 @@
+#include "internal/testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qb::testsupport {
+namespace {
+
+TEST(CapturedLogTest, KeepsWhatItsLoggersWrite) {
+  CapturedLog log;
+  log.Logger().Info("kept", {{"n", 1}});
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.Has("kept"));
+}
+
+// A task left behind by a test (such as a late heartbeat collection) may log
+// after the fixture that held the log has gone.
+TEST(CapturedLogTest, ALoggerMayOutliveIt) {
+  auto log = std::make_unique<CapturedLog>();
+  const logging::Logger logger = log->Logger();
+  log.reset();
+  logger.Info("after the test");
+}
+
+}  // namespace
+}  // namespace qb::testsupport

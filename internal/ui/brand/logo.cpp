@@ -1,0 +1,38 @@
+#include "internal/ui/brand/logo.h"
+
+#include <algorithm>
+
+#include "internal/embed/file_tree.h"
+#include "internal/modules/print/render/image_decode.h"
+#include "internal/ui/toolkit/paint.h"
+#include "internal/ui/toolkit/window_host.h"
+
+namespace qb::brand {
+
+const embed::FileTree& BrandFiles();
+
+std::span<const std::uint8_t> LogoPNG() {
+  const auto file = BrandFiles().Find("logo.png");
+  if (!file) return {};
+  return {reinterpret_cast<const std::uint8_t*>(file->data.data()), file->data.size()};
+}
+
+Logo::Logo(toolkit::WindowHost& host, std::span<const std::uint8_t> png) : host_(host) {
+  auto image = print::decodeImage(png);
+  if (!image) return;
+  if (auto texture = host_.Textures().Create(*image)) texture_ = *texture;
+}
+
+Logo::~Logo() {
+  if (texture_) host_.Textures().Release(texture_);
+}
+
+toolkit::Dimensions Logo::Layout(toolkit::Context& ctx, float widthDp) const {
+  if (!texture_ || texture_.width <= 0) return {};
+  const int w = std::min(ctx.Dp(widthDp), ctx.constraints.max.x);
+  const int h = static_cast<int>(static_cast<long long>(w) * texture_.height / texture_.width);
+  toolkit::DrawImage(ctx, texture_, toolkit::Rect::FromSize({}, {w, h}), {0, 0, 1, 1});
+  return {{w, h}};
+}
+
+}  // namespace qb::brand
