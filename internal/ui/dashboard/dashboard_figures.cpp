@@ -22,7 +22,8 @@ void FigureSource::refreshStats() {
     std::lock_guard lock(mu_);
     generation = ++started_;
   }
-  const Context ctx = Context::Background();
+  // The base Context: a unity batch also sees the kit's.
+  const qb::Context ctx = qb::Context::Background();
   std::optional<int> printerCount;
   if (auto listed = printers_->List(ctx); !listed) {
     logger_.Error("dashboard: list printers", {{"error", listed.error()}});
