@@ -12,6 +12,7 @@
 #include "cmd/quarn-brenk/register_modules.h"
 #include "cmd/quarn-brenk/signal_binding.h"
 #include "cmd/quarn-brenk/startup.h"
+#include "internal/clock/real_clock.h"
 #include "internal/clock/task_group.h"
 #include "internal/config/provider.h"
 #include "internal/core/app.h"
@@ -20,6 +21,7 @@
 #include "internal/ui/compose/new_app_window.h"
 #include "internal/ui/compose/window_library.h"
 #include "internal/ui/shell/app_window.h"
+#include "internal/ui/tray/tray.h"
 
 namespace qb::cli {
 namespace {
@@ -61,6 +63,9 @@ class WindowedRun {
   // The window over the prepared core; the window library's or the
   // platform's reason when none can be made.
   Result<std::unique_ptr<compose::ComposedWindow>> MakeWindow(clock::SystemTime start_time);
+  // The tray item of the window; the program goes on without one when the
+  // window library has no tray host.
+  void SetUpTray(shell::AppWindow& window);
   void OnClose();
   void ArmWatchdog();
   void DisarmWatchdog();
@@ -73,6 +78,10 @@ class WindowedRun {
   // Prepare, and from then on its error records are reported too.
   static logging::Logger Log() { return logging::Default(); }
   std::unique_ptr<compose::ComposedWindow> window_;
+  clock::RealClock clock_;  // when a tray mute runs out
+  // Ended by the close routine and never destroyed: its destructor waits for
+  // the menu handler, whose Quit may be what runs that routine.
+  std::unique_ptr<tray::Tray> tray_;
 
   // The module start task: closing it waits for the modules to have stopped.
   clock::TaskGroup module_task_;
@@ -104,6 +113,8 @@ Status WindowedRun::Run() {
   window_ = std::move(*composed);
   shell::AppWindow& window = window_->App();
   Log().Info("phase: UI window created");
+  // Before anything that may close the window, which ends the tray.
+  SetUpTray(window);
 
   // A print job the cloud link receives at once must find its handler.
   (void)window.StartServices();  // false only after a shutdown, which ends the process
@@ -166,6 +177,19 @@ Result<std::unique_ptr<compose::ComposedWindow>> WindowedRun::MakeWindow(clock::
                                *make_window);
 }
 
+void WindowedRun::SetUpTray(shell::AppWindow& window) {
+  auto host = compose::NewTrayHost(Log());
+  if (!host) {
+    Log().Warn("tray could not be set up, continuing without tray", {{"error", host.error()}});
+    return;
+  }
+  tray_ = tray::SetupTray(window, {.host = std::move(*host),
+                                   .orders = modules_.IncomingOrders,
+                                   .bus = app_.Deps().EventBus,
+                                   .clock = &clock_,
+                                   .logger = Log()});
+}
+
 void WindowedRun::ArmWatchdog() {
   watchdog_ = std::thread([this] {
     std::unique_lock lock(mu_);
@@ -192,6 +216,7 @@ void WindowedRun::OnClose() {
   int exit_code = 0;
   try {
     signals_.Release();
+    if (tray_) tray_->End();
     module_task_.Close();
     app_.Shutdown();
     handover_.CloseListener();

@@ -1,9 +1,11 @@
-// The window library's one entry: the toolkit's SDL window as the
-// composition's host window. The program loads this library on its window
-// path only; everything else it uses is the program's own.
+// The window library's entries: the toolkit's SDL window as the
+// composition's host window, and the desktop's tray host over GDBus. The
+// program loads this library on its window path only; everything else it
+// uses is the program's own.
 
 #include <type_traits>
 
+#include "internal/platform/trayhost/sni_tray_host.h"
 #include "internal/ui/compose/host_window.h"
 #include "internal/ui/compose/window_library.h"
 #include "internal/ui/shell/theme.h"
@@ -36,3 +38,9 @@ extern "C" void qb_compose_open_window(const qb::toolkit::WindowOptions& options
 }
 // The loader calls it through this type.
 static_assert(std::is_same_v<decltype(qb_compose_open_window), qb::compose::OpenWindowEntry>);
+
+extern "C" void qb_compose_new_tray_host(const qb::logging::Logger& logger,
+                                         std::unique_ptr<qb::trayhost::TrayHost>& made) {
+  made = qb::trayhost::NewTrayHost(logger);
+}
+static_assert(std::is_same_v<decltype(qb_compose_new_tray_host), qb::compose::NewTrayHostEntry>);

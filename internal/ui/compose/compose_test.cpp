@@ -26,6 +26,7 @@
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
+#include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/settings_rows.h"
@@ -201,7 +202,12 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> registered;
     for (const auto& panel : window.Panels()) {
-      ASSERT_NE(dynamic_cast<shell::PlaceholderPanel*>(panel.get()), nullptr) << panel->ID();
+      // The dashboard is the real screen in every combination.
+      if (panel->ID() == "dashboard") {
+        EXPECT_NE(dynamic_cast<dashboard::DashboardPanel*>(panel.get()), nullptr);
+      } else {
+        EXPECT_NE(dynamic_cast<shell::PlaceholderPanel*>(panel.get()), nullptr) << panel->ID();
+      }
       registered.push_back(panel->ID() + " " + panel->Title());
     }
     EXPECT_THAT(registered, ElementsAreArray(expected));
@@ -219,6 +225,18 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
     window_.reset();
     StartBus();
   }
+}
+
+TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {
+  shell::AppWindow& window = Make({});
+  std::shared_ptr<dashboard::DashboardPanel> dashboard;
+  for (const auto& panel : window.Panels()) {
+    if (auto real = std::dynamic_pointer_cast<dashboard::DashboardPanel>(panel)) dashboard = real;
+  }
+  ASSERT_NE(dashboard, nullptr);
+  ASSERT_TRUE(dashboard->OnNavigate);
+  dashboard->OnNavigate("printers");
+  EXPECT_EQ(window.activeID(), "printers");
 }
 
 TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {

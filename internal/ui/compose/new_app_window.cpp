@@ -12,6 +12,7 @@
 #include "internal/ui/compose/sign_in_effects.h"
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
+#include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/theme.h"
@@ -54,6 +55,7 @@ bool Paired(connect::Module& connect) {
 
 ComposedWindow::~ComposedWindow() {
   if (tasks_) tasks_->Stop();
+  if (dashboard_) dashboard_->Cleanup();
 }
 
 Status ComposedWindow::Run() {
@@ -114,6 +116,17 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
   composed->app_ = std::make_unique<shell::AppWindow>(std::move(parts));
   shell::AppWindow& app = *composed->app_;
 
+  composed->dashboard_ = dashboard::NewDashboardPanel({.version = config.Version,
+                                                       .startTime = config.StartTime,
+                                                       .printerRepo = print.Printers(),
+                                                       .jobRepo = print.LabelJobs(),
+                                                       .bus = config.EventBus,
+                                                       .window = &app.Host(),
+                                                       .tasks = &app.Tasks(),
+                                                       .clock = &composed->clock_,
+                                                       .logger = logger});
+  composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
+  app.RegisterPanel(composed->dashboard_);
   for (const shell::ScreenInfo& screen : PlaceholderScreens(config.CheckoutModule != nullptr)) {
     app.RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
   }

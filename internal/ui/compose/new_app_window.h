@@ -11,6 +11,9 @@
 #include "internal/ui/compose/gate_screens.h"
 #include "internal/ui/compose/host_window.h"
 
+namespace qb::dashboard {
+class DashboardPanel;
+}
 namespace qb::shell {
 class AppWindow;
 class QuarnTheme;
@@ -48,6 +51,9 @@ class ComposedWindow {
   std::unique_ptr<clock::TaskPool> tasks_;
   GateScreens gates_;
   std::unique_ptr<shell::AppWindow> app_;
+  // Its bus handlers reach the host and the print repositories: they end
+  // before those go, however long the screen itself is held.
+  std::shared_ptr<dashboard::DashboardPanel> dashboard_;
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };

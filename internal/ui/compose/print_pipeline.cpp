@@ -10,13 +10,13 @@ namespace qb::compose {
 PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
     : deps_(std::move(deps)),
       printers_(std::make_shared<print::PrinterRepo>(*deps_.Store, clock_)),
-      label_jobs_(*deps_.Store, clock_),
+      label_jobs_(std::make_shared<print::JobRepo>(*deps_.Store, clock_)),
       driver_(print::NewCUPSDriver(deps_.Logger, clock_)),
       service_(driver_, *printers_, *deps_.EventBus, deps_.Logger, std::chrono::milliseconds(0), clock_),
       receipt_jobs_(*deps_.Store, clock_) {
   std::shared_ptr<const print::Renderer> renderer = service_.Renderer();
   const auto spooler_cfg = print::SpoolerConfig::FromConfig(*deps_.Config, deps_.Logger);
-  label_spooler_ = std::make_unique<print::Spooler>(label_jobs_, *printers_, driver_, renderer, *deps_.EventBus,
+  label_spooler_ = std::make_unique<print::Spooler>(*label_jobs_, *printers_, driver_, renderer, *deps_.EventBus,
                                                     deps_.Logger, spooler_cfg, clock_);
   receipt_spooler_ = std::make_shared<print::ReceiptSpooler>(receipt_jobs_, *printers_, driver_, renderer,
                                                              *deps_.EventBus, deps_.Logger, spooler_cfg,
@@ -26,7 +26,7 @@ PrintPipeline::PrintPipeline(PrintPipelineDeps deps)
                                                                                        : nullptr,
                                                                    deps_.Staff),
                                                 clock_,
-                                                print::SpoolerQueues{.Receipts = receipt_jobs_, .Labels = label_jobs_},
+                                                print::SpoolerQueues{.Receipts = receipt_jobs_, .Labels = *label_jobs_},
                                                 deps_.Logger);
   label_spooler_->SetActivity(activity_.get());
   receipt_spooler_->SetActivity(activity_.get());

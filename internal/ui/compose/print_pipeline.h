@@ -52,12 +52,15 @@ class PrintPipeline {
   shell::WindowServices Services();
 
   const std::shared_ptr<print::ReceiptSpooler>& ReceiptSpooler() const { return receipt_spooler_; }
+  // The dashboard reads its figures from these.
+  const std::shared_ptr<print::PrinterRepo>& Printers() const { return printers_; }
+  const std::shared_ptr<print::JobRepo>& LabelJobs() const { return label_jobs_; }
 
  private:
   PrintPipelineDeps deps_;
   clock::RealClock clock_;
-  std::shared_ptr<print::PrinterRepo> printers_;  // shared with the cloud link
-  print::JobRepo label_jobs_;
+  std::shared_ptr<print::PrinterRepo> printers_;  // shared with the cloud link and the dashboard
+  std::shared_ptr<print::JobRepo> label_jobs_;     // shared with the dashboard
   std::shared_ptr<print::CUPSDriver> driver_;
   print::service::PrintService service_;
   print::ReceiptJobRepo receipt_jobs_;

@@ -6,10 +6,10 @@
 
 namespace qb::compose {
 
-// The screens the window registers, in the window's order, each as the
-// placeholder it stays until its own screen is built: every screen, except
-// that the open-tabs and offline-sales screens exist only with the checkout
-// module.
+// The screens the window registers as placeholders, in the window's order,
+// each until its own screen is built: every screen but the dashboard, which
+// is always the real one; the open-tabs and offline-sales screens exist only
+// with the checkout module.
 std::vector<shell::ScreenInfo> PlaceholderScreens(bool withCheckout);
 
 }  // namespace qb::compose
