@@ -1,16 +1,14 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <atomic>
 #include <future>
-#include <sstream>
 #include <thread>
 
 #include "internal/platform/notifications/notifications.h"
-#include "internal/process/runner.h"
+#include "internal/testsupport/session_bus.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::notifications {
@@ -18,30 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A private session bus for this test program, its address in the
-// environment before anything connects. Without dbus-daemon every test fails.
-class SessionBus : public ::testing::Environment {
- public:
-  void SetUp() override {
-    auto started = process::Run(Context::Background(),
-                                {.program = "dbus-daemon",
-                                 .args = {"--session", "--fork", "--print-address=1", "--print-pid=1",
-                                          "--address=unix:path=" + (dir_.path() / "bus").string()}});
-    ASSERT_TRUE(started && started->exit_code == 0) << (started ? started->combined : started.error().Message());
-    std::istringstream lines(started->combined);
-    ASSERT_TRUE(std::getline(lines, address_) && lines >> pid_) << started->combined;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  static const std::string& Address() { return address_; }
-
- private:
-  testsupport::TempDir dir_;
-  static inline std::string address_;
-  pid_t pid_ = 0;
-};
+using testsupport::SessionBus;
 
 constexpr const char* kIntrospection = R"(
 <node>
@@ -247,6 +222,6 @@ TEST(DesktopNotificationsTest, ASilentServiceIsRefusedWithinTheLimit) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new qb::notifications::SessionBus);
+  ::testing::AddGlobalTestEnvironment(new qb::testsupport::SessionBus);
   return RUN_ALL_TESTS();
 }

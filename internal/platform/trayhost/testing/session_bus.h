@@ -1,51 +1,25 @@
 #pragma once
 
-// A private session bus for a test program, with the desktop's two sides of
+// The private session bus of a test program, with the desktop's two sides of
 // the tray: a watcher that records registrations and a panel client that
 // reads the item and clicks its menu.
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "internal/process/runner.h"
-#include "internal/testsupport/testsupport.h"
+#include "internal/testsupport/session_bus.h"
 
 namespace qb::trayhost::testing {
 
-// A private session bus for this test program; the environment names it too,
-// so that nothing reaches the user's.
-class SessionBus : public ::testing::Environment {
- public:
-  void SetUp() override {
-    auto started = process::Run(Context::Background(),
-                                {.program = "dbus-daemon",
-                                 .args = {"--session", "--fork", "--print-address=1", "--print-pid=1",
-                                          "--address=unix:path=" + (dir_.path() / "bus").string()}});
-    ASSERT_TRUE(started && started->exit_code == 0) << (started ? started->combined : started.error().Message());
-    std::istringstream lines(started->combined);
-    ASSERT_TRUE(std::getline(lines, address_) && lines >> pid_) << started->combined;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  static const std::string& Address() { return address_; }
-
- private:
-  testsupport::TempDir dir_;
-  static inline std::string address_;
-  pid_t pid_ = 0;
-};
+using testsupport::SessionBus;
 
 inline GDBusConnection* Connect() {
   GError* error = nullptr;
