@@ -17,6 +17,7 @@
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/theme.h"
+#include "internal/ui/compose/testing/headless_window.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::cli {
@@ -24,15 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HeadlessWindow final : public compose::HostWindow {
- public:
-  explicit HeadlessWindow(toolkit::testing::Headless& driver) : driver_(driver) {}
-  toolkit::WindowHost& Host() override { return driver_; }
-  Status Run(toolkit::FrameLayout) override { return Ok(); }
-
- private:
-  toolkit::testing::Headless& driver_;
-};
+using compose::testing::HeadlessWindow;
 
 // The window as the program composes it: the real core with the program's
 // modules, prepared over a migrated database in a private profile, with the

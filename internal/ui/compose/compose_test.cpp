@@ -31,6 +31,7 @@
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/ui/shell/theme.h"
+#include "internal/ui/compose/testing/headless_window.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::compose {
@@ -39,15 +40,7 @@ namespace {
 using ::testing::ElementsAreArray;
 using shell::UpdateBannerState;
 
-class HeadlessWindow final : public HostWindow {
- public:
-  explicit HeadlessWindow(toolkit::testing::Headless& driver) : driver_(driver) {}
-  toolkit::WindowHost& Host() override { return driver_; }
-  Status Run(toolkit::FrameLayout) override { return Ok(); }
-
- private:
-  toolkit::testing::Headless& driver_;
-};
+using testing::HeadlessWindow;
 
 struct Modules {
   bool connect = false, auth = false, checkout = false, incoming = false;
