@@ -28,7 +28,7 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/placeholder.h"
+#include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/compose/testing/headless_window.h"
@@ -196,11 +196,7 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
     std::vector<std::string> registered;
     for (const auto& panel : window.Panels()) {
       // The dashboard is the real screen in every combination.
-      if (panel->ID() == "dashboard") {
-        EXPECT_NE(dynamic_cast<dashboard::DashboardPanel*>(panel.get()), nullptr);
-      } else {
-        EXPECT_NE(dynamic_cast<shell::PlaceholderPanel*>(panel.get()), nullptr) << panel->ID();
-      }
+      if (panel->ID() == "dashboard") EXPECT_NE(dynamic_cast<dashboard::DashboardPanel*>(panel.get()), nullptr);
       registered.push_back(panel->ID() + " " + panel->Title());
     }
     EXPECT_THAT(registered, ElementsAreArray(expected));

@@ -1,5 +1,7 @@
 #include "internal/ui/compose/new_app_window.h"
 
+#include <set>
+
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
 #include "internal/modules/auth/module.h"
@@ -127,8 +129,11 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
-  for (const shell::ScreenInfo& screen : PlaceholderScreens(config.CheckoutModule != nullptr)) {
-    app.RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
+  // Every screen not built yet keeps its place in the sidebar.
+  std::set<std::string, std::less<>> built;
+  for (const auto& panel : app.Panels()) built.insert(panel->ID());
+  for (const shell::ScreenInfo& screen : WindowScreens(config.CheckoutModule != nullptr)) {
+    if (!built.contains(screen.ID)) app.RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
   }
 
   events::Bus& bus = *config.EventBus;

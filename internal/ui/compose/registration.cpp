@@ -2,10 +2,9 @@
 
 namespace qb::compose {
 
-std::vector<shell::ScreenInfo> PlaceholderScreens(bool withCheckout) {
+std::vector<shell::ScreenInfo> WindowScreens(bool withCheckout) {
   std::vector<shell::ScreenInfo> screens;
   for (const shell::ScreenInfo& screen : shell::kScreens) {
-    if (screen.ID == shell::kDashboardScreen.ID) continue;
     const bool needsCheckout =
         screen.ID == shell::kSavedTabsScreen.ID || screen.ID == shell::kOfflineOrdersScreen.ID;
     if (needsCheckout && !withCheckout) continue;

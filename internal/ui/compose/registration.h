@@ -6,10 +6,8 @@
 
 namespace qb::compose {
 
-// The screens the window registers as placeholders, in the window's order,
-// each until its own screen is built: every screen but the dashboard, which
-// is always the real one; the open-tabs and offline-sales screens exist only
-// with the checkout module.
-std::vector<shell::ScreenInfo> PlaceholderScreens(bool withCheckout);
+// The screens this window has, in the window's order: every screen, but the
+// open-tabs and offline-sales screens exist only with the checkout module.
+std::vector<shell::ScreenInfo> WindowScreens(bool withCheckout);
 
 }  // namespace qb::compose
