@@ -33,7 +33,9 @@ class Headless;
 namespace qb::shell {
 class AppWindow;
 struct AppWindowParts;
+class PlaceholderPanel;
 class QuarnTheme;
+struct Sidebar;
 }  // namespace qb::shell
 namespace qb::store {
 class SQLiteStore;
@@ -75,6 +77,22 @@ struct PairingScene {
 
 std::span<const PairingScene> PairingScenes();
 
+// The sidebar in one of its states, beside the placeholder of its first
+// screen, at 1280 x 800 dp.
+struct SidebarScene {
+  std::string_view name;
+  std::string_view mode;  // the table; checkout's starts on the rail
+  bool collapsed = false;
+  bool signedIn = false;
+  bool connected = true;
+  int badge = 0;      // on the item that opens incoming orders
+  int update = 0;     // the update card's state, 0 to 5
+  bool installing = false;
+  bool failedLogo = false;  // the product logo does not decode
+};
+
+std::span<const SidebarScene> SidebarScenes();
+
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
 // screen is registered here. Screens load on the frame thread, so that each
@@ -98,6 +116,9 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
                                                                       toolkit::Point sizeDp, float density);
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
+  // The window with a sidebar of the stage's own, in the scene's state.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(const SidebarScene& scene, float density);
+  [[nodiscard]] Result<print::Image> ShootSidebar(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
 
@@ -122,6 +143,8 @@ class ScreenStage {
   std::unique_ptr<platform::Desktop> desktop_;
   std::shared_ptr<splash::SplashScreen> splash_;
   std::unique_ptr<shell::AppWindow> app_;
+  std::unique_ptr<shell::Sidebar> sidebar_;
+  std::unique_ptr<shell::PlaceholderPanel> firstScreen_;
 };
 
 }  // namespace qb::screens
