@@ -59,12 +59,12 @@ struct Sidebar {
   Sidebar(const Sidebar&) = delete;
   Sidebar& operator=(const Sidebar&) = delete;
 
-  std::vector<NavItem> Items;  // the table of the current mode
-  int ActiveIndex = 0;         // the highlighted item
+  std::vector<NavItem> Items;      // the table of the current mode
+  int ActiveIndex = 0;             // the highlighted item
   toolkit::Clickable ThemeToggle;  // the expanded row and the rail's button
   std::string Version;
   bool IsDark = false;
-  bool Connected = false;  // the cloud link reports itself healthy
+  bool Connected = false;       // the cloud link reports itself healthy
   toolkit::Clickable ConnInfo;  // the rail's dot, for its tooltip
   NavClick OnNavClick;
   Action OnThemeToggle;
@@ -81,9 +81,9 @@ struct Sidebar {
   Action OnSwitchStore;
   toolkit::Clickable ChangeMode;
   Action OnChangeMode;
-  bool Collapsed = false;  // the rail instead of the expanded column
+  bool Collapsed = false;          // the rail instead of the expanded column
   toolkit::Clickable CollapseBtn;  // "Collapse" and the rail's expand button
-  toolkit::List NavList;  // the expanded column's navigation
+  toolkit::List NavList;           // the expanded column's navigation
   UpdateBannerState UpdateState = UpdateBannerState::kHidden;
   std::string UpdateVersion;
   std::string UpdateFileSizeHuman;

@@ -11,22 +11,22 @@
 namespace qb::shell {
 namespace {
 
-using toolkit::Context;
+using sidebar_parts::TextSp;
 using toolkit::Dimensions;
 using toolkit::Inset;
 using toolkit::Rigid;
-using sidebar_parts::TextSp;
 
 constexpr float kLogoWidthDp = 112;
 constexpr std::string_view kWordmark = "Quarn Brenk";
 
 // "Sign Out", the mode link and "Change Mode": small tertiary text that
 // turns brand while the pointer is over it.
-Dimensions SidebarLink(Context& ctx, const toolkit::Theme& theme, toolkit::Clickable& click, std::string_view text) {
+Dimensions SidebarLink(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Clickable& click,
+                       std::string_view text) {
   return components::PointerClickable(
       ctx, click,
-      [&](Context& c) {
-        return toolkit::Align(c, toolkit::Direction::kW, [&](Context& lc) {
+      [&](toolkit::Context& c) {
+        return toolkit::Align(c, toolkit::Direction::kW, [&](toolkit::Context& lc) {
           const toolkit::Color color =
               click.Hovered() ? components::BrandPrimary : components::PaletteFor(theme).TextTertiary;
           return toolkit::LayoutLabel(lc, theme, {.sizeSp = TextSp(theme, 12), .color = color}, text);
@@ -37,61 +37,77 @@ Dimensions SidebarLink(Context& ctx, const toolkit::Theme& theme, toolkit::Click
 
 }  // namespace
 
-Dimensions Sidebar::layoutExpanded(Context& ctx, const toolkit::Theme& theme) {
+Dimensions Sidebar::layoutExpanded(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const components::Palette& p = components::PaletteFor(theme);
-  auto shown = [](bool show, auto&& block) { return [show, &block](Context& c) { return show ? block(c) : Dimensions{}; }; };
+  auto shown = [](bool show, auto&& block) {
+    return [show, &block](toolkit::Context& c) { return show ? block(c) : Dimensions{}; };
+  };
   auto rule = [&](float bottom) {
-    return [this, &p, bottom](Context& c) {
-      return Inset{.right = 20, .bottom = bottom, .left = 20}.Layout(c, [&](Context& rc) { return divider(rc, p.Divider); });
+    return [this, &p, bottom](toolkit::Context& c) {
+      return Inset{.right = 20, .bottom = bottom, .left = 20}.Layout(
+          c, [&](toolkit::Context& rc) { return divider(rc, p.Divider); });
     };
   };
-  auto staffName = [&](Context& c) {
-    return Inset{.right = 20, .bottom = 2, .left = 20}.Layout(c, [&](Context& lc) {
+  auto staffName = [&](toolkit::Context& c) {
+    return Inset{.right = 20, .bottom = 2, .left = 20}.Layout(c, [&](toolkit::Context& lc) {
       return toolkit::LayoutLabel(
-          lc, theme, {.weight = toolkit::Weight::kMedium, .sizeSp = TextSp(theme, 14), .color = p.TextPrimary}, UserName);
+          lc, theme, {.weight = toolkit::Weight::kMedium, .sizeSp = TextSp(theme, 14), .color = p.TextPrimary},
+          UserName);
     });
   };
-  auto changeMode = [&](Context& c) {
+  auto changeMode = [&](toolkit::Context& c) {
     return Inset{.right = 20, .bottom = 8, .left = 20}.Layout(
-        c, [&](Context& lc) { return SidebarLink(lc, theme, ChangeMode, "Change Mode"); });
+        c, [&](toolkit::Context& lc) { return SidebarLink(lc, theme, ChangeMode, "Change Mode"); });
   };
-  auto version = [&](Context& c) {
-    return Inset{.top = 4, .right = 20, .bottom = 16, .left = 20}.Layout(c, [&](Context& lc) {
+  auto version = [&](toolkit::Context& c) {
+    return Inset{.top = 4, .right = 20, .bottom = 16, .left = 20}.Layout(c, [&](toolkit::Context& lc) {
       return toolkit::LayoutLabel(lc, theme, {.sizeSp = TextSp(theme, 12), .color = p.TextTertiary}, Version);
     });
   };
-  auto navigation = [&](Context& c) {
-    return Inset{.top = 8}.Layout(c, [&](Context& lc) {
-      return NavList.Layout(lc, theme, static_cast<int>(Items.size()), [&](Context& ec, int i) {
-        Context entry = sidebar_parts::FullWidth(ec);
+  auto navigation = [&](toolkit::Context& c) {
+    return Inset{.top = 8}.Layout(c, [&](toolkit::Context& lc) {
+      return NavList.Layout(lc, theme, static_cast<int>(Items.size()), [&](toolkit::Context& ec, int i) {
+        toolkit::Context entry = sidebar_parts::FullWidth(ec);
         const bool opensSection = i == 0 || Items[i].Section != Items[i - 1].Section;
         return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-            entry, {Rigid([&](Context& hc) { return opensSection ? layoutSectionLabel(hc, theme, Items[i].Section) : Dimensions{}; }),
-                    Rigid([&](Context& ic) { return navItem(ic, theme, i); })});
+            entry, {Rigid([&](toolkit::Context& hc) {
+                      return opensSection ? layoutSectionLabel(hc, theme, Items[i].Section) : Dimensions{};
+                    }),
+                    Rigid([&](toolkit::Context& ic) { return navItem(ic, theme, i); })});
       });
     });
   };
   const bool banner = UpdateState != UpdateBannerState::kHidden;
-  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {Rigid([&](Context& c) { return layoutHeader(c, theme); }),
-            Rigid(rule(0)),
-            Rigid(shown(IsLoggedIn, [&](Context& c) { return layoutStoreBlock(c, theme); })),
-            toolkit::Flexed(1, navigation),
-            Rigid([&](Context& c) { return layoutCollapseToggle(c, theme); }),
-            Rigid(rule(4)),
-            Rigid(shown(IsLoggedIn, staffName)),
-            Rigid(shown(IsLoggedIn, [&](Context& c) { return layoutAccountRow(c, theme); })),
-            Rigid(changeMode),
-            Rigid([&](Context& c) { return layoutThemeToggle(c, theme); }),
-            Rigid(shown(banner, [&](Context& c) { return layoutUpdateBanner(c, theme); })),
-            Rigid(version)});
+  auto header = [&](toolkit::Context& c) { return layoutHeader(c, theme); };
+  auto store = [&](toolkit::Context& c) { return layoutStoreBlock(c, theme); };
+  auto collapse = [&](toolkit::Context& c) { return layoutCollapseToggle(c, theme); };
+  auto account = [&](toolkit::Context& c) { return layoutAccountRow(c, theme); };
+  auto themeToggle = [&](toolkit::Context& c) { return layoutThemeToggle(c, theme); };
+  auto update = [&](toolkit::Context& c) { return layoutUpdateBanner(c, theme); };
+  // The list takes what the others leave, so the blocks after it sit at
+  // the bottom of the column.
+  const toolkit::Flex column{.axis = toolkit::Axis::kVertical};
+  return column.Layout(ctx, {
+      Rigid(header),
+      Rigid(rule(0)),
+      Rigid(shown(IsLoggedIn, store)),
+      toolkit::Flexed(1, navigation),
+      Rigid(collapse),
+      Rigid(rule(4)),
+      Rigid(shown(IsLoggedIn, staffName)),
+      Rigid(shown(IsLoggedIn, account)),
+      Rigid(changeMode),
+      Rigid(themeToggle),
+      Rigid(shown(banner, update)),
+      Rigid(version),
+  });
 }
 
-Dimensions Sidebar::layoutHeader(Context& ctx, const toolkit::Theme& theme) {
-  return Inset{.top = 12, .right = 20, .bottom = 12, .left = 20}.Layout(ctx, [&](Context& c) {
-    Context row = sidebar_parts::FullWidth(c);
+Dimensions Sidebar::layoutHeader(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  return Inset{.top = 12, .right = 20, .bottom = 12, .left = 20}.Layout(ctx, [&](toolkit::Context& c) {
+    toolkit::Context row = sidebar_parts::FullWidth(c);
     return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-        row, {Rigid([&](Context& lc) {
+        row, {Rigid([&](toolkit::Context& lc) {
                 if (logoSize().x > 0) return logo_.Layout(lc, kLogoWidthDp);
                 return toolkit::LayoutLabel(lc, theme,
                                             {.stack = toolkit::FontStack::kHeading,
@@ -100,31 +116,32 @@ Dimensions Sidebar::layoutHeader(Context& ctx, const toolkit::Theme& theme) {
                                              .color = components::BrandPrimary},
                                             kWordmark);
               }),
-              toolkit::Flexed(1, [&](Context& bc) {
-                return toolkit::Align(bc, toolkit::Direction::kE,
-                                      [&](Context& x) { return components::ConnectionBadge(x, theme, Connected); });
+              toolkit::Flexed(1, [&](toolkit::Context& bc) {
+                return toolkit::Align(bc, toolkit::Direction::kE, [&](toolkit::Context& x) {
+                  return components::ConnectionBadge(x, theme, Connected);
+                });
               })});
   });
 }
 
-Dimensions Sidebar::layoutStoreBlock(Context& ctx, const toolkit::Theme& theme) {
+Dimensions Sidebar::layoutStoreBlock(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const components::Palette& p = components::PaletteFor(theme);
-  return Inset{.top = 8, .right = 8, .bottom = 4, .left = 8}.Layout(ctx, [&](Context& c) {
-    Context block = sidebar_parts::FullWidth(c);
-    return components::PointerClickable(block, SwitchStore, [&](Context& cc) {
-      return sidebar_parts::Backdrop(cc, SwitchStore.Hovered(), p.SidebarHover, [&](Context& bc) {
-        return Inset{.top = 4, .right = 8, .bottom = 4, .left = 8}.Layout(bc, [&](Context& ic) {
+  return Inset{.top = 8, .right = 8, .bottom = 4, .left = 8}.Layout(ctx, [&](toolkit::Context& c) {
+    toolkit::Context block = sidebar_parts::FullWidth(c);
+    return components::PointerClickable(block, SwitchStore, [&](toolkit::Context& cc) {
+      return sidebar_parts::Backdrop(cc, SwitchStore.Hovered(), p.SidebarHover, [&](toolkit::Context& bc) {
+        return Inset{.top = 4, .right = 8, .bottom = 4, .left = 8}.Layout(bc, [&](toolkit::Context& ic) {
           return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
               ic, {toolkit::Flexed(1,
-                                   [&](Context& nc) {
+                                   [&](toolkit::Context& nc) {
                                      return toolkit::LayoutLabel(nc, theme,
                                                                  {.weight = toolkit::Weight::kSemiBold,
                                                                   .sizeSp = TextSp(theme, 14),
                                                                   .color = p.TextPrimary},
                                                                  StoreName);
                                    }),
-                   Rigid([&](Context& lc) {
-                     return Inset{.left = 4}.Layout(lc, [&](Context& tc) {
+                   Rigid([&](toolkit::Context& lc) {
+                     return Inset{.left = 4}.Layout(lc, [&](toolkit::Context& tc) {
                        return toolkit::LayoutLabel(
                            tc, theme, {.sizeSp = TextSp(theme, 12), .color = components::BrandPrimary}, "Change");
                      });
@@ -135,32 +152,32 @@ Dimensions Sidebar::layoutStoreBlock(Context& ctx, const toolkit::Theme& theme) 
   });
 }
 
-Dimensions Sidebar::layoutAccountRow(Context& ctx, const toolkit::Theme& theme) {
-  return Inset{.right = 20, .bottom = 8, .left = 20}.Layout(ctx, [&](Context& c) {
+Dimensions Sidebar::layoutAccountRow(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  return Inset{.right = 20, .bottom = 8, .left = 20}.Layout(ctx, [&](toolkit::Context& c) {
     return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-        c, {Rigid([&](Context& lc) { return SidebarLink(lc, theme, SwitchUser, "Sign Out"); }),
-            Rigid([&](Context& lc) {
+        c, {Rigid([&](toolkit::Context& lc) { return SidebarLink(lc, theme, SwitchUser, "Sign Out"); }),
+            Rigid([&](toolkit::Context& lc) {
               if (!ShowSwitcher) return Dimensions{};
-              return Inset{.left = 16}.Layout(lc, [&](Context& mc) {
+              return Inset{.left = 16}.Layout(lc, [&](toolkit::Context& mc) {
                 return SidebarLink(mc, theme, ModeSwitcher, Mode == kCheckoutMode ? "Tools" : "Checkout");
               });
             })});
   });
 }
 
-Dimensions Sidebar::layoutThemeToggle(Context& ctx, const toolkit::Theme& theme) {
+Dimensions Sidebar::layoutThemeToggle(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const components::Palette& p = components::PaletteFor(theme);
-  return Inset{.right = 12, .bottom = 8, .left = 12}.Layout(ctx, [&](Context& c) {
-    return components::SurfaceClickable(c, ThemeToggle, [&](Context& cc) {
-      return sidebar_parts::Backdrop(cc, true, p.SidebarHover, [&](Context& bc) {
-        return Inset{.top = 8, .right = 12, .bottom = 8, .left = 12}.Layout(bc, [&](Context& ic) {
+  return Inset{.right = 12, .bottom = 8, .left = 12}.Layout(ctx, [&](toolkit::Context& c) {
+    return components::SurfaceClickable(c, ThemeToggle, [&](toolkit::Context& cc) {
+      return sidebar_parts::Backdrop(cc, true, p.SidebarHover, [&](toolkit::Context& bc) {
+        return Inset{.top = 8, .right = 12, .bottom = 8, .left = 12}.Layout(bc, [&](toolkit::Context& ic) {
           return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-              ic, {Rigid([&](Context& dc) {
-                     return components::StatusDot(dc, 8,
-                                                  IsDark ? sidebar_parts::kThemeDotDark : sidebar_parts::kThemeDotLight);
+              ic, {Rigid([&](toolkit::Context& dc) {
+                     return components::StatusDot(
+                         dc, 8, IsDark ? sidebar_parts::kThemeDotDark : sidebar_parts::kThemeDotLight);
                    }),
-                   Rigid([&](Context& lc) {
-                     return Inset{.left = 8}.Layout(lc, [&](Context& tc) {
+                   Rigid([&](toolkit::Context& lc) {
+                     return Inset{.left = 8}.Layout(lc, [&](toolkit::Context& tc) {
                        return toolkit::LayoutLabel(tc, theme, {.sizeSp = TextSp(theme, 14), .color = p.TextSecondary},
                                                    IsDark ? "Dark Mode" : "Light Mode");
                      });
@@ -171,20 +188,20 @@ Dimensions Sidebar::layoutThemeToggle(Context& ctx, const toolkit::Theme& theme)
   });
 }
 
-Dimensions Sidebar::layoutCollapseToggle(Context& ctx, const toolkit::Theme& theme) {
+Dimensions Sidebar::layoutCollapseToggle(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const components::Palette& p = components::PaletteFor(theme);
-  return Inset{.right = 8, .bottom = 8, .left = 8}.Layout(ctx, [&](Context& c) {
+  return Inset{.right = 8, .bottom = 8, .left = 8}.Layout(ctx, [&](toolkit::Context& c) {
     return components::SurfaceClickable(
         c, CollapseBtn,
-        [&](Context& cc) {
+        [&](toolkit::Context& cc) {
           const bool hot = CollapseBtn.Hovered();
           const toolkit::Color ink = hot ? components::BrandPrimary : p.TextTertiary;
-          return sidebar_parts::Backdrop(cc, hot, p.SidebarHover, [&](Context& bc) {
-            return Inset{.top = 8, .right = 12, .bottom = 8, .left = 12}.Layout(bc, [&](Context& ic) {
+          return sidebar_parts::Backdrop(cc, hot, p.SidebarHover, [&](toolkit::Context& bc) {
+            return Inset{.top = 8, .right = 12, .bottom = 8, .left = 12}.Layout(bc, [&](toolkit::Context& ic) {
               return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-                  ic, {Rigid([&](Context& vc) { return chevron(vc, true, 12, 1.5f, ink); }),
-                       Rigid([&](Context& lc) {
-                         return Inset{.left = 8}.Layout(lc, [&](Context& tc) {
+                  ic, {Rigid([&](toolkit::Context& vc) { return chevron(vc, true, 12, 1.5f, ink); }),
+                       Rigid([&](toolkit::Context& lc) {
+                         return Inset{.left = 8}.Layout(lc, [&](toolkit::Context& tc) {
                            return toolkit::LayoutLabel(tc, theme, {.sizeSp = TextSp(theme, 12), .color = ink},
                                                        "Collapse");
                          });

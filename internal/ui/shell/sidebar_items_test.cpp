@@ -36,7 +36,8 @@ void SetTable(Sidebar& s, const std::vector<Row>& rows) {
 std::vector<std::string> Headings(const toolkit::DrawRecord& record) {
   std::vector<std::string> headings;
   for (const DrawnItem& item : record.items) {
-    if (item.kind == DrawnItem::Kind::kText && item.font.stack == toolkit::FontStack::kMono) headings.push_back(item.text);
+    if (item.kind == DrawnItem::Kind::kText && item.font.stack == toolkit::FontStack::kMono)
+      headings.push_back(item.text);
   }
   return headings;
 }
@@ -149,8 +150,8 @@ TEST(SidebarItemsTest, TheBadgeShowsFromOneAndCapsAt99InBothForms) {
     const char* text;
   };
   for (bool collapsed : {false, true}) {
-    for (const Case& c : {Case{-3, nullptr}, Case{0, nullptr}, Case{1, "1"}, Case{99, "99"}, Case{100, "99+"},
-                          Case{2500, "99+"}}) {
+    for (const Case& c :
+         {Case{-3, nullptr}, Case{0, nullptr}, Case{1, "1"}, Case{99, "99"}, Case{100, "99+"}, Case{2500, "99+"}}) {
       SCOPED_TRACE(::testing::Message() << (collapsed ? "rail " : "expanded ") << c.badge);
       SidebarHarness h;
       Sidebar& s = h.sidebar();
@@ -158,7 +159,8 @@ TEST(SidebarItemsTest, TheBadgeShowsFromOneAndCapsAt99InBothForms) {
       s.Items[2].Badge = c.badge;
       h.Frame();
       const auto texts = h.Inside(h.AreaOf(&s.Items[2].Click), DrawnItem::Kind::kText);
-      const auto badges = std::ranges::count_if(texts, [](const DrawnItem& t) { return t.color == components::OnAccent; });
+      const auto badges =
+          std::ranges::count_if(texts, [](const DrawnItem& t) { return t.color == components::OnAccent; });
       if (c.text == nullptr) {
         EXPECT_EQ(badges, 0);
         continue;

@@ -84,8 +84,8 @@ TEST(SidebarTest, TheClicksOfAFrameActInTheirOrder) {
     h.Click(click);
   }
   h.Frame();
-  EXPECT_THAT(h.calls(), ElementsAre("nav duties", "nav print_shipping", "theme", "sign out", "store", "change mode",
-                                     "install"));
+  EXPECT_THAT(h.calls(),
+              ElementsAre("nav duties", "nav print_shipping", "theme", "sign out", "store", "change mode", "install"));
   EXPECT_EQ(s.ActiveIndex, 4);
   EXPECT_TRUE(s.IsDark);
   EXPECT_TRUE(s.Collapsed);
@@ -104,8 +104,8 @@ TEST(SidebarTest, ClicksWithoutCallbacksChangeOnlyTheSidebarsOwnState) {
   s.UpdateState = UpdateBannerState::kReady;
   h.Frame();
   EXPECT_TRUE(h.Shows("Light Mode"));
-  for (const toolkit::Clickable* click : {&s.Items[2].Click, &s.ThemeToggle, &s.SwitchUser, &s.SwitchStore,
-                                          &s.ChangeMode, &s.UpdateInstallBtn}) {
+  for (const toolkit::Clickable* click :
+       {&s.Items[2].Click, &s.ThemeToggle, &s.SwitchUser, &s.SwitchStore, &s.ChangeMode, &s.UpdateInstallBtn}) {
     h.Click(click);
   }
   h.Frame();
@@ -137,8 +137,9 @@ TEST(SidebarTest, TheModeLinkSwitchesTheSidebarAndOpensTheFirstScreen) {
     const char* to;
     const char* first;
   };
-  for (const Case& c : {Case{"tools", "Checkout", "checkout", "checkout"}, Case{"checkout", "Tools", "tools", "dashboard"},
-                        Case{"Tools", "Checkout", "tools", "dashboard"}}) {
+  for (const Case& c :
+       {Case{"tools", "Checkout", "checkout", "checkout"}, Case{"checkout", "Tools", "tools", "dashboard"},
+        Case{"Tools", "Checkout", "tools", "dashboard"}}) {
     SCOPED_TRACE(c.from);
     SidebarHarness h;
     Sidebar& s = h.sidebar();

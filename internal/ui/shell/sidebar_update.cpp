@@ -16,17 +16,16 @@
 namespace qb::shell {
 namespace {
 
-using toolkit::Context;
+using sidebar_parts::TextSp;
 using toolkit::Dimensions;
 using toolkit::Inset;
 using toolkit::Rigid;
-using sidebar_parts::TextSp;
 
 constexpr toolkit::Color kFailedAccent = toolkit::Rgb(0xEF4444);
 constexpr std::string_view kSeparator = "  \u2022  ";
 constexpr std::uint8_t kCardAlpha = 34;
 constexpr std::uint8_t kTrackAlpha = 51;
-constexpr std::string_view kInstalling = "Installing\u2026";
+constexpr std::string_view kInstallingText = "Installing\u2026";
 
 // The whole percent of a download, truncated; never above 100, and 0 for
 // what is not a number.
@@ -78,30 +77,30 @@ bool Sidebar::updateBannerHasButton() const {
          UpdateState == UpdateBannerState::kFailed;
 }
 
-Dimensions Sidebar::layoutUpdateBanner(Context& ctx, const toolkit::Theme& theme) {
+Dimensions Sidebar::layoutUpdateBanner(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const UpdateBannerCopy copy = updateBannerCopy();
   const components::Palette& p = components::PaletteFor(theme);
-  auto card = [&](Context& c, toolkit::Point size) {
+  auto card = [&](toolkit::Context& c, toolkit::Point size) {
     toolkit::FillRounded(c, toolkit::Rect::FromSize({}, size), static_cast<float>(c.Dp(sidebar_parts::kCornerDp)),
                          components::MulAlpha(copy.accent, kCardAlpha));
   };
   auto below = [](float gap, bool show, auto&& widget) {
-    return [gap, show, &widget](Context& c) {
-      return show ? Inset{.top = gap}.Layout(c, widget) : Dimensions{};
-    };
+    return
+        [gap, show, &widget](toolkit::Context& c) { return show ? Inset{.top = gap}.Layout(c, widget) : Dimensions{}; };
   };
-  auto title = [&](Context& c) {
+  auto title = [&](toolkit::Context& c) {
     return toolkit::LayoutLabel(
-        c, theme, {.weight = toolkit::Weight::kSemiBold, .sizeSp = TextSp(theme, 14), .color = copy.accent}, copy.title);
+        c, theme, {.weight = toolkit::Weight::kSemiBold, .sizeSp = TextSp(theme, 14), .color = copy.accent},
+        copy.title);
   };
-  auto body = [&](Context& c) {
+  auto body = [&](toolkit::Context& c) {
     return toolkit::LayoutLabel(c, theme, {.sizeSp = TextSp(theme, 12), .color = p.TextSecondary}, copy.body);
   };
-  auto bar = [&](Context& c) { return layoutUpdateProgressBar(c, copy.accent); };
-  auto button = [&](Context& c) { return layoutUpdateActionButton(c, theme, copy.accent); };
-  return Inset{.top = 4, .right = 12, .bottom = 8, .left = 12}.Layout(ctx, [&](Context& c) {
-    return components::LayoutOver(c, card, [&](Context& cc) {
-      return Inset::Uniform(12).Layout(cc, [&](Context& ic) {
+  auto bar = [&](toolkit::Context& c) { return layoutUpdateProgressBar(c, copy.accent); };
+  auto button = [&](toolkit::Context& c) { return layoutUpdateActionButton(c, theme, copy.accent); };
+  return Inset{.top = 4, .right = 12, .bottom = 8, .left = 12}.Layout(ctx, [&](toolkit::Context& c) {
+    return components::LayoutOver(c, card, [&](toolkit::Context& cc) {
+      return Inset::Uniform(12).Layout(cc, [&](toolkit::Context& ic) {
         return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
             ic, {Rigid(title), Rigid(below(2, !copy.body.empty(), body)),
                  Rigid(below(8, UpdateState == UpdateBannerState::kDownloading, bar)),
@@ -111,7 +110,7 @@ Dimensions Sidebar::layoutUpdateBanner(Context& ctx, const toolkit::Theme& theme
   });
 }
 
-Dimensions Sidebar::layoutUpdateProgressBar(Context& ctx, toolkit::Color accent) const {
+Dimensions Sidebar::layoutUpdateProgressBar(toolkit::Context& ctx, toolkit::Color accent) const {
   const int width = ctx.constraints.min.x > 0 ? ctx.constraints.min.x : ctx.constraints.max.x;
   const int height = ctx.Dp(4);
   const float radius = static_cast<float>(height / 2);
@@ -122,17 +121,18 @@ Dimensions Sidebar::layoutUpdateProgressBar(Context& ctx, toolkit::Color accent)
   return {{width, height}};
 }
 
-Dimensions Sidebar::layoutUpdateActionButton(Context& ctx, const toolkit::Theme& theme, toolkit::Color accent) {
+Dimensions Sidebar::layoutUpdateActionButton(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                             toolkit::Color accent) {
   toolkit::Clickable* click = nullptr;
   std::string_view text;
   switch (UpdateState) {
     case UpdateBannerState::kReady:
       click = &UpdateInstallBtn;
-      text = UpdateInstalling ? kInstalling : "Install & Restart";
+      text = UpdateInstalling ? kInstallingText : "Install & Restart";
       break;
     case UpdateBannerState::kInstalling:
       click = &UpdateInstallBtn;
-      text = kInstalling;
+      text = kInstallingText;
       break;
     case UpdateBannerState::kFailed:
       click = &UpdateRetryBtn;

@@ -32,15 +32,30 @@ TEST(SidebarUpdateTest, TheCopyFollowsTheStateWithTheVersionPartWhenThereIsOne) 
   };
   const Case cases[] = {
       {State::kHidden, "2.1.0", "48 MB", 0, "", {"", "", kBrand}},
-      {State::kAvailable, "2.1.0", "48 MB", 0, "", {"Update available", "v2.1.0 • 48 MB  •  Preparing download…", kBrand}},
+      {State::kAvailable,
+       "2.1.0",
+       "48 MB",
+       0,
+       "",
+       {"Update available", "v2.1.0 • 48 MB  •  Preparing download…", kBrand}},
       {State::kAvailable, "2.1.0", "", 0, "", {"Update available", "v2.1.0  •  Preparing download…", kBrand}},
       {State::kAvailable, "", "48 MB", 0, "", {"Update available", "Preparing download…", kBrand}},
-      {State::kDownloading, "2.1.0", "48 MB", 0.42, "", {"Update available", "v2.1.0 • 48 MB  •  Downloading… 42%", kBrand}},
+      {State::kDownloading,
+       "2.1.0",
+       "48 MB",
+       0.42,
+       "",
+       {"Update available", "v2.1.0 • 48 MB  •  Downloading… 42%", kBrand}},
       {State::kDownloading, "", "", 0.42, "", {"Update available", "Downloading… 42%", kBrand}},
       {State::kReady, "2.1.0", "48 MB", 1, "", {"Update ready", "v2.1.0 • 48 MB", kBrand}},
       {State::kReady, "", "48 MB", 1, "", {"Update ready", "", kBrand}},
       {State::kInstalling, "2.1.0", "", 1, "", {"Installing update", "v2.1.0", kBrand}},
-      {State::kFailed, "2.1.0", "48 MB", 0.5, "install failed: disk full", {"Update failed", "install failed: disk full", kRed}},
+      {State::kFailed,
+       "2.1.0",
+       "48 MB",
+       0.5,
+       "install failed: disk full",
+       {"Update failed", "install failed: disk full", kRed}},
       {State::kFailed, "2.1.0", "48 MB", 0.5, "", {"Update failed", "Update download failed", kRed}},
       {static_cast<State>(9), "2.1.0", "48 MB", 0, "", {"", "", kBrand}},
   };
@@ -67,8 +82,9 @@ TEST(SidebarUpdateTest, TheDownloadPercentIsTruncatedAndCapped) {
   auto host = toolkit::testing::Headless::New({});
   Sidebar s(*host);
   s.UpdateState = State::kDownloading;
-  for (const Case& c : {Case{0, "Downloading… 0%"}, Case{0.42, "Downloading… 42%"}, Case{0.999, "Downloading… 99%"},
-                        Case{1.0, "Downloading… 100%"}, Case{1.7, "Downloading… 100%"}}) {
+  for (const Case& c : {Case{0, "Downloading… 0%"}, Case{0.42, "Downloading… 42%"},
+                        Case{0.999, "Downloading… 99%"}, Case{1.0, "Downloading… 100%"},
+                        Case{1.7, "Downloading… 100%"}}) {
     s.UpdateProgress = c.progress;
     EXPECT_EQ(s.updateBannerCopy().body, c.body) << c.progress;
   }
