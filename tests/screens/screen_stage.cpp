@@ -170,7 +170,6 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene
 }
 
 ScreenStage::~ScreenStage() {
-  sidebar_.reset();
   app_.reset();
   splash_.reset();
   attempts_.reset();
@@ -305,47 +304,42 @@ Result<print::Image> ScreenStage::ShootMode(bool dark) {
 
 namespace qb::screens {
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSidebar(const SidebarScene& scene, float density) {
-  auto stage = Open({1280, 800}, density);
-  if (!stage) return stage;
-  auto& s = **stage;
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSidebar(float density) { return Open({1280, 800}, density); }
+
+Result<print::Image> ScreenStage::ShootSidebar(const SidebarScene& scene, bool dark) {
   static constexpr std::uint8_t kBroken[] = {0x89, 'P', 'N', 'G', 0, 1, 2};
   shell::SidebarImages images;
   if (scene.failedLogo) images.logo = kBroken;
-  s.sidebar_ = shell::NewSidebar(*s.window_, "1.4.6 (34c1c96)", nullptr, nullptr, images);
-  shell::Sidebar& sidebar = *s.sidebar_;
-  sidebar.SetMode(std::string(scene.mode));
-  sidebar.Collapsed = scene.collapsed;
-  sidebar.Connected = scene.connected;
+  std::unique_ptr<shell::Sidebar> sidebar = shell::NewSidebar(*window_, "1.4.6 (34c1c96)", nullptr, nullptr, images);
+  sidebar->SetMode(std::string(scene.mode));
+  sidebar->Collapsed = scene.collapsed;
+  sidebar->Connected = scene.connected;
+  sidebar->IsDark = dark;
   if (scene.signedIn) {
-    sidebar.IsLoggedIn = true;
-    sidebar.ShowSwitcher = true;
-    sidebar.UserName = "Ann O.";
-    sidebar.StoreName = "Main Street";
+    sidebar->IsLoggedIn = true;
+    sidebar->ShowSwitcher = true;
+    sidebar->UserName = "Ann O.";
+    sidebar->StoreName = "Main Street";
   }
-  sidebar.SetBadge(shell::kIncomingOrdersScreen.ID, scene.badge);
-  sidebar.UpdateState = static_cast<shell::UpdateBannerState>(scene.update);
-  sidebar.UpdateVersion = "2.1.0";
-  sidebar.UpdateFileSizeHuman = "48 MB";
-  sidebar.UpdateProgress = 0.42;
-  sidebar.UpdateInstalling = scene.installing;
-  if (scene.update == 5) sidebar.UpdateError = "checksum mismatch";
-  s.firstScreen_ = std::make_unique<shell::PlaceholderPanel>(
-      scene.mode == shell::kCheckoutMode ? shell::kCheckoutScreen : shell::kDashboardScreen);
-  return stage;
-}
+  sidebar->SetBadge(shell::kIncomingOrdersScreen.ID, scene.badge);
+  sidebar->UpdateState = static_cast<shell::UpdateBannerState>(scene.update);
+  sidebar->UpdateVersion = "2.1.0";
+  sidebar->UpdateFileSizeHuman = "48 MB";
+  sidebar->UpdateProgress = 0.42;
+  sidebar->UpdateInstalling = scene.installing;
+  if (scene.update == 5) sidebar->UpdateError = "checksum mismatch";
+  shell::PlaceholderPanel firstScreen(scene.mode == shell::kCheckoutMode ? shell::kCheckoutScreen
+                                                                         : shell::kDashboardScreen);
 
-Result<print::Image> ScreenStage::ShootSidebar(bool dark) {
   theme_->applyMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
-  sidebar_->IsDark = dark;
   components::Tween entry;
   auto layout = [&](toolkit::Context& ctx) {
     const toolkit::Point size = ctx.constraints.max;
     toolkit::Fill(ctx, {0, 0, size.x, size.y}, theme_->Quarn.Background);
     shell::LayoutMain(ctx, theme_->Toolkit,
-                      {.sidebar = [&](toolkit::Context& c) { return sidebar_->Layout(c, theme_->Toolkit); },
-                       .activeID = firstScreen_->ID(),
-                       .active = firstScreen_.get(),
+                      {.sidebar = [&](toolkit::Context& c) { return sidebar->Layout(c, theme_->Toolkit); },
+                       .activeID = firstScreen.ID(),
+                       .active = &firstScreen,
                        .pageEntry = &entry});
   };
   // The first frame bakes the fonts; the next, once the page has slid in.

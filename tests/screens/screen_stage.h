@@ -33,9 +33,7 @@ class Headless;
 namespace qb::shell {
 class AppWindow;
 struct AppWindowParts;
-class PlaceholderPanel;
 class QuarnTheme;
-struct Sidebar;
 }  // namespace qb::shell
 namespace qb::store {
 class SQLiteStore;
@@ -116,9 +114,10 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
                                                                       toolkit::Point sizeDp, float density);
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
-  // The window with a sidebar of the stage's own, in the scene's state.
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(const SidebarScene& scene, float density);
-  [[nodiscard]] Result<print::Image> ShootSidebar(bool dark);
+  // The window for sidebar scenes; each shot draws a sidebar of its own,
+  // made for the scene, in the main layout.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(float density);
+  [[nodiscard]] Result<print::Image> ShootSidebar(const SidebarScene& scene, bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
 
@@ -143,8 +142,6 @@ class ScreenStage {
   std::unique_ptr<platform::Desktop> desktop_;
   std::shared_ptr<splash::SplashScreen> splash_;
   std::unique_ptr<shell::AppWindow> app_;
-  std::unique_ptr<shell::Sidebar> sidebar_;
-  std::unique_ptr<shell::PlaceholderPanel> firstScreen_;
 };
 
 }  // namespace qb::screens

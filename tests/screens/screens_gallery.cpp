@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
   }
+  auto sidebarStage = screens::ScreenStage::NewSidebar(density);
+  if (!sidebarStage) {
+    std::cerr << sidebarStage.error().Message() << "\n";
+    return 1;
+  }
   for (const screens::SidebarScene& scene : screens::SidebarScenes()) {
-    auto stage = screens::ScreenStage::NewSidebar(scene, density);
-    if (!stage) {
-      std::cerr << stage.error().Message() << "\n";
-      return 1;
-    }
-    if (!save(scene.name, [&](bool dark) { return (*stage)->ShootSidebar(dark); })) return 1;
+    if (!save(scene.name, [&](bool dark) { return (*sidebarStage)->ShootSidebar(scene, dark); })) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

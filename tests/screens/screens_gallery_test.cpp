@@ -185,11 +185,11 @@ TEST_P(ScreensGalleryTest, TheSidebarScenesShowTheirFormAndState) {
   const float density = 2;
   const toolkit::Metric m{density, density};
   const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  auto stage = ScreenStage::NewSidebar(density);
+  ASSERT_TRUE(stage) << stage.error().Message();
   for (const SidebarScene& scene : SidebarScenes()) {
     SCOPED_TRACE(scene.name);
-    auto stage = ScreenStage::NewSidebar(scene, density);
-    ASSERT_TRUE(stage) << stage.error().Message();
-    auto shot = (*stage)->ShootSidebar(dark);
+    auto shot = (*stage)->ShootSidebar(scene, dark);
     ASSERT_TRUE(shot) << shot.error().Message();
     const int side = m.Dp(scene.collapsed ? shell::Sidebar::kCollapsedWidthDp : shell::Sidebar::kExpandedWidthDp);
     const int bottom = shot->Height() - 2;
