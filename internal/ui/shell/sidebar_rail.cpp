@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "internal/ui/components/badges.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/palette.h"
@@ -14,8 +16,8 @@ using toolkit::Dimensions;
 using toolkit::Inset;
 using toolkit::Rigid;
 
+// The rail's dot when the cloud link is healthy; offline it is AccentRed.
 constexpr toolkit::Color kRailOnline = toolkit::Rgb(0x22C55E);
-constexpr toolkit::Color kRailOffline = toolkit::Rgb(0xEF4444);
 constexpr float kMarkWidthDp = 40;
 constexpr float kExpandCircleDp = 40;
 constexpr float kThemeCircleDp = 32;
@@ -97,14 +99,13 @@ Dimensions Sidebar::layoutLogoMark(toolkit::Context& ctx) const {
 }
 
 Dimensions Sidebar::layoutConnectionDot(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  return ConnInfo.Layout(ctx,
-                         [&](toolkit::Context& c) {
-                           const Dimensions dot = components::StatusDot(c, 8, Connected ? kRailOnline : kRailOffline);
-                           components::Tooltip(c, theme, ConnInfo.Hovered(), dot.size,
-                                               Connected ? "Connected" : "Offline");
-                           return dot;
-                         },
-                         {.role = toolkit::Role::kNone, .description = Connected ? "Connected" : "Offline"});
+  const std::string_view status = Connected ? "Connected" : "Offline";
+  auto dot = [&](toolkit::Context& c) {
+    const Dimensions drawn = components::StatusDot(c, 8, Connected ? kRailOnline : components::AccentRed);
+    components::Tooltip(c, theme, ConnInfo.Hovered(), drawn.size, status);
+    return drawn;
+  };
+  return ConnInfo.Layout(ctx, dot, {.role = toolkit::Role::kNone, .description = status});
 }
 
 Dimensions Sidebar::layoutCollapseIcon(toolkit::Context& ctx, const toolkit::Theme& theme) {

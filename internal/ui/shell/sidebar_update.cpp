@@ -21,7 +21,6 @@ using toolkit::Dimensions;
 using toolkit::Inset;
 using toolkit::Rigid;
 
-constexpr toolkit::Color kFailedAccent = toolkit::Rgb(0xEF4444);
 constexpr std::string_view kSeparator = "  \u2022  ";
 constexpr std::uint8_t kCardAlpha = 34;
 constexpr std::uint8_t kTrackAlpha = 51;
@@ -65,7 +64,7 @@ UpdateBannerCopy Sidebar::updateBannerCopy() const {
     case UpdateBannerState::kInstalling:
       return {"Installing update", version, components::BrandPrimary};
     case UpdateBannerState::kFailed:
-      return {"Update failed", UpdateError.empty() ? "Update download failed" : UpdateError, kFailedAccent};
+      return {"Update failed", UpdateError.empty() ? "Update download failed" : UpdateError, components::AccentRed};
     case UpdateBannerState::kHidden:
       break;
   }
