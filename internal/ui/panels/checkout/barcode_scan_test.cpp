@@ -16,13 +16,15 @@ constexpr const char* kShelf = R"([
 constexpr const char* kRemote = R"({"id":"r1","name":"Remote","barcode":"5901234123457"},
                                    {"id":"r2","name":"Radio","barcode":"4012345678901"})";
 
-class BarcodeScanTest : public testing::RegisterTest {
+// At a small window at one pixel per dp and a large one at two.
+class BarcodeScanTest : public testing::RegisterTest,
+                        public ::testing::WithParamInterface<testing::RegisterWindow> {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
     Serve(kShelf);
     ServeInventory(kRemote);
-    Open();
+    Open(GetParam());
   }
   // A scanner's code and Enter, taken by the next frame.
   void Scan(const std::string& code) {
@@ -32,7 +34,7 @@ class BarcodeScanTest : public testing::RegisterTest {
   }
 };
 
-TEST_F(BarcodeScanTest, AHitIsQueuedAndTheNextCodeStartsOnAnEmptyField) {
+TEST_P(BarcodeScanTest, AHitIsQueuedAndTheNextCodeStartsOnAnEmptyField) {
   Scan("4006381333931");
   EXPECT_EQ(testing::Probe::SearchField(*panel_).Text(), "");
   EXPECT_TRUE(Shows("Loading products..."));
@@ -47,7 +49,7 @@ TEST_F(BarcodeScanTest, AHitIsQueuedAndTheNextCodeStartsOnAnEmptyField) {
   EXPECT_THAT(InventoryQueries(), ElementsAre("5901234123457"));
 }
 
-TEST_F(BarcodeScanTest, AMissWithoutAHighlightSearchesTheTextAndNamesTheCode) {
+TEST_P(BarcodeScanTest, AMissWithoutAHighlightSearchesTheTextAndNamesTheCode) {
   Scan("777");
   Settle();
   EXPECT_TRUE(TakeScanned().empty());
@@ -61,7 +63,7 @@ TEST_F(BarcodeScanTest, AMissWithoutAHighlightSearchesTheTextAndNamesTheCode) {
 
 // Up and Down highlight a result for the text in the field; Enter on a code
 // no product carries takes the highlighted product for that text only.
-TEST_F(BarcodeScanTest, AMissTakesTheHighlightOnlyForTheTextItWasMadeFor) {
+TEST_P(BarcodeScanTest, AMissTakesTheHighlightOnlyForTheTextItWasMadeFor) {
   Type("co");
   Pause();
   ASSERT_THAT(Cards(), ElementsAre("Cocoa", "Coffee", "Cola"));
@@ -87,7 +89,7 @@ TEST_F(BarcodeScanTest, AMissTakesTheHighlightOnlyForTheTextItWasMadeFor) {
 
 // The first code waits for the backend's slow answer while the second is
 // scanned: both products are queued, in the order of the scans.
-TEST_F(BarcodeScanTest, TwoQuickScansAreBothQueuedInOrder) {
+TEST_P(BarcodeScanTest, TwoQuickScansAreBothQueuedInOrder) {
   ServeInventory(kRemote, 200ms);
   Scan("5901234123457");
   Scan("9780201379624");
@@ -98,7 +100,7 @@ TEST_F(BarcodeScanTest, TwoQuickScansAreBothQueuedInOrder) {
 }
 
 // A scanner types 100 characters a second, faster than some frames come.
-TEST_F(BarcodeScanTest, ScannerInputBetweenFramesReachesEveryLookupWhole) {
+TEST_P(BarcodeScanTest, ScannerInputBetweenFramesReachesEveryLookupWhole) {
   const std::vector<std::string> codes = {"5901234123457", "4012345678901"};
   for (const std::string& code : codes) {
     for (std::size_t i = 0; i < code.size(); ++i) {
@@ -114,7 +116,7 @@ TEST_F(BarcodeScanTest, ScannerInputBetweenFramesReachesEveryLookupWhole) {
   EXPECT_THAT(TakeScanned(), ElementsAre("r1", "r2"));
 }
 
-TEST_F(BarcodeScanTest, OneOrTwoScansWhollyBetweenTwoFramesEachGiveTheirOwnLookup) {
+TEST_P(BarcodeScanTest, OneOrTwoScansWhollyBetweenTwoFramesEachGiveTheirOwnLookup) {
   driver_->Text("5901234123457");
   driver_->Key(toolkit::Key::kEnter);
   Settle();
@@ -133,7 +135,7 @@ TEST_F(BarcodeScanTest, OneOrTwoScansWhollyBetweenTwoFramesEachGiveTheirOwnLooku
 // A click on a card, a category or the refresh control leaves no editor
 // focused: the scan that follows still reaches the search field, whether it
 // comes in a later frame or together with the click.
-TEST_F(BarcodeScanTest, AScanAfterAClickReachesTheSearchField) {
+TEST_P(BarcodeScanTest, AScanAfterAClickReachesTheSearchField) {
   ClickArea(testing::Probe::ResultButton(*panel_, 0));
   Frame();
   EXPECT_FALSE(driver_->Record().textInput.has_value()) << "the click took the field's focus";
@@ -158,7 +160,7 @@ TEST_F(BarcodeScanTest, AScanAfterAClickReachesTheSearchField) {
   EXPECT_THAT(TakeScanned(), ElementsAre("r1", "r2"));
 }
 
-TEST_F(BarcodeScanTest, FunctionKeysBetweenFramesAllCountInOrder) {
+TEST_P(BarcodeScanTest, FunctionKeysBetweenFramesAllCountInOrder) {
   std::vector<std::string> calls;
   panel_->SetSwitchUserCallback([&] { calls.push_back("switch user"); });
   panel_->SetReprintLastCallback([&] { calls.push_back("reprint"); });
@@ -169,6 +171,10 @@ TEST_F(BarcodeScanTest, FunctionKeysBetweenFramesAllCountInOrder) {
   Frame();
   EXPECT_THAT(calls, ElementsAre("reprint", "switch user", "reprint"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, BarcodeScanTest,
+                         ::testing::Values(testing::RegisterWindow{.sizeDp = {1000, 700}, .density = 1},
+                                           testing::RegisterWindow{.sizeDp = {1440, 900}, .density = 2}));
 
 }  // namespace
 }  // namespace qb::checkout_panel

@@ -94,7 +94,7 @@ class CataloguePaneTest : public testing::RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    Open({1280, 800}, true);
+    Open({.idle = true});
   }
   const toolkit::DrawnItem* Text(std::string_view text) const {
     for (const auto& item : driver_->Record().items) {
@@ -150,14 +150,23 @@ TEST_F(CataloguePaneTest, CardsShowPriceWhatTheCartHoldsAndTheStockInItsColour) 
   EXPECT_TRUE(Shows("Enter price"));
   ASSERT_NE(Text("Out of stock"), nullptr);
   EXPECT_EQ(Text("Out of stock")->color, components::StatusDanger);
-  // Cards are at least 56 dp tall, one per row.
-  const auto& areas = driver_->Record().areas;
-  for (int i = 0; i < 2; ++i) {
-    auto area = std::find_if(areas.begin(), areas.end(), [&](const toolkit::RecordedArea& a) {
-      return a.owner == testing::Probe::ResultButton(*panel_, i);
-    });
-    ASSERT_NE(area, areas.end());
-    EXPECT_GE(area->rect.Height(), 56);
+  // One card per row, each at least 56 dp tall, at either density.
+  for (float density : {1.0f, 2.0f}) {
+    driver_->SetDensity(density);
+    Frame();
+    const auto& areas = driver_->Record().areas;
+    int left = -1;
+    for (int i = 0; i < 2; ++i) {
+      auto area = std::find_if(areas.begin(), areas.end(), [&](const toolkit::RecordedArea& a) {
+        return a.owner == testing::Probe::ResultButton(*panel_, i);
+      });
+      ASSERT_NE(area, areas.end());
+      EXPECT_GE(area->rect.Height(), static_cast<int>(56 * density));
+      if (left >= 0) {
+        EXPECT_EQ(area->rect.x0, left);
+      }
+      left = area->rect.x0;
+    }
   }
 }
 

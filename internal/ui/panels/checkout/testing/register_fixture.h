@@ -50,6 +50,14 @@ class HeldWork final : public clock::TaskRunner {
   std::vector<clock::Task> held_;
 };
 
+// The headless window a test opens the register in; idle, its first frame
+// starts nothing.
+struct RegisterWindow {
+  toolkit::Point sizeDp{1280, 800};
+  float density = 1;
+  bool idle = false;
+};
+
 class RegisterTest : public connect::testing::ClientTest {
  protected:
   static constexpr const char* kProductsPath = "/v1/api/orders/42/checkout-products/";
@@ -118,12 +126,12 @@ class RegisterTest : public connect::testing::ClientTest {
   }
 
   // The register in a headless window, its first frame drawn and what that
-  // started run to the end; idle, the first frame starts nothing.
-  void Open(toolkit::Point sizeDp = {1280, 800}, bool idle = false) {
-    driver_ = toolkit::testing::Headless::New({.sizeDp = sizeDp});
+  // started run to the end.
+  void Open(RegisterWindow window = {}) {
+    driver_ = toolkit::testing::Headless::New({.sizeDp = window.sizeDp, .density = window.density});
     panel_ = NewCheckoutPanel(module_, {.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()},
                               log_.Logger(), nullptr);
-    if (idle) Probe::SkipFirstFrameWork(*panel_);
+    if (window.idle) Probe::SkipFirstFrameWork(*panel_);
     Settle();
   }
   void Frame() {
