@@ -189,7 +189,7 @@ TEST_F(CataloguePaneTest, TheCategoryColumnAppearsWithItsCategoriesAndTheClearBu
   EXPECT_TRUE(clearButtonShown());
 }
 
-TEST_F(CataloguePaneTest, TheRefreshControlShowsDotsWhileSyncingAndTheFlashLeavesOnItsOwn) {
+TEST_F(CataloguePaneTest, TheRefreshControlShowsDotsWhileSyncingAndTheNoticeStripItsFlashOrTheOptionsLookup) {
   auto icons = [&] {
     return std::count_if(driver_->Record().items.begin(), driver_->Record().items.end(),
                          [](const toolkit::DrawnItem& i) { return i.kind == toolkit::DrawnItem::Kind::kIcon; });
@@ -214,6 +214,17 @@ TEST_F(CataloguePaneTest, TheRefreshControlShowsDotsWhileSyncingAndTheFlashLeave
   driver_->Steady().Advance(100ms);
   Frame();
   EXPECT_FALSE(Shows("Added Cola · 1 in cart"));
+
+  // A product's options being looked up take the strip's place.
+  testing::Probe::SetScanFlash(*panel_, "Added Tea · 1 in cart");
+  Feed().setOptionsLookup("p1");
+  Frame();
+  EXPECT_TRUE(Shows("Loading options..."));
+  EXPECT_FALSE(Shows("Added Tea · 1 in cart"));
+  Feed().setOptionsLookup("");
+  Frame();
+  EXPECT_FALSE(Shows("Loading options..."));
+  EXPECT_TRUE(Shows("Added Tea · 1 in cart"));
 }
 
 TEST_F(CataloguePaneTest, TheThumbnailLaysTheCachedImageOverItsInitials) {

@@ -2,7 +2,6 @@
 
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/panels/checkout/pane_widths.h"
