@@ -11,10 +11,12 @@
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
+#include "internal/ui/compose/settings_screen.h"
 #include "internal/ui/compose/sign_in_effects.h"
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/theme.h"
@@ -57,6 +59,8 @@ bool Paired(connect::Module& connect) {
 
 ComposedWindow::~ComposedWindow() {
   if (tasks_) tasks_->Stop();
+  // After the tasks: a chooser's task ends by handing its write on.
+  if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
 }
 
@@ -129,6 +133,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
+    composed->settings_ = NewSettingsScreen(app, {.config = std::move(writable),
+                                                  .store = config.Store,
+                                                  .logLevel = config.LogLevel,
+                                                  .connect = config.ConnectModule,
+                                                  .checkout = config.CheckoutModule,
+                                                  .desktop = *composed->gates_.desktop,
+                                                  .logger = logger});
+    app.RegisterPanel(composed->settings_.panel);
+  }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
   for (const auto& panel : app.Panels()) built.insert(panel->ID());

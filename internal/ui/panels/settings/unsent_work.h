@@ -22,11 +22,11 @@ using UnsentWorkCheck = std::function<Result<bool>(const Context&)>;
 // What the check reads; each may be absent.
 struct UnsentWorkSources {
   // Offline sales queued, being sent, or refused and kept for staff.
-  std::shared_ptr<offline_orders::Repo> offlineSales;
+  std::shared_ptr<offline_orders::Repo> offlineSales{};
   // Whether a void is still open.
-  std::function<bool()> openVoids;
+  std::function<bool()> openVoids{};
   // The receipts printed through the local API and not yet uploaded.
-  std::shared_ptr<store::Store> receipts;
+  std::shared_ptr<store::Store> receipts{};
 };
 
 // The check over the sources; the first that cannot be read fails it.
