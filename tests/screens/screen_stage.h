@@ -100,6 +100,8 @@ class ScreenStage {
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
+  // The shell, for a stage that shows a screen of its own in it.
+  shell::AppWindow& App() { return *app_; }
 
  private:
   ScreenStage() = default;

@@ -12,6 +12,7 @@
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/screen_stage.h"
+#include "tests/screens/settings_stage.h"
 
 namespace qb::screens {
 namespace {
@@ -164,6 +165,46 @@ TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
     }
   }
   EXPECT_GT(differing, 0) << "the figures show";
+}
+
+// Pixels of exactly that colour.
+int CountOf(const print::Image& shot, toolkit::Color colour) {
+  int n = 0;
+  for (int y = 0; y < shot.Height(); ++y) {
+    for (int x = 0; x < shot.Width(); ++x) {
+      const print::Colour c = shot.At(x, y);
+      n += c.r == colour.r && c.g == colour.g && c.b == colour.b;
+    }
+  }
+  return n;
+}
+
+// The settings screen at its defaults, and each state changing what it
+// shows: the amber banner and the red or green status line, the amber
+// confirmation, the running rename, the unpaired form.
+TEST_P(ScreensGalleryTest, TheSettingsScreenShowsItsStates) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const SettingsScene& scene : SettingsScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = SettingsStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(shot->Width() - 4, shot->Height() - 4), p.Background, "the page's background");
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), SettingsScenes().size());
+  const print::Image& defaults = shots.at("settings");
+  EXPECT_EQ(CountOf(defaults, components::AccentAmber), 0);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentRed), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentAmber), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-success"), components::AccentEmerald), 20);
+  EXPECT_GT(CountOf(shots.at("settings-unpair-confirm"), components::AccentAmber), 20);
+  for (const char* name : {"settings-saving", "settings-unpaired"}) {
+    EXPECT_GT(Differing(shots.at(name), defaults), 200) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));

@@ -27,7 +27,11 @@ toolkit::Dimensions layoutSettingRow(toolkit::Context& ctx, const toolkit::Theme
               l.constraints.min.x = std::min(l.Dp(kRowLabelDp), l.constraints.max.x);
               return toolkit::LayoutLabel(l, theme, {.sizeSp = theme.textSize, .color = theme.palette.fg}, label);
             }),
-            toolkit::Flexed(1, control)});
+            toolkit::Flexed(1, [&](toolkit::Context& r) {
+              // The rest of the width at most: buttons keep their own size.
+              r.constraints.min.x = 0;
+              return control(r);
+            })});
   });
 }
 
