@@ -20,8 +20,8 @@
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/fsx/files.h"
-#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/testing/stored_pairing.h"
 #include "internal/platform/key_store.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
@@ -100,14 +100,7 @@ struct PairedScreen {
                           .DeviceID = "01HZXW3QBENCH0000000000000",
                           .AppVersion = "0.0.0"};
     if (!module->Init(Context::Background(), deps)) std::abort();
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    connect::AuthCredentials credentials{.DeviceID = "dev-1",
-                                         .StoreID = "42",
-                                         .AccessToken = "bench-access",
-                                         .RefreshToken = "bench-refresh",
-                                         .ExpiresAt = now + std::chrono::hours(1),
-                                         .PairedAt = now};
-    if (!module->AuthStore()->Save(Context::Background(), credentials)) std::abort();
+    if (!connect::testing::SaveStoredPairing(*module->AuthStore(), std::chrono::system_clock::now())) std::abort();
     module->SetDeviceName(Context::Background(), "Front till");
     panel = settings::NewSettingsPanel({.cfg = TemplateConfig(dir),
                                         .window = driver.get(),

@@ -10,8 +10,8 @@
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/fsx/files.h"
-#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/testing/stored_pairing.h"
 #include "internal/platform/desktop.h"
 #include "internal/platform/key_store.h"
 #include "internal/store/migrate.h"
@@ -162,14 +162,8 @@ Result<std::unique_ptr<SettingsStage>> SettingsStage::New(const SettingsScene& s
                         .AppVersion = "0.0.0"};
   if (auto ready = p.module->Init(Context::Background(), deps); !ready) return FailWrap(ready.error(), "cloud link");
   if (scene.state != State::kUnpaired) {
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    connect::AuthCredentials credentials{.DeviceID = "dev-1",
-                                         .StoreID = "42",
-                                         .AccessToken = "gallery-access",
-                                         .RefreshToken = "gallery-refresh",
-                                         .ExpiresAt = now + std::chrono::hours(1),
-                                         .PairedAt = now};
-    if (auto saved = p.module->AuthStore()->Save(Context::Background(), credentials); !saved) {
+    if (auto saved = connect::testing::SaveStoredPairing(*p.module->AuthStore(), std::chrono::system_clock::now());
+        !saved) {
       return FailWrap(saved.error(), "pair");
     }
     p.module->SetDeviceName(Context::Background(), "Front till");

@@ -9,9 +9,8 @@
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
+#include "internal/modules/connect/testing/stored_pairing.h"
 #include "internal/platform/key_store.h"
-#include "internal/store/migrate.h"
-#include "internal/store/sqlite_store.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/settings/testing/settings_fixture.h"
 #include "tests/fakes/http_fake.h"
@@ -31,10 +30,7 @@ class ConnectivityTest : public SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
-    ASSERT_TRUE(opened) << opened.error().Message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(store::RunMigrations(ctx_, db_->DB(), logging::Discard()));
+    OpenDatabase();
     module_ = connect::NewModule({.Keys = platform::NewFileKeyStore(dir_.path() / "keys"), .Clock = clock_});
     core::ModuleDeps deps{.Store = db_,
                           .EventBus = bus_,
@@ -51,13 +47,7 @@ class ConnectivityTest : public SettingsTest {
 
   // The stored credentials a pairing leaves, and the name it gave the till.
   void Pair(std::string_view name = "Front till") {
-    connect::AuthCredentials credentials{.DeviceID = "dev-1",
-                                         .StoreID = "42",
-                                         .AccessToken = "device-access",
-                                         .RefreshToken = "device-refresh",
-                                         .ExpiresAt = clock_->Now() + std::chrono::hours(1),
-                                         .PairedAt = clock_->Now()};
-    ASSERT_TRUE(module_->AuthStore()->Save(ctx_, credentials));
+    ASSERT_TRUE(connect::testing::SaveStoredPairing(*module_->AuthStore(), clock_->Now()));
     module_->SetDeviceName(ctx_, name);
   }
   SettingsPanel& MakePaired() {
@@ -83,7 +73,6 @@ class ConnectivityTest : public SettingsTest {
   Context ctx_ = Context::Background();
   std::shared_ptr<clock::FakeClock> clock_ =
       std::make_shared<clock::FakeClock>(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-  std::shared_ptr<store::SQLiteStore> db_;
   std::shared_ptr<events::testing::RecordingBus> bus_ = std::make_shared<events::testing::RecordingBus>();
   std::unique_ptr<fakes::HttpFake> server_ = fakes::HttpFake::Start();
   std::shared_ptr<connect::Module> module_;

@@ -10,8 +10,6 @@
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/render/png.h"
 #include "internal/modules/print/render/testing/image_files.h"
-#include "internal/store/migrate.h"
-#include "internal/store/sqlite_store.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/settings/choosers.h"
 #include "internal/ui/panels/settings/logo_copy.h"
@@ -148,10 +146,7 @@ class DataDirTest : public SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
-    ASSERT_TRUE(opened) << opened.error().Message();
-    db_ = std::move(*opened);
-    ASSERT_TRUE(store::RunMigrations(Context::Background(), db_->DB(), logging::Discard()));
+    OpenDatabase();
     sales_ = std::make_shared<offline_orders::Repo>(db_);
   }
   SettingsPanel& MakeChecked() {
@@ -180,7 +175,6 @@ class DataDirTest : public SettingsTest {
                           job.ID));
   }
 
-  std::shared_ptr<store::SQLiteStore> db_;
   std::shared_ptr<offline_orders::Repo> sales_;
   bool openVoid_ = false;
 };

@@ -93,7 +93,10 @@ void SettingsPanel::handleEvents(const toolkit::Context& ctx) {
   while (changeDirBtn_.Clicked(ctx)) start("settings.changeDataDir", [deps = chooserDeps()] { ChangeDataDir(deps); });
   while (chooseLogoBtn_.Clicked(ctx)) start("settings.chooseLogo", [deps = chooserDeps()] { ChooseLogo(deps); });
   while (clearLogoBtn_.Clicked(ctx)) clearLogo();
-  if (connectModule_ == nullptr) return;
+  if (connectModule_) handleConnectivity(ctx);
+}
+
+void SettingsPanel::handleConnectivity(const toolkit::Context& ctx) {
   while (unpairBtn_.Clicked(ctx)) confirmUnpair_ = true;
   while (unpairCancelBtn_.Clicked(ctx)) confirmUnpair_ = false;
   while (unpairConfirmBtn_.Clicked(ctx)) {

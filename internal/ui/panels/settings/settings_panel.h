@@ -86,6 +86,7 @@ class SettingsPanel final : public shell::Panel {
   void handleEvents(const toolkit::Context& ctx);
   void handleDropdowns();
   void handleSteppers();
+  void handleConnectivity(const toolkit::Context& ctx);
   void setStatus(std::string text, bool error);
   // Runs `work` on the window's tasks; a refused task is logged.
   void start(const std::string& name, std::function<void()> work);

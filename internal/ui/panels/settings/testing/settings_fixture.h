@@ -18,6 +18,8 @@
 #include "internal/config/provider.h"
 #include "internal/fsx/files.h"
 #include "internal/platform/desktop.h"
+#include "internal/store/migrate.h"
+#include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/testing/support.h"
@@ -115,6 +117,15 @@ class SettingsTest : public ::testing::Test {
   void TearDown() override {
     panel_.reset();
     RunTasks();
+  }
+
+  // The till's database beside the configuration, migrated by the real
+  // migrations.
+  void OpenDatabase() {
+    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
+    ASSERT_TRUE(opened) << opened.error().Message();
+    db_ = std::move(*opened);
+    ASSERT_TRUE(store::RunMigrations(Context::Background(), db_->DB(), logging::Discard()));
   }
 
   std::filesystem::path ConfigFolder() const { return dir_.path() / "cfg"; }
@@ -222,6 +233,7 @@ class SettingsTest : public ::testing::Test {
   testsupport::CapturedLog log_;
   std::unique_ptr<toolkit::testing::Headless> host_;
   std::shared_ptr<RecordingConfig> cfg_;
+  std::shared_ptr<store::SQLiteStore> db_;  // none until OpenDatabase
   ScriptedDesktop desktop_;
   shell::testing::HeldTasks tasks_;
   shell::testing::HeldTasks writes_;
