@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "internal/clock/fake_clock.h"
+#include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/render/png.h"
@@ -150,8 +151,19 @@ class DataDirTest : public SettingsTest {
     sales_ = std::make_shared<offline_orders::Repo>(db_);
   }
   SettingsPanel& MakeChecked() {
-    return Make({.unsentWork = NewUnsentWorkCheck(
-                     {.offlineSales = sales_, .openVoids = [this] { return openVoid_; }, .receipts = db_})});
+    return Make({.unsentWork = NewUnsentWorkCheck({.offlineSales = sales_,
+                                                   .openVoids = [this] { return voids_ && voids_->HasOpen(); },
+                                                   .receipts = db_})});
+  }
+  // A void of a sale in the phase, and the till's void manager restored
+  // from the database as at start.
+  void SaveVoid(std::string_view phase) {
+    checkout::VoidRecord record{.ClientRequestID = "c-1", .Kind = "order", .Phase = std::string(phase),
+                                .Offline = true, .CreatedAt = clock_->Now()};
+    ASSERT_TRUE(checkout::voidRepo(db_).save(Context::Background(), record));
+    voids_ = std::make_unique<checkout::VoidManager>(checkout::VoidDeps{}, checkout::voidRepo(db_), nullptr,
+                                                     logging::Discard(), clock_);
+    ASSERT_TRUE(voids_->Restore(Context::Background()));
   }
   void ChangeFolder(Result<std::string> answer) {
     desktop_.AnswerFolder(std::move(answer));
@@ -176,7 +188,9 @@ class DataDirTest : public SettingsTest {
   }
 
   std::shared_ptr<offline_orders::Repo> sales_;
-  bool openVoid_ = false;
+  std::shared_ptr<clock::FakeClock> clock_ =
+      std::make_shared<clock::FakeClock>(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  std::unique_ptr<checkout::VoidManager> voids_;
 };
 
 TEST_F(DataDirTest, AFolderIsRefusedWhileTheDatabaseHoldsUnsentWork) {
@@ -188,13 +202,14 @@ TEST_F(DataDirTest, AFolderIsRefusedWhileTheDatabaseHoldsUnsentWork) {
       {"a sale being sent", [this] { QueueSale("syncing"); }},
       {"a sale refused", [this] { QueueSale("failed"); }},
       {"a local receipt not uploaded", [this] { PrintLocalReceipt(false); }},
-      {"an open void", [this] { openVoid_ = true; }},
+      {"a void queued offline", [this] { SaveVoid(checkout::kPhaseQueuedOffline); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(db_->Exec(Context::Background(), "DELETE FROM offline_orders"));
     ASSERT_TRUE(db_->Exec(Context::Background(), "DELETE FROM receipt_jobs"));
-    openVoid_ = false;
+    ASSERT_TRUE(db_->Exec(Context::Background(), "DELETE FROM order_voids"));
+    voids_.reset();
     c.seed();
     MakeChecked();
     ChangeFolder(dir_.File("elsewhere"));
@@ -209,6 +224,7 @@ TEST_F(DataDirTest, AFolderIsRefusedWhileTheDatabaseHoldsUnsentWork) {
 TEST_F(DataDirTest, AFolderIsTakenWhenEverythingIsSent) {
   QueueSale("synced");
   PrintLocalReceipt(true);
+  SaveVoid(checkout::kPhaseDismissed);
   MakeChecked();
   ChangeFolder(std::string());  // cancelled
   ChangeFolder(Fail("zenity: exit status 5"));
