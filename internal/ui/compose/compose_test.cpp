@@ -12,6 +12,7 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/fsx/files.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/auth_state.h"
@@ -430,6 +431,11 @@ TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfi
   Frame();
   Frame();
   EXPECT_EQ(window.theme().Mode, "dark");
+  // The write has landed by the end of the shutdown.
+  window.shutdown();
+  const std::string path = std::dynamic_pointer_cast<config::WritableProvider>(config_)->ConfigFilePath();
+  EXPECT_THAT(fsx::ReadFile(path).value_or(""), ::testing::HasSubstr("theme = \"dark\""));
+  EXPECT_EQ(closed_, 1);
 }
 
 }  // namespace

@@ -95,7 +95,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                               .clock = &composed->clock_,
                               .version = config.Version,
                               .startTime = config.StartTime,
-                              .onClose = std::move(config.OnClose),
+                              // The settings screen's last writes land before the program ends.
+                              .onClose =
+                                  [window = composed.get(), close = std::move(config.OnClose)] {
+                                    if (window->settings_.writes) window->settings_.writes->Stop();
+                                    if (close) close();
+                                  },
                               .receiptSpooler = print.ReceiptSpooler(),
                               .services = print.Services(),
                               .restored = restored};
