@@ -136,6 +136,8 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
 
   shell::QuarnTheme& Theme() { return *theme_; }
+  // The shell, for a stage that shows a screen of its own in it.
+  shell::AppWindow& App() { return *app_; }
 
  private:
   ScreenStage() = default;
