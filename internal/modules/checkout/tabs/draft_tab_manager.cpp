@@ -87,6 +87,30 @@ void DraftTabManager::Remove(std::string_view id) {
   if (found != tabs_.end()) removeLocked(found);
 }
 
+bool DraftTabManager::MarkStationFired(Cart& cart, std::string_view reference) {
+  if (reference.empty()) return false;
+  {
+    std::unique_lock lock(mu_);
+    auto found = std::ranges::find(tabs_, reference, [](const DraftTab& tab) -> const std::string& {
+      return tab.Snapshot.StationReference;
+    });
+    if (found != tabs_.end()) {
+      found->Snapshot.StationFired = true;
+      if (repo_) {
+        if (auto saved = repo_->Save(Context::Background(), *found); !saved) {
+          logger_.Error("persist draft tab failed", {{"id", found->ID}, {"error", saved.error()}});
+        }
+      }
+      return true;
+    }
+    // Under the tab lock, so that no park moves the sale between the look
+    // at the tabs and the look at the cart.
+    if (cart.Snapshot().StationReference != reference) return false;
+    cart.SetStationFired(true);
+  }
+  return true;
+}
+
 void DraftTabManager::removeLocked(std::vector<DraftTab>::iterator at) {
   const std::string id = at->ID;
   tabs_.erase(at);

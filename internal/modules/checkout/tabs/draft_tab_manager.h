@@ -42,6 +42,10 @@ class DraftTabManager {
   // drops it; false when no tab has that ID.
   bool SwitchTo(Cart& cart, std::string_view id);
   void Remove(std::string_view id);
+  // Marks the sale with this station reference as sent to the kitchen: the
+  // parked tab that holds it, its stored row updated, or else the cart when
+  // the tab was switched back into it meanwhile. False when neither holds it.
+  bool MarkStationFired(Cart& cart, std::string_view reference);
 
  private:
   // Drops the tab at `at` and its row (lock held).

@@ -103,6 +103,30 @@ TEST_F(DraftTabTest, SwitchingNeverLosesACartAndKeepsWhatTheTabHeld) {
   EXPECT_EQ(Start()->Count(), 1u);
 }
 
+TEST_F(DraftTabTest, MarkingSentFindsTheSaleWhereverItIsNow) {
+  auto tabs = Start();
+  Cart cart;
+  Ring(cart, "parked");
+  const std::string parkedRef = cart.StationReference();
+  const std::string parked = tabs->ParkCurrent(cart);
+  Ring(cart, "resumed");
+  const std::string resumedRef = cart.StationReference();
+  const std::string resumed = tabs->ParkCurrent(cart);
+  ASSERT_TRUE(tabs->SwitchTo(cart, resumed));
+
+  EXPECT_TRUE(tabs->MarkStationFired(cart, parkedRef));
+  EXPECT_TRUE(tabs->MarkStationFired(cart, resumedRef));
+  EXPECT_FALSE(tabs->MarkStationFired(cart, "no-such-sale"));
+  EXPECT_FALSE(tabs->MarkStationFired(cart, ""));
+
+  EXPECT_TRUE(cart.StationFired());
+  // The stored row carries the mark over a restart.
+  auto restarted = Start();
+  ASSERT_EQ(restarted->Count(), 1u);
+  EXPECT_EQ(restarted->Tabs().at(0).ID, parked);
+  EXPECT_TRUE(restarted->Tabs().at(0).Snapshot.StationFired);
+}
+
 TEST_F(DraftTabTest, AResumedTabKeepsItsAgeConfirmations) {
   auto tabs = Start();
   Cart cart;
