@@ -275,6 +275,11 @@ void Editor::SetText(std::string_view text) {
   caret_ = selStart_ = selEnd_ = CountRunes(text_);
 }
 
+void Editor::SelectAll() {
+  selStart_ = 0;
+  caret_ = selEnd_ = CountRunes(text_);
+}
+
 bool Editor::Rejects(char32_t c) const {
   if (!filter_.empty() && filter_.find(c) == std::u32string::npos) return true;
   if (maxLength_ == 0) return false;

@@ -79,6 +79,8 @@ class Editor {
   // goes to the end. Reports no change.
   void SetText(std::string_view text);
   const std::string& Text() const { return text_; }
+  // Selects the whole text, the caret at its end: typing replaces it.
+  void SelectAll();
   // Caret and selection, in characters from the start.
   int Caret() const { return caret_; }
   int SelectionStart() const { return std::min(selStart_, selEnd_); }

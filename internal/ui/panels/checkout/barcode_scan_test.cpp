@@ -9,12 +9,12 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
 constexpr const char* kShelf = R"([
-  {"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931"},
-  {"id":"p2","name":"Coffee","price":"4","barcode":"9780201379624"},
-  {"id":"p3","name":"Cocoa","price":"6","barcode":"222"}])";
+  {"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931","available_stock":"50"},
+  {"id":"p2","name":"Coffee","price":"4","barcode":"9780201379624","available_stock":"50"},
+  {"id":"p3","name":"Cocoa","price":"6","barcode":"222","available_stock":"50"}])";
 // Codes only the backend's inventory knows.
-constexpr const char* kRemote = R"({"id":"r1","name":"Remote","barcode":"5901234123457"},
-                                   {"id":"r2","name":"Radio","barcode":"4012345678901"})";
+constexpr const char* kRemote = R"({"id":"r1","name":"Remote","barcode":"5901234123457","available_stock":"50"},
+                                   {"id":"r2","name":"Radio","barcode":"4012345678901","available_stock":"50"})";
 
 // At a small window at one pixel per dp and a large one at two.
 class BarcodeScanTest : public testing::RegisterTest,
@@ -39,20 +39,20 @@ TEST_P(BarcodeScanTest, AHitIsQueuedAndTheNextCodeStartsOnAnEmptyField) {
   EXPECT_EQ(testing::Probe::SearchField(*panel_).Text(), "");
   EXPECT_TRUE(Shows("Loading products..."));
   Settle();
-  EXPECT_THAT(TakeScanned(), ElementsAre("p1"));
+  EXPECT_THAT(TakeRung(), ElementsAre("p1×1"));
   EXPECT_TRUE(InventoryQueries().empty()) << "the local catalogue had it";
   EXPECT_FALSE(Shows("Loading products..."));
 
   Scan("5901234123457");
   Settle();
-  EXPECT_THAT(TakeScanned(), ElementsAre("r1"));
+  EXPECT_THAT(TakeRung(), ElementsAre("r1×1"));
   EXPECT_THAT(InventoryQueries(), ElementsAre("5901234123457"));
 }
 
 TEST_P(BarcodeScanTest, AMissWithoutAHighlightSearchesTheTextAndNamesTheCode) {
   Scan("777");
   Settle();
-  EXPECT_TRUE(TakeScanned().empty());
+  EXPECT_TRUE(TakeRung().empty());
   EXPECT_THAT(InventoryQueries(), ElementsAre("777"));
   EXPECT_TRUE(Shows("No product found for barcode 777"));
   EXPECT_EQ(testing::Probe::Feed(*panel_).barcodeMiss(), "777");
@@ -73,7 +73,7 @@ TEST_P(BarcodeScanTest, AMissTakesTheHighlightOnlyForTheTextItWasMadeFor) {
   EXPECT_EQ(testing::Probe::Highlighted(*panel_), 0) << "Down from the last goes to the first";
   Press(toolkit::Key::kEnter);
   Settle();
-  EXPECT_THAT(TakeScanned(), ElementsAre("p3"));
+  EXPECT_THAT(TakeRung(), ElementsAre("p3×1"));
   EXPECT_THAT(InventoryQueries(), ElementsAre("co"));
 
   // The field holds other text than the highlight was made for.
@@ -83,7 +83,7 @@ TEST_P(BarcodeScanTest, AMissTakesTheHighlightOnlyForTheTextItWasMadeFor) {
   testing::Probe::SearchField(*panel_).Editor.SetText("777");
   Press(toolkit::Key::kEnter);
   Settle();
-  EXPECT_TRUE(TakeScanned().empty());
+  EXPECT_TRUE(TakeRung().empty());
   EXPECT_TRUE(Shows("No product found for barcode 777"));
 }
 
@@ -94,7 +94,7 @@ TEST_P(BarcodeScanTest, TwoQuickScansAreBothQueuedInOrder) {
   Scan("5901234123457");
   Scan("9780201379624");
   Settle();
-  EXPECT_THAT(TakeScanned(), ElementsAre("r1", "p2"));
+  EXPECT_THAT(TakeRung(), ElementsAre("r1×1", "p2×1"));
   EXPECT_THAT(InventoryQueries(), ElementsAre("5901234123457"));
   EXPECT_FALSE(Shows("Loading products...")) << "the later scan's lookup ended the loading";
 }
@@ -113,7 +113,7 @@ TEST_P(BarcodeScanTest, ScannerInputBetweenFramesReachesEveryLookupWhole) {
   }
   Settle();
   EXPECT_THAT(InventoryQueries(), ElementsAre("5901234123457", "4012345678901"));
-  EXPECT_THAT(TakeScanned(), ElementsAre("r1", "r2"));
+  EXPECT_THAT(TakeRung(), ElementsAre("r1×1", "r2×1"));
 }
 
 TEST_P(BarcodeScanTest, OneOrTwoScansWhollyBetweenTwoFramesEachGiveTheirOwnLookup) {
@@ -128,7 +128,7 @@ TEST_P(BarcodeScanTest, OneOrTwoScansWhollyBetweenTwoFramesEachGiveTheirOwnLooku
   }
   Settle();
   EXPECT_THAT(InventoryQueries(), ElementsAre("5901234123457", "4012345678901", "5901234123457"));
-  EXPECT_THAT(TakeScanned(), ElementsAre("r1", "r2", "r1"));
+  EXPECT_THAT(TakeRung(), ElementsAre("r1×2", "r2×1"));
   EXPECT_EQ(testing::Probe::SearchField(*panel_).Text(), "");
 }
 
@@ -157,7 +157,7 @@ TEST_P(BarcodeScanTest, AScanAfterAClickReachesTheSearchField) {
   Settle();
 
   EXPECT_THAT(InventoryQueries(), ElementsAre("5901234123457", "4012345678901"));
-  EXPECT_THAT(TakeScanned(), ElementsAre("r1", "r2"));
+  EXPECT_THAT(TakeRung(), ElementsAre("p3×1", "r1×1", "r2×1")) << "the card tapped, then the scans";
 }
 
 TEST_P(BarcodeScanTest, FunctionKeysBetweenFramesAllCountInOrder) {

@@ -2,13 +2,11 @@
 
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/components/palette.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/panels/checkout/pane_widths.h"
 #include "internal/ui/panels/checkout/refresh_icon.h"
 #include "internal/ui/toolkit/frame_queue.h"
 #include "internal/ui/toolkit/layout.h"
-#include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {
 
@@ -79,13 +77,6 @@ toolkit::Dimensions CheckoutPanel::layoutMainRow(toolkit::Context& ctx, const to
   auto cataloguePane = pane(width - cartWidth, catalogue);
   auto cartPane = pane(cartWidth, cart);
   return toolkit::Flex{}.Layout(ctx, {toolkit::Rigid(cataloguePane), toolkit::Rigid(cartPane)});
-}
-
-toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  const toolkit::Point size = ctx.constraints.max;
-  toolkit::FillRounded(ctx, toolkit::Rect::FromSize({}, size), static_cast<float>(ctx.Dp(12)),
-                       components::P(theme).Surface);
-  return {.size = size};
 }
 
 bool CheckoutPanel::inBackground(clock::TaskRunner& runner, const std::string& name, std::function<void()> work) {

@@ -1,24 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/clock/clock.h"
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/checkout/catalog/catalog_records.h"
+#include "internal/decimal/decimal.h"
+#include "internal/modules/checkout/cart/cart_item.h"
 #include "internal/modules/checkout/cart/search_result.h"
+#include "internal/modules/checkout/catalog/catalog_records.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/panels/checkout/catalogue_feed.h"
 #include "internal/ui/panels/checkout/clickable_pool.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/editor.h"
 #include "internal/ui/toolkit/icon.h"
 #include "internal/ui/toolkit/list.h"
 #include "internal/ui/toolkit/window_host.h"
@@ -77,6 +83,13 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   friend struct CheckoutPanelProbe;
   enum class ViewMode : std::uint8_t { kCategory, kSearch };
   using Self = std::weak_ptr<CheckoutPanel*>;
+  using CartLines = std::vector<checkout::CartItem>;
+  // An options lookup's outcome, for the add it was made for.
+  struct PendingConfigure {
+    checkout::SearchResult result;
+    std::vector<checkout::ProductOptionGroup> groups;
+    std::string errMsg;  // empty on success
+  };
 
   // Frame work (checkout_panel.cpp).
   void firstFrameWork();
@@ -89,6 +102,34 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   void handleSearchFieldEvents(toolkit::Context& ctx);
   void onSearchEdited();
   void moveHighlight(int step);
+  // The queued adds, in order, while no options lookup runs.
+  void handleQueuedAdds();
+  // The cart lines' steps, deletes and quantity taps; the first step or
+  // delete that acts ends them.
+  void handleCartLineEvents(toolkit::Context& ctx);
+
+  // Cart editing (cart_actions.cpp).
+  void addOrConfigure(const checkout::SearchResult& product);
+  void finishConfigure(const PendingConfigure& pending);
+  void incrementCartItem(int delta, const checkout::CartItem& line);
+  bool quantityAllowed(const decimal::Decimal& quantity, const checkout::CartItem& line);
+  void commitQtyEdit(const CartLines& lines);
+  void liveApplyQtyEdit(const CartLines& lines);
+  void openQtyEditor(const toolkit::Context& ctx, int index, const checkout::CartItem& line);
+  void deleteCartLine(const checkout::CartItem& line, std::size_t lineCount);
+  void requestCartReset();
+  bool tabCancelPending(std::string_view tabID) const;
+  void stampCashier();
+  std::string currentCashierName() const;
+  void setActionFlash(std::string text);
+  // Any thread: the text becomes the action flash at the next frame.
+  void flashFromBackground(std::string text);
+  void syncCartButtons();
+  // Frames that let armed states and the action flash fall back unprompted.
+  void scheduleDeadlineRedraws(toolkit::Context& ctx) const;
+
+  // The kitchen send (kitchen_send.cpp).
+  void sendCartToKitchen();
 
   // Catalogue, search and barcode lookup (catalogue_search.cpp).
   std::string activeCategoryID() const;
@@ -126,6 +167,33 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutProductCard(toolkit::Context& ctx, const toolkit::Theme& theme,
                                         const checkout::SearchResult& product, toolkit::Clickable& button);
 
+  // The cart pane (cart_pane.cpp); every line of a frame from one copy.
+  toolkit::Dimensions layoutCartHeader(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutCartLines(toolkit::Context& ctx, const toolkit::Theme& theme, const CartLines& lines);
+  // The line and what later goes under it.
+  toolkit::Dimensions layoutCartLine(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                     const checkout::CartItem& line, int index);
+  // Full from 520 dp on, compact below.
+  toolkit::Dimensions layoutCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                     const checkout::CartItem& line, int index);
+  toolkit::Dimensions layoutFullCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                         const checkout::CartItem& line, int index);
+  toolkit::Dimensions layoutFullCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                         const checkout::CartItem& line);
+  toolkit::Dimensions layoutQuantityControls(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                             const checkout::CartItem& line, int index);
+  toolkit::Dimensions layoutRemoveButton(toolkit::Context& ctx, const toolkit::Theme& theme, int index);
+
+  // Compact lines and the quantity box (cart_line_parts.cpp).
+  toolkit::Dimensions layoutCompactCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                            const checkout::CartItem& line, int index);
+  toolkit::Dimensions layoutCompactCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                            const checkout::CartItem& line);
+  toolkit::Dimensions layoutQuantityValue(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                          const checkout::CartItem& line, int index);
+  toolkit::Dimensions layoutCartQtyButton(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                          toolkit::Clickable* button, std::string_view label, bool disabled);
+
   const std::shared_ptr<checkout::Module> module_;
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
@@ -161,6 +229,24 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   clock::SteadyTime scanFlashUntil_{};
   bool focusSearchField_ = true;
   std::unique_ptr<imagecache::Cache> imgCache_;
+  // The cart's per-line controls, indexed like its lines (syncCartButtons).
+  ClickablePool cartIncBtns_;
+  ClickablePool cartDecBtns_;
+  ClickablePool cartDelBtns_;
+  ClickablePool cartQtyBtns_;
+  std::vector<std::unique_ptr<toolkit::Editor>> cartQtyEditors_;
+  int editingQtyIdx_ = -1;
+  toolkit::List cartList_;
+  // Adds that came while an options lookup ran, oldest first.
+  std::deque<checkout::SearchResult> waitingAdds_;
+  bool resetArmed_ = false;
+  clock::SteadyTime resetUntil_{};
+  std::string lineDelArmed_;  // the line key a second delete tap removes
+  clock::SteadyTime lineDelUntil_{};
+  std::string actionFlash_;
+  clock::SteadyTime actionFlashUntil_{};
+  // Parked tabs whose kitchen send has not ended, by id.
+  std::set<std::string> kitchenSendsUnderWay_;
   std::function<void()> onSwitchUser_;
   std::function<void()> onReprintLast_;
 

@@ -1,6 +1,8 @@
 // The register's input of a frame: staged results, the catalogue's clicks,
 // the search field's edits and the keyboard shortcuts.
 #include "internal/base/text.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/module.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 
 namespace qb::checkout_panel {
@@ -14,7 +16,9 @@ bool onlySearchShortcut(const std::vector<toolkit::InputEvent>& stray) {
 }  // namespace
 
 void CheckoutPanel::handleEvents(toolkit::Context& ctx) {
+  if (!module_->Cart()->IsEmpty()) stampCashier();
   drainStaged();
+  handleQueuedAdds();
   if (std::exchange(focusSearchField_, false)) searchField_.Editor.Focus(ctx);
   while (refreshBtn_.Clicked(ctx)) {
     if (feed_->isSyncing()) continue;
@@ -31,6 +35,31 @@ void CheckoutPanel::handleEvents(toolkit::Context& ctx) {
     feed_->setCategoryInput(activeCategoryID());
     doSearchGeneration(searchField_.Text(), feed_->nextGeneration());
     window_.RequestRedraw();
+  }
+  for (int i = 0; i < static_cast<int>(results_.size()); ++i) {
+    toolkit::Clickable* button = resultBtns_.At(i);
+    // Every tap on a card is one more of the product.
+    while (button != nullptr && button->Clicked(ctx)) {
+      addOrConfigure(results_[static_cast<std::size_t>(i)]);
+      window_.RequestRedraw();
+    }
+  }
+  handleCartLineEvents(ctx);
+}
+
+void CheckoutPanel::handleQueuedAdds() {
+  std::vector<checkout::SearchResult> scans = feed_->takeScans();
+  if (!scans.empty()) {
+    waitingAdds_.insert(waitingAdds_.end(), std::make_move_iterator(scans.begin()),
+                        std::make_move_iterator(scans.end()));
+    searchField_.Editor.SetText("");
+    viewMode_ = ViewMode::kCategory;
+    doSearchGeneration("", feed_->nextGeneration());
+  }
+  while (!waitingAdds_.empty() && !feed_->loadingOptions()) {
+    checkout::SearchResult next = std::move(waitingAdds_.front());
+    waitingAdds_.pop_front();
+    addOrConfigure(next);
   }
 }
 
@@ -59,6 +88,10 @@ void CheckoutPanel::handleShortcuts(const toolkit::Context& ctx) {
   for (const toolkit::KeyEvent& key : ctx.source.Keys()) {
     if (!key.pressed || key.modifiers != 0) continue;
     switch (key.key) {
+      case toolkit::Key::kF1:
+        requestCartReset();
+        window_.RequestRedraw();
+        break;
       case toolkit::Key::kF3:
         focusSearchField_ = true;
         window_.RequestRedraw();

@@ -23,7 +23,23 @@ struct CheckoutPanelProbe {
   static toolkit::Clickable* ResultButton(CheckoutPanel& p, int i) { return p.resultBtns_.At(i); }
   static toolkit::Clickable& RefreshButton(CheckoutPanel& p) { return p.refreshBtn_; }
   static void SetScanFlash(CheckoutPanel& p, std::string text) { p.setScanFlash(std::move(text)); }
-  static std::vector<checkout::SearchResult> TakeScans(CheckoutPanel& p) { return p.feed_->takeScans(); }
+  // The cart pane's per-line controls, by line index.
+  static toolkit::Clickable* PlusButton(CheckoutPanel& p, int i) { return p.cartIncBtns_.At(i); }
+  static toolkit::Clickable* MinusButton(CheckoutPanel& p, int i) { return p.cartDecBtns_.At(i); }
+  static toolkit::Clickable* DeleteButton(CheckoutPanel& p, int i) { return p.cartDelBtns_.At(i); }
+  static toolkit::Clickable* QuantityButton(CheckoutPanel& p, int i) { return p.cartQtyBtns_.At(i); }
+  static int EditingQuantity(CheckoutPanel& p) { return p.editingQtyIdx_; }
+  static void Add(CheckoutPanel& p, const checkout::SearchResult& product) { p.addOrConfigure(product); }
+  static void SendToKitchen(CheckoutPanel& p) { p.sendCartToKitchen(); }
+  static bool KitchenSendUnderWay(CheckoutPanel& p, const std::string& tabID) {
+    return p.kitchenSendsUnderWay_.contains(tabID);
+  }
+  // The action flash while it shows; empty once its time is up.
+  static std::string ActionFlash(CheckoutPanel& p) {
+    return p.clock_.SteadyNow() < p.actionFlashUntil_ ? p.actionFlash_ : std::string();
+  }
+  // Whether a tap of Clear now would clear the cart.
+  static bool ClearArmed(CheckoutPanel& p) { return p.resetArmed_ && p.clock_.SteadyNow() < p.resetUntil_; }
   // The first frame's work counts as done: nothing is fetched or synced.
   static void SkipFirstFrameWork(CheckoutPanel& p) { p.categoriesLoaded_ = p.productsSynced_ = true; }
   // Shows `categories` behind "All products" and `results`, as a fetch and a

@@ -18,6 +18,7 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
@@ -188,10 +189,15 @@ class RegisterTest : public connect::testing::ClientTest {
     for (const checkout::SearchResult& r : Probe::Results(*panel_)) names.push_back(r.Name);
     return names;
   }
-  std::vector<std::string> TakeScanned() {
-    std::vector<std::string> ids;
-    for (const checkout::SearchResult& r : Probe::TakeScans(*panel_)) ids.push_back(r.PublicID);
-    return ids;
+  // What was rung up: the cart's lines as "product×quantity", in cart
+  // order; the cart is empty afterwards.
+  std::vector<std::string> TakeRung() {
+    std::vector<std::string> lines;
+    for (const checkout::CartItem& line : module_->Cart()->Items()) {
+      lines.push_back(line.ProductID + "×" + line.Quantity.String());
+    }
+    module_->Cart()->Clear();
+    return lines;
   }
 
   std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "module-keys");

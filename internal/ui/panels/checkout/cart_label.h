@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+#include "internal/ui/toolkit/context.h"
+#include "internal/ui/toolkit/label.h"
+#include "internal/ui/toolkit/theme.h"
+
+namespace qb::checkout_panel {
+
+// A cart text at a size given for the base of 16 sp, scaled with the theme.
+toolkit::Dimensions CartLabel(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::FontStack stack,
+                              float sizeSp, toolkit::Weight weight, toolkit::Color color, std::string_view text,
+                              toolkit::TextAlign align = toolkit::TextAlign::kStart);
+
+// Vertical space in dp.
+toolkit::Dimensions CartGap(toolkit::Context& ctx, float dp);
+
+}  // namespace qb::checkout_panel

@@ -1,0 +1,185 @@
+// The pieces the cart's line forms share: the compact line and its text
+// block, the quantity box with its in-place editor, and the step buttons.
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/ui/components/clickables.h"
+#include "internal/ui/components/color.h"
+#include "internal/ui/components/layers.h"
+#include "internal/ui/components/palette.h"
+#include "internal/ui/panels/checkout/cart_label.h"
+#include "internal/ui/panels/checkout/cart_texts.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/paint.h"
+
+namespace qb::checkout_panel {
+namespace {
+
+constexpr float kQtyBoxWidthDp = 144;
+constexpr float kQtyBoxMinHeightDp = 80;
+constexpr float kStepButtonDp = 56;
+// The quantity figure keeps its size whatever the theme's text size.
+constexpr float kQtyFigureSp = 22;
+constexpr float kQtyHintSp = 11;
+
+}  // namespace
+
+toolkit::Dimensions CheckoutPanel::layoutCompactCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                         const checkout::CartItem& line, int index) {
+  ctx.constraints.min.x = ctx.constraints.max.x;
+  auto under = [&](toolkit::Context& u, toolkit::Point size) {
+    if (index % 2 == 0) toolkit::Fill(u, toolkit::Rect::FromSize({}, size), components::P(theme).SurfaceSubtle);
+  };
+  auto infoRow = [&](toolkit::Context& c) {
+    return toolkit::Flex{}.Layout(
+        c, {toolkit::Flexed(1, [&](toolkit::Context& t) { return layoutCompactCartInfo(t, theme, line); }),
+            toolkit::Rigid([&](toolkit::Context& r) { return layoutRemoveButton(r, theme, index); })});
+  };
+  auto quantityRow = [&](toolkit::Context& c) {
+    return toolkit::Inset{.top = 8}.Layout(c, [&](toolkit::Context& q) {
+      q.constraints.min.x = q.constraints.max.x;
+      return toolkit::Flex{.spacing = toolkit::Spacing::kStart, .alignment = toolkit::Alignment::kMiddle}.Layout(
+          q, {toolkit::Rigid([&](toolkit::Context& b) {
+                return layoutCartQtyButton(b, theme, cartDecBtns_.At(index), "\u2212",
+                                           line.Quantity <= decimal::Decimal(1));
+              }),
+              toolkit::Rigid([&](toolkit::Context& v) {
+                return toolkit::Inset{.right = 4, .left = 4}.Layout(
+                    v, [&](toolkit::Context& box) { return layoutQuantityValue(box, theme, line, index); });
+              }),
+              toolkit::Rigid([&](toolkit::Context& b) {
+                return layoutCartQtyButton(b, theme, cartIncBtns_.At(index), "+", false);
+              })});
+    });
+  };
+  return components::LayoutOver(ctx, under, [&](toolkit::Context& content) {
+    return toolkit::Inset{.top = 12, .right = 4, .bottom = 12, .left = 4}.Layout(content, [&](toolkit::Context& col) {
+      return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+          col, {toolkit::Rigid(infoRow), toolkit::Rigid(quantityRow)});
+    });
+  });
+}
+
+toolkit::Dimensions CheckoutPanel::layoutCompactCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                         const checkout::CartItem& line) {
+  const components::Palette& palette = components::P(theme);
+  const std::string options = OptionNames(line);
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+      ctx, {toolkit::Rigid([&](toolkit::Context& t) {
+              return CartLabel(t, theme, toolkit::FontStack::kHeading, 16, toolkit::Weight::kSemiBold,
+                               theme.palette.fg, line.Name);
+            }),
+            toolkit::Rigid([&](toolkit::Context& t) {
+              if (options.empty()) return toolkit::Dimensions{};
+              return toolkit::Inset{.top = 2}.Layout(t, [&](toolkit::Context& o) {
+                return CartLabel(o, theme, toolkit::FontStack::kDefault, 12, toolkit::Weight::kNormal,
+                                 palette.TextTertiary, options);
+              });
+            }),
+            toolkit::Rigid([&](toolkit::Context& t) {
+              return toolkit::Inset{.top = 4}.Layout(t, [&](toolkit::Context& p) {
+                return CartLabel(p, theme, toolkit::FontStack::kMono, 14, toolkit::Weight::kSemiBold,
+                                 palette.TextSecondary, CompactPriceLine(line));
+              });
+            })});
+}
+
+toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                       const checkout::CartItem& line, int index) {
+  const bool hasEditor = index >= 0 && static_cast<std::size_t>(index) < cartQtyEditors_.size();
+  bool editing = hasEditor && editingQtyIdx_ == index;
+  if (editing) {
+    toolkit::Editor& editor = *cartQtyEditors_[static_cast<std::size_t>(index)];
+    editor.SetSubmitOnEnter(true);
+    for (const toolkit::EditorEvent& event : editor.Events(ctx)) {
+      if (event.kind == toolkit::EditorEvent::Kind::kChange) {
+        liveApplyQtyEdit(module_->Cart()->Items());
+        continue;
+      }
+      commitQtyEdit(module_->Cart()->Items());
+      editing = false;
+      break;
+    }
+  }
+  const components::Palette& palette = components::P(theme);
+  auto value = [&](toolkit::Context& c) {
+    c.constraints.min.x = c.constraints.max.x;
+    if (editing) {
+      toolkit::EditorStyle style =
+          toolkit::DefaultEditorStyle(theme, cartQtyEditors_[static_cast<std::size_t>(index)].get());
+      style.stack = toolkit::FontStack::kMono;
+      style.weight = toolkit::Weight::kBold;
+      style.sizeSp = kQtyFigureSp;
+      return style.editor->Layout(c, style);
+    }
+    return toolkit::LayoutLabel(c, theme,
+                                {.stack = toolkit::FontStack::kMono,
+                                 .weight = toolkit::Weight::kBold,
+                                 .sizeSp = kQtyFigureSp,
+                                 .color = theme.palette.fg,
+                                 .align = toolkit::TextAlign::kMiddle},
+                                checkout::FormatQuantity(line.Quantity));
+  };
+  auto box = [&](toolkit::Context& c) {
+    c.constraints.min.x = c.constraints.max.x = c.Dp(kQtyBoxWidthDp);
+    c.constraints.min.y = std::max(c.constraints.min.y, c.Dp(kQtyBoxMinHeightDp));
+    auto under = [](toolkit::Context& u, toolkit::Point size) {
+      const float radius = static_cast<float>(u.Dp(8));
+      toolkit::Ring(u, toolkit::Rect::FromSize({}, size), radius, static_cast<float>(u.Dp(1)),
+                    components::BrandPrimary);
+    };
+    return components::LayoutOver(c, under, [&](toolkit::Context& content) {
+      return toolkit::Inset::Uniform(8).Layout(content, [&](toolkit::Context& col) {
+        col.constraints.min.x = col.constraints.max.x;
+        return toolkit::Flex{.axis = toolkit::Axis::kVertical,
+                             .spacing = toolkit::Spacing::kEvenly,
+                             .alignment = toolkit::Alignment::kMiddle}
+            .Layout(col, {toolkit::Rigid([&](toolkit::Context& t) {
+                            return CartLabel(t, theme, toolkit::FontStack::kDefault, 12, toolkit::Weight::kNormal,
+                                             components::BrandPrimary, editing ? "Quantity" : "Quantity · Edit");
+                          }),
+                          toolkit::Rigid([&](toolkit::Context& v) {
+                            return toolkit::Inset{.top = 4, .bottom = 4}.Layout(v, value);
+                          }),
+                          toolkit::Rigid([&](toolkit::Context& t) {
+                            return toolkit::LayoutLabel(
+                                t, theme,
+                                {.sizeSp = kQtyHintSp, .color = palette.TextSecondary},
+                                line.AllowFractions ? "Decimals OK · e.g. 0.5" : "Whole numbers only");
+                          })});
+      });
+    });
+  };
+  if (editing) return box(ctx);
+  toolkit::Clickable* button = cartQtyBtns_.At(index);
+  if (button == nullptr) return {};
+  return components::PointerClickable(ctx, *button, box);
+}
+
+toolkit::Dimensions CheckoutPanel::layoutCartQtyButton(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                       toolkit::Clickable* button, std::string_view label,
+                                                       bool disabled) {
+  if (button == nullptr) return {};
+  const components::Palette& palette = components::P(theme);
+  auto square = [&](toolkit::Context& c) {
+    const int side = c.Dp(kStepButtonDp);
+    const bool hovered = !disabled && button->Hovered();
+    const float radius = static_cast<float>(c.Dp(8));
+    toolkit::FillRounded(c, toolkit::Rect::FromSize({}, {side, side}), radius, palette.Border);
+    toolkit::FillRounded(c, {1, 1, side - 1, side - 1}, radius - 1,
+                         hovered ? components::RowHoverBg(theme) : palette.Surface);
+    const toolkit::Color color = disabled  ? components::MulAlpha(palette.TextSecondary, 96)
+                                 : hovered ? theme.palette.fg
+                                           : palette.TextSecondary;
+    toolkit::Context text = c;
+    text.constraints = toolkit::Constraints::Exact({side, side});
+    toolkit::Center(text, [&](toolkit::Context& t) {
+      return CartLabel(t, theme, toolkit::FontStack::kDefault, 16, toolkit::Weight::kMedium, color, label);
+    });
+    return toolkit::Dimensions{.size = {side, side}};
+  };
+  if (disabled) return square(ctx);
+  return components::PointerClickable(ctx, *button, square);
+}
+
+}  // namespace qb::checkout_panel

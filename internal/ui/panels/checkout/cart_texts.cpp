@@ -1,0 +1,50 @@
+#include "internal/ui/panels/checkout/cart_texts.h"
+
+#include <fmt/format.h>
+
+#include "internal/modules/checkout/cart/money_format.h"
+#include "internal/modules/checkout/receipts/receipt_service.h"
+
+namespace qb::checkout_panel {
+
+std::string CartMoney(const decimal::Decimal& amount, std::string_view currency) {
+  return checkout::FormatMoney(amount.String(), currency);
+}
+
+std::string ItemCountText(std::string_view totalQuantity) {
+  if (totalQuantity == "1") return "1 item";
+  return fmt::format("{} items", totalQuantity);
+}
+
+std::string OptionNames(const checkout::CartItem& line) {
+  std::string joined;
+  for (const checkout::SelectedOption& option : line.Options) {
+    if (!joined.empty()) joined += " · ";
+    joined += option.Name;
+  }
+  return joined;
+}
+
+std::string UnitTimesQuantity(const checkout::CartItem& line) {
+  return fmt::format("{} × {}", CartMoney(line.UnitPrice, line.Currency), checkout::FormatQuantity(line.Quantity));
+}
+
+std::string CompactPriceLine(const checkout::CartItem& line) {
+  return fmt::format("{}  ·  {}", UnitTimesQuantity(line), CartMoney(line.LineTotal(), line.Currency));
+}
+
+std::optional<decimal::Decimal> StockLimit(bool onDemand, std::string_view availableStock) {
+  if (onDemand) return std::nullopt;
+  auto limit = decimal::Decimal::Parse(availableStock);
+  if (!limit) return std::nullopt;
+  return *limit;
+}
+
+std::string KitchenSendMessage(const Result<checkout::StationFanOutResult>& fired) {
+  if (!fired) return "Kitchen send failed: " + fired.error().Message();
+  if (fired->Submitted > 0) return fmt::format("Sent {} station ticket(s) to kitchen — tab parked", fired->Submitted);
+  if (!fired->Reason.empty()) return "Tab parked — " + fired->Reason;
+  return "Tab parked";
+}
+
+}  // namespace qb::checkout_panel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "internal/base/error.h"
+#include "internal/decimal/decimal.h"
+#include "internal/modules/checkout/cart/cart_item.h"
+
+namespace qb::checkout {
+struct StationFanOutResult;
+}
+
+namespace qb::checkout_panel {
+
+// An amount as the cart shows it: the decimal's shortest text as money
+// ("12.50" in NGN reads "₦12.5", "1200.00" reads "₦1,200").
+std::string CartMoney(const decimal::Decimal& amount, std::string_view currency);
+
+// The header pill: "1 item" for a total of exactly "1", else the total
+// followed by " items".
+std::string ItemCountText(std::string_view totalQuantity);
+
+// A line's chosen options by name, joined with " · "; empty without options.
+std::string OptionNames(const checkout::CartItem& line);
+
+// The full line's "₦12.5 × 2".
+std::string UnitTimesQuantity(const checkout::CartItem& line);
+// The compact line's "₦12.5 × 2  ·  ₦25".
+std::string CompactPriceLine(const checkout::CartItem& line);
+
+// The most of a product or line that may be in the cart; none for an
+// on-demand one or a stock text that is not a number.
+std::optional<decimal::Decimal> StockLimit(bool onDemand, std::string_view availableStock);
+
+// What the kitchen send tells the cashier about its outcome.
+std::string KitchenSendMessage(const Result<checkout::StationFanOutResult>& fired);
+
+}  // namespace qb::checkout_panel
