@@ -55,6 +55,11 @@ constexpr RegisterScene kRegisterScenes[] = {
     {"register-error", {1280, 800}, RegisterState::kError},
     {"register-no-result", {1280, 800}, RegisterState::kNoResult},
     {"register-missed-barcode", {1280, 800}, RegisterState::kMissedBarcode},
+    {"register-cart-empty", {1280, 800}, RegisterState::kBrowsing, RegisterScene::Cart::kEmpty},
+    {"register-cart-compact", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines},
+    {"register-cart-full", {1600, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines},
+    {"register-cart-editing", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kEditing},
+    {"register-cart-image-failed", {1600, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kImageFailed},
 };
 
 constexpr ModeScene kModeScenes[] = {
@@ -273,6 +278,31 @@ void stageRegister(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, R
   }
 }
 
+// The cart as the scene's cart state leaves it: a configured line with
+// options and a long name, and a line sold by weight.
+void stageCart(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterScene::Cart state) {
+  if (state == RegisterScene::Cart::kAsCatalogue) return;
+  cart.Clear();
+  if (state == RegisterScene::Cart::kEmpty) return;
+  std::vector<checkout::SearchResult> items = shelf();
+  checkout::SearchResult burger = shelfItem("b1", "Double smash burger with caramelised onions and pickles",
+                                            "4500", "Grill", checkout::StockStatus::kInStock, "20");
+  if (state == RegisterScene::Cart::kImageFailed) burger.ImageURL = "http://127.0.0.1:1/missing-burger.png";
+  const checkout::SelectedOption cheese{
+      .OptionID = "o1", .Name = "Extra cheese", .Quantity = decimal::Decimal(1), .UnitPrice = decimal::Decimal(500)};
+  const checkout::SelectedOption bacon{
+      .OptionID = "o2", .Name = "Bacon", .Quantity = decimal::Decimal(1), .UnitPrice = decimal::Decimal(700)};
+  const checkout::SelectedOption options[] = {cheese, bacon};
+  cart.AddConfiguredItem(burger, decimal::Decimal(4500), options);
+  cart.AddConfiguredItem(burger, decimal::Decimal(4500), options);
+  checkout::SearchResult cheddar = items[4];
+  cheddar.AllowFractions = true;
+  cart.AddItem(cheddar);
+  cart.SetQuantity(cheddar.PublicID, decimal::Decimal::Parse("0.75").value());
+  cart.AddItem(items[0]);
+  if (state == RegisterScene::Cart::kEditing) checkout_panel::CheckoutPanelProbe::EditQuantity(panel, 1, "1.2");
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScene& scene, float density) {
@@ -291,6 +321,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScen
       s.checkout_, {.window = s.window_.get(), .tasks = s.tasks_.get(), .clock = &s.clock_}, logging::Discard(),
       nullptr);
   stageRegister(*panel, *s.checkout_->Cart(), scene.state, s.clock_);
+  stageCart(*panel, *s.checkout_->Cart(), scene.cart);
   s.app_->RegisterPanel(std::move(panel));
   return stage;
 }

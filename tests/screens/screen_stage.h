@@ -94,12 +94,16 @@ struct SidebarScene {
 };
 
 std::span<const SidebarScene> SidebarScenes();
-// The register screen in checkout mode, its catalogue pane in one state.
+// The register screen in checkout mode, its catalogue pane in one state and
+// its cart pane in another.
 struct RegisterScene {
   enum class State : std::uint8_t { kBrowsing, kSearching, kLoading, kError, kNoResult, kMissedBarcode };
+  // kAsCatalogue: what the catalogue state rang up.
+  enum class Cart : std::uint8_t { kAsCatalogue, kEmpty, kLines, kEditing, kImageFailed };
   std::string_view name;
   toolkit::Point sizeDp;
   State state;
+  Cart cart = Cart::kAsCatalogue;
 };
 
 std::span<const RegisterScene> RegisterScenes();

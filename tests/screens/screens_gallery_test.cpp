@@ -286,6 +286,32 @@ TEST_P(ScreensGalleryTest, TheSidebarScenesShowTheirFormAndState) {
   }
 }
 
+// The cart pane's own scenes: striped lines at the top of the pane, or the
+// bare card of an empty cart.
+TEST_P(ScreensGalleryTest, TheCartPaneShowsItsLines) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  for (const RegisterScene& scene : RegisterScenes()) {
+    if (scene.cart == RegisterScene::Cart::kAsCatalogue) continue;
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewRegister(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot({scene.name, scene.sizeDp, "checkout", "checkout"}, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int right = shot->Width() - m.Dp(16);
+    // The first line's stripe, beside the remove button.
+    const toolkit::Rect firstLine{right - m.Dp(300), m.Dp(16 + 20 + 40), right - m.Dp(80), m.Dp(16 + 20 + 60)};
+    const int stripe = CountColour(*shot, firstLine, p.SurfaceSubtle);
+    if (scene.cart == RegisterScene::Cart::kEmpty) {
+      EXPECT_EQ(stripe, 0) << "no lines";
+    } else {
+      EXPECT_GT(stripe, firstLine.Width() * firstLine.Height() / 4) << "the first line is striped";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
 
 }  // namespace

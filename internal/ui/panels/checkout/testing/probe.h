@@ -29,6 +29,12 @@ struct CheckoutPanelProbe {
   static toolkit::Clickable* DeleteButton(CheckoutPanel& p, int i) { return p.cartDelBtns_.At(i); }
   static toolkit::Clickable* QuantityButton(CheckoutPanel& p, int i) { return p.cartQtyBtns_.At(i); }
   static int EditingQuantity(CheckoutPanel& p) { return p.editingQtyIdx_; }
+  // Line `index`'s quantity editor open, holding `text`.
+  static void EditQuantity(CheckoutPanel& p, int index, std::string text) {
+    p.syncCartButtons();
+    p.editingQtyIdx_ = index;
+    p.cartQtyEditors_.at(static_cast<std::size_t>(index))->SetText(text);
+  }
   static void Add(CheckoutPanel& p, const checkout::SearchResult& product) { p.addOrConfigure(product); }
   static void SendToKitchen(CheckoutPanel& p) { p.sendCartToKitchen(); }
   static bool KitchenSendUnderWay(CheckoutPanel& p, const std::string& tabID) {
