@@ -86,6 +86,7 @@ class RegisterTest : public connect::testing::ClientTest {
                        auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
     module_ = checkout::NewModule(auth_, connect_, {.Clock = clock_});
     ASSERT_TRUE(module_->Init(ctx_, Deps()));
+    BeforeStart(*module_);
     ASSERT_TRUE(module_->Start(ctx_));
   }
   void TearDown() override {
@@ -98,6 +99,9 @@ class RegisterTest : public connect::testing::ClientTest {
     bus_->Stop();
     ClientTest::TearDown();
   }
+
+  // What a test gives the checkout module between its Init and its Start.
+  virtual void BeforeStart(checkout::Module&) {}
 
   core::ModuleDeps Deps(std::shared_ptr<const config::Provider> section = nullptr) {
     return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = log_.Logger()};
