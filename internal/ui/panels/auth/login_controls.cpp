@@ -156,10 +156,13 @@ Dimensions LoginScreen::layoutMethodSegment(toolkit::Context& ctx, const toolkit
       c, btn,
       [&](toolkit::Context& sc) {
         const toolkit::Point size{sc.constraints.max.x, std::max(sc.Dp(44), sc.constraints.min.y)};
-        // Rounded on the outer side only: the inner half is squared off.
-        toolkit::FillRounded(sc, Rect::FromSize({}, size), static_cast<float>(sc.Dp(9)), fill);
-        const int half = size.x / 2;
-        toolkit::Fill(sc, leftSide ? Rect{half, 0, size.x, size.y} : Rect{0, 0, half, size.y}, fill);
+        // Rounded on the outer side only: the inner corners lie beyond the
+        // clip, so a translucent fill is laid once.
+        const int radius = sc.Dp(9);
+        toolkit::PushClip(sc, Rect::FromSize({}, size));
+        toolkit::FillRounded(sc, leftSide ? Rect{0, 0, size.x + radius, size.y} : Rect{-radius, 0, size.x, size.y},
+                             static_cast<float>(radius), fill);
+        toolkit::PopClip(sc);
         toolkit::Context lc = sc;
         lc.constraints = toolkit::Constraints::Exact(size);
         toolkit::Center(lc, TextLine(theme, label, style));
