@@ -12,15 +12,22 @@
 
 namespace qb::login {
 
-void LoginScreen::requestCode(const TaskCopy& task, const auth::LoginIdentifier& identifier) {
+std::shared_ptr<auth::Service> LoginScreen::startedService(const TaskCopy& task) {
   std::shared_ptr<auth::Service> service = task.module->Service();
   if (!service) {
     task.handBack([](LoginScreen& s) {
+      s.codeField_.Disabled = false;
+      s.selecting_ = false;
       s.loading_ = false;
       s.setStatus(std::string(kStillStarting), true);
     });
-    return;
   }
+  return service;
+}
+
+void LoginScreen::requestCode(const TaskCopy& task, const auth::LoginIdentifier& identifier) {
+  std::shared_ptr<auth::Service> service = startedService(task);
+  if (!service) return;
   Status sent = service->RequestCode(qb::Context::Background(), identifier);
   if (!sent) {
     task.logger.Warn("magic-code request failed", {{"channel", identifier.Kind}, {"error", sent.error()}});
@@ -39,15 +46,8 @@ void LoginScreen::requestCode(const TaskCopy& task, const auth::LoginIdentifier&
 }
 
 void LoginScreen::verifyCode(const TaskCopy& task, const auth::LoginIdentifier& identifier, const std::string& code) {
-  std::shared_ptr<auth::Service> service = task.module->Service();
-  if (!service) {
-    task.handBack([](LoginScreen& s) {
-      s.codeField_.Disabled = false;
-      s.loading_ = false;
-      s.setStatus(std::string(kStillStarting), true);
-    });
-    return;
-  }
+  std::shared_ptr<auth::Service> service = startedService(task);
+  if (!service) return;
   const qb::Context ctx = qb::Context::Background();
   Status verified = service->VerifyCode(ctx, identifier, code);
   if (!verified) {
@@ -82,14 +82,8 @@ void LoginScreen::verifyCode(const TaskCopy& task, const auth::LoginIdentifier& 
 // The staff member is fetched again too, so that a store chosen after a
 // restart that kept the sign-in opens a session with their name and role.
 void LoginScreen::listStores(const TaskCopy& task) {
-  std::shared_ptr<auth::Service> service = task.module->Service();
-  if (!service) {
-    task.handBack([](LoginScreen& s) {
-      s.loading_ = false;
-      s.setStatus(std::string(kStillStarting), true);
-    });
-    return;
-  }
+  std::shared_ptr<auth::Service> service = startedService(task);
+  if (!service) return;
   auto user = auth::FetchUserByUID(qb::Context::Background(), *service->Client(), task.module->State()->FirebaseUID());
   if (!user) {
     task.logger.Warn("load stores for selector failed", {{"error", user.error()}});
@@ -116,8 +110,8 @@ void LoginScreen::createSession(const TaskCopy& task, const auth::UserStore& sto
       s.setStatus(status, !status.empty());
     });
   };
-  std::shared_ptr<auth::Service> service = task.module->Service();
-  if (!service) return ended(std::string(kStillStarting));
+  std::shared_ptr<auth::Service> service = startedService(task);
+  if (!service) return;
   const qb::Context ctx = qb::Context::Background();
   user.Role = auth::RoleForStore(roles, store.ID);
   const std::string organization = store.Organization ? store.Organization->ID : "";

@@ -23,7 +23,8 @@
 
 namespace qb::auth {
 class Module;
-}
+class Service;
+}  // namespace qb::auth
 namespace qb::toolkit {
 class WindowHost;
 }
@@ -97,6 +98,7 @@ class LoginScreen final : public shell::SignInScreen {
   const std::string& phoneHint() const { return phoneField_.Hint; }
   const std::string& codeText() const { return codeField_.Text(); }
   bool codeDisabled() const { return codeField_.Disabled; }
+  const std::string& codeError() const { return codeField_.Error; }
 
  private:
   // What a background task needs, taken on the UI thread when it starts.
@@ -131,6 +133,9 @@ class LoginScreen final : public shell::SignInScreen {
   void installStores(const std::vector<auth::UserStore>& stores);
   void pollClicks(toolkit::Context& ctx);
 
+  // The sign-in service, or none before the module has started, which is
+  // handed back as the screen's "still starting".
+  static std::shared_ptr<auth::Service> startedService(const TaskCopy& task);
   // Background work; each ends with one hand-back.
   static void requestCode(const TaskCopy& task, const auth::LoginIdentifier& identifier);
   static void verifyCode(const TaskCopy& task, const auth::LoginIdentifier& identifier, const std::string& code);

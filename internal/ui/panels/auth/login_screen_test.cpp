@@ -91,7 +91,9 @@ class LoginScreenTest : public connect::testing::ClientTest {
                                     "");
     core::ModuleDeps deps{.Store = db_, .EventBus = bus_, .Config = root->Sub("auth"), .Logger = log_.Logger()};
     ASSERT_TRUE(module_->Init(ctx_, deps));
-    if (start) ASSERT_TRUE(module_->Start(ctx_));
+    if (start) {
+      ASSERT_TRUE(module_->Start(ctx_));
+    }
     started_ = start;
   }
   LoginScreen& Screen(bool start = true) {
@@ -277,6 +279,81 @@ TEST_F(LoginScreenTest, AnEmailSignInRunsEveryStepOnceAndOpensOneSession) {
   for (const auto& line : log_.Lines()) EXPECT_EQ(line.find("custom-1"), std::string::npos) << line;
 }
 
+TEST_F(LoginScreenTest, TheCardRisesIntoPlaceOnceAndEachStepSlidesIn) {
+  Screen();
+  Frame();  // no time has passed: the card is still where it starts
+  const int entering = TextRect("Sign in").y0;
+  host_->Steady().Advance(1s);
+  Frame();
+  EXPECT_EQ(entering - TextRect("Sign in").y0, 10) << "10 dp below its place at first";
+  Type("ann@shop.co");
+  Click("Send code");
+  Settle();
+  const Rect sliding = TextRect("Back"), title = TextRect("Enter code");
+  host_->Steady().Advance(1s);
+  Frame();
+  EXPECT_EQ(sliding.x0 - TextRect("Back").x0, 6) << "the step's content comes 6 dp from the right";
+  EXPECT_EQ(TextRect("Enter code").y0, title.y0) << "the card rises only once";
+}
+
+TEST_F(LoginScreenTest, TheCodeSubmitsOncePerDistinctCompleteCodeAndAsTyped) {
+  ScriptStores("[]");  // verified, but no store: the code step stays with its code
+  CodeStep();
+  Type("abc123");
+  EXPECT_EQ(tasks_.Held(), 1u) << "six characters submit without a click";
+  for (std::string_view cell : {"A", "B", "C"}) EXPECT_TRUE(Shows(cell)) << cell;
+  Click("Verifying…");
+  host_->Key(toolkit::Key::kEnter);
+  Frame();
+  EXPECT_EQ(tasks_.Held(), 1u) << "nothing more while verifying";
+  Settle();
+  EXPECT_EQ(screen_->statusMsg(), kNoAccess);
+  EXPECT_EQ(screen_->codeText(), "abc123");
+  EXPECT_FALSE(screen_->codeDisabled());
+
+  Type("");  // the button took the focus
+  host_->Key(toolkit::Key::kBackspace);
+  host_->Text("3");
+  Frame();
+  EXPECT_EQ(tasks_.Held(), 0u) << "the same code again";
+  host_->Key(toolkit::Key::kBackspace);
+  host_->Text("4");
+  Frame();
+  EXPECT_EQ(tasks_.Held(), 1u) << "a new one";
+  Settle();
+  const auto verified = RequestsTo(kVerifyPath);
+  ASSERT_EQ(verified.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(verified[0].body)["code"], "abc123");
+  EXPECT_EQ(nlohmann::json::parse(verified[1].body)["code"], "abc124");
+  EXPECT_EQ(screen_->codeError(), "") << "errors go to the status line";
+}
+
+TEST_F(LoginScreenTest, EachStoreCardSelectsTheStoreItShows) {
+  ScriptStores(R"([{"id": 1, "name": "Zoo Lane", "currency": "NGN", "organization": {"id": 7, "name": "Beta"}},
+                   {"id": 2, "name": "Harbour", "currency": "GBP", "organization": {"id": 8, "name": "Alpha"}},
+                   {"id": 3, "name": "Corner", "currency": ""}, {"id": 4, "name": "", "currency": "NGN"}])");
+  CodeStep();
+  Verify();
+  ASSERT_EQ(screen_->step(), LoginStep::kStoreSelect);
+  // The card of a store without a currency holds only its initial, name and chevron.
+  const Rect corner = AreaAround("Corner");
+  std::vector<std::string> inCorner;
+  for (const auto& i : host_->Record().items) {
+    if (i.kind == DrawnItem::Kind::kText && corner.Contains(Middle(i.rect))) inCorner.push_back(i.text);
+  }
+  EXPECT_THAT(inCorner, ElementsAre("C", "Corner", "›"));
+  struct Case {
+    std::string shown, id;
+  };
+  for (const Case& c : {Case{"Harbour", "2"}, Case{"Zoo Lane", "1"}, Case{"Corner", "3"}, Case{"?", "4"}}) {
+    SCOPED_TRACE(c.shown);
+    Click(c.shown);
+    Settle();
+    ASSERT_TRUE(state_->Store());
+    EXPECT_EQ(state_->Store()->ID, c.id);
+  }
+}
+
 TEST_F(LoginScreenTest, NoneOneOrSeveralStoresGiveTheirOutcomes) {
   struct Case {
     std::string stores;
@@ -299,7 +376,9 @@ TEST_F(LoginScreenTest, NoneOneOrSeveralStoresGiveTheirOutcomes) {
     EXPECT_EQ(LoggedIn() - before, c.sessions);
     EXPECT_FALSE(screen_->loading());
     EXPECT_FALSE(screen_->codeDisabled());
-    if (c.sessions == 1) EXPECT_EQ(state_->User()->Role, "manager");
+    if (c.sessions == 1) {
+      EXPECT_EQ(state_->User()->Role, "manager");
+    }
   }
 }
 
