@@ -1,6 +1,7 @@
 // The composed window as the program builds it, driven in-process through
 // the headless driver: the mode choice, pairing against the fake backend,
 // the staff sign-in with a code and a store, and the main layout.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -229,7 +230,9 @@ TEST_F(WindowRoadTest, ANewTillPairsSignsInAtAStoreAndOpensTheRegister) {
   ASSERT_TRUE(FramesUntil([&] {
     return window.sidebar().StoreName == "Harbour" && Count(kLastStore) == 1 && Announced().size() == 2;
   }));
-  EXPECT_EQ(Announced(), (std::vector<std::string>{"kiosk.user.logged_in", "kiosk.permissions.loaded"}));
+  // Events run on the bus's workers side by side: their handlers may see
+  // them in either order.
+  EXPECT_THAT(Announced(), ::testing::UnorderedElementsAre("kiosk.user.logged_in", "kiosk.permissions.loaded"));
   EXPECT_EQ(window.activeID(), "checkout");
   EXPECT_FALSE(Shows("Select store"));
   EXPECT_TRUE(modules_.Auth->State()->IsAuthenticated());
