@@ -19,6 +19,7 @@
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/kiosk/topics.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/compose/new_app_window.h"
@@ -48,6 +49,7 @@ fakes::Reply Json(int status, std::string body) {
 class WindowRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!cups_.Use()) return;
     env_.UnsetPrefixed("QUARN_BRENK_");
     env_.Set("HOME", home_.path().string());
     env_.Set("QUARN_BRENK_PROFILE", "e2e");
@@ -107,6 +109,8 @@ class WindowRoadTest : public ::testing::Test {
         });
     ASSERT_TRUE(made) << made.error().Message();
     window_ = std::move(*made);
+    // The print services print through the scheduler CUPS_SERVER names.
+    ASSERT_TRUE(window_->App().StartServices());
     // As the program's module task: started in order, stopped when the run
     // context ends.
     modulesTask_ = std::thread([this] { (void)app_->Start(runCtx_); });
@@ -177,6 +181,38 @@ class WindowRoadTest : public ::testing::Test {
     driver_->Text(text);
     Frame();
   }
+  // The mode choice's card `title`, with "Remember my selection" ticked
+  // first when `remember`.
+  void EnterMode(std::string_view title, bool remember) {
+    ASSERT_TRUE(FramesUntil([&] { return Shows(title); })) << "the mode choice";
+    if (remember) ClickText("Remember my selection");
+    ClickText(title);
+  }
+  // A code typed into the pairing screen pairs the till.
+  void PairTill() {
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Pair Device"); })) << "the pairing screen";
+    Type("abc123");
+    ASSERT_TRUE(FramesUntil([&] { return !Shows("Pair Device"); }));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM brenk_auth WHERE device_id = 'dev-1'"), 1);
+  }
+  // An e-mail code and a store of two organisations, until the sidebar
+  // names the store and the store is remembered for the staff member.
+  void SignIn() {
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Send code"); })) << "the sign-in screen";
+    Type("ann@shop.co");
+    ClickText("Send code");
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Verification code"); }));
+    Type("123456");
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Select store"); }));
+    EXPECT_TRUE(Shows("ALPHA"));
+    EXPECT_TRUE(Shows("BETA"));
+    ClickText("Harbour");
+    const char* lastStore =
+        "SELECT COUNT(*) FROM user_preferences WHERE email = 'ann@shop.co' AND last_store_id = '2'";
+    ASSERT_TRUE(FramesUntil([&] {
+      return window_->App().sidebar().StoreName == "Harbour" && Count(lastStore) == 1 && Announced().size() >= 2;
+    }));
+  }
   std::size_t Requests(std::string_view method, std::string_view path) const {
     std::size_t n = 0;
     for (const auto& r : backend_->Requests()) n += r.method == method && r.path == path;
@@ -188,6 +224,7 @@ class WindowRoadTest : public ::testing::Test {
     return n;
   }
 
+  print::testing::CUPSScheduler cups_;
   testsupport::TempDir home_;
   testsupport::ScopedEnv env_;
   testsupport::CapturedLog log_;
@@ -208,42 +245,79 @@ class WindowRoadTest : public ::testing::Test {
 
 TEST_F(WindowRoadTest, ANewTillPairsSignsInAtAStoreAndOpensTheRegister) {
   Build();
-  ASSERT_TRUE(FramesUntil([&] { return Shows("Checkout"); })) << "the mode choice";
-  ClickText("Checkout");
-  ASSERT_TRUE(FramesUntil([&] { return Shows("Pair Device"); })) << "the pairing screen";
-  Type("abc123");
-  ASSERT_TRUE(FramesUntil([&] { return Shows("Send code"); })) << "the sign-in screen";
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM brenk_auth WHERE device_id = 'dev-1'"), 1);
-
-  Type("ann@shop.co");
-  ClickText("Send code");
-  ASSERT_TRUE(FramesUntil([&] { return Shows("Verification code"); }));
-  Type("123456");
-  ASSERT_TRUE(FramesUntil([&] { return Shows("Select store"); }));
-  EXPECT_TRUE(Shows("ALPHA"));
-  ClickText("Harbour");
+  EnterMode("Checkout", false);
+  PairTill();
+  SignIn();
   shell::AppWindow& window = window_->App();
-  const char* kLastStore =
-      "SELECT COUNT(*) FROM user_preferences WHERE email = 'ann@shop.co' AND last_store_id = '2'";
-  // The sign-in names the store in the sidebar; the loaded permissions keep
-  // checkout, the only mode entered.
-  ASSERT_TRUE(FramesUntil([&] {
-    return window.sidebar().StoreName == "Harbour" && Count(kLastStore) == 1 && Announced().size() == 2;
-  }));
-  // Events run on the bus's workers side by side: their handlers may see
-  // them in either order.
-  EXPECT_THAT(Announced(), ::testing::UnorderedElementsAre("kiosk.user.logged_in", "kiosk.permissions.loaded"));
   EXPECT_EQ(window.activeID(), "checkout");
   EXPECT_FALSE(Shows("Select store"));
   EXPECT_TRUE(modules_.Auth->State()->IsAuthenticated());
   EXPECT_EQ(modules_.Auth->State()->Store()->ID, "2");
-  EXPECT_EQ(window.sidebar().StoreName, "Harbour");
-
+  // Events run on the bus's workers side by side: their handlers may see
+  // them in either order.
+  EXPECT_THAT(Announced(), ::testing::UnorderedElementsAre("kiosk.user.logged_in", "kiosk.permissions.loaded"));
   EXPECT_EQ(Requests("POST", kPairPath), 1u);
   EXPECT_EQ(Requests("POST", kRequestPath), 1u);
   EXPECT_EQ(Requests("POST", kVerifyPath), 1u);
   EXPECT_EQ(Requests("POST", kSessionsPath), 1u);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM recent_emails WHERE email = 'ann@shop.co'"), 1);
+}
+
+TEST_F(WindowRoadTest, ToolsReachTheDashboardAfterPairingWithNoSignIn) {
+  Build();
+  EnterMode("Tools", false);
+  PairTill();
+  shell::AppWindow& window = window_->App();
+  ASSERT_TRUE(FramesUntil([&] { return window.activeID() == "dashboard" && !Shows("Pair Device"); }));
+  EXPECT_FALSE(Shows("Send code"));
+  EXPECT_EQ(Requests("POST", kRequestPath), 0u);
+}
+
+TEST_F(WindowRoadTest, ARememberedCheckoutComesBackSignedInOutsideProduction) {
+  Build();
+  EnterMode("Checkout", true);
+  PairTill();
+  SignIn();
+  Stop();
+  Build();
+  shell::AppWindow& window = window_->App();
+  ASSERT_TRUE(FramesUntil([&] { return window.activeID() == "checkout" && window.sidebar().StoreName == "Harbour"; }));
+  EXPECT_FALSE(Shows("Pair Device"));
+  EXPECT_FALSE(Shows("Send code"));
+  EXPECT_EQ(Requests("POST", kPairPath), 1u) << "still paired";
+}
+
+TEST_F(WindowRoadTest, ProductionKeepsNoSignInAcrossARestart) {
+  env_.Unset("QUARN_BRENK_PROFILE");
+  Build();
+  EnterMode("Checkout", true);
+  PairTill();
+  SignIn();
+  Stop();
+  Build();
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Send code"); })) << "the sign-in screen";
+  EXPECT_EQ(Requests("POST", kPairPath), 1u);
+}
+
+TEST_F(WindowRoadTest, WithoutTheTickTheModeChoiceShowsAfterARestart) {
+  Build();
+  EnterMode("Checkout", false);
+  PairTill();
+  SignIn();
+  Stop();
+  Build();
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Select mode"); }));
+}
+
+TEST_F(WindowRoadTest, ARevokedDeviceAsksForTheModeAndThenThePairingAgain) {
+  Build();
+  EnterMode("Tools", false);
+  PairTill();
+  ASSERT_TRUE(backend_->WaitForSockets(1, 20s)) << "the device socket opens once paired";
+  backend_->Push(0, R"({"type":"device.revoked"})");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Select mode"); }));
+  EnterMode("Checkout", false);
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Pair Device"); }));
 }
 
 }  // namespace
