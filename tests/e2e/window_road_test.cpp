@@ -194,6 +194,8 @@ class WindowRoadTest : public ::testing::Test {
     Type("abc123");
     ASSERT_TRUE(FramesUntil([&] { return !Shows("Pair Device"); }));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM brenk_auth WHERE device_id = 'dev-1'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM settings WHERE key = 'device_name' AND value = 'Front till'"), 1)
+        << "the name from the reply";
   }
   // An e-mail code and a store of two organisations, until the sidebar
   // names the store and the store is remembered for the staff member.
@@ -212,6 +214,16 @@ class WindowRoadTest : public ::testing::Test {
     ASSERT_TRUE(FramesUntil([&] {
       return window_->App().sidebar().StoreName == "Harbour" && Count(lastStore) == 1 && Announced().size() >= 2;
     }));
+  }
+  // A first run that pairs and signs in at checkout, then everything
+  // stopped and built again over the same folders.
+  void RestartAfterSigningIn(bool remember) {
+    Build();
+    EnterMode("Checkout", remember);
+    PairTill();
+    SignIn();
+    Stop();
+    Build();
   }
   std::size_t Requests(std::string_view method, std::string_view path) const {
     std::size_t n = 0;
@@ -274,12 +286,7 @@ TEST_F(WindowRoadTest, ToolsReachTheDashboardAfterPairingWithNoSignIn) {
 }
 
 TEST_F(WindowRoadTest, ARememberedCheckoutComesBackSignedInOutsideProduction) {
-  Build();
-  EnterMode("Checkout", true);
-  PairTill();
-  SignIn();
-  Stop();
-  Build();
+  RestartAfterSigningIn(true);
   shell::AppWindow& window = window_->App();
   ASSERT_TRUE(FramesUntil([&] { return window.activeID() == "checkout" && window.sidebar().StoreName == "Harbour"; }));
   EXPECT_FALSE(Shows("Pair Device"));
@@ -289,23 +296,13 @@ TEST_F(WindowRoadTest, ARememberedCheckoutComesBackSignedInOutsideProduction) {
 
 TEST_F(WindowRoadTest, ProductionKeepsNoSignInAcrossARestart) {
   env_.Unset("QUARN_BRENK_PROFILE");
-  Build();
-  EnterMode("Checkout", true);
-  PairTill();
-  SignIn();
-  Stop();
-  Build();
+  RestartAfterSigningIn(true);
   ASSERT_TRUE(FramesUntil([&] { return Shows("Send code"); })) << "the sign-in screen";
   EXPECT_EQ(Requests("POST", kPairPath), 1u);
 }
 
 TEST_F(WindowRoadTest, WithoutTheTickTheModeChoiceShowsAfterARestart) {
-  Build();
-  EnterMode("Checkout", false);
-  PairTill();
-  SignIn();
-  Stop();
-  Build();
+  RestartAfterSigningIn(false);
   ASSERT_TRUE(FramesUntil([&] { return Shows("Select mode"); }));
 }
 
