@@ -331,7 +331,8 @@ TEST_F(LoginScreenTest, TheCodeSubmitsOncePerDistinctCompleteCodeAndAsTyped) {
 TEST_F(LoginScreenTest, EachStoreCardSelectsTheStoreItShows) {
   ScriptStores(R"([{"id": 1, "name": "Zoo Lane", "currency": "NGN", "organization": {"id": 7, "name": "Beta"}},
                    {"id": 2, "name": "Harbour", "currency": "GBP", "organization": {"id": 8, "name": "Alpha"}},
-                   {"id": 3, "name": "Corner", "currency": ""}, {"id": 4, "name": "", "currency": "NGN"}])");
+                   {"id": 3, "name": "Corner", "currency": ""}, {"id": 4, "name": "", "currency": "NGN"},
+                   {"id": 5, "name": "élan", "currency": "NGN"}])");
   CodeStep();
   Verify();
   ASSERT_EQ(screen_->step(), LoginStep::kStoreSelect);
@@ -345,7 +346,9 @@ TEST_F(LoginScreenTest, EachStoreCardSelectsTheStoreItShows) {
   struct Case {
     std::string shown, id;
   };
-  for (const Case& c : {Case{"Harbour", "2"}, Case{"Zoo Lane", "1"}, Case{"Corner", "3"}, Case{"?", "4"}}) {
+  EXPECT_TRUE(Shows("É")) << "the first character, upper-cased";
+  for (const Case& c : {Case{"Harbour", "2"}, Case{"Zoo Lane", "1"}, Case{"Corner", "3"}, Case{"?", "4"},
+                        Case{"élan", "5"}}) {
     SCOPED_TRACE(c.shown);
     Click(c.shown);
     Settle();

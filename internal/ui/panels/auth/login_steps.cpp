@@ -12,6 +12,7 @@
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/utf8/letter_case.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::login {
 
@@ -73,7 +74,10 @@ Dimensions LoginScreen::layoutStoreSelectStep(toolkit::Context& ctx, const toolk
 Dimensions LoginScreen::layoutStoreCard(toolkit::Context& ctx, const toolkit::Theme& theme, const auth::UserStore& store,
                                         toolkit::Clickable& btn) {
   const bool hovered = btn.Hovered();
-  const std::string initial = store.Name.empty() ? "?" : utf8::UpperEachRune(store.Name.substr(0, 1));
+  // The first character, not its first byte, which alone is no character
+  // in a name that starts beyond ASCII.
+  const std::string initial =
+      store.Name.empty() ? "?" : utf8::UpperEachRune(store.Name.substr(0, utf8::DecodeRune(store.Name, 0).width));
   auto under = [&](toolkit::Context& c, toolkit::Point size) {
     const float radius = static_cast<float>(c.Dp(12));
     toolkit::FillRounded(c, Rect::FromSize({}, size), radius,
