@@ -4,9 +4,7 @@
 
 #include "internal/base/text.h"
 #include "internal/modules/auth/friendly_error.h"
-#include "internal/modules/auth/login_preferences_repo.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/phone_country_detect.h"
 #include "internal/modules/auth/recent_emails_repo.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/toolkit/frame_queue.h"
