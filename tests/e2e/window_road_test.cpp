@@ -273,6 +273,14 @@ TEST_F(WindowRoadTest, ANewTillPairsSignsInAtAStoreAndOpensTheRegister) {
   EXPECT_EQ(Requests("POST", kVerifyPath), 1u);
   EXPECT_EQ(Requests("POST", kSessionsPath), 1u);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM recent_emails WHERE email = 'ann@shop.co'"), 1);
+
+  // The sidebar's store block: the store step again, and the other store.
+  window.handleSwitchStore();
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Zoo Lane"); }));
+  ClickText("Zoo Lane");
+  ASSERT_TRUE(FramesUntil([&] { return window.sidebar().StoreName == "Zoo Lane" && !Shows("Select store"); }));
+  EXPECT_EQ(modules_.Auth->State()->User()->FirstName, "Ann");
+  EXPECT_EQ(Requests("POST", kVerifyPath), 1u) << "no new code";
 }
 
 TEST_F(WindowRoadTest, ToolsReachTheDashboardAfterPairingWithNoSignIn) {
