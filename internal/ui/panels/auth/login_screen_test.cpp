@@ -299,6 +299,9 @@ TEST_F(LoginScreenTest, TheCardRisesIntoPlaceOnceAndEachStepSlidesIn) {
 TEST_F(LoginScreenTest, TheCodeSubmitsOncePerDistinctCompleteCodeAndAsTyped) {
   ScriptStores("[]");  // verified, but no store: the code step stays with its code
   CodeStep();
+  Click("Verify code");
+  EXPECT_EQ(screen_->statusMsg(), "Enter the verification code.");
+  EXPECT_EQ(tasks_.Held(), 0u) << "nothing sent for an empty code";
   Type("abc123");
   EXPECT_EQ(tasks_.Held(), 1u) << "six characters submit without a click";
   for (std::string_view cell : {"A", "B", "C"}) EXPECT_TRUE(Shows(cell)) << cell;
