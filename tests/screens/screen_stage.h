@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,9 @@ namespace qb::auth {
 class AuthState;
 class Module;
 }  // namespace qb::auth
+namespace qb::checkout {
+class Module;
+}
 namespace qb::connect {
 class Module;
 }
@@ -84,6 +88,30 @@ struct PairingScene {
 
 std::span<const PairingScene> PairingScenes();
 
+// The sidebar in one of its states, beside the placeholder of its first
+// screen, at 1280 x 800 dp.
+struct SidebarScene {
+  std::string_view name;
+  std::string_view mode;  // the table; checkout's starts on the rail
+  bool collapsed = false;
+  bool signedIn = false;
+  bool connected = true;
+  int badge = 0;      // on the item that opens incoming orders
+  int update = 0;     // the update card's state, 0 to 5
+  bool installing = false;
+  bool failedLogo = false;  // the product logo does not decode
+};
+
+std::span<const SidebarScene> SidebarScenes();
+// The register screen in checkout mode, its catalogue pane in one state.
+struct RegisterScene {
+  enum class State : std::uint8_t { kBrowsing, kSearching, kLoading, kError, kNoResult, kMissedBarcode };
+  std::string_view name;
+  toolkit::Point sizeDp;
+  State state;
+};
+
+std::span<const RegisterScene> RegisterScenes();
 // The sign-in screen, as the window shows it in checkout mode while nobody
 // is signed in, driven to one of its states.
 struct SignInScene {
@@ -127,6 +155,13 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
                                                                       toolkit::Point sizeDp, float density);
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
+  // The window for sidebar scenes; each shot draws a sidebar of its own,
+  // made for the scene, in the main layout.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(float density);
+  [[nodiscard]] Result<print::Image> ShootSidebar(const SidebarScene& scene, bool dark);
+  // The window in checkout mode on the register, over a checkout engine that
+  // has not started: the scene's catalogue state is staged into the screen.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
   // The window in checkout mode over the sign-in module and a fake backend;
   // the screen is driven through a headless driver, whose frames apply the
   // outcomes of the requests it makes.
@@ -153,6 +188,7 @@ class ScreenStage {
   std::unique_ptr<clock::TaskPool> writes_;
   std::unique_ptr<fakes::HttpFake> backend_;
   std::shared_ptr<connect::Module> module_;
+  std::shared_ptr<checkout::Module> checkout_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::unique_ptr<clock::TaskRunner> attempts_;
   std::unique_ptr<platform::Desktop> desktop_;

@@ -18,6 +18,7 @@
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/auth/login_screen.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/theme.h"
@@ -138,6 +139,14 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  if (config.CheckoutModule) {
+    auto checkoutPanel = checkout_panel::NewCheckoutPanel(
+        config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
+        config.Config);
+    checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
+    checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
+    app.RegisterPanel(std::move(checkoutPanel));
+  }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
   for (const auto& panel : app.Panels()) built.insert(panel->ID());
