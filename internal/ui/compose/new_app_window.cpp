@@ -15,6 +15,7 @@
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/theme.h"
@@ -58,6 +59,7 @@ bool Paired(connect::Module& connect) {
 ComposedWindow::~ComposedWindow() {
   if (tasks_) tasks_->Stop();
   if (dashboard_) dashboard_->Cleanup();
+  if (incomingOrders_) incomingOrders_->Cleanup();
 }
 
 Status ComposedWindow::Run() {
@@ -129,6 +131,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  if (config.IncomingOrdersModule) {
+    composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,
+                                                    .bus = config.EventBus,
+                                                    .window = &app.Host(),
+                                                    .tasks = &app.Tasks(),
+                                                    .authModule = config.AuthModule,
+                                                    .spooler = print.ReceiptSpooler(),
+                                                    .logger = logger});
+    app.RegisterPanel(composed->incomingOrders_);
+  }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
   for (const auto& panel : app.Panels()) built.insert(panel->ID());

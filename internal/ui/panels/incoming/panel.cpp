@@ -60,21 +60,34 @@ void Panel::subscribe(events::Bus& bus) {
     if (auto self = weak.lock()) self->onOrderEvent();
     return Ok();
   };
-  events::Subscribe(bus, incoming_orders::kNewOrders, reload);
-  events::Subscribe(bus, incoming_orders::kOrderReceived, reload);
-  events::Subscribe(bus, incoming_orders::kOrderActedOn, reload);
-  events::Subscribe(bus, incoming_orders::kOrderProgress, reload);
-  events::Subscribe(bus, incoming_orders::kOrderExpired, reload);
-  events::Subscribe(bus, connect::kJobUpdate, [weak](const qb::Context&, const print::CloudJob& job) {
-    if (auto self = weak.lock()) self->onKitchenJobUpdate(job);
-    return Ok();
-  });
-  events::Subscribe(bus, incoming_orders::kOpenEntryRequested,
-                    [weak](const qb::Context&, const incoming_orders::OpenEntryPayload& payload) {
-                      auto self = weak.lock();
-                      if (self && !payload.EntryID.empty()) self->onOpenEntryRequested(payload.EntryID);
-                      return Ok();
-                    });
+  std::lock_guard lock(unsubsMu_);
+  unsubs_ = {
+      events::Subscribe(bus, incoming_orders::kNewOrders, reload),
+      events::Subscribe(bus, incoming_orders::kOrderReceived, reload),
+      events::Subscribe(bus, incoming_orders::kOrderActedOn, reload),
+      events::Subscribe(bus, incoming_orders::kOrderProgress, reload),
+      events::Subscribe(bus, incoming_orders::kOrderExpired, reload),
+      events::Subscribe(bus, connect::kJobUpdate,
+                        [weak](const qb::Context&, const print::CloudJob& job) {
+                          if (auto self = weak.lock()) self->onKitchenJobUpdate(job);
+                          return Ok();
+                        }),
+      events::Subscribe(bus, incoming_orders::kOpenEntryRequested,
+                        [weak](const qb::Context&, const incoming_orders::OpenEntryPayload& payload) {
+                          auto self = weak.lock();
+                          if (self && !payload.EntryID.empty()) self->onOpenEntryRequested(payload.EntryID);
+                          return Ok();
+                        }),
+  };
+}
+
+void Panel::Cleanup() {
+  std::vector<events::UnsubscribeFunc> unsubs;
+  {
+    std::lock_guard lock(unsubsMu_);
+    unsubs = std::exchange(unsubs_, {});
+  }
+  for (auto& unsubscribe : unsubs) unsubscribe();
 }
 
 void Panel::onOrderEvent() {

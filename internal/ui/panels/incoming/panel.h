@@ -91,6 +91,8 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   // order stay.
   void Refresh() override;
   toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) override;
+  // Ends the bus subscriptions, for an owner that goes before the bus.
+  void Cleanup();
 
   // Whether the payment summary of an order shows; hasFinanceAccess.
   std::function<bool()> ShowFees;
@@ -213,11 +215,13 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   toolkit::Clickable detailRefreshBtn_;
   toolkit::List listScroll_;
   toolkit::List detailScroll_;
+  std::mutex unsubsMu_;
+  std::vector<events::UnsubscribeFunc> unsubs_;  // guarded by unsubsMu_
 };
 
 // The screen, subscribed to the monitor's order events, the print-job
 // updates of a kitchen send and the banner's requests to open an order.
-// The subscriptions last as long as the bus; they hold the screen weakly.
+// The subscriptions hold the screen weakly and last until Cleanup.
 std::shared_ptr<Panel> NewPanel(PanelParts parts);
 
 }  // namespace qb::incoming
