@@ -1,7 +1,8 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
-// main layout's screens, then the mode choice and the pairing screens), and
+// main layout's screens, then the mode choice and the pairing screens, then
+// the Incoming Orders screen's), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
+#include "tests/screens/incoming_scenes.h"
 #include "tests/screens/screen_stage.h"
 
 int main(int argc, char** argv) {
@@ -76,6 +78,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
+  }
+  // A stage for each palette: a repaint of only what animates (the
+  // spinners, the shimmer) would keep the other palette around them.
+  for (const screens::IncomingScene& scene : screens::IncomingScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::IncomingStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

@@ -168,7 +168,10 @@ toolkit::Dimensions Panel::layoutList(toolkit::Context& ctx, const toolkit::Them
       ctx, {toolkit::Rigid([&](toolkit::Context& c) { return layoutListHeader(c, theme, f.loading); }),
             toolkit::Rigid([&](toolkit::Context& c) {
               return toolkit::Inset{.bottom = 12}.Layout(c, [&](toolkit::Context& ic) {
-                return components::SmallSecondaryButton(ic, theme, scheduledBtn_, "Scan meal pass");
+                return toolkit::Flex{}.Layout(ic, {toolkit::Rigid([&](toolkit::Context& b) {
+                                                return components::SmallSecondaryButton(b, theme, scheduledBtn_,
+                                                                                        "Scan meal pass");
+                                              })});
               });
             }),
             toolkit::Rigid([&](toolkit::Context& c) { return layoutChips(c, theme, f.activeFilter); }),

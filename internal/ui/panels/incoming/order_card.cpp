@@ -124,8 +124,14 @@ Dimensions layoutOrderCard(toolkit::Context& ctx, const toolkit::Theme& theme, c
     auto unread = [&](toolkit::Context& b) {
       if (!entry.HasUnread()) return Dimensions{};
       return toolkit::Inset{.left = 6}.Layout(b, [&](toolkit::Context& ic) {
+        // The pill keeps its own size in the middle of the larger tap target.
         return components::PointerClickable(
-            ic, badge, [&](toolkit::Context& pc) { return components::UnreadBadge(pc, theme, entry.Thread->UnreadCount); },
+            ic, badge,
+            [&](toolkit::Context& pc) {
+              return toolkit::Center(pc, [&](toolkit::Context& bc) {
+                return components::UnreadBadge(bc, theme, entry.Thread->UnreadCount);
+              });
+            },
             "Open chat");
       });
     };
