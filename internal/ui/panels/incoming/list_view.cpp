@@ -28,7 +28,8 @@ constexpr std::string_view kCheckingLine = "Showing saved orders — checking fo
 
 // The list as one frame reads it under the lock.
 struct listFrame {
-  std::vector<incoming_orders::IncomingOrderEntry> rows;
+  std::shared_ptr<const std::vector<incoming_orders::IncomingOrderEntry>> rows;
+  std::shared_ptr<const std::vector<OrderCardTexts>> texts;
   std::vector<toolkit::Clickable*> cards, badges;
   std::int64_t total = 0, page = 1;
   bool loading = false, fromCache = false, stale = false;
@@ -98,9 +99,10 @@ toolkit::Dimensions Panel::layoutList(toolkit::Context& ctx, const toolkit::Them
   listFrame f;
   {
     std::lock_guard lock(mu_);
-    f.rows = orders_;
-    for (std::size_t i = 0; i < orders_.size() && i < orderBtns_.size(); ++i) f.cards.push_back(&orderBtns_[i]);
-    for (std::size_t i = 0; i < orders_.size() && i < threadBtns_.size(); ++i) f.badges.push_back(&threadBtns_[i]);
+    f.rows = orders_.rows;
+    f.texts = orders_.texts;
+    for (std::size_t i = 0; i < f.rows->size() && i < orderBtns_.size(); ++i) f.cards.push_back(&orderBtns_[i]);
+    for (std::size_t i = 0; i < f.rows->size() && i < threadBtns_.size(); ++i) f.badges.push_back(&threadBtns_[i]);
     f.total = total_;
     f.page = page_;
     f.loading = runningLoads_ > 0;
@@ -110,7 +112,11 @@ toolkit::Dimensions Panel::layoutList(toolkit::Context& ctx, const toolkit::Them
     f.activeFilter = activeFilter_;
   }
   // The next frame's clicks resolve against these rows.
-  threadRows_.Record(f.rows);
+  if (recordedRows_ != f.rows) {
+    threadRows_.Record(*f.rows);
+    recordedRows_ = f.rows;
+  }
+  const std::vector<incoming_orders::IncomingOrderEntry>& rows = *f.rows;
 
   const components::Palette& palette = components::PaletteFor(theme);
   auto cacheLine = [&](toolkit::Context& c) {
@@ -140,12 +146,13 @@ toolkit::Dimensions Panel::layoutList(toolkit::Context& ctx, const toolkit::Them
     });
   };
   auto body = [&](toolkit::Context& c) {
-    if (!f.rows.empty()) {
-      return listScroll_.Layout(c, theme, static_cast<int>(f.rows.size()), [&](toolkit::Context& lc, int index) {
+    if (!rows.empty()) {
+      return listScroll_.Layout(c, theme, static_cast<int>(rows.size()), [&](toolkit::Context& lc, int index) {
         const auto i = static_cast<std::size_t>(index);
         if (i >= f.cards.size() || i >= f.badges.size()) return toolkit::Dimensions{};
-        return toolkit::Inset{.bottom = 10}.Layout(
-            lc, [&](toolkit::Context& ic) { return layoutOrderCard(ic, theme, f.rows[i], *f.cards[i], *f.badges[i]); });
+        return toolkit::Inset{.bottom = 10}.Layout(lc, [&](toolkit::Context& ic) {
+          return layoutOrderCard(ic, theme, rows[i], (*f.texts)[i], *f.cards[i], *f.badges[i]);
+        });
       });
     }
     if (f.loading) return components::SkeletonList(c, theme, 5);

@@ -109,15 +109,21 @@ std::string itemCountText(std::int64_t count) {
   return fmt::format("{} items", count);
 }
 
+OrderCardTexts orderCardTexts(const IncomingOrderEntry& entry) {
+  return {.subtitle = orderCardSubtitle(entry),
+          .amount = checkout::FormatMoney(entry.Total.String(), entry.Currency),
+          .itemCount = itemCountText(entry.ItemCount)};
+}
+
 Dimensions layoutOrderCard(toolkit::Context& ctx, const toolkit::Theme& theme, const IncomingOrderEntry& entry,
-                           toolkit::Clickable& card, toolkit::Clickable& badge) {
+                           const OrderCardTexts& texts, toolkit::Clickable& card, toolkit::Clickable& badge) {
   const components::Palette& palette = components::PaletteFor(theme);
   const bool highlight = needsActionHighlight(entry, ctx.wall);
   const Color accent = cardAccent(entry);
-  const std::string subtitle = orderCardSubtitle(entry);
   const std::string hint = orderCardHint(entry, ctx.wall);
-  const std::string amount = checkout::FormatMoney(entry.Total.String(), entry.Currency);
-  const std::string items = itemCountText(entry.ItemCount);
+  const std::string& subtitle = texts.subtitle;
+  const std::string& amount = texts.amount;
+  const std::string& items = texts.itemCount;
   const float small = theme.textSize * 12 / 16;
 
   auto titleRow = [&](toolkit::Context& c) {

@@ -32,10 +32,20 @@ std::string orderCardHint(const incoming_orders::IncomingOrderEntry& entry, cloc
 // "" for none, "1 item", "12 items".
 std::string itemCountText(std::int64_t count);
 
+// The texts of a card that depend on the entry alone, made once per loaded
+// page rather than every frame: the placing time's zone lookup and the money
+// format are the dearest part of a card.
+struct OrderCardTexts {
+  std::string subtitle;
+  std::string amount;
+  std::string itemCount;
+};
+OrderCardTexts orderCardTexts(const incoming_orders::IncomingOrderEntry& entry);
+
 // The card: the whole of it is `card`, its unread badge (when the chat has
 // unread messages) is `badge`. The frame's wall time decides the hint.
 toolkit::Dimensions layoutOrderCard(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                    const incoming_orders::IncomingOrderEntry& entry, toolkit::Clickable& card,
-                                    toolkit::Clickable& badge);
+                                    const incoming_orders::IncomingOrderEntry& entry, const OrderCardTexts& texts,
+                                    toolkit::Clickable& card, toolkit::Clickable& badge);
 
 }  // namespace qb::incoming

@@ -104,7 +104,8 @@ class OrderCardDrawing : public ::testing::TestWithParam<bool> {
  protected:
   void Draw(const IncomingOrderEntry& entry) {
     frame_.Driver().Wall().Set(kNow);
-    frame_.Frame([&](toolkit::Context& ctx) { return layoutOrderCard(ctx, frame_.theme(), entry, card_, badge_); },
+    const OrderCardTexts texts = orderCardTexts(entry);
+    frame_.Frame([&](toolkit::Context& ctx) { return layoutOrderCard(ctx, frame_.theme(), entry, texts, card_, badge_); },
                  toolkit::Point{frame_.Dp(760), frame_.Dp(200)});
   }
   std::vector<DrawnItem> Rounded() const { return frame_.Of(DrawnItem::Kind::kRoundedFill); }

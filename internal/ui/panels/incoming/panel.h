@@ -20,6 +20,7 @@
 #include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/ui/components/row_index.h"
 #include "internal/ui/panels/incoming/detail_store.h"
+#include "internal/ui/panels/incoming/order_card.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/editor.h"
@@ -135,9 +136,16 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   void loadDetail(const DetailLoad& load);
   // Under mu_: the newest load started.
   bool newestLocked(const ListLoad& load) const { return load.generation == listGeneration_; }
+  // A page's rows with their card texts, shared with the frames that draw
+  // them; made before the lock is taken.
+  struct listPage {
+    std::shared_ptr<const std::vector<incoming_orders::IncomingOrderEntry>> rows;
+    std::shared_ptr<const std::vector<OrderCardTexts>> texts;
+  };
+  static listPage makePage(std::vector<incoming_orders::IncomingOrderEntry> entries);
   // Under mu_: the rows and total of the newest load; the clickables grow
   // to the rows.
-  void applyOrders(std::vector<incoming_orders::IncomingOrderEntry> entries, std::int64_t total);
+  void applyOrders(listPage page, std::int64_t total);
   [[nodiscard]] Result<std::string> storeID() const;
   // A context that ends after the call limit.
   std::pair<Context, CancelFunc> callContext() const;
@@ -169,7 +177,7 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   Context::Clock::duration callLimit_;
 
   mutable std::mutex mu_;
-  std::vector<incoming_orders::IncomingOrderEntry> orders_;  // guarded by mu_
+  listPage orders_ = makePage({});  // guarded by mu_: the rows of the current page
   // One per row, grown and never shrunk, so that a click survives a reload;
   // guarded by mu_ (the elements never move).
   std::deque<toolkit::Clickable> orderBtns_;
@@ -185,6 +193,8 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   // The rows the list drew last frame: card and unread-badge clicks resolve
   // against them.
   components::RowIndex<incoming_orders::IncomingOrderEntry> threadRows_;
+  // The page threadRows_ was recorded from: an unchanged page is not copied again.
+  std::shared_ptr<const std::vector<incoming_orders::IncomingOrderEntry>> recordedRows_;
   threadHandoff handoff_;  // frame thread
   toolkit::Clickable handoffCloseBtn_;
   toolkit::Clickable detailReplyBtn_;

@@ -44,11 +44,20 @@ void Panel::fetchOrders() {
   startListLoad(std::move(load));
 }
 
-void Panel::applyOrders(std::vector<incoming_orders::IncomingOrderEntry> entries, std::int64_t total) {
-  orders_ = std::move(entries);
+Panel::listPage Panel::makePage(std::vector<incoming_orders::IncomingOrderEntry> entries) {
+  auto texts = std::make_shared<std::vector<OrderCardTexts>>();
+  texts->reserve(entries.size());
+  for (const auto& entry : entries) texts->push_back(orderCardTexts(entry));
+  return {std::make_shared<const std::vector<incoming_orders::IncomingOrderEntry>>(std::move(entries)),
+          std::move(texts)};
+}
+
+void Panel::applyOrders(listPage page, std::int64_t total) {
+  orders_ = std::move(page);
   total_ = total;
-  while (orderBtns_.size() < orders_.size()) orderBtns_.emplace_back();
-  while (threadBtns_.size() < orders_.size()) threadBtns_.emplace_back();
+  const std::size_t rows = orders_.rows->size();
+  while (orderBtns_.size() < rows) orderBtns_.emplace_back();
+  while (threadBtns_.size() < rows) threadBtns_.emplace_back();
 }
 
 void Panel::loadList(const ListLoad& load) {
@@ -73,10 +82,11 @@ void Panel::loadList(const ListLoad& load) {
     if (!read) {
       logger_.Debug("incoming orders cache read failed", {{"error", read.error()}});
     } else if (*read) {
+      listPage page = makePage(std::move((*read)->Entries));
       {
         std::lock_guard lock(mu_);
         if (newestLocked(load)) {
-          applyOrders(std::move((*read)->Entries), (*read)->Total);
+          applyOrders(std::move(page), (*read)->Total);
           fromCache_ = true;
         }
       }
@@ -94,7 +104,7 @@ void Panel::loadList(const ListLoad& load) {
     const std::string cause = listed.error().Message();
     finish([&] {
       fromCache_ = false;
-      if (orders_.empty()) {
+      if (orders_.rows->empty()) {
         listErr_ = fmt::format("Failed to load: {}", cause);
         return;
       }
@@ -110,10 +120,11 @@ void Panel::loadList(const ListLoad& load) {
       logger_.Debug("incoming orders cache write failed", {{"error", saved.error()}});
     }
   }
+  listPage page = makePage(std::move(listed->Results));
   finish([&] {
     stale_ = false;
     fromCache_ = false;
-    applyOrders(std::move(listed->Results), listed->Count);
+    applyOrders(std::move(page), listed->Count);
   });
 }
 
@@ -172,7 +183,7 @@ ListStatus Panel::listStatus() const {
 
 int Panel::orderCount() const {
   std::lock_guard lock(mu_);
-  return static_cast<int>(orders_.size());
+  return static_cast<int>(orders_.rows->size());
 }
 
 }  // namespace qb::incoming
