@@ -404,13 +404,18 @@ TEST_F(PairedPanelTest, AFailureWithRowsShownKeepsThemMarkedStale) {
 
 TEST_F(PairedPanelTest, AHungRequestEndsAtItsLimitAndLoadsGoOn) {
   callLimit_ = 200ms;
-  world_.SetPageReply(std::string(kUnresolved), 1, {.status = 200, .body = "{}", .delay = 60s});
+  // "All" is one request with no bound of its own, unlike the merged first chip.
+  world_.SetPageReply("", 1, {.status = 200, .body = "{}", .delay = 60s});
+  Show();
+  Click("All");
   Frame();
+  const auto started = std::chrono::steady_clock::now();
   tasks_.RunAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "the screen's limit, not the REST client's 30 s";
   Frame();
   EXPECT_FALSE(Screen().isLoading());
-  EXPECT_TRUE(ShowsPart("Failed to load: list actionable incoming orders: "));
-  SetNeedsAction({Pending("a")});
+  EXPECT_TRUE(ShowsPart("Failed to load: list incoming orders: "));
+  world_.SetPage("", 1, {Accepted("a")}, 1);
   Publish(incoming_orders::kNewOrders, incoming_orders::NewOrdersPayload{});
   EXPECT_EQ(tasks_.Held(), 1u) << "an order event loads again";
   Show();
