@@ -555,7 +555,9 @@ TEST_F(PairedPanelTest, ThePagerAtThePageSizeBoundary) {
       Show();
     }
     EXPECT_EQ(ShowsPart("Page "), c.pager);
-    if (c.pager) EXPECT_TRUE(Shows("Page " + std::to_string(c.nexts + 1)));
+    if (c.pager) {
+      EXPECT_TRUE(Shows("Page " + std::to_string(c.nexts + 1)));
+    }
     EXPECT_EQ(Shows("← Previous"), c.previous);
     EXPECT_EQ(Shows("Next →"), c.next);
   }

@@ -163,7 +163,8 @@ class BackendWorld {
   };
 
   static std::string_view QueryValue(std::string_view query, std::string_view key) {
-    const std::string prefix = std::string(key) + "=";
+    std::string prefix(key);
+    prefix += '=';
     for (std::size_t at = 0; at <= query.size();) {
       const std::size_t end = std::min(query.find('&', at), query.size());
       const std::string_view part = query.substr(at, end - at);
@@ -177,8 +178,12 @@ class BackendWorld {
     std::unique_lock lock(mu_);
     released_.wait_for(lock, std::chrono::seconds(30), [&] { return !held_; });
     // The status value arrives escaped ("%2C" between the merged ones).
-    std::string status(QueryValue(request.query, "status"));
-    for (std::size_t at; (at = status.find("%2C")) != std::string::npos;) status.replace(at, 3, ",");
+    std::string status;
+    for (std::string_view rest = QueryValue(request.query, "status"); !rest.empty();) {
+      const bool comma = rest.starts_with("%2C");
+      status += comma ? ',' : rest.front();
+      rest.remove_prefix(comma ? 3 : 1);
+    }
     const std::int64_t page = std::stoll(std::string(QueryValue(request.query, "page")));
     auto found = pages_.find({status, page});
     if (found == pages_.end()) return JsonReply(R"({"count":0,"results":[]})");
