@@ -295,6 +295,33 @@ TEST_F(PairedPanelTest, AChipOnPageThreeLoadsPageOneOfItsFilter) {
   EXPECT_EQ(ListQueries().back(), "page=1&page_size=25&status=accepted") << "Refresh keeps the filter";
 }
 
+TEST_F(PairedPanelTest, EachChipListsItsStatus) {
+  const struct {
+    const char* chip;
+    std::vector<std::string> queries;
+  } cases[] = {
+      {"All", {"page=1&page_size=25"}},
+      {"Pending", {"page=1&page_size=25&status=pending_acceptance"}},
+      {"Accepted", {"page=1&page_size=25&status=accepted"}},
+      {"Rejected", {"page=1&page_size=25&status=rejected"}},
+      {"Expired", {"page=1&page_size=25&status=expired"}},
+      // Merged here from its two groups, in pages of 200.
+      {"Needs Action",
+       {"page=1&page_size=200&status=pending_acceptance%2Cpending_modification%2Cneeds_attention",
+        "page=1&page_size=200&status=accepted%2Cmodified"}},
+  };
+  Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    const std::size_t before = world_.ListRequests().size();
+    Click(c.chip);
+    Show();
+    const std::vector<std::string> queries = ListQueries();
+    EXPECT_EQ(std::vector<std::string>(queries.begin() + static_cast<std::ptrdiff_t>(before), queries.end()),
+              c.queries);
+  }
+}
+
 TEST_F(PairedPanelTest, PageOneShowsTheCachedRowsAtOnceThenTheBackends) {
   ASSERT_TRUE(world_.Module()->Cache()->Save(qb::Context::Background(), "42", "needs_action",
                                              {incoming_orders::ParseEntry(Pending("old").JSON()).value()}, 1));
