@@ -49,7 +49,9 @@ TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
   }
   const print::Image& empty = shots.at("incoming-empty");
   for (const auto& [name, shot] : shots) {
-    if (name != "incoming-empty") EXPECT_GT(Differing(shot, empty), 500) << name;
+    if (name != "incoming-empty") {
+      EXPECT_GT(Differing(shot, empty), 500) << name;
+    }
   }
   const print::Image& cards = shots.at("incoming-cards");
   // Two amber cards, each strip 4 by some 70 dp.
