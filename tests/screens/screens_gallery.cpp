@@ -2,7 +2,7 @@
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
 // main layout's screens, then the mode choice and the pairing screens, then
-// the Incoming Orders screen's), and
+// the sidebar's states, then the Incoming Orders screen's), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -78,6 +78,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
+  }
+  auto sidebarStage = screens::ScreenStage::NewSidebar(density);
+  if (!sidebarStage) {
+    std::cerr << sidebarStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::SidebarScene& scene : screens::SidebarScenes()) {
+    if (!save(scene.name, [&](bool dark) { return (*sidebarStage)->ShootSidebar(scene, dark); })) return 1;
   }
   // A stage for each palette: a repaint of only what animates (the
   // spinners, the shimmer) would keep the other palette around them.
