@@ -5,7 +5,7 @@
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/theme.h"
 
-// Pieces the screen's views share.
+// What the screen's views share.
 namespace qb::incoming {
 
 // The content centred in all the space offered.
