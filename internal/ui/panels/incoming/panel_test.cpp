@@ -267,6 +267,9 @@ TEST_F(PairedPanelTest, OrderEventsReloadOnlyOnceShownAndWhileNoLoadRuns) {
     EXPECT_EQ(tasks_.Held(), 1u) << "each event, once shown and idle, loads";
     tasks_.RunAll();
   }
+  Screen().Cleanup();
+  publishAll();
+  EXPECT_EQ(tasks_.Held(), 0u) << "the subscriptions have ended";
 }
 
 TEST_F(PairedPanelTest, AChipOnPageThreeLoadsPageOneOfItsFilter) {
