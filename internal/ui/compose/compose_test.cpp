@@ -27,6 +27,7 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/screens.h"
@@ -259,6 +260,30 @@ TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {
   ASSERT_TRUE(dashboard->OnNavigate);
   dashboard->OnNavigate("printers");
   EXPECT_EQ(window.activeID(), "printers");
+}
+
+// With the checkout module the register is the "checkout" screen, and
+// checkout mode opens on it; without, a placeholder keeps its place.
+TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
+  for (bool withCheckout : {false, true}) {
+    SCOPED_TRACE(withCheckout);
+    shell::AppWindow& window = Make({.checkout = withCheckout});
+    std::shared_ptr<shell::Panel> screen;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "checkout") screen = panel;
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(dynamic_cast<checkout_panel::CheckoutPanel*>(screen.get()) != nullptr, withCheckout);
+    Frame();
+    ClickOn("Checkout");
+    Frame();
+    Frame();
+    EXPECT_EQ(window.activeID(), "checkout");
+    EXPECT_EQ(Shows("Search products or scan barcode…"), withCheckout);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {

@@ -15,6 +15,7 @@
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -131,6 +132,14 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  if (config.CheckoutModule) {
+    auto checkoutPanel = checkout_panel::NewCheckoutPanel(
+        config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
+        config.Config);
+    checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
+    checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
+    app.RegisterPanel(std::move(checkoutPanel));
+  }
   if (config.IncomingOrdersModule) {
     composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,
                                                     .bus = config.EventBus,
