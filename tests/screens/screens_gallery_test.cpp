@@ -12,17 +12,11 @@
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/screen_stage.h"
+#include "tests/screens/settings_stage.h"
+#include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
 namespace {
-
-// The divider at half its alpha over the background, as the blend gives it.
-toolkit::Color Over(toolkit::Color top, toolkit::Color below) {
-  auto mix = [&](std::uint8_t t, std::uint8_t b) {
-    return static_cast<std::uint8_t>((t * top.a + b * (255 - top.a)) / 255);
-  };
-  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
-}
 
 void ExpectNear(print::Colour got, toolkit::Color want, const char* what) {
   EXPECT_NEAR(got.r, want.r, 3) << what;
@@ -101,15 +95,6 @@ TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
   // The accent bar alone is 3 dp high across the card less 32 dp.
   EXPECT_GT(brandPixels["mode-last-used"], brandPixels["mode"] + 6 * 200);
   EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
-}
-
-// Pixels that differ between two shots of the same size.
-int Differing(const print::Image& a, const print::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
-  }
-  return n;
 }
 
 // The pairing card on the palette's background; a running attempt and a
@@ -245,6 +230,39 @@ int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) 
     }
   }
   return n;
+}
+
+// Pixels of exactly that colour anywhere in the shot.
+int CountOf(const print::Image& shot, toolkit::Color colour) {
+  return CountColour(shot, {0, 0, shot.Width(), shot.Height()}, colour);
+}
+
+// The settings screen at its defaults, and each state changing what it
+// shows: the amber banner and the red or green status line, the amber
+// confirmation, the running rename, the unpaired form.
+TEST_P(ScreensGalleryTest, TheSettingsScreenShowsItsStates) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const SettingsScene& scene : SettingsScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = SettingsStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(shot->Width() - 4, shot->Height() - 4), p.Background, "the page's background");
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), SettingsScenes().size());
+  const print::Image& defaults = shots.at("settings");
+  EXPECT_EQ(CountOf(defaults, components::AccentAmber), 0);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentRed), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentAmber), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-success"), components::AccentEmerald), 20);
+  EXPECT_GT(CountOf(shots.at("settings-unpair-confirm"), components::AccentAmber), 20);
+  for (const char* name : {"settings-saving", "settings-unpaired"}) {
+    EXPECT_GT(Differing(shots.at(name), defaults), 200) << name;
+  }
 }
 
 // Each sidebar scene at its width in its own fill beside the divider; the
