@@ -1,7 +1,7 @@
 // One headless frame of the register at 1440 x 900 dp showing 500 product
-// cards (a category rail beside them, the cart holding one of them), beside
-// a frame of 500 plain kit rows, a rounded box and a label each, drawn in
-// the same run. Target: the register within 3x of the plain rows.
+// cards (a category rail beside them) and a cart of 200 lines, beside a
+// frame of 700 plain kit rows, a rounded box and a label each, drawn in the
+// same run. Target: the register within 3x of the plain rows.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -26,6 +26,7 @@ namespace {
 using namespace qb;
 
 constexpr int kResults = 500;
+constexpr int kCartLines = 200;
 constexpr toolkit::Point kWindow{1440, 900};
 
 std::unique_ptr<toolkit::testing::Headless> Driver() {
@@ -65,7 +66,7 @@ void BM_RegisterFrame(benchmark::State& state) {
   }
   const std::vector<checkout::SearchResult> shelf = Shelf();
   Probe::Show(*panel, categories, shelf);
-  module->Cart()->AddItem(shelf[1]);
+  for (int i = 0; i < kCartLines; ++i) module->Cart()->AddItem(shelf[static_cast<std::size_t>(i)]);
   RunFrames(state, *driver, [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });
 }
 BENCHMARK(BM_RegisterFrame)->Unit(benchmark::kMicrosecond);
@@ -73,10 +74,11 @@ BENCHMARK(BM_RegisterFrame)->Unit(benchmark::kMicrosecond);
 void BM_PlainKitRows(benchmark::State& state) {
   auto driver = Driver();
   std::vector<std::string> texts;
-  for (int i = 0; i < kResults; ++i) texts.push_back(fmt::format("Product {} Oat flat white  ₦{}.50", i, 100 + i));
+  constexpr int kRows = kResults + kCartLines;
+  for (int i = 0; i < kRows; ++i) texts.push_back(fmt::format("Product {} Oat flat white  ₦{}.50", i, 100 + i));
   RunFrames(state, *driver, [&](toolkit::Context& ctx) {
     const int width = ctx.constraints.max.x;
-    for (int i = 0; i < kResults; ++i) {
+    for (int i = 0; i < kRows; ++i) {
       toolkit::Place(ctx, toolkit::Constraints::Loose({width, 76}), {0, i * 82}, [&](toolkit::Context& c) {
         toolkit::FillRounded(c, toolkit::Rect::FromSize({}, {width, 76}), 10, components::kLightPalette.SurfaceSubtle);
         toolkit::Place(c, toolkit::Constraints::Loose({width, 76}), {16, 28}, [&](toolkit::Context& l) {
