@@ -211,11 +211,11 @@ std::string CheckoutPanel::currentCashierName() const {
 }
 
 void CheckoutPanel::stampCashier() {
-  const std::shared_ptr<auth::Module>& auth = module_->Auth();
-  if (!auth) return;
-  const std::optional<auth::UserInfo> user = auth->State()->User();
+  const std::string name = currentCashierName();
+  if (name.empty()) return;
+  const std::optional<auth::UserInfo> user = module_->Auth()->State()->User();
   checkout::Cart& cart = *module_->Cart();
-  const auto stamp = CashierStamp(CashierName(user), cart.Cashier(), user ? user->Email : std::string());
+  const auto stamp = CashierStamp(name, cart.Cashier(), user ? user->Email : std::string());
   if (stamp) cart.SetCashier(*stamp);
 }
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
@@ -279,6 +281,18 @@ TEST_F(CartActionsTest, TheTwoTapClearFallsBackWithoutInput) {
   EXPECT_FALSE(Cart().IsEmpty()) << "a sent order is never cleared by two taps";
 }
 
+TEST_F(CartActionsTest, AFlashFromAnotherThreadShowsFromTheNextFrame) {
+  std::thread([&] {
+    Probe::FlashFromBackground(*panel_, "");
+    Probe::FlashFromBackground(*panel_, "Void requested");
+  }).join();
+  EXPECT_EQ(Flash(), "") << "staged, not shown yet";
+  Frame();
+  EXPECT_EQ(Flash(), "Void requested");
+  driver_->Steady().Advance(5s);
+  EXPECT_EQ(Flash(), "");
+}
+
 TEST_F(CartActionsTest, TheCashierStampFollowsTheSignedInUser) {
   Cart().AddItem(Product("soda", "Soda"));
   Frame();
@@ -286,6 +300,9 @@ TEST_F(CartActionsTest, TheCashierStampFollowsTheSignedInUser) {
   Cart().SetCashier("Grace");
   Frame();
   EXPECT_EQ(Cart().Cashier(), "Grace") << "another cashier's cart keeps its name";
+  Cart().SetCashier("ada@shop.co");
+  Frame();
+  EXPECT_EQ(Cart().Cashier(), "Ada") << "the user's own e-mail, whatever its case, gives way to the name";
 }
 
 }  // namespace
