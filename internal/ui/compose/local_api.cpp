@@ -26,20 +26,24 @@ std::vector<std::string> LocalAPIOrigins(const config::Provider& cfg) {
   return origins;
 }
 
+localapi::Config WindowLocalAPIConfig(const config::Provider& cfg) {
+  return {.Enabled = true,
+          .Port = 21321,
+          .ReadTimeout = std::chrono::seconds(30),
+          .WriteTimeout = std::chrono::seconds(60),
+          .AllowedOrigins = LocalAPIOrigins(cfg)};
+}
+
 std::unique_ptr<localapi::Server> NewWindowLocalAPI(const PrintPipeline& print,
                                                     const std::shared_ptr<connect::Module>& connect,
-                                                    const config::Provider& cfg, logging::Logger logger,
-                                                    std::string version, clock::Clock& clock) {
+                                                    localapi::Config cfg, logging::Logger logger, std::string version,
+                                                    clock::Clock& clock) {
   return localapi::NewServer({.Spooler = print.ReceiptSpooler(),
                               .Printers = print.Printers(),
                               .Stations = connect ? connect->StationSync() : nullptr,
                               .Connection = connect ? connect->WSClient() : nullptr,
                               .Logger = std::move(logger),
-                              .Cfg = {.Enabled = true,
-                                      .Port = 21321,
-                                      .ReadTimeout = std::chrono::seconds(30),
-                                      .WriteTimeout = std::chrono::seconds(60),
-                                      .AllowedOrigins = LocalAPIOrigins(cfg)},
+                              .Cfg = std::move(cfg),
                               .Version = std::move(version)},
                              clock);
 }

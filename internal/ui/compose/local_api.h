@@ -24,13 +24,16 @@ class PrintPipeline;
 // the back office ("incoming_orders.backoffice_origin") with its subdomains.
 std::vector<std::string> LocalAPIOrigins(const config::Provider& cfg);
 
-// The window's local API over its print objects and the cloud link (which
-// may be absent: no stations then, and never connected), on port 21321
-// with 30 s to read a request and 60 s to answer it. Starts nothing.
+// The window's settings of the local API: port 21321, 30 s to read a
+// request, 60 s to answer it, and LocalAPIOrigins.
+localapi::Config WindowLocalAPIConfig(const config::Provider& cfg);
+
+// The local API over the window's print objects and the cloud link (which
+// may be absent: no stations then, and never connected). Starts nothing.
 std::unique_ptr<localapi::Server> NewWindowLocalAPI(const PrintPipeline& print,
                                                     const std::shared_ptr<connect::Module>& connect,
-                                                    const config::Provider& cfg, logging::Logger logger,
-                                                    std::string version, clock::Clock& clock);
+                                                    localapi::Config cfg, logging::Logger logger, std::string version,
+                                                    clock::Clock& clock);
 
 // How the window starts and stops it.
 shell::ServiceControl LocalAPIService(localapi::Server& server);

@@ -86,8 +86,8 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
   if (config.CheckoutModule) config.CheckoutModule->SetReceiptSpooler(print.ReceiptSpooler().get());
   shell::WindowServices services = print.Services();
   if (config.ConnectModule) {
-    composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, *config.Config, logger, config.Version,
-                                            composed->clock_);
+    composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
+                                            config.Version, composed->clock_);
     services.localAPI = LocalAPIService(*composed->localAPI_);
   }
 
