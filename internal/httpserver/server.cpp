@@ -56,6 +56,13 @@ bool HasToken(std::string_view list, std::string_view token) {
 
 class Session;
 
+// The time limit of one request: when it passes, the request's context ends
+// and the answer, if none was written yet, is 504.
+struct RequestLimit {
+  std::atomic<bool> timedOut = false;
+  CancelFunc cancel;
+};
+
 }  // namespace
 
 class Server::Impl {
@@ -146,6 +153,22 @@ class Session : public std::enable_shared_from_this<Session> {
     asio::post(socket_.get_executor(), [self = shared_from_this(), step = std::move(step)] { step(*self); });
   }
 
+  // The request's limit, from its dispatch until its answer is complete.
+  void SetLimit(std::shared_ptr<RequestLimit> limit) {
+    {
+      std::lock_guard lock(limitMu_);
+      limit_ = std::move(limit);
+      limitDeadline_ = server_.Clock().SteadyNow() + server_.Options().requestLimit;
+    }
+    rearm();
+  }
+  // From any thread.
+  void ClearLimit() {
+    std::lock_guard lock(limitMu_);
+    limit_.reset();
+  }
+
+
   // Closes the connection unless a request is being handled or answered.
   void CloseIfIdle() {
     if (!busy_) close();
@@ -171,29 +194,30 @@ class Session : public std::enable_shared_from_this<Session> {
   void watchForLeaving();
   void close();
 
-  // A limit on the step now running: when it passes, the connection closes.
+  // A limit on the step now running: when it passes, the connection
+  // closes. Steps only move the deadline; the one timer of the connection
+  // is armed again only for a deadline earlier than its own, so that a
+  // request costs no timer operations of its own.
   void arm(clock::Duration limit) {
-    timer_.Stop();
-    const std::uint64_t armed = ++generation_;
-    timer_ = server_.Clock().AfterFunc(limit, [weak = weak_from_this(), armed] {
-      if (auto self = weak.lock()) {
-        self->Post([armed](Session& session) {
-          if (session.generation_ == armed) session.close();
-        });
-      }
-    });
+    stepDeadline_ = server_.Clock().SteadyNow() + limit;
+    rearm();
   }
-  void disarm() {
-    ++generation_;
-    timer_.Stop();
-  }
+  void disarm() { stepDeadline_.reset(); }
+  void rearm();
+  void onTimer();
 
   Server::Impl& server_;
   tcp::socket socket_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  // The connection's one timer, at `timerAt_`, for the earliest of the
+  // step's deadline and the request's limit.
   clock::Timer timer_;
-  std::uint64_t generation_ = 0;
+  std::optional<clock::SteadyTime> timerAt_;
+  std::optional<clock::SteadyTime> stepDeadline_;
+  std::mutex limitMu_;
+  std::shared_ptr<RequestLimit> limit_;  // guarded by limitMu_, as is the deadline
+  clock::SteadyTime limitDeadline_{};
   bool busy_ = false;  // a request is being handled or answered
   bool keepAlive_ = false;
   bool closed_ = false;
@@ -210,18 +234,15 @@ class Session : public std::enable_shared_from_this<Session> {
 // What the handler writes; it lives until the answer has been handed over.
 class Exchange final : public ResponseWriter, public std::enable_shared_from_this<Exchange> {
  public:
-  Exchange(std::shared_ptr<Session> session, bool keep_alive, clock::Clock& clock, clock::Duration limit,
-           const Context& parent)
+  Exchange(std::shared_ptr<Session> session, bool keep_alive, const Context& parent)
       : session_(std::move(session)), keepAlive_(keep_alive) {
     std::tie(ctx_, cancel_) = WithCancel(parent);
-    limit_ = clock.AfterFunc(limit, [timed_out = timedOut_, cancel = cancel_] {
-      *timed_out = true;
-      cancel();
-    });
+    limit_->cancel = cancel_;
   }
 
   const Context& Ctx() const { return ctx_; }
-  bool TimedOut() const { return *timedOut_; }
+  const std::shared_ptr<RequestLimit>& Limit() const { return limit_; }
+  bool TimedOut() const { return limit_->timedOut; }
 
   void SetHeader(std::string_view name, std::string value) override {
     std::lock_guard lock(mu_);
@@ -262,7 +283,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
     std::unique_lock lock(mu_);
     if (streaming_) return;
     lock.unlock();
-    limit_.Stop();
+    session_->ClearLimit();
     cancel_();
   }
 
@@ -276,8 +297,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   const bool keepAlive_;
   Context ctx_ = Context::Background();
   CancelFunc cancel_;
-  std::shared_ptr<std::atomic<bool>> timedOut_ = std::make_shared<std::atomic<bool>>(false);
-  clock::Timer limit_;
+  std::shared_ptr<RequestLimit> limit_ = std::make_shared<RequestLimit>();
   mutable std::mutex mu_;
   http::fields headers_;  // guarded by mu_
   bool written_ = false;  // guarded by mu_
@@ -288,8 +308,8 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
 // (or the server with it) only sends nothing.
 class SessionStream final : public Stream {
  public:
-  SessionStream(std::weak_ptr<Session> session, Context done, CancelFunc end, clock::Timer limit)
-      : session_(std::move(session)), done_(std::move(done)), end_(std::move(end)), limit_(std::move(limit)) {
+  SessionStream(std::weak_ptr<Session> session, Context done, CancelFunc end)
+      : session_(std::move(session)), done_(std::move(done)), end_(std::move(end)) {
     // Whatever ends the context ends the body.
     onDone_ = done_.OnDone([session = session_] {
       if (auto live = session.lock()) live->Post([](Session& s) { s.EndStream(); });
@@ -305,7 +325,7 @@ class SessionStream final : public Stream {
     return true;
   }
   void End() override {
-    limit_.Stop();
+    if (auto live = session_.lock()) live->ClearLimit();
     end_();
   }
   const Context& Done() const override { return done_; }
@@ -314,7 +334,6 @@ class SessionStream final : public Stream {
   std::weak_ptr<Session> session_;
   Context done_;
   CancelFunc end_;
-  clock::Timer limit_;
   Context::Registration onDone_;
 };
 
@@ -334,7 +353,38 @@ std::shared_ptr<Stream> Exchange::OpenStream(int status) {
   session_->Post([text = text.str(), cancel = cancel_](Session& session) mutable {
     session.OpenStream(std::move(text), std::move(cancel));
   });
-  return std::make_shared<SessionStream>(session_, ctx_, cancel_, limit_);
+  return std::make_shared<SessionStream>(session_, ctx_, cancel_);
+}
+
+void Session::rearm() {
+  std::optional<clock::SteadyTime> next = stepDeadline_;
+  {
+    std::lock_guard lock(limitMu_);
+    if (limit_ && (!next || limitDeadline_ < *next)) next = limitDeadline_;
+  }
+  if (!next || (timerAt_ && *timerAt_ <= *next)) return;
+  timer_.Stop();
+  timerAt_ = next;
+  timer_ = server_.Clock().AtFunc(*next, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->Post([](Session& session) { session.onTimer(); });
+  });
+}
+
+void Session::onTimer() {
+  timerAt_.reset();
+  if (closed_) return;
+  const clock::SteadyTime now = server_.Clock().SteadyNow();
+  std::shared_ptr<RequestLimit> expired;
+  {
+    std::lock_guard lock(limitMu_);
+    if (limit_ && limitDeadline_ <= now) expired = std::exchange(limit_, nullptr);
+  }
+  if (expired) {
+    expired->timedOut = true;
+    expired->cancel();
+  }
+  if (stepDeadline_ && *stepDeadline_ <= now) return close();
+  rearm();
 }
 
 void Session::waitForRequest() {
@@ -404,8 +454,8 @@ void Session::dispatch(bool body_too_large) {
                      AsciiEqualFold(View(message[http::field::upgrade]), "websocket");
   // A body left unread cannot be skipped: the connection ends after the answer.
   keepAlive_ = message.keep_alive() && !body_too_large;
-  auto exchange = std::make_shared<Exchange>(shared_from_this(), keepAlive_, server_.Clock(),
-                                             server_.Options().requestLimit, server_.StopContext());
+  auto exchange = std::make_shared<Exchange>(shared_from_this(), keepAlive_, server_.StopContext());
+  SetLimit(exchange->Limit());
   request->ctx = exchange->Ctx();
   Server::Impl& server = server_;
   const bool taken = server_.Submit([&server, request, exchange] {
@@ -510,7 +560,14 @@ void Session::close() {
   if (closed_) return;
   closed_ = true;
   disarm();
+  timer_.Stop();
+  // The client is gone: a request still being handled ends with it.
   if (endStream_) endStream_();
+  {
+    std::lock_guard lock(limitMu_);
+    if (limit_) limit_->cancel();
+    limit_.reset();
+  }
   ErrorCode ignored;
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);

@@ -127,10 +127,10 @@ TEST_F(ServerTest, AHeadOverItsLimitIs431AndABodyOverItsLimitIsNeverRead) {
 }
 
 TEST_F(ServerTest, AHeadTrickledInIsCutAtTheReadLimitAndAnIdleConnectionClosed) {
-  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, ""); }, {.readTimeout = 30s, .idleTimeout = 30s});
+  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, ""); }, {.readTimeout = 30s, .idleTimeout = 45s});
   RawConn idle(server_->Port());
   TimersArmed(1);
-  clock_.Advance(29s);
+  clock_.Advance(44s);
   EXPECT_FALSE(idle.ClosedWithin(0ms));
   clock_.Advance(1s);
   EXPECT_TRUE(idle.ClosedWithin(5s));
