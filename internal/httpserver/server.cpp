@@ -162,10 +162,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     rearm();
   }
-  // From any thread.
-  void ClearLimit() {
+  // From any thread; only while `limit` is the current one (the next
+  // request of the connection may have set its own already).
+  void ClearLimit(const RequestLimit* limit) {
     std::lock_guard lock(limitMu_);
-    limit_.reset();
+    if (limit_.get() == limit) limit_.reset();
   }
 
 
@@ -283,7 +284,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
     std::unique_lock lock(mu_);
     if (streaming_) return;
     lock.unlock();
-    session_->ClearLimit();
+    session_->ClearLimit(limit_.get());
     cancel_();
   }
 
@@ -308,8 +309,8 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
 // (or the server with it) only sends nothing.
 class SessionStream final : public Stream {
  public:
-  SessionStream(std::weak_ptr<Session> session, Context done, CancelFunc end)
-      : session_(std::move(session)), done_(std::move(done)), end_(std::move(end)) {
+  SessionStream(std::weak_ptr<Session> session, Context done, CancelFunc end, const RequestLimit* limit)
+      : session_(std::move(session)), done_(std::move(done)), end_(std::move(end)), limit_(limit) {
     // Whatever ends the context ends the body.
     onDone_ = done_.OnDone([session = session_] {
       if (auto live = session.lock()) live->Post([](Session& s) { s.EndStream(); });
@@ -325,7 +326,7 @@ class SessionStream final : public Stream {
     return true;
   }
   void End() override {
-    if (auto live = session_.lock()) live->ClearLimit();
+    if (auto live = session_.lock()) live->ClearLimit(limit_);
     end_();
   }
   const Context& Done() const override { return done_; }
@@ -334,6 +335,7 @@ class SessionStream final : public Stream {
   std::weak_ptr<Session> session_;
   Context done_;
   CancelFunc end_;
+  const RequestLimit* limit_;  // compared only, never followed
   Context::Registration onDone_;
 };
 
@@ -353,7 +355,7 @@ std::shared_ptr<Stream> Exchange::OpenStream(int status) {
   session_->Post([text = text.str(), cancel = cancel_](Session& session) mutable {
     session.OpenStream(std::move(text), std::move(cancel));
   });
-  return std::make_shared<SessionStream>(session_, ctx_, cancel_);
+  return std::make_shared<SessionStream>(session_, ctx_, cancel_, limit_.get());
 }
 
 void Session::rearm() {

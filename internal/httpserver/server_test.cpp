@@ -138,8 +138,13 @@ TEST_F(ServerTest, AHeadTrickledInIsCutAtTheReadLimitAndAnIdleConnectionClosed) 
   RawConn slow(server_->Port());
   TimersArmed(1);
   const std::string head = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + std::string(40, 's');
-  std::size_t sent = 0;
   // A byte a second: the limit counts from the first byte, not from the last.
+  ASSERT_TRUE(slow.Send(head.substr(0, 1)));
+  // A request answered on another connection after it: the server's one
+  // I/O thread has taken the first byte too, so the clock may move on.
+  ASSERT_TRUE(Get("/"));
+  std::size_t sent = 1;
+  clock_.Advance(1s);
   for (; sent < 28; ++sent) {
     ASSERT_TRUE(slow.Send(head.substr(sent, 1)));
     clock_.Advance(1s);
