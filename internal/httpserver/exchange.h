@@ -41,18 +41,19 @@ struct Request {
   std::string_view Param(std::string_view name) const;
 };
 
-// A response body sent piece by piece after the handler has returned.
-// Safe to use from any thread.
+// What a handler sends after it has returned: a response body piece by
+// piece, or the text messages of an accepted WebSocket. Safe to use from
+// any thread.
 class Stream {
  public:
   virtual ~Stream() = default;
-  // Queues one piece; it goes out, flushed, after those before it. False
-  // once the stream has ended.
+  // Queues one piece (one message); it goes out, flushed, after those
+  // before it. False once the stream has ended.
   virtual bool Send(std::string piece) = 0;
-  // Ends the body; later sends are dropped.
+  // Ends the body (closes the WebSocket normally); later sends are dropped.
   virtual void End() = 0;
-  // Ends when the client leaves, at the request time limit, when the server
-  // stops or at End.
+  // Ends when the client leaves (or closes the WebSocket), at the request
+  // time limit, when the server stops or at End.
   virtual const Context& Done() const = 0;
 };
 
@@ -68,6 +69,9 @@ class ResponseWriter {
   // Sends the status and headers at once; the body follows through the
   // stream, which the handler may keep after it returns.
   virtual std::shared_ptr<Stream> OpenStream(int status) = 0;
+  // Accepts the request's WebSocket upgrade; null when the request is no
+  // upgrade or was answered. Messages from the client are read and dropped.
+  virtual std::shared_ptr<Stream> AcceptWebSocket() = 0;
   virtual bool Written() const = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -180,6 +181,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The answer to the request being handled, from the worker.
   void Answer(http::response<http::string_body> response);
   void OpenStream(std::string head, CancelFunc end);
+  void OpenWebSocket(CancelFunc end);
   void SendPiece(std::string piece);
   void EndStream();
 
@@ -193,6 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void writeAnswer();
   void writeNext();
   void watchForLeaving();
+  void readMessages();
   void close();
 
   // A limit on the step now running: when it passes, the connection
@@ -229,6 +232,10 @@ class Session : public std::enable_shared_from_this<Session> {
   bool writing_ = false;
   bool streamEnded_ = false;
   CancelFunc endStream_;
+  // The upgraded connection; pieces are its messages once it is accepted.
+  std::optional<beast::websocket::stream<tcp::socket&>> ws_;
+  bool wsAccepted_ = false;
+  beast::flat_buffer wsIncoming_;
   std::array<char, 512> discard_{};
 };
 
@@ -244,6 +251,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   const Context& Ctx() const { return ctx_; }
   const std::shared_ptr<RequestLimit>& Limit() const { return limit_; }
   bool TimedOut() const { return limit_->timedOut; }
+  void SetUpgrade(bool upgrade) { upgrade_ = upgrade; }
 
   void SetHeader(std::string_view name, std::string value) override {
     std::lock_guard lock(mu_);
@@ -277,6 +285,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   }
 
   std::shared_ptr<Stream> OpenStream(int status) override;
+  std::shared_ptr<Stream> AcceptWebSocket() override;
 
   // The request's context and limit end with the handler, unless a stream
   // goes on.
@@ -303,6 +312,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   http::fields headers_;  // guarded by mu_
   bool written_ = false;  // guarded by mu_
   bool streaming_ = false;
+  bool upgrade_ = false;
 };
 
 // Holds the connection weakly: a stream kept after its connection has gone
@@ -322,7 +332,7 @@ class SessionStream final : public Stream {
     if (done_.Done()) return false;
     auto live = session_.lock();
     if (!live) return false;
-    live->Post([piece = Chunk(piece)](Session& session) mutable { session.SendPiece(std::move(piece)); });
+    live->Post([piece = std::move(piece)](Session& session) mutable { session.SendPiece(std::move(piece)); });
     return true;
   }
   void End() override {
@@ -387,6 +397,15 @@ void Session::onTimer() {
   }
   if (stepDeadline_ && *stepDeadline_ <= now) return close();
   rearm();
+}
+
+std::shared_ptr<Stream> Exchange::AcceptWebSocket() {
+  std::unique_lock lock(mu_);
+  if (written_ || !upgrade_) return nullptr;
+  written_ = true;
+  streaming_ = true;
+  session_->Post([cancel = cancel_](Session& session) mutable { session.OpenWebSocket(std::move(cancel)); });
+  return std::make_shared<SessionStream>(session_, ctx_, cancel_, limit_.get());
 }
 
 void Session::waitForRequest() {
@@ -457,6 +476,7 @@ void Session::dispatch(bool body_too_large) {
   // A body left unread cannot be skipped: the connection ends after the answer.
   keepAlive_ = message.keep_alive() && !body_too_large;
   auto exchange = std::make_shared<Exchange>(shared_from_this(), keepAlive_, server_.StopContext());
+  exchange->SetUpgrade(request->upgrade);
   SetLimit(exchange->Limit());
   request->ctx = exchange->Ctx();
   Server::Impl& server = server_;
@@ -516,35 +536,69 @@ void Session::OpenStream(std::string head, CancelFunc end) {
   watchForLeaving();
 }
 
+void Session::OpenWebSocket(CancelFunc end) {
+  if (closed_) return end();
+  endStream_ = std::move(end);
+  ws_.emplace(socket_);
+  ws_->text(true);
+  arm(server_.Options().writeTimeout);
+  ws_->async_accept(parser_->get(), [self = shared_from_this()](ErrorCode error) {
+    self->disarm();
+    if (error) return self->close();
+    self->wsAccepted_ = true;
+    self->writeNext();
+    self->readMessages();
+  });
+}
+
 void Session::SendPiece(std::string piece) {
   if (closed_ || streamEnded_) return;
-  pending_.push_back(std::move(piece));
+  pending_.push_back(ws_ ? std::move(piece) : Chunk(piece));
   writeNext();
 }
 
 void Session::EndStream() {
   if (closed_ || streamEnded_ || !endStream_) return;
   streamEnded_ = true;
-  pending_.emplace_back(kLastChunk);
+  if (!ws_) pending_.emplace_back(kLastChunk);
   writeNext();
 }
 
 void Session::writeNext() {
-  if (writing_ || closed_) return;
+  if (writing_ || closed_ || (ws_ && !wsAccepted_)) return;
   if (pending_.empty()) {
     // A stream's connection ends with it: the read that watches for the
     // client leaving may have taken bytes of a next request.
-    if (streamEnded_) close();
+    if (!streamEnded_) return;
+    if (!ws_) return close();
+    writing_ = true;
+    arm(server_.Options().writeTimeout);
+    ws_->async_close(beast::websocket::close_code::normal,
+                     [self = shared_from_this()](ErrorCode) { self->close(); });
     return;
   }
   writing_ = true;
   arm(server_.Options().writeTimeout);
-  asio::async_write(socket_, asio::buffer(pending_.front()), [self = shared_from_this()](ErrorCode error, std::size_t) {
+  auto written = [self = shared_from_this()](ErrorCode error, std::size_t) {
     self->writing_ = false;
     self->disarm();
     self->pending_.pop_front();
     if (error) return self->close();
     self->writeNext();
+  };
+  if (ws_) return ws_->async_write(asio::buffer(pending_.front()), std::move(written));
+  asio::async_write(socket_, asio::buffer(pending_.front()), std::move(written));
+}
+
+void Session::readMessages() {
+  ws_->async_read(wsIncoming_, [self = shared_from_this()](ErrorCode error, std::size_t) {
+    self->wsIncoming_.clear();
+    if (error) {
+      // The client closed or went away.
+      if (self->endStream_) self->endStream_();
+      return;
+    }
+    self->readMessages();
   });
 }
 

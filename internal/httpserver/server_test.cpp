@@ -11,6 +11,7 @@
 #include "internal/httpserver/testing/raw_conn.h"
 #include "internal/httpx/client.h"
 #include "internal/testsupport/testsupport.h"
+#include "internal/wsx/conn.h"
 
 namespace qb::httpserver {
 namespace {
@@ -203,6 +204,36 @@ TEST_F(ServerTest, AStreamFlushesEachPieceAndEndsWhenTheClientLeavesOrTheServerS
   EXPECT_TRUE(second->Done().Done());
   EXPECT_EQ(staying.Receive(), "0\r\n\r\n");
   EXPECT_TRUE(staying.ClosedWithin(5s));
+}
+
+TEST_F(ServerTest, AnUpgradeIsHandedToTheHandlerAsAWebSocketThatStopCloses) {
+  std::promise<std::shared_ptr<Stream>> accepted;
+  Listen([&](Request& request, ResponseWriter& writer) {
+    if (!request.upgrade) return writer.Write(400, "not an upgrade");
+    accepted.set_value(writer.AcceptWebSocket());
+  });
+  auto first = wsx::Conn::Dial(Context::Background(), "ws://" + server_->Addr() + "/stream", {});
+  ASSERT_TRUE(first) << first.error().Message();
+  std::shared_ptr<Stream> to_first = accepted.get_future().get();
+  ASSERT_TRUE(to_first);
+  ASSERT_TRUE(to_first->Send("reading 1"));
+  EXPECT_EQ((*first)->Read(Context::Background()).value_or("<none>"), "reading 1");
+  ASSERT_TRUE((*first)->Write(Context::Background(), "ignored"));
+  (*first)->Close(wsx::kCloseNormal, "bye");
+  EXPECT_TRUE(to_first->Done().WaitFor(5s)) << "the client's close ends the stream";
+
+  accepted = {};
+  auto second = wsx::Conn::Dial(Context::Background(), "ws://" + server_->Addr() + "/stream", {});
+  ASSERT_TRUE(second) << second.error().Message();
+  std::shared_ptr<Stream> to_second = accepted.get_future().get();
+  // The client reads, as one that follows a stream does, and so answers the close.
+  auto reading = std::async(std::launch::async, [&] { return (*second)->Read(Context::Background()); });
+  EXPECT_TRUE(server_->Shutdown(Context::Background()));
+  EXPECT_TRUE(to_second->Done().Done());
+  auto after_stop = reading.get();
+  ASSERT_FALSE(after_stop);
+  EXPECT_TRUE(after_stop.error().Is(wsx::ErrConnClosed)) << after_stop.error().Message();
+  EXPECT_EQ(Get("/plain").has_value(), false) << "nothing is served after the stop";
 }
 
 TEST_F(ServerTest, ShutdownWaitsForRunningHandlersUntilItsContextEnds) {

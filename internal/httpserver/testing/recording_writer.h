@@ -29,6 +29,7 @@ class RecordingWriter final : public ResponseWriter {
     body = std::move(text);
   }
   std::shared_ptr<Stream> OpenStream(int) override { return nullptr; }
+  std::shared_ptr<Stream> AcceptWebSocket() override { return nullptr; }
   bool Written() const override { return status != 0; }
 
   int status = 0;
