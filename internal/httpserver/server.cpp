@@ -242,8 +242,8 @@ class Session : public std::enable_shared_from_this<Session> {
 // What the handler writes; it lives until the answer has been handed over.
 class Exchange final : public ResponseWriter, public std::enable_shared_from_this<Exchange> {
  public:
-  Exchange(std::shared_ptr<Session> session, bool keep_alive, const Context& parent)
-      : session_(std::move(session)), keepAlive_(keep_alive) {
+  Exchange(std::shared_ptr<Session> session, bool keep_alive, bool upgrade, const Context& parent)
+      : session_(std::move(session)), keepAlive_(keep_alive), upgrade_(upgrade) {
     std::tie(ctx_, cancel_) = WithCancel(parent);
     limit_->cancel = cancel_;
   }
@@ -251,7 +251,6 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   const Context& Ctx() const { return ctx_; }
   const std::shared_ptr<RequestLimit>& Limit() const { return limit_; }
   bool TimedOut() const { return limit_->timedOut; }
-  void SetUpgrade(bool upgrade) { upgrade_ = upgrade; }
 
   void SetHeader(std::string_view name, std::string value) override {
     std::lock_guard lock(mu_);
@@ -305,6 +304,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
 
   std::shared_ptr<Session> session_;
   const bool keepAlive_;
+  const bool upgrade_;
   Context ctx_ = Context::Background();
   CancelFunc cancel_;
   std::shared_ptr<RequestLimit> limit_ = std::make_shared<RequestLimit>();
@@ -312,7 +312,6 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   http::fields headers_;  // guarded by mu_
   bool written_ = false;  // guarded by mu_
   bool streaming_ = false;
-  bool upgrade_ = false;
 };
 
 // Holds the connection weakly: a stream kept after its connection has gone
@@ -475,8 +474,7 @@ void Session::dispatch(bool body_too_large) {
                      AsciiEqualFold(View(message[http::field::upgrade]), "websocket");
   // A body left unread cannot be skipped: the connection ends after the answer.
   keepAlive_ = message.keep_alive() && !body_too_large;
-  auto exchange = std::make_shared<Exchange>(shared_from_this(), keepAlive_, server_.StopContext());
-  exchange->SetUpgrade(request->upgrade);
+  auto exchange = std::make_shared<Exchange>(shared_from_this(), keepAlive_, request->upgrade, server_.StopContext());
   SetLimit(exchange->Limit());
   request->ctx = exchange->Ctx();
   Server::Impl& server = server_;
