@@ -69,6 +69,7 @@ bool LoopbackHost(std::string_view host) {
     port = host.substr(colon);
   }
   if (!port.empty()) {
+    if (!port.starts_with(':')) return false;
     port.remove_prefix(1);
     if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), IsDigit)) return false;
   }

@@ -59,6 +59,7 @@ TEST(LoopbackHostTest, OnlyTheLoopbackNamesWithAnyPort) {
            {"127.0.0.1:abc", false},
            {"127.0.0.1:", false},
            {"[::1", false},
+           {"[::1]80", false},
            {"", false},
        }) {
     EXPECT_EQ(LoopbackHost(c.host), c.loopback) << c.host;

@@ -192,7 +192,6 @@ class Session : public std::enable_shared_from_this<Session> {
   void onBody(ErrorCode error);
   void dispatch(bool body_too_large);
   void answerAndClose(http::status status, std::string_view text);
-  void writeAnswer();
   void writeNext();
   void watchForLeaving();
   void readMessages();
