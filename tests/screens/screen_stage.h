@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -15,6 +16,9 @@ namespace qb::clock {
 class TaskPool;
 class TaskRunner;
 }  // namespace qb::clock
+namespace qb::checkout {
+class Module;
+}
 namespace qb::connect {
 class Module;
 }
@@ -90,6 +94,15 @@ struct SidebarScene {
 };
 
 std::span<const SidebarScene> SidebarScenes();
+// The register screen in checkout mode, its catalogue pane in one state.
+struct RegisterScene {
+  enum class State : std::uint8_t { kBrowsing, kSearching, kLoading, kError, kNoResult, kMissedBarcode };
+  std::string_view name;
+  toolkit::Point sizeDp;
+  State state;
+};
+
+std::span<const RegisterScene> RegisterScenes();
 
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
@@ -118,8 +131,13 @@ class ScreenStage {
   // made for the scene, in the main layout.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(float density);
   [[nodiscard]] Result<print::Image> ShootSidebar(const SidebarScene& scene, bool dark);
+  // The window in checkout mode on the register, over a checkout engine that
+  // has not started: the scene's catalogue state is staged into the screen.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
 
   shell::QuarnTheme& Theme() { return *theme_; }
+  // The shell, for a stage that shows a screen of its own in it.
+  shell::AppWindow& App() { return *app_; }
 
  private:
   ScreenStage() = default;
@@ -137,6 +155,7 @@ class ScreenStage {
   std::unique_ptr<clock::TaskPool> writes_;
   std::unique_ptr<fakes::HttpFake> backend_;
   std::shared_ptr<connect::Module> module_;
+  std::shared_ptr<checkout::Module> checkout_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::unique_ptr<clock::TaskRunner> attempts_;
   std::unique_ptr<platform::Desktop> desktop_;
