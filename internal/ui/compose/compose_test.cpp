@@ -27,6 +27,7 @@
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
+#include "internal/ui/compose/local_api.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
@@ -446,6 +447,39 @@ TEST_F(ComposeTest, AStopDuringStartUpStartsNothing) {
   EXPECT_EQ(closed_, 1);
   EXPECT_FALSE(log_.Has("cloud receipt handler started"));
   EXPECT_FALSE(log_.Has("cloud receipt handler stopped"));
+}
+
+TEST_F(ComposeTest, TheLocalAPIRunsAfterThePrintServicesOnlyWithTheCloudLink) {
+  shell::AppWindow& without = Make({});
+  ASSERT_TRUE(without.StartServices());
+  without.shutdown();
+  EXPECT_FALSE(log_.Has("local API server starting"));
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& with = Make({.connect = true});
+  ASSERT_TRUE(with.StartServices());
+  const auto starting = log_.WithMessage("local API server starting");
+  ASSERT_EQ(starting.size(), 1u);
+  EXPECT_NE(starting[0].find(R"("addr":"127.0.0.1:21321")"), std::string::npos) << starting[0];
+  const auto lines = log_.Lines();
+  auto position = [&](std::string_view message) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& line) { return line.find(message) != std::string::npos; });
+  };
+  EXPECT_LT(position("cloud receipt handler started"), position("local API server starting"));
+  with.shutdown();
+  // Another program on the port leaves the window without the API, logged once.
+  EXPECT_EQ(log_.WithMessage("local API server stopping").size() + log_.WithMessage("local API server error").size(),
+            1u);
+}
+
+TEST(LocalAPIOriginsTest, LocalhostAndTheBackOfficeWithItsSubdomains) {
+  auto loaded = config::Load(logging::Discard());
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  EXPECT_EQ(LocalAPIOrigins(**loaded),
+            (std::vector<std::string>{"http://localhost:*", "https://dresk.cloud", "https://*.dresk.cloud"}));
 }
 
 // The settings screen over the writable configuration, in the placeholder's

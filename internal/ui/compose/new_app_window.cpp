@@ -5,12 +5,14 @@
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
 #include "internal/events/topic.h"
+#include "internal/localapi/server.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/kiosk/topics.h"
+#include "internal/ui/compose/local_api.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
 #include "internal/ui/compose/settings_screen.h"
@@ -92,6 +94,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                                        .Staff = staff});
   PrintPipeline& print = *composed->print_;
   if (config.CheckoutModule) config.CheckoutModule->SetReceiptSpooler(print.ReceiptSpooler().get());
+  shell::WindowServices services = print.Services();
+  if (config.ConnectModule) {
+    composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
+                                            config.Version, composed->clock_);
+    services.localAPI = LocalAPIService(*composed->localAPI_);
+  }
 
   shell::AppWindowParts parts{.host = &composed->window_->Host(),
                               .theme = composed->theme_.get(),
@@ -108,7 +116,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                     if (close) close();
                                   },
                               .receiptSpooler = print.ReceiptSpooler(),
-                              .services = print.Services(),
+                              .services = std::move(services),
                               .restored = restored};
   if (std::shared_ptr<auth::Module> auth = config.AuthModule) {
     parts.signIn = shell::SignInParts{
