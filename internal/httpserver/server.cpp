@@ -40,6 +40,9 @@ constexpr std::string_view kTooManyConnections =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: 33\r\n"
     "Connection: close\r\n\r\n{\"error\":\"too many connections\"}\n";
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// How long a client still sending a request that will not be read may take
+// to see the answer and close.
+constexpr clock::Duration kLingerLimit = std::chrono::seconds(5);
 
 std::string Chunk(std::string_view piece) { return fmt::format("{:x}\r\n{}\r\n", piece.size(), piece); }
 constexpr std::string_view kLastChunk = "0\r\n\r\n";
@@ -195,6 +198,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void writeNext();
   void watchForLeaving();
   void readMessages();
+  void linger();
+  void drain();
   void close();
 
   // A limit on the step now running: when it passes, the connection
@@ -223,8 +228,11 @@ class Session : public std::enable_shared_from_this<Session> {
   clock::SteadyTime limitDeadline_{};
   bool busy_ = false;  // a request is being handled or answered
   bool keepAlive_ = false;
+  // The request was not read to its end: the client may still be sending.
+  bool requestLeftUnread_ = false;
   bool closed_ = false;
   std::optional<http::response<http::string_body>> answer_;
+  std::array<char, 4096> drained_{};
 
   // The open stream: pieces framed as chunks, written one after another.
   std::deque<std::string> pending_;
@@ -429,7 +437,10 @@ void Session::readHead() {
 }
 
 void Session::onHead(ErrorCode error) {
-  if (error == http::error::header_limit) return answerAndClose(http::status::request_header_fields_too_large, "request header too large");
+  if (error == http::error::header_limit) {
+    requestLeftUnread_ = true;
+    return answerAndClose(http::status::request_header_fields_too_large, "request header too large");
+  }
   if (error) return close();
   busy_ = true;
   const auto& head = parser_->get();
@@ -473,6 +484,7 @@ void Session::dispatch(bool body_too_large) {
                      AsciiEqualFold(View(message[http::field::upgrade]), "websocket");
   // A body left unread cannot be skipped: the connection ends after the answer.
   keepAlive_ = message.keep_alive() && !body_too_large;
+  requestLeftUnread_ = body_too_large;
   auto exchange = std::make_shared<Exchange>(shared_from_this(), keepAlive_, request->upgrade, server_.StopContext());
   SetLimit(exchange->Limit());
   request->ctx = exchange->Ctx();
@@ -520,8 +532,27 @@ void Session::Answer(http::response<http::string_body> response) {
   http::async_write(socket_, *answer_, [self = shared_from_this()](ErrorCode error, std::size_t) {
     self->disarm();
     self->answer_.reset();
-    if (error || !self->keepAlive_) return self->close();
+    if (error) return self->close();
+    if (!self->keepAlive_) return self->requestLeftUnread_ ? self->linger() : self->close();
     self->waitForRequest();
+  });
+}
+
+// Closing with a request's bytes still unread would reset the connection,
+// and the client, still sending, could lose the answer before reading it.
+// So our side is shut first, and what the client still sends is read and
+// dropped until it closes too or the limit passes.
+void Session::linger() {
+  ErrorCode ignored;
+  socket_.shutdown(tcp::socket::shutdown_send, ignored);
+  arm(kLingerLimit);
+  drain();
+}
+
+void Session::drain() {
+  socket_.async_read_some(asio::buffer(drained_), [self = shared_from_this()](ErrorCode error, std::size_t) {
+    if (error) return self->close();
+    self->drain();
   });
 }
 
