@@ -9,12 +9,14 @@
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
+#include "internal/modules/till/service.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
 #include "internal/ui/compose/sign_in_effects.h"
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/theme.h"
@@ -129,6 +131,17 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  // The cash shifts of the signed-in staff member, over the cloud link's
+  // REST client; without it the placeholder stays.
+  if (std::shared_ptr<connect::APIClient> rest = config.ConnectModule ? config.ConnectModule->APIClient() : nullptr;
+      rest && config.CheckoutModule && config.AuthModule) {
+    app.RegisterPanel(till_panel::NewTillPanel(
+        {.module = config.CheckoutModule,
+         .service = std::make_shared<till::Service>(config.AuthModule->State(), std::move(rest), logger),
+         .window = &app.Host(),
+         .tasks = &app.Tasks(),
+         .logger = logger}));
+  }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
   for (const auto& panel : app.Panels()) built.insert(panel->ID());
