@@ -100,6 +100,12 @@ class ScreenStage {
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
+  // For the stages of single screens, which register their screen and
+  // shoot it themselves.
+  shell::AppWindow& App() { return *app_; }
+  toolkit::Window& Window() { return *window_; }
+  clock::FakeClock& Clock() { return clock_; }
+  const std::shared_ptr<store::SQLiteStore>& Database() const { return db_; }
 
  private:
   ScreenStage() = default;

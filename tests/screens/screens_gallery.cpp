@@ -1,7 +1,8 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
-// main layout's screens, then the mode choice and the pairing screens), and
+// main layout's screens, then the mode choice and the pairing screens, then
+// the till screen's views), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/screen_stage.h"
+#include "tests/screens/till_stage.h"
 
 int main(int argc, char** argv) {
   using namespace qb;
@@ -76,6 +78,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
+  }
+  for (const screens::TillScene& scene : screens::TillScenes()) {
+    auto stage = screens::TillStage::New(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(dark); })) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

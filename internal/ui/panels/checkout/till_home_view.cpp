@@ -85,7 +85,10 @@ toolkit::Dimensions TillPanel::layoutShiftStatus(toolkit::Context& ctx, const to
             inner, {toolkit::Flexed(1, copy), Rigid(button)});
       }
       return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-          inner, {Rigid(copy), Rigid([&](toolkit::Context& c) { return toolkit::Inset{.top = 16}.Layout(c, button); })});
+          inner, {Rigid(copy), Rigid([&](toolkit::Context& c) {
+                    c.constraints.min.x = 0;  // the button keeps its own width
+                    return toolkit::Inset{.top = 16}.Layout(c, button);
+                  })});
     }
     const till::CashShift& shift = *currentShift_;
     const std::string expected = "Expected: " + checkout::FormatMoney(shift.ExpectedCash, money);

@@ -15,6 +15,7 @@
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/till/service.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/panels/checkout/testing/screen_driver.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::till_panel {
@@ -103,69 +104,23 @@ class TillPanelTest : public connect::testing::ClientTest {
                        auth::StoreInfo{.ID = "42", .Name = "Store", .Currency = "NGN"});
   }
 
-  void Frame() {
-    auto frame = driver_->Frame([&](toolkit::Context& ctx) { panel_->Layout(ctx, driver_->theme()); });
-    ASSERT_TRUE(frame) << frame.error().Message();
-  }
+  void Frame() { ASSERT_TRUE(screen_.Frame()); }
   // Runs what the screen handed to its tasks and shows what they brought.
   void Settle() {
     Frame();
     tasks_.RunAll();
     Frame();
   }
-  std::vector<DrawnItem> TextItems() const {
-    std::vector<DrawnItem> texts;
-    for (const DrawnItem& item : driver_->Record().items) {
-      if (item.kind == DrawnItem::Kind::kText) texts.push_back(item);
-    }
-    return texts;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const DrawnItem& item : TextItems()) texts.push_back(item.text);
-    return texts;
-  }
-  bool Shows(std::string_view text) const {
-    const auto texts = Texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-  }
-  std::optional<DrawnItem> Drawn(std::string_view text) const {
-    std::optional<DrawnItem> found;
-    for (const DrawnItem& item : TextItems()) {
-      if (item.text == text) found = item;
-    }
-    return found;
-  }
-  // Clicks the last text drawn so (a form's button comes after its heading)
-  // and draws the frame that takes the click.
+  std::vector<std::string> Texts() const { return screen_.Texts(); }
+  bool Shows(std::string_view text) const { return screen_.Shows(text); }
+  std::optional<DrawnItem> Drawn(std::string_view text) const { return screen_.Drawn(text); }
   void Click(std::string_view text) {
-    const std::optional<DrawnItem> item = Drawn(text);
-    ASSERT_TRUE(item) << "no text " << text;
-    driver_->Click({(item->rect.x0 + item->rect.x1) / 2, (item->rect.y0 + item->rect.y1) / 2});
-    Frame();
+    auto clicked = screen_.Click(text);
+    ASSERT_TRUE(clicked) << clicked.error().Message();
   }
-  // Replaces the text of the field under `label`.
   void Type(std::string_view label, const std::string& text) {
-    const std::optional<DrawnItem> caption = Drawn(label);
-    ASSERT_TRUE(caption) << "no field " << label;
-    const toolkit::RecordedArea* box = nullptr;
-    for (const auto& area : driver_->Record().areas) {
-      if (area.role == toolkit::Role::kTextField && area.rect.y0 >= caption->rect.y0 &&
-          (box == nullptr || area.rect.y0 < box->rect.y0)) {
-        box = &area;
-      }
-    }
-    ASSERT_NE(box, nullptr) << "no editor under " << label;
-    driver_->Click({(box->rect.x0 + box->rect.x1) / 2, (box->rect.y0 + box->rect.y1) / 2});
-    Frame();
-    driver_->Key(toolkit::Key::kCharacter, toolkit::kCtrl, U'a');
-    Frame();
-    driver_->Key(toolkit::Key::kBackspace);
-    Frame();
-    if (!text.empty()) {
-      driver_->Text(text);
-      Frame();
-    }
+    auto typed = screen_.Type(label, text);
+    ASSERT_TRUE(typed) << typed.error().Message();
   }
   std::vector<fakes::RecordedRequest> Posts(const std::string& path) const {
     std::vector<fakes::RecordedRequest> posts;
@@ -186,6 +141,7 @@ class TillPanelTest : public connect::testing::ClientTest {
   std::shared_ptr<auth::AuthState> state_ = auth::NewAuthState();
   std::shared_ptr<till::Service> service_;
   std::shared_ptr<TillPanel> panel_;
+  testing::ScreenDriver screen_{*driver_, [this](toolkit::Context& ctx) { panel_->Layout(ctx, driver_->theme()); }};
 };
 
 TEST_F(TillPanelTest, IsTheTillScreen) {
