@@ -176,6 +176,26 @@ TEST_F(TillPanelTest, TheFirstFrameAndEachRefreshLoadOnce) {
   EXPECT_TRUE(Shows("No active shift"));
 }
 
+TEST_F(TillPanelTest, ThePreviewDrawsHomeAsItStands) {
+  auto preview = [&] {
+    auto frame = driver_->Frame([&](toolkit::Context& ctx) { panel_->LayoutHomeForPreview(ctx, driver_->theme()); });
+    ASSERT_TRUE(frame) << frame.error().Message();
+  };
+  preview();
+  EXPECT_EQ(tasks_.Held(), 0u) << "no load";
+  EXPECT_TRUE(Shows("No active shift"));
+  EXPECT_TRUE(Shows("No recent shifts"));
+
+  server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift}))});
+  Frame();
+  tasks_.RunAll();
+  preview();
+  EXPECT_FALSE(Shows("Shift Active")) << "the staged load waits for the screen's own frame";
+  Frame();
+  preview();
+  EXPECT_TRUE(Shows("Shift Active"));
+}
+
 TEST_F(TillPanelTest, TheNewestLoadWins) {
   // The older of two loads that finishes last is dropped, and the screen
   // waits for the newest.
@@ -253,7 +273,7 @@ TEST_F(TillPanelTest, ARowOpensItsDetailsWhichLaterLoadsLeave) {
   Click("← Back");
   Click("Register 1 · OPEN");
   std::vector<std::string> labels;
-  for (const std::string& label : {"Status", "Opened", "Closed", "Opening Float", "Expected Cash", "Counted Cash",
+  for (const char* label : {"Status", "Opened", "Closed", "Opening Float", "Expected Cash", "Counted Cash",
                                    "Total Sales", "Total Safe Drops"}) {
     if (Shows(label)) labels.push_back(label);
   }
