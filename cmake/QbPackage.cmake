@@ -130,12 +130,9 @@ endfunction()
 # file, so GCC would take the types it defines beside an anonymous
 # namespace's for types of a header.
 function(qb_tune_libraries)
-  # Libraries whose files still define the same names in their anonymous
-  # namespaces, so that they cannot share a translation unit yet.
-  set(qb_libraries_apart qb_connect_mirrors qb_gallery_scenes qb_print)
   # The toolkit's SDL and OpenGL window sits in files of its own, which the
   # program leaves out so that a headless run never maps SDL or GL.
-  list(APPEND qb_libraries_apart qb_ui_toolkit)
+  set(qb_libraries_apart qb_ui_toolkit)
   qb_targets_below("${PROJECT_SOURCE_DIR}" targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)

@@ -25,21 +25,21 @@ namespace {
 using namespace qb::components;
 using toolkit::Rect;
 
-constexpr float kLeft = 110;
-constexpr float kColumn = 176;
+constexpr float kInputsLeft = 110;
+constexpr float kInputsColumn = 176;
 constexpr float kRow = 92;
 constexpr std::array<std::string_view, 5> kStates = {"empty", "typed", "focused", "invalid", "disabled"};
 
 // One input in column `column` of row `row`, in the forced state.
 void Cell(Context& ctx, int row, int column, State forced, toolkit::Widget draw) {
-  const Point at{ctx.Dp(kLeft + kColumn * static_cast<float>(column)), ctx.Dp(36.0f + kRow * static_cast<float>(row))};
-  LayoutInState(ctx, forced, at, toolkit::Constraints::Loose({ctx.Dp(kColumn - 16), ctx.Dp(kRow - 4)}), draw);
+  const Point at{ctx.Dp(kInputsLeft + kInputsColumn * static_cast<float>(column)), ctx.Dp(36.0f + kRow * static_cast<float>(row))};
+  LayoutInState(ctx, forced, at, toolkit::Constraints::Loose({ctx.Dp(kInputsColumn - 16), ctx.Dp(kRow - 4)}), draw);
 }
 
 State ForState(std::size_t s) { return s == 2 ? State::kFocused : s == 4 ? State::kDisabled : State::kNormal; }
 
 void Caption(Context& ctx, const Theme& theme, Point at, std::string_view text) {
-  toolkit::Place(ctx, toolkit::Constraints::Loose({ctx.Dp(kLeft), ctx.Dp(30)}), at, [&](Context& c) {
+  toolkit::Place(ctx, toolkit::Constraints::Loose({ctx.Dp(kInputsLeft), ctx.Dp(30)}), at, [&](Context& c) {
     return toolkit::LayoutLabel(c, theme, {.sizeSp = 12, .color = P(theme).TextSecondary}, text);
   });
 }
@@ -49,7 +49,7 @@ void Caption(Context& ctx, const Theme& theme, Point at, std::string_view text) 
 void InputsScene(Context& ctx, const Theme& theme) {
   FillBackground(ctx, theme);
   for (std::size_t s = 0; s < kStates.size(); ++s) {
-    Caption(ctx, theme, {ctx.Dp(kLeft + kColumn * static_cast<float>(s)), ctx.Dp(12)}, kStates[s]);
+    Caption(ctx, theme, {ctx.Dp(kInputsLeft + kInputsColumn * static_cast<float>(s)), ctx.Dp(12)}, kStates[s]);
   }
   const std::array<std::string_view, 6> rows = {"Text field", "Code input", "Stepper", "Toggle", "Check box", "Dropdown"};
   for (std::size_t r = 0; r < rows.size(); ++r) {

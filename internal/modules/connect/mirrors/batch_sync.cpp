@@ -9,7 +9,7 @@
 namespace qb::connect {
 namespace {
 
-constexpr std::string_view kUpsert =
+constexpr std::string_view kBatchUpsert =
     "INSERT INTO batches (id, batch_number, batch_type, material_id, material_name, product_id, product_name, "
     "product_public_id, current_quantity, unit, status, expiry_date, manufacture_date, updated_at, synced_at) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now')) "
@@ -20,7 +20,7 @@ constexpr std::string_view kUpsert =
     "unit = excluded.unit, status = excluded.status, expiry_date = excluded.expiry_date, "
     "manufacture_date = excluded.manufacture_date, updated_at = excluded.updated_at, synced_at = datetime('now')";
 
-constexpr std::string_view kColumns =
+constexpr std::string_view kBatchColumns =
     "SELECT id, batch_number, batch_type, material_id, material_name, product_id, product_name, product_public_id, "
     "current_quantity, unit, status, expiry_date, manufacture_date FROM batches ";
 
@@ -28,7 +28,7 @@ constexpr std::string_view kColumns =
 constexpr std::string_view kAvailableInOrder =
     " AND status = 'available' ORDER BY expiry_date IS NULL, expiry_date, synced_at";
 
-std::array<store::Value, 14> UpsertArgs(const ApiBatch& b) {
+std::array<store::Value, 14> BatchUpsertArgs(const ApiBatch& b) {
   return {b.ID,        b.BatchNumber, b.BatchType,       b.MaterialID,      b.MaterialName,
           b.ProductID, b.ProductName, b.ProductPublicID, b.CurrentQuantity, b.Unit,
           b.Status,    b.ExpiryDate,  b.ManufactureDate, b.UpdatedAt};
@@ -62,26 +62,26 @@ Status BatchSync::Sync(const Context& ctx) {
   return Pull(
       ctx, Cursor(ctx), [&](const std::string& since, std::int64_t page) { return api_->GetBatches(ctx, since, page); },
       [&](store::Transaction& tx, const BatchPage& page) {
-        return ExecEach(ctx, tx, kUpsert, page.Results, UpsertArgs);
+        return ExecEach(ctx, tx, kBatchUpsert, page.Results, BatchUpsertArgs);
       });
 }
 
 Result<std::vector<LocalBatch>> BatchSync::GetBatchesForProduct(const Context& ctx,
                                                                 std::string_view product_public_id) {
   return ReadRows<LocalBatch>(
-      db_->Query(ctx, std::string(kColumns) + "WHERE product_public_id = ?" + std::string(kAvailableInOrder),
+      db_->Query(ctx, std::string(kBatchColumns) + "WHERE product_public_id = ?" + std::string(kAvailableInOrder),
                  product_public_id),
       ReadBatch);
 }
 
 Result<std::vector<LocalBatch>> BatchSync::GetBatchesForMaterial(const Context& ctx, std::int64_t material_id) {
   return ReadRows<LocalBatch>(
-      db_->Query(ctx, std::string(kColumns) + "WHERE material_id = ?" + std::string(kAvailableInOrder), material_id),
+      db_->Query(ctx, std::string(kBatchColumns) + "WHERE material_id = ?" + std::string(kAvailableInOrder), material_id),
       ReadBatch);
 }
 
 Result<std::optional<LocalBatch>> BatchSync::GetBatch(const Context& ctx, std::string_view id) {
-  return ReadFirst<LocalBatch>(db_->Query(ctx, std::string(kColumns) + "WHERE id = ? LIMIT 1", id), ReadBatch);
+  return ReadFirst<LocalBatch>(db_->Query(ctx, std::string(kBatchColumns) + "WHERE id = ? LIMIT 1", id), ReadBatch);
 }
 
 }  // namespace qb::connect

@@ -9,7 +9,7 @@
 namespace qb::connect {
 namespace {
 
-constexpr std::string_view kUpsert =
+constexpr std::string_view kCollectionUpsert =
     "INSERT INTO collections (id, name, sort_policy, updated_at, synced_at) VALUES (?, ?, ?, ?, datetime('now')) "
     "ON CONFLICT(id) DO UPDATE SET name = excluded.name, sort_policy = excluded.sort_policy, "
     "updated_at = excluded.updated_at, synced_at = datetime('now')";
@@ -19,7 +19,7 @@ constexpr std::string_view kInsertMember =
     "barcode, headline_image_url) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 Status WriteCollection(const Context& ctx, store::Transaction& tx, const Collection& c) {
-  if (auto upserted = tx.Exec(ctx, kUpsert, c.ID, c.Name, c.SortPolicy, c.UpdatedAt); !upserted) {
+  if (auto upserted = tx.Exec(ctx, kCollectionUpsert, c.ID, c.Name, c.SortPolicy, c.UpdatedAt); !upserted) {
     return Fail(upserted.error());
   }
   if (auto cleared = tx.Exec(ctx, "DELETE FROM collection_members WHERE collection_id = ?", c.ID); !cleared) {

@@ -17,7 +17,7 @@ const Error ErrMaterialCursorStalled = Error::Sentinel("material sync cursor did
 
 namespace {
 
-constexpr std::string_view kUpsert =
+constexpr std::string_view kMaterialUpsert =
     "INSERT INTO materials (id, name, label_title, label_description, price, price_currency, barcode, category_name, "
     "unit, headline_image_url, enabled, updated_at, canonical_id, canonical_name, canonical_aliases, "
     "canonical_version, canonical_preferred, requires_store_association, synced_at) "
@@ -67,7 +67,7 @@ std::string NextCursor(const std::string& since, const std::string& snapshot, co
   return newest;
 }
 
-std::array<store::Value, 18> UpsertArgs(const Material& m) {
+std::array<store::Value, 18> MaterialUpsertArgs(const Material& m) {
   // An absent alias list is stored as an empty one, which no search matches.
   return {m.ID,
           m.Name,
@@ -91,7 +91,7 @@ std::array<store::Value, 18> UpsertArgs(const Material& m) {
 
 Status StoreSnapshot(const Context& ctx, store::Transaction& tx, const std::vector<Material>& records,
                      const std::string& cursor) {
-  if (Status written = ExecEach(ctx, tx, kUpsert, records, UpsertArgs); !written) return written;
+  if (Status written = ExecEach(ctx, tx, kMaterialUpsert, records, MaterialUpsertArgs); !written) return written;
   auto kept = tx.Exec(ctx,
                       "INSERT INTO supply_sync_state(name, cursor) VALUES ('materials', ?) "
                       "ON CONFLICT(name) DO UPDATE SET cursor = excluded.cursor",

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kBackfillMarker = "product_content_backfill_done";
 
-constexpr std::string_view kUpsert =
+constexpr std::string_view kProductUpsert =
     "INSERT INTO products (id, public_id, name, label_title, label_description, price, price_currency, barcode, "
     "category_name, category_id, product_type, headline_image_url, enabled, updated_at, content_classes, min_age, "
     "is_explicit, synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now')) "
@@ -25,11 +25,11 @@ constexpr std::string_view kUpsert =
     "content_classes = excluded.content_classes, min_age = excluded.min_age, is_explicit = excluded.is_explicit, "
     "synced_at = datetime('now')";
 
-constexpr std::string_view kColumns =
+constexpr std::string_view kProductColumns =
     "SELECT public_id, name, label_title, label_description, price, price_currency, barcode, category_name, "
     "category_id, product_type, headline_image_url, enabled FROM products ";
 
-std::array<store::Value, 17> UpsertArgs(const Product& p) {
+std::array<store::Value, 17> ProductUpsertArgs(const Product& p) {
   const store::Value min_age = p.MinAge && *p.MinAge > 0 ? store::Value(*p.MinAge) : store::Value();
   return {std::to_string(p.ID),
           p.PublicID,
@@ -81,7 +81,7 @@ Status ProductSync::Sync(const Context& ctx) {
       ctx, backfill ? "" : Cursor(ctx),
       [&](const std::string& from, std::int64_t page) { return api_->GetProducts(ctx, from, page); },
       [&](store::Transaction& tx, const ProductPage& page) {
-        return ExecEach(ctx, tx, kUpsert, page.Results, UpsertArgs);
+        return ExecEach(ctx, tx, kProductUpsert, page.Results, ProductUpsertArgs);
       });
   if (!pulled) return pulled;
   if (backfill) MarkContentBackfilled(ctx);
@@ -113,27 +113,27 @@ void ProductSync::MarkContentBackfilled(const Context& ctx) {
 
 Result<std::vector<LocalProduct>> ProductSync::SearchProducts(const Context& ctx, std::string_view query, int limit) {
   return ReadRows<LocalProduct>(
-      db_->Query(ctx, std::string(kColumns) + "WHERE enabled = 1 AND name LIKE ? ORDER BY name LIMIT ?",
+      db_->Query(ctx, std::string(kProductColumns) + "WHERE enabled = 1 AND name LIKE ? ORDER BY name LIMIT ?",
                  "%" + std::string(query) + "%", LimitOr(limit, 20)),
       ReadProduct);
 }
 
 Result<std::optional<LocalProduct>> ProductSync::GetProduct(const Context& ctx, std::string_view public_id) {
-  return ReadFirst<LocalProduct>(db_->Query(ctx, std::string(kColumns) + "WHERE public_id = ?", public_id),
+  return ReadFirst<LocalProduct>(db_->Query(ctx, std::string(kProductColumns) + "WHERE public_id = ?", public_id),
                                  ReadProduct);
 }
 
 Result<std::vector<LocalProduct>> ProductSync::GetProductsByCategory(const Context& ctx, std::string_view category_id,
                                                                      int limit) {
   return ReadRows<LocalProduct>(
-      db_->Query(ctx, std::string(kColumns) + "WHERE enabled = 1 AND category_id = ? ORDER BY name LIMIT ?",
+      db_->Query(ctx, std::string(kProductColumns) + "WHERE enabled = 1 AND category_id = ? ORDER BY name LIMIT ?",
                  category_id, LimitOr(limit, 50)),
       ReadProduct);
 }
 
 Result<std::vector<LocalProduct>> ProductSync::GetAllProducts(const Context& ctx, int limit) {
   return ReadRows<LocalProduct>(
-      db_->Query(ctx, std::string(kColumns) + "WHERE enabled = 1 ORDER BY name LIMIT ?", LimitOr(limit, 500)),
+      db_->Query(ctx, std::string(kProductColumns) + "WHERE enabled = 1 ORDER BY name LIMIT ?", LimitOr(limit, 500)),
       ReadProduct);
 }
 

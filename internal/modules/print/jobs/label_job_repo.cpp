@@ -16,9 +16,9 @@
 namespace qb::print {
 namespace {
 
-constexpr detail::SpoolerTable kTable{.Name = "print_jobs", .Retrying = kJobRetrying};
+constexpr detail::SpoolerTable kLabelTable{.Name = "print_jobs", .Retrying = kJobRetrying};
 
-constexpr std::string_view kColumns =
+constexpr std::string_view kLabelColumns =
     "id, idempotency_key, printer_id, status, payload, label_spec, copies, rendered_image, attempts, max_retries, "
     "next_retry_at, last_error, created_at, updated_at, batch_id, item_type, item_public_id, print_date, voided_at, "
     "void_reason, voided_copies";
@@ -29,7 +29,7 @@ std::optional<std::string> NullIfEmpty(std::string_view text) {
 }
 
 template <typename Row>
-[[nodiscard]] Result<PrintJob> ScanJob(const Row& row) {
+[[nodiscard]] Result<PrintJob> ScanLabelJob(const Row& row) {
   PrintJob job;
   std::string payload, label_spec;
   std::optional<store::Blob> image;
@@ -77,11 +77,11 @@ std::string JobRepo::now() const { return timetext::FormatSQLite(clock_.Now()); 
 
 Result<std::vector<PrintJob>> JobRepo::queryJobs(const Context& ctx, std::string_view where_and_order,
                                                  std::span<const store::Value> args) {
-  auto rows = db_.Query(ctx, fmt::format("SELECT {} FROM print_jobs {}", kColumns, where_and_order), args);
+  auto rows = db_.Query(ctx, fmt::format("SELECT {} FROM print_jobs {}", kLabelColumns, where_and_order), args);
   if (!rows) return FailWrap(rows.error(), "query jobs");
   std::vector<PrintJob> jobs;
   while (rows->Next()) {
-    auto job = ScanJob(*rows);
+    auto job = ScanLabelJob(*rows);
     if (!job) return Fail(job.error());
     jobs.push_back(std::move(*job));
   }
@@ -113,7 +113,7 @@ Status JobRepo::Save(const Context& ctx, PrintJob& job) {
 }
 
 Result<PrintJob> JobRepo::Get(const Context& ctx, std::string_view id) {
-  auto job = ScanJob(db_.QueryRow(ctx, fmt::format("SELECT {} FROM print_jobs WHERE id = ?", kColumns), id));
+  auto job = ScanLabelJob(db_.QueryRow(ctx, fmt::format("SELECT {} FROM print_jobs WHERE id = ?", kLabelColumns), id));
   if (!job) {
     if (Is(job.error(), store::ErrNoRows)) return Fail(fmt::format("print job {} not found", utf8::Quote(id)));
     return FailWrap(job.error(), "get print job");
@@ -266,16 +266,16 @@ Result<std::int64_t> JobRepo::CancelActive(const Context& ctx, std::string_view 
 
 Result<bool> JobRepo::MarkOutcome(store::Querier& db, const Context& ctx, std::string_view id,
                                   std::string_view status, std::string_view reason, Time now) {
-  return kTable.MarkOutcome(db, ctx, id, status, reason, now);
+  return kLabelTable.MarkOutcome(db, ctx, id, status, reason, now);
 }
 
 Status JobRepo::MarkRetained(store::Querier& db, const Context& ctx, std::string_view id, std::string_view reason,
                              Time due, Time now) {
-  return kTable.MarkRetained(db, ctx, id, reason, due, now);
+  return kLabelTable.MarkRetained(db, ctx, id, reason, due, now);
 }
 
 Status JobRepo::MakeDue(store::Querier& db, const Context& ctx, std::string_view id, Time now) {
-  return kTable.MakeDue(db, ctx, id, now);
+  return kLabelTable.MakeDue(db, ctx, id, now);
 }
 
 }  // namespace qb::print
