@@ -57,7 +57,7 @@ void TillPanel::Refresh() {
 }
 
 std::string TillPanel::currency() const {
-  const std::shared_ptr<auth::Module>& auth = module_ ? module_->Auth() : nullptr;
+  const std::shared_ptr<auth::Module> auth = module_ ? module_->Auth() : nullptr;
   if (!auth) return {};
   const auto store = auth->State()->Store();
   return store ? store->Currency : std::string();
