@@ -4,7 +4,6 @@
 // other. The history lays out only its rows in view, so the ratio stays far
 // below 1 however long the history grows.
 #include <benchmark/benchmark.h>
-
 #include <fmt/format.h>
 
 #include <string>
@@ -78,10 +77,11 @@ struct TillHome {
     staff->SetSession("session", auth::UserInfo{.ID = "1"}, auth::StoreInfo{.ID = "7", .Currency = "NGN"});
     server->Script("GET", "/v1/api/cash-shifts/7/my-shifts/",
                    {{.status = 200, .body = ShiftList(), .content_type = "application/json"}});
-    panel = till_panel::NewTillPanel({.module = checkout::NewModule(auth::NewModule(staff), nullptr),
-                                      .service = std::make_shared<till::Service>(staff, std::move(rest), logging::Discard()),
-                                      .window = driver.get(),
-                                      .tasks = &tasks});
+    panel = till_panel::NewTillPanel(
+        {.module = checkout::NewModule(auth::NewModule(staff), nullptr),
+         .service = std::make_shared<till::Service>(staff, std::move(rest), logging::Discard()),
+         .window = driver.get(),
+         .tasks = &tasks});
   }
   void Frame(benchmark::State* state = nullptr) {
     auto drawn = driver->Frame([&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });

@@ -107,7 +107,8 @@ Result<std::unique_ptr<TillStage>> TillStage::New(const TillScene& scene, float 
 
   till->backend_ = fakes::HttpFake::Start();
   fakes::HttpFake& backend = *till->backend_;
-  backend.Script("GET", "/v1/api/cash-shifts/42/my-shifts/", {JsonReply(200, scene.shifts ? kShifts : R"({"results": []})")});
+  backend.Script("GET", "/v1/api/cash-shifts/42/my-shifts/",
+                 {JsonReply(200, scene.shifts ? kShifts : R"({"results": []})")});
   backend.Script("GET", "/v1/api/cash-registers/42/", {JsonReply(200, kRegisters)});
   backend.Script("POST", "/v1/api/cash-shifts/42/s-open/close/",
                  {JsonReply(400, R"({"message": "Counted cash does not match the drawer"})")});
@@ -161,8 +162,7 @@ Status TillStage::reachView() {
       return Ok();
     case TillView::kOpenError:
       return steps({[&] { return screen.Click("Open Shift"); }, [&] { return screen.Frame(); },
-                    [&] { return screen.Type("Opening Float", "1,500"); },
-                    [&] { return screen.Click("Open Shift"); }});
+                    [&] { return screen.Type("Opening Float", "1,500"); }, [&] { return screen.Click("Open Shift"); }});
     case TillView::kCloseError:
       return steps({[&] { return screen.Click("Close Shift"); },
                     [&] { return screen.Type("Physical Cash Count", "-50"); },

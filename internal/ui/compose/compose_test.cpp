@@ -395,18 +395,19 @@ TEST_F(ComposeTest, AStopDuringStartUpStartsNothing) {
 // placeholder holds its place.
 TEST_F(ComposeTest, TheTillScreenComesWithCheckoutSignInAndTheRestClient) {
   auto connect = connect::NewModule({.Keys = platform::NewFileKeyStore(home_.path() / "keys")});
-  ASSERT_TRUE(connect->Init(Context::Background(),
-                            {.Store = db_,
-                             .EventBus = bus_,
-                             .Config = config::NewProvider({{"connect.base_url", "http://127.0.0.1:9"}}, "")->Sub("connect"),
-                             .DeviceID = "01HZXW3QCOMPOSE00000000000",
-                             .AppVersion = "1.2.3"}));
+  auto section = config::NewProvider({{"connect.base_url", "http://127.0.0.1:9"}}, "")->Sub("connect");
+  ASSERT_TRUE(connect->Init(Context::Background(), {.Store = db_,
+                                                    .EventBus = bus_,
+                                                    .Config = section,
+                                                    .DeviceID = "01HZXW3QCOMPOSE00000000000",
+                                                    .AppVersion = "1.2.3"}));
   auto auth = auth::NewModule(state_);
   struct Case {
     const char* name;
     bool withAuth, withCheckout;
   };
-  for (const Case& c : {Case{"all three", true, true}, Case{"no sign-in", false, true}, Case{"no checkout", true, false}}) {
+  for (const Case& c :
+       {Case{"all three", true, true}, Case{"no sign-in", false, true}, Case{"no checkout", true, false}}) {
     SCOPED_TRACE(c.name);
     AppWindowConfig config{.Store = db_, .EventBus = bus_, .Config = config_, .Logger = log_.Logger(),
                            .Version = "1.2.3", .ConnectModule = connect};

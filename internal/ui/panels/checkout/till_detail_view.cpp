@@ -60,7 +60,8 @@ toolkit::Dimensions TillPanel::detailRow(toolkit::Context& ctx, const toolkit::T
               return TillText(lc, theme, {.color = components::TextSec(theme)}, line.label);
             }),
             toolkit::Rigid([&](toolkit::Context& vc) {
-              return TillText(vc, theme, {.weight = toolkit::Weight::kMedium, .color = components::P(theme).TextPrimary},
+              return TillText(vc, theme,
+                              {.weight = toolkit::Weight::kMedium, .color = components::P(theme).TextPrimary},
                               line.value);
             })});
   });

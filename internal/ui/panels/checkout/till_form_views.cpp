@@ -29,10 +29,10 @@ toolkit::Dimensions FormField(toolkit::Context& ctx, const toolkit::Theme& theme
 toolkit::Dimensions TillPanel::sectionHeader(toolkit::Context& ctx, const toolkit::Theme& theme,
                                              std::string_view title) {
   return SpaceBelow(ctx, 20, [&](toolkit::Context& c) {
-    return TillText(c, theme,
-                    {.sp = 20, .weight = toolkit::Weight::kSemiBold, .color = components::P(theme).TextPrimary,
-                     .display = true},
-                    title);
+    return TillText(
+        c, theme,
+        {.sp = 20, .weight = toolkit::Weight::kSemiBold, .color = components::P(theme).TextPrimary, .display = true},
+        title);
   });
 }
 
@@ -69,8 +69,8 @@ toolkit::Dimensions TillPanel::layoutRegisterChoice(toolkit::Context& ctx, const
     for (std::size_t i = 0; i < registers_.size(); ++i) {
       const std::string& number = registers_[i].RegisterNumber;
       const bool selected = static_cast<int>(i) == selectedRegister_;
-      const toolkit::Dimensions pill = toolkit::Place(
-          c, toolkit::Constraints::Loose(c.constraints.max), {x, 0}, [&](toolkit::Context& pc) {
+      const toolkit::Dimensions pill =
+          toolkit::Place(c, toolkit::Constraints::Loose(c.constraints.max), {x, 0}, [&](toolkit::Context& pc) {
             return toolkit::Inset{.right = 8, .bottom = 4}.Layout(pc, [&](toolkit::Context& b) {
               return selected ? components::PillButton(b, theme, registerBtns_[i], number)
                               : components::PillButtonGhost(b, theme, registerBtns_[i], number);
@@ -85,7 +85,8 @@ toolkit::Dimensions TillPanel::layoutRegisterChoice(toolkit::Context& ctx, const
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {Rigid([&](toolkit::Context& lc) {
               return SpaceBelow(lc, 8, [&](toolkit::Context& tc) {
-                return TillText(tc, theme, {.weight = toolkit::Weight::kMedium, .color = components::P(theme).TextPrimary},
+                return TillText(tc, theme,
+                                {.weight = toolkit::Weight::kMedium, .color = components::P(theme).TextPrimary},
                                 "Select Register");
               });
             }),

@@ -75,91 +75,93 @@ toolkit::Dimensions TillPanel::layoutShiftStatus(toolkit::Context& ctx, const to
   toolkit::Context card = ctx;
   card.constraints.min.x = card.constraints.max.x;
   const components::Palette& p = components::P(theme);
-  return TillBox(card, {.fill = p.SurfaceSubtle, .radiusDp = 14, .inset = {20, 24, 20, 24}},
-                 [&](toolkit::Context& inner) {
-    if (!currentShift_) {
-      auto button = [&](toolkit::Context& c) { return components::PrimaryButton(c, theme, openShiftBtn_, "Open Shift"); };
-      auto copy = [&](toolkit::Context& c) { return layoutNoShiftCopy(c, theme); };
-      if (inner.constraints.max.x >= inner.Dp(kCardRowWidthDp)) {
-        return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
-            inner, {toolkit::Flexed(1, copy), Rigid(button)});
-      }
-      return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-          inner, {Rigid(copy), Rigid([&](toolkit::Context& c) {
-                    c.constraints.min.x = 0;  // the button keeps its own width
-                    return toolkit::Inset{.top = 16}.Layout(c, button);
+  return TillBox(
+      card, {.fill = p.SurfaceSubtle, .radiusDp = 14, .inset = {20, 24, 20, 24}}, [&](toolkit::Context& inner) {
+        if (!currentShift_) {
+          auto button = [&](toolkit::Context& c) {
+            return components::PrimaryButton(c, theme, openShiftBtn_, "Open Shift");
+          };
+          auto copy = [&](toolkit::Context& c) { return layoutNoShiftCopy(c, theme); };
+          if (inner.constraints.max.x >= inner.Dp(kCardRowWidthDp)) {
+            return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}
+                .Layout(inner, {toolkit::Flexed(1, copy), Rigid(button)});
+          }
+          return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+              inner, {Rigid(copy), Rigid([&](toolkit::Context& c) {
+                        c.constraints.min.x = 0;  // the button keeps its own width
+                        return toolkit::Inset{.top = 16}.Layout(c, button);
+                      })});
+        }
+        const till::CashShift& shift = *currentShift_;
+        const std::string expected = "Expected: " + checkout::FormatMoney(shift.ExpectedCash, money);
+        const std::string opening = "Float: " + checkout::FormatMoney(shift.OpeningFloat, money);
+        auto left = [&](toolkit::Context& c) {
+          return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+              c, {Rigid([&](toolkit::Context& tc) {
+                    return TillText(
+                        tc, theme, {.sp = 16, .weight = toolkit::Weight::kSemiBold, .color = components::StatusSuccess},
+                        "Shift Active");
+                  }),
+                  Rigid([&](toolkit::Context& tc) {
+                    if (!shift.Register) return toolkit::Dimensions{};
+                    return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
+                      return TillText(lc, theme, {.sp = 12, .color = components::TextTer(theme)},
+                                      "Register: " + shift.Register->RegisterNumber);
+                    });
                   })});
-    }
-    const till::CashShift& shift = *currentShift_;
-    const std::string expected = "Expected: " + checkout::FormatMoney(shift.ExpectedCash, money);
-    const std::string opening = "Float: " + checkout::FormatMoney(shift.OpeningFloat, money);
-    auto left = [&](toolkit::Context& c) {
-      return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-          c, {Rigid([&](toolkit::Context& tc) {
-                return TillText(tc, theme,
-                                {.sp = 16, .weight = toolkit::Weight::kSemiBold, .color = components::StatusSuccess},
-                                "Shift Active");
-              }),
-              Rigid([&](toolkit::Context& tc) {
-                if (!shift.Register) return toolkit::Dimensions{};
-                return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
-                  return TillText(lc, theme, {.sp = 12, .color = components::TextTer(theme)},
-                                  "Register: " + shift.Register->RegisterNumber);
-                });
-              })});
-    };
-    auto right = [&](toolkit::Context& c) {
-      return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kEnd}.Layout(
-          c, {Rigid([&](toolkit::Context& tc) {
-                return TillText(tc, theme, {.color = p.TextPrimary, .align = toolkit::TextAlign::kEnd}, expected);
-              }),
-              Rigid([&](toolkit::Context& tc) {
-                return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
-                  return TillText(lc, theme,
-                                  {.sp = 12, .color = components::TextTer(theme), .align = toolkit::TextAlign::kEnd},
-                                  opening);
-                });
-              })});
-    };
-    auto actions = [&](toolkit::Context& c) {
-      return toolkit::Inset{.top = 16}.Layout(c, [&](toolkit::Context& rc) {
-        return toolkit::Flex{}.Layout(
-            rc, {Rigid([&](toolkit::Context& bc) {
-                   return toolkit::Inset{.right = 8}.Layout(bc, [&](toolkit::Context& b) {
-                     return components::SecondaryButton(b, theme, safeDropBtn_, "Safe Drop");
-                   });
-                 }),
-                 Rigid([&](toolkit::Context& b) {
-                   return components::DangerButton(b, theme, closeShiftBtn_, "Close Shift");
-                 })});
+        };
+        auto right = [&](toolkit::Context& c) {
+          return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kEnd}.Layout(
+              c, {Rigid([&](toolkit::Context& tc) {
+                    return TillText(tc, theme, {.color = p.TextPrimary, .align = toolkit::TextAlign::kEnd}, expected);
+                  }),
+                  Rigid([&](toolkit::Context& tc) {
+                    return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
+                      return TillText(
+                          lc, theme, {.sp = 12, .color = components::TextTer(theme), .align = toolkit::TextAlign::kEnd},
+                          opening);
+                    });
+                  })});
+        };
+        auto actions = [&](toolkit::Context& c) {
+          return toolkit::Inset{.top = 16}.Layout(c, [&](toolkit::Context& rc) {
+            return toolkit::Flex{}.Layout(rc,
+                                          {Rigid([&](toolkit::Context& bc) {
+                                             return toolkit::Inset{.right = 8}.Layout(bc, [&](toolkit::Context& b) {
+                                               return components::SecondaryButton(b, theme, safeDropBtn_, "Safe Drop");
+                                             });
+                                           }),
+                                           Rigid([&](toolkit::Context& b) {
+                                             return components::DangerButton(b, theme, closeShiftBtn_, "Close Shift");
+                                           })});
+          });
+        };
+        return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+            inner, {Rigid([&](toolkit::Context& c) {
+                      c.constraints.min.x = c.constraints.max.x;
+                      return toolkit::Flex{.spacing = toolkit::Spacing::kBetween,
+                                           .alignment = toolkit::Alignment::kMiddle}
+                          .Layout(c, {Rigid(left), Rigid(right)});
+                    }),
+                    Rigid(actions)});
       });
-    };
-    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-        inner, {Rigid([&](toolkit::Context& c) {
-                  c.constraints.min.x = c.constraints.max.x;
-                  return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}
-                      .Layout(c, {Rigid(left), Rigid(right)});
-                }),
-                Rigid(actions)});
-  });
 }
 
 toolkit::Dimensions TillPanel::layoutNoShiftCopy(toolkit::Context& ctx, const toolkit::Theme& theme) {
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {Rigid([&](toolkit::Context& c) {
-              return TillText(c, theme,
-                              {.sp = 16,
-                               .weight = toolkit::Weight::kBold,
-                               .color = components::P(theme).TextPrimary,
-                               .display = true},
-                              "No active shift");
-            }),
-            Rigid([&](toolkit::Context& c) {
-              return toolkit::Inset{.top = 4}.Layout(c, [&](toolkit::Context& lc) {
-                return TillText(lc, theme, {.color = components::TextSec(theme)},
-                                "Open a shift to start accepting cash payments.");
-              });
-            })});
+      ctx,
+      {Rigid([&](toolkit::Context& c) {
+         return TillText(
+             c, theme,
+             {.sp = 16, .weight = toolkit::Weight::kBold, .color = components::P(theme).TextPrimary, .display = true},
+             "No active shift");
+       }),
+       Rigid([&](toolkit::Context& c) {
+         return toolkit::Inset{.top = 4}.Layout(c, [&](toolkit::Context& lc) {
+           return TillText(lc, theme, {.color = components::TextSec(theme)},
+                           "Open a shift to start accepting cash payments.");
+         });
+       })});
 }
 
 toolkit::Dimensions TillPanel::layoutHistory(toolkit::Context& ctx, const toolkit::Theme& theme,
@@ -171,9 +173,8 @@ toolkit::Dimensions TillPanel::layoutHistory(toolkit::Context& ctx, const toolki
   }
   if (loading_) {
     return layoutHistoryState(ctx, theme, [&](toolkit::Context& c) {
-      return toolkit::Center(c, [&](toolkit::Context& lc) {
-        return components::LoadingRow(lc, theme, "Loading recent shifts…");
-      });
+      return toolkit::Center(
+          c, [&](toolkit::Context& lc) { return components::LoadingRow(lc, theme, "Loading recent shifts…"); });
     });
   }
   return layoutHistoryState(ctx, theme, [&](toolkit::Context& c) {
@@ -188,7 +189,8 @@ toolkit::Dimensions TillPanel::layoutHistoryState(toolkit::Context& ctx, const t
   const toolkit::Point size{box.constraints.max.x, std::min(box.constraints.max.y, box.Dp(kHistoryBoxHeightDp))};
   box.constraints = toolkit::Constraints::Exact(size);
   const components::Palette& p = components::P(theme);
-  return TillBox(box, {.fill = p.SurfaceSubtle, .outline = p.Border, .radiusDp = 14, .inset = toolkit::Inset::Uniform(24)},
+  return TillBox(box,
+                 {.fill = p.SurfaceSubtle, .outline = p.Border, .radiusDp = 14, .inset = toolkit::Inset::Uniform(24)},
                  [&](toolkit::Context& c) {
                    c.constraints.min = c.constraints.max;
                    return content(c);

@@ -213,11 +213,11 @@ void TillPanel::submit(std::string name, std::function<SubmissionOutcome()> call
   submitting_ = true;
   errorMsg_.clear();
   window_.RequestRedraw();
-  auto started = telemetry::SafeGo(tasks_, logger_, name,
-                                   [call = std::move(call), handover = handover_, &window = window_] {
-                                     handover->StageOutcome(call());
-                                     window.RequestRedraw();
-                                   });
+  auto started =
+      telemetry::SafeGo(tasks_, logger_, name, [call = std::move(call), handover = handover_, &window = window_] {
+        handover->StageOutcome(call());
+        window.RequestRedraw();
+      });
   if (!started) {
     logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
     submitting_ = false;

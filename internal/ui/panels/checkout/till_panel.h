@@ -77,8 +77,7 @@ class TillPanel final : public shell::Panel, public shell::Refreshable {
   std::string currency() const;
 
   toolkit::Dimensions layoutHome(toolkit::Context& ctx, const toolkit::Theme& theme);
-  toolkit::Dimensions layoutShiftStatus(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                        std::string_view currency);
+  toolkit::Dimensions layoutShiftStatus(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view currency);
   toolkit::Dimensions layoutNoShiftCopy(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutHistory(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view currency);
   toolkit::Dimensions layoutHistoryState(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Widget content);
@@ -107,9 +106,9 @@ class TillPanel final : public shell::Panel, public shell::Refreshable {
   std::vector<till::CashShift> myShifts_;
   std::vector<toolkit::Clickable> shiftBtns_;  // one per entry of myShifts_
   std::string view_;
-  bool loading_ = false;     // the newest load is under way
-  bool submitting_ = false;  // an open, close or safe drop is under way
-  bool loaded_ = false;      // a load was started since construction or the last Refresh
+  bool loading_ = false;            // the newest load is under way
+  bool submitting_ = false;         // an open, close or safe drop is under way
+  bool loaded_ = false;             // a load was started since construction or the last Refresh
   std::uint64_t loadsStarted_ = 0;  // the generation of the newest load
   std::string errorMsg_;
   int selectedRegister_ = 0;

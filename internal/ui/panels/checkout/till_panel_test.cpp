@@ -230,17 +230,16 @@ TEST_F(TillPanelTest, TheNewestLoadWins) {
 }
 
 TEST_F(TillPanelTest, TheHistoryShowsEachShiftsResult) {
-  server_->Script("GET", kMyShifts,
-                  {Json(200, Results({kOpenShift, kOverShift, kShortShift, kLowerCaseShift}))});
+  server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift, kOverShift, kShortShift, kLowerCaseShift}))});
   Settle();
   const std::vector<std::string> texts = Texts();
   auto from = std::find(texts.begin(), texts.end(), "Review cash shifts completed on this terminal.");
   ASSERT_NE(from, texts.end());
   EXPECT_THAT(std::vector<std::string>(from + 1, texts.end()),
-              ElementsAre("Register 1 · OPEN", "2026-11-18 08:00",  // the open shift: no result
+              ElementsAre("Register 1 · OPEN", "2026-11-18 08:00",                   // the open shift: no result
                           "Register 2 · CLOSED", "2026-11-17 08:00", "Over ₦12.50",  //
-                          "CLOSED", "2026-11-16 08:00", "Short ₦-1,500.00",         //
-                          "CLOSED", "2026-11-15T08:0", "Balanced"));              // 15 characters: unchanged
+                          "CLOSED", "2026-11-16 08:00", "Short ₦-1,500.00",          //
+                          "CLOSED", "2026-11-15T08:0", "Balanced"));                 // 15 characters: unchanged
   EXPECT_EQ(Drawn("Over ₦12.50")->color, components::StatusWarning);
   EXPECT_EQ(Drawn("Short ₦-1,500.00")->color, components::StatusDanger);
   EXPECT_EQ(Drawn("Balanced")->color, components::StatusSuccess);
@@ -274,11 +273,11 @@ TEST_F(TillPanelTest, ARowOpensItsDetailsWhichLaterLoadsLeave) {
   Click("Register 1 · OPEN");
   std::vector<std::string> labels;
   for (const char* label : {"Status", "Opened", "Closed", "Opening Float", "Expected Cash", "Counted Cash",
-                                   "Total Sales", "Total Safe Drops"}) {
+                            "Total Sales", "Total Safe Drops"}) {
     if (Shows(label)) labels.push_back(label);
   }
-  EXPECT_THAT(labels, ElementsAre("Status", "Opened", "Opening Float", "Expected Cash", "Total Sales",
-                                  "Total Safe Drops"));
+  EXPECT_THAT(labels,
+              ElementsAre("Status", "Opened", "Opening Float", "Expected Cash", "Total Sales", "Total Safe Drops"));
   Click("← Back");
   EXPECT_TRUE(Shows("Recent shifts"));
 }
@@ -350,14 +349,14 @@ TEST_F(TillPanelTest, OpenShiftBeforeTheFirstFetchEndsIsRefused) {
 // What each amount typed gives: the form's message, or the amount sent.
 struct AmountCase {
   const char* typed;
-  const char* sent;     // the amount's text in the request; null when refused
+  const char* sent;  // the amount's text in the request; null when refused
 };
 
 // The texts every form refuses.
 constexpr AmountCase kRefusedEverywhere[] = {
-    {"", nullptr},       {"   ", nullptr},  {"1,000", nullptr}, {"abc", nullptr},  {"1e3", nullptr},
-    {"0x10", nullptr},   {"inf", nullptr},  {"nan", nullptr},   {".5", nullptr},   {"5.", nullptr},
-    {"--5", nullptr},    {"5 5", nullptr},  {"-50", nullptr},   {"-0.01", nullptr}, {"₦50", nullptr},
+    {"", nullptr},     {"   ", nullptr}, {"1,000", nullptr}, {"abc", nullptr},   {"1e3", nullptr},
+    {"0x10", nullptr}, {"inf", nullptr}, {"nan", nullptr},   {".5", nullptr},    {"5.", nullptr},
+    {"--5", nullptr},  {"5 5", nullptr}, {"-50", nullptr},   {"-0.01", nullptr}, {"₦50", nullptr},
 };
 
 class TillAmountsTest : public TillPanelTest {
@@ -398,8 +397,13 @@ TEST_F(TillAmountsTest, TheOpeningFloat) {
   Click("Open Shift");
   tasks_.RunAll();
   Frame();
-  Check(With({{" 25 ", "25.00"}, {"0", "0.00"}, {"0.00", "0.00"}, {"-0", "0.00"}, {"+5", "5.00"},
-              {"12.5", "12.50"}, {"1000", "1000.00"}}),
+  Check(With({{" 25 ", "25.00"},
+              {"0", "0.00"},
+              {"0.00", "0.00"},
+              {"-0", "0.00"},
+              {"+5", "5.00"},
+              {"12.5", "12.50"},
+              {"1000", "1000.00"}}),
         "Opening Float", "Open Shift", "Invalid opening float amount", kOpen, "opening_float");
 }
 
@@ -413,8 +417,8 @@ TEST_F(TillAmountsTest, TheCashCount) {
 TEST_F(TillAmountsTest, TheDropAmount) {
   ShowOpenShift();
   Click("Safe Drop");
-  Check(With({{"0", nullptr}, {"0.00", nullptr}, {"-10", nullptr}, {"0.01", "0.01"}, {"20", "20.00"}}),
-        "Drop Amount", "Record Drop", "Invalid drop amount", kDrop, "amount");
+  Check(With({{"0", nullptr}, {"0.00", nullptr}, {"-10", nullptr}, {"0.01", "0.01"}, {"20", "20.00"}}), "Drop Amount",
+        "Record Drop", "Invalid drop amount", kDrop, "amount");
 }
 
 TEST_F(TillPanelTest, OpeningShowsTheShiftAndReloads) {
