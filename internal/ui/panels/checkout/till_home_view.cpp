@@ -74,77 +74,80 @@ toolkit::Dimensions TillPanel::layoutShiftStatus(toolkit::Context& ctx, const to
                                                  std::string_view money) {
   toolkit::Context card = ctx;
   card.constraints.min.x = card.constraints.max.x;
+  return TillBox(card, {.fill = components::P(theme).SurfaceSubtle, .radiusDp = 14, .inset = {20, 24, 20, 24}},
+                 [&](toolkit::Context& inner) {
+                   return currentShift_ ? layoutActiveShift(inner, theme, *currentShift_, money)
+                                        : layoutNoShift(inner, theme);
+                 });
+}
+
+toolkit::Dimensions TillPanel::layoutNoShift(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  auto button = [&](toolkit::Context& c) { return components::PrimaryButton(c, theme, openShiftBtn_, "Open Shift"); };
+  auto copy = [&](toolkit::Context& c) { return layoutNoShiftCopy(c, theme); };
+  if (ctx.constraints.max.x >= ctx.Dp(kCardRowWidthDp)) {
+    return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
+        ctx, {toolkit::Flexed(1, copy), Rigid(button)});
+  }
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+      ctx, {Rigid(copy), Rigid([&](toolkit::Context& c) {
+              c.constraints.min.x = 0;  // the button keeps its own width
+              return toolkit::Inset{.top = 16}.Layout(c, button);
+            })});
+}
+
+toolkit::Dimensions TillPanel::layoutActiveShift(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                 const till::CashShift& shift, std::string_view money) {
   const components::Palette& p = components::P(theme);
-  return TillBox(
-      card, {.fill = p.SurfaceSubtle, .radiusDp = 14, .inset = {20, 24, 20, 24}}, [&](toolkit::Context& inner) {
-        if (!currentShift_) {
-          auto button = [&](toolkit::Context& c) {
-            return components::PrimaryButton(c, theme, openShiftBtn_, "Open Shift");
-          };
-          auto copy = [&](toolkit::Context& c) { return layoutNoShiftCopy(c, theme); };
-          if (inner.constraints.max.x >= inner.Dp(kCardRowWidthDp)) {
-            return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}
-                .Layout(inner, {toolkit::Flexed(1, copy), Rigid(button)});
-          }
-          return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-              inner, {Rigid(copy), Rigid([&](toolkit::Context& c) {
-                        c.constraints.min.x = 0;  // the button keeps its own width
-                        return toolkit::Inset{.top = 16}.Layout(c, button);
-                      })});
-        }
-        const till::CashShift& shift = *currentShift_;
-        const std::string expected = "Expected: " + checkout::FormatMoney(shift.ExpectedCash, money);
-        const std::string opening = "Float: " + checkout::FormatMoney(shift.OpeningFloat, money);
-        auto left = [&](toolkit::Context& c) {
-          return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-              c, {Rigid([&](toolkit::Context& tc) {
-                    return TillText(
-                        tc, theme, {.sp = 16, .weight = toolkit::Weight::kSemiBold, .color = components::StatusSuccess},
-                        "Shift Active");
-                  }),
-                  Rigid([&](toolkit::Context& tc) {
-                    if (!shift.Register) return toolkit::Dimensions{};
-                    return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
-                      return TillText(lc, theme, {.sp = 12, .color = components::TextTer(theme)},
-                                      "Register: " + shift.Register->RegisterNumber);
-                    });
-                  })});
-        };
-        auto right = [&](toolkit::Context& c) {
-          return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kEnd}.Layout(
-              c, {Rigid([&](toolkit::Context& tc) {
-                    return TillText(tc, theme, {.color = p.TextPrimary, .align = toolkit::TextAlign::kEnd}, expected);
-                  }),
-                  Rigid([&](toolkit::Context& tc) {
-                    return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
-                      return TillText(
-                          lc, theme, {.sp = 12, .color = components::TextTer(theme), .align = toolkit::TextAlign::kEnd},
-                          opening);
-                    });
-                  })});
-        };
-        auto actions = [&](toolkit::Context& c) {
-          return toolkit::Inset{.top = 16}.Layout(c, [&](toolkit::Context& rc) {
-            return toolkit::Flex{}.Layout(rc,
-                                          {Rigid([&](toolkit::Context& bc) {
-                                             return toolkit::Inset{.right = 8}.Layout(bc, [&](toolkit::Context& b) {
-                                               return components::SecondaryButton(b, theme, safeDropBtn_, "Safe Drop");
-                                             });
-                                           }),
-                                           Rigid([&](toolkit::Context& b) {
-                                             return components::DangerButton(b, theme, closeShiftBtn_, "Close Shift");
-                                           })});
-          });
-        };
-        return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-            inner, {Rigid([&](toolkit::Context& c) {
-                      c.constraints.min.x = c.constraints.max.x;
-                      return toolkit::Flex{.spacing = toolkit::Spacing::kBetween,
-                                           .alignment = toolkit::Alignment::kMiddle}
-                          .Layout(c, {Rigid(left), Rigid(right)});
-                    }),
-                    Rigid(actions)});
-      });
+  const std::string expected = "Expected: " + checkout::FormatMoney(shift.ExpectedCash, money);
+  const std::string opening = "Float: " + checkout::FormatMoney(shift.OpeningFloat, money);
+  auto left = [&](toolkit::Context& c) {
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {Rigid([&](toolkit::Context& tc) {
+              return TillText(tc, theme,
+                              {.sp = 16, .weight = toolkit::Weight::kSemiBold, .color = components::StatusSuccess},
+                              "Shift Active");
+            }),
+            Rigid([&](toolkit::Context& tc) {
+              if (!shift.Register) return toolkit::Dimensions{};
+              return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
+                return TillText(lc, theme, {.sp = 12, .color = components::TextTer(theme)},
+                                "Register: " + shift.Register->RegisterNumber);
+              });
+            })});
+  };
+  auto right = [&](toolkit::Context& c) {
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kEnd}.Layout(
+        c, {Rigid([&](toolkit::Context& tc) {
+              return TillText(tc, theme, {.color = p.TextPrimary, .align = toolkit::TextAlign::kEnd}, expected);
+            }),
+            Rigid([&](toolkit::Context& tc) {
+              return toolkit::Inset{.top = 2}.Layout(tc, [&](toolkit::Context& lc) {
+                return TillText(lc, theme,
+                                {.sp = 12, .color = components::TextTer(theme), .align = toolkit::TextAlign::kEnd},
+                                opening);
+              });
+            })});
+  };
+  auto actions = [&](toolkit::Context& c) {
+    return toolkit::Inset{.top = 16}.Layout(c, [&](toolkit::Context& rc) {
+      return toolkit::Flex{}.Layout(
+          rc, {Rigid([&](toolkit::Context& bc) {
+                 return toolkit::Inset{.right = 8}.Layout(bc, [&](toolkit::Context& b) {
+                   return components::SecondaryButton(b, theme, safeDropBtn_, "Safe Drop");
+                 });
+               }),
+               Rigid([&](toolkit::Context& b) {
+                 return components::DangerButton(b, theme, closeShiftBtn_, "Close Shift");
+               })});
+    });
+  };
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+      ctx, {Rigid([&](toolkit::Context& c) {
+              c.constraints.min.x = c.constraints.max.x;
+              return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}
+                  .Layout(c, {Rigid(left), Rigid(right)});
+            }),
+            Rigid(actions)});
 }
 
 toolkit::Dimensions TillPanel::layoutNoShiftCopy(toolkit::Context& ctx, const toolkit::Theme& theme) {

@@ -78,6 +78,11 @@ class TillPanel final : public shell::Panel, public shell::Refreshable {
 
   toolkit::Dimensions layoutHome(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutShiftStatus(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view currency);
+  // The card's content: the open shift with its actions, or the copy and
+  // "Open Shift".
+  toolkit::Dimensions layoutActiveShift(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                        const till::CashShift& shift, std::string_view currency);
+  toolkit::Dimensions layoutNoShift(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutNoShiftCopy(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutHistory(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view currency);
   toolkit::Dimensions layoutHistoryState(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Widget content);
