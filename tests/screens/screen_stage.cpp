@@ -7,6 +7,8 @@
 #include "internal/clock/task_pool.h"
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
 #include "internal/platform/desktop.h"
 #include "internal/platform/key_store.h"
@@ -21,12 +23,17 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/components/type_scale.h"
 #include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/main_layout.h"
+#include "internal/ui/shell/sidebar.h"
+#include "internal/ui/toolkit/paint.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/mode_screen/mode_screen.h"
 #include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/testing/probe.h"
 #include "internal/ui/toolkit/window.h"
 
 namespace qb::screens {
@@ -37,6 +44,17 @@ constexpr ScreenScene kScenes[] = {
     {"tools-dashboard-figures", {1280, 800}, "tools", "dashboard", true},
     {"tools-printers", {1280, 800}, "tools", "printers"},
     {"checkout", {1280, 800}, "checkout", "checkout"},
+};
+
+using RegisterState = RegisterScene::State;
+constexpr RegisterScene kRegisterScenes[] = {
+    {"register-browsing", {1280, 800}, RegisterState::kBrowsing},
+    {"register-browsing-narrow", {1000, 700}, RegisterState::kBrowsing},
+    {"register-searching", {1280, 800}, RegisterState::kSearching},
+    {"register-loading", {1280, 800}, RegisterState::kLoading},
+    {"register-error", {1280, 800}, RegisterState::kError},
+    {"register-no-result", {1280, 800}, RegisterState::kNoResult},
+    {"register-missed-barcode", {1280, 800}, RegisterState::kMissedBarcode},
 };
 
 constexpr ModeScene kModeScenes[] = {
@@ -52,6 +70,25 @@ constexpr PairingScene kPairingScenes[] = {
     {"pairing-error", "abc123", true},
 };
 
+constexpr int kReady = 3, kInstalling = 4;
+
+constexpr SidebarScene kSidebarScenes[] = {
+    {.name = "sidebar-expanded", .mode = "tools", .connected = false},
+    {.name = "sidebar-expanded-signed-in", .mode = "tools", .signedIn = true},
+    {.name = "sidebar-collapsed", .mode = "checkout", .collapsed = true, .connected = false},
+    {.name = "sidebar-collapsed-signed-in", .mode = "checkout", .collapsed = true, .signedIn = true},
+    {.name = "sidebar-badge-below-cap", .mode = "tools", .signedIn = true, .badge = 7},
+    {.name = "sidebar-badge-above-cap", .mode = "checkout", .collapsed = true, .signedIn = true, .badge = 120},
+    {.name = "sidebar-expanded-badge-above-cap", .mode = "checkout", .signedIn = true, .badge = 120},
+    {.name = "sidebar-update-available", .mode = "tools", .signedIn = true, .update = 1},
+    {.name = "sidebar-update-downloading", .mode = "tools", .signedIn = true, .update = 2},
+    {.name = "sidebar-update-ready", .mode = "tools", .signedIn = true, .update = kReady},
+    {.name = "sidebar-update-installing", .mode = "tools", .signedIn = true, .update = kInstalling, .installing = true},
+    {.name = "sidebar-update-failed", .mode = "tools", .signedIn = true, .update = 5},
+    {.name = "sidebar-failed-logo", .mode = "tools", .signedIn = true, .failedLogo = true},
+    {.name = "sidebar-collapsed-failed-logo", .mode = "checkout", .collapsed = true, .failedLogo = true},
+};
+
 // Runs each task at once, on the thread that hands it over.
 class InlineTasks final : public clock::TaskRunner {
  public:
@@ -65,7 +102,9 @@ class InlineTasks final : public clock::TaskRunner {
 
 std::span<const ScreenScene> Scenes() { return kScenes; }
 std::span<const ModeScene> ModeScenes() { return kModeScenes; }
+std::span<const RegisterScene> RegisterScenes() { return kRegisterScenes; }
 std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
+std::span<const SidebarScene> SidebarScenes() { return kSidebarScenes; }
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, float density) {
   std::unique_ptr<ScreenStage> stage(new ScreenStage());
@@ -159,6 +198,103 @@ ScreenStage::~ScreenStage() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+namespace {
+
+checkout::SearchResult shelfItem(std::string id, std::string name, std::string price, std::string category,
+                                 checkout::StockStatus stock, std::string available) {
+  return {.PublicID = std::move(id), .Name = std::move(name), .Price = std::move(price), .Currency = "NGN",
+          .Category = std::move(category), .StockStatus = stock, .AvailableStock = std::move(available)};
+}
+
+// A small shop's shelf: prices, stock classes, a variable price and an
+// on-demand item.
+std::vector<checkout::SearchResult> shelf() {
+  using checkout::StockStatus;
+  std::vector<checkout::SearchResult> items = {
+      shelfItem("p1", "Cola 50cl", "450", "Cold drinks", StockStatus::kInStock, "36"),
+      shelfItem("p2", "Cocoa Tin", "3200.50", "Hot drinks", StockStatus::kLowStock, "3"),
+      shelfItem("p3", "Coffee Beans 1kg", "12500", "Hot drinks", StockStatus::kOutOfStock, "0"),
+      shelfItem("p4", "Croissant", "900", "Bakery", StockStatus::kInStock, "12"),
+      shelfItem("p5", "Cheddar by weight", "0", "Deli", StockStatus::kInStock, ""),
+      shelfItem("p6", "Fresh Juice", "1500", "Cold drinks", StockStatus::kInStock, ""),
+      shelfItem("p7", "Plantain Chips", "600", "Snacks", StockStatus::kInStock, "48"),
+  };
+  items[4].VariablePrice = true;
+  items[5].OnDemand = true;
+  return items;
+}
+
+std::vector<checkout::CheckoutCategory> shelfCategories() {
+  std::vector<checkout::CheckoutCategory> categories;
+  std::int64_t id = 0;
+  for (const char* name : {"Bakery", "Cold drinks", "Deli", "Hot drinks", "Snacks"}) {
+    categories.push_back({.ID = ++id, .Name = name, .Slug = "", .ChildIDs = {}});
+  }
+  return categories;
+}
+
+// The screen as the scene's state leaves it.
+void stageRegister(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterState state,
+                   clock::Clock& clock) {
+  using Probe = checkout_panel::CheckoutPanelProbe;
+  Probe::SkipFirstFrameWork(panel);
+  std::vector<checkout::SearchResult> items = shelf();
+  Probe::Show(panel, shelfCategories(), items);
+  Probe::Feed(panel).endSync(clock.Now() - std::chrono::minutes(4));
+  toolkit::Editor& field = Probe::SearchField(panel).Editor;
+  switch (state) {
+    case RegisterState::kBrowsing:
+      cart.AddItem(items[0]);
+      cart.AddItem(items[0]);
+      Probe::SetScanFlash(panel, "Added Cola 50cl · 2 in cart");
+      break;
+    case RegisterState::kSearching:
+      field.SetText("co");
+      Probe::Show(panel, shelfCategories(), {items[0], items[1], items[2]});
+      Probe::Highlight(panel, 1);
+      break;
+    case RegisterState::kLoading:
+      field.SetText("cola");
+      Probe::Feed(panel).startSearch("cola");
+      break;
+    case RegisterState::kError:
+      field.SetText("cola");
+      Probe::Show(panel, shelfCategories(), {});
+      Probe::Feed(panel).setSearchErr("browse local checkout catalog: database is locked");
+      break;
+    case RegisterState::kNoResult:
+      field.SetText("zebra");
+      Probe::Show(panel, shelfCategories(), {});
+      break;
+    case RegisterState::kMissedBarcode:
+      Probe::Show(panel, shelfCategories(), {});
+      Probe::Feed(panel).setBarcodeMiss("5901234123457");
+      break;
+  }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScene& scene, float density) {
+  auto stage = Open(scene.sizeDp, density);
+  if (!stage) return stage;
+  auto& s = **stage;
+  shell::AppWindowParts parts = s.Parts();
+  s.tasks_ = std::make_unique<InlineTasks>();
+  parts.tasks = s.tasks_.get();
+  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
+  for (const shell::ScreenInfo& screen : shell::kScreens) {
+    if (screen.ID != "checkout") s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
+  }
+  s.checkout_ = checkout::NewModule(nullptr, nullptr);
+  auto panel = checkout_panel::NewCheckoutPanel(
+      s.checkout_, {.window = s.window_.get(), .tasks = s.tasks_.get(), .clock = &s.clock_}, logging::Discard(),
+      nullptr);
+  stageRegister(*panel, *s.checkout_->Cart(), scene.state, s.clock_);
+  s.app_->RegisterPanel(std::move(panel));
+  return stage;
+}
+
 // Two printers, and today's label jobs: printed, failed and waiting.
 Status ScreenStage::addFigures() {
   const Context ctx = Context::Background();
@@ -192,16 +328,24 @@ Result<print::Image> ScreenStage::Shoot(const ScreenScene& scene, bool dark) {
   if (scene.figures) {
     if (auto added = addFigures(); !added) return Fail(added.error());
   }
+  return ShootScreen(scene.mode, scene.screenID, dark);
+}
+
+Result<print::Image> ScreenStage::ShootScreen(std::string_view mode, std::string_view screenID, bool dark,
+                                              const std::function<void()>& prepare) {
   app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
-  app_->handleModeSwitch(std::string(scene.mode));
+  app_->handleModeSwitch(std::string(mode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
   // The first frame enters the mode; then the screen, once it has slid in.
   if (auto entered = window_->Capture(layout); !entered) return entered;
-  app_->switchPanel(scene.screenID);
+  app_->switchPanel(screenID);
   if (auto shown = window_->Capture(layout); !shown) return shown;
+  if (prepare) prepare();
   clock_.Advance(std::chrono::seconds(1));
   return window_->Capture(layout);
 }
+
+toolkit::WindowHost& ScreenStage::Host() { return *window_; }
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewPairing(const PairingScene& scene, toolkit::Point sizeDp,
                                                              float density) {
@@ -272,6 +416,54 @@ Result<print::Image> ScreenStage::ShootPairing(bool dark) {
 Result<print::Image> ScreenStage::ShootMode(bool dark) {
   app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
+  if (auto first = window_->Capture(layout); !first) return first;
+  clock_.Advance(std::chrono::seconds(1));
+  return window_->Capture(layout);
+}
+
+}  // namespace qb::screens
+
+namespace qb::screens {
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSidebar(float density) { return Open({1280, 800}, density); }
+
+Result<print::Image> ScreenStage::ShootSidebar(const SidebarScene& scene, bool dark) {
+  static constexpr std::uint8_t kBroken[] = {0x89, 'P', 'N', 'G', 0, 1, 2};
+  shell::SidebarImages images;
+  if (scene.failedLogo) images.logo = kBroken;
+  std::unique_ptr<shell::Sidebar> sidebar = shell::NewSidebar(*window_, "1.4.6 (34c1c96)", nullptr, nullptr, images);
+  sidebar->SetMode(std::string(scene.mode));
+  sidebar->Collapsed = scene.collapsed;
+  sidebar->Connected = scene.connected;
+  sidebar->IsDark = dark;
+  if (scene.signedIn) {
+    sidebar->IsLoggedIn = true;
+    sidebar->ShowSwitcher = true;
+    sidebar->UserName = "Ann O.";
+    sidebar->StoreName = "Main Street";
+  }
+  sidebar->SetBadge(shell::kIncomingOrdersScreen.ID, scene.badge);
+  sidebar->UpdateState = static_cast<shell::UpdateBannerState>(scene.update);
+  sidebar->UpdateVersion = "2.1.0";
+  sidebar->UpdateFileSizeHuman = "48 MB";
+  sidebar->UpdateProgress = 0.42;
+  sidebar->UpdateInstalling = scene.installing;
+  if (scene.update == 5) sidebar->UpdateError = "checksum mismatch";
+  shell::PlaceholderPanel firstScreen(scene.mode == shell::kCheckoutMode ? shell::kCheckoutScreen
+                                                                         : shell::kDashboardScreen);
+
+  theme_->applyMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
+  components::Tween entry;
+  auto layout = [&](toolkit::Context& ctx) {
+    const toolkit::Point size = ctx.constraints.max;
+    toolkit::Fill(ctx, {0, 0, size.x, size.y}, theme_->Quarn.Background);
+    shell::LayoutMain(ctx, theme_->Toolkit,
+                      {.sidebar = [&](toolkit::Context& c) { return sidebar->Layout(c, theme_->Toolkit); },
+                       .activeID = firstScreen.ID(),
+                       .active = &firstScreen,
+                       .pageEntry = &entry});
+  };
+  // The first frame bakes the fonts; the next, once the page has slid in.
   if (auto first = window_->Capture(layout); !first) return first;
   clock_.Advance(std::chrono::seconds(1));
   return window_->Capture(layout);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -15,6 +17,9 @@ namespace qb::clock {
 class TaskPool;
 class TaskRunner;
 }  // namespace qb::clock
+namespace qb::checkout {
+class Module;
+}
 namespace qb::connect {
 class Module;
 }
@@ -40,7 +45,8 @@ class SQLiteStore;
 }
 namespace qb::toolkit {
 class Window;
-}
+class WindowHost;
+}  // namespace qb::toolkit
 
 // Screens as the window shows them, for looking at and for screenshot tests.
 namespace qb::screens {
@@ -75,6 +81,31 @@ struct PairingScene {
 
 std::span<const PairingScene> PairingScenes();
 
+// The sidebar in one of its states, beside the placeholder of its first
+// screen, at 1280 x 800 dp.
+struct SidebarScene {
+  std::string_view name;
+  std::string_view mode;  // the table; checkout's starts on the rail
+  bool collapsed = false;
+  bool signedIn = false;
+  bool connected = true;
+  int badge = 0;      // on the item that opens incoming orders
+  int update = 0;     // the update card's state, 0 to 5
+  bool installing = false;
+  bool failedLogo = false;  // the product logo does not decode
+};
+
+std::span<const SidebarScene> SidebarScenes();
+// The register screen in checkout mode, its catalogue pane in one state.
+struct RegisterScene {
+  enum class State : std::uint8_t { kBrowsing, kSearching, kLoading, kError, kNoResult, kMissedBarcode };
+  std::string_view name;
+  toolkit::Point sizeDp;
+  State state;
+};
+
+std::span<const RegisterScene> RegisterScenes();
+
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
 // screen is registered here. Screens load on the frame thread, so that each
@@ -89,6 +120,16 @@ class ScreenStage {
 
   // The scene in the light or dark palette, once its page entry has settled.
   [[nodiscard]] Result<print::Image> Shoot(const ScreenScene& scene, bool dark);
+  // The screen in the mode and palette: shown, `prepare` run (a scene's own
+  // input), then shot once the page entry has settled.
+  [[nodiscard]] Result<print::Image> ShootScreen(std::string_view mode, std::string_view screenID, bool dark,
+                                                 const std::function<void()>& prepare = {});
+  // The shell in the window and the window itself, for a stage or scene that
+  // shows a screen of its own in it.
+  shell::AppWindow& App() { return *app_; }
+  toolkit::WindowHost& Host();
+  // Runs each task at once on the frame thread (the main layout's stages).
+  clock::TaskRunner& FrameTasks() { return *tasks_; }
   // The mode choice screen in the light or dark palette, once it has risen
   // into place.
   [[nodiscard]] Result<print::Image> ShootMode(bool dark);
@@ -98,11 +139,17 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
                                                                       toolkit::Point sizeDp, float density);
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
+  // The window for sidebar scenes; each shot draws a sidebar of its own,
+  // made for the scene, in the main layout.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(float density);
+  [[nodiscard]] Result<print::Image> ShootSidebar(const SidebarScene& scene, bool dark);
+  // The window in checkout mode on the register, over a checkout engine that
+  // has not started: the scene's catalogue state is staged into the screen.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
 
   shell::QuarnTheme& Theme() { return *theme_; }
-  // For the stages of single screens, which register their screen and
-  // shoot it themselves.
-  shell::AppWindow& App() { return *app_; }
+  // For a stage that drives its screen between the frames it shoots: the
+  // window that shoots, its clock and the database under the shell.
   toolkit::Window& Window() { return *window_; }
   clock::FakeClock& Clock() { return clock_; }
   const std::shared_ptr<store::SQLiteStore>& Database() const { return db_; }
@@ -123,6 +170,7 @@ class ScreenStage {
   std::unique_ptr<clock::TaskPool> writes_;
   std::unique_ptr<fakes::HttpFake> backend_;
   std::shared_ptr<connect::Module> module_;
+  std::shared_ptr<checkout::Module> checkout_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::unique_ptr<clock::TaskRunner> attempts_;
   std::unique_ptr<platform::Desktop> desktop_;

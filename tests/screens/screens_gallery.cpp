@@ -1,8 +1,9 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
-// main layout's screens, then the mode choice and the pairing screens, then
-// the till screen's views), and
+// main layout's screens, the register's catalogue states, then the mode
+// choice, the pairing and the settings screens, then the sidebar's states,
+// then the Incoming Orders screen's, then the till screen's), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -15,7 +16,9 @@
 
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
+#include "tests/screens/incoming_scenes.h"
 #include "tests/screens/screen_stage.h"
+#include "tests/screens/settings_stage.h"
 #include "tests/screens/till_stage.h"
 
 int main(int argc, char** argv) {
@@ -63,6 +66,15 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(scene, dark); })) return 1;
   }
+  for (const screens::RegisterScene& scene : screens::RegisterScenes()) {
+    auto stage = screens::ScreenStage::NewRegister(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    const screens::ScreenScene shown{scene.name, scene.sizeDp, "checkout", "checkout"};
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
+  }
   for (const screens::ModeScene& scene : screens::ModeScenes()) {
     auto stage = screens::ScreenStage::NewMode(scene, density);
     if (!stage) {
@@ -79,13 +91,40 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
   }
-  for (const screens::TillScene& scene : screens::TillScenes()) {
-    auto stage = screens::TillStage::New(scene, density);
+  for (const screens::SettingsScene& scene : screens::SettingsScenes()) {
+    auto stage = screens::SettingsStage::New(scene, density);
     if (!stage) {
       std::cerr << stage.error().Message() << "\n";
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(dark); })) return 1;
+  }
+  auto sidebarStage = screens::ScreenStage::NewSidebar(density);
+  if (!sidebarStage) {
+    std::cerr << sidebarStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::SidebarScene& scene : screens::SidebarScenes()) {
+    if (!save(scene.name, [&](bool dark) { return (*sidebarStage)->ShootSidebar(scene, dark); })) return 1;
+  }
+  // A stage for each palette: a repaint of only what animates (the
+  // spinners, the shimmer) would keep the other palette around them.
+  for (const screens::IncomingScene& scene : screens::IncomingScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::IncomingStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
+  // A stage for each palette, as for the Incoming Orders screen.
+  for (const screens::TillScene& scene : screens::TillScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::TillStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

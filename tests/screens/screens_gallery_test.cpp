@@ -12,17 +12,11 @@
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/screen_stage.h"
+#include "tests/screens/settings_stage.h"
+#include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
 namespace {
-
-// The divider at half its alpha over the background, as the blend gives it.
-toolkit::Color Over(toolkit::Color top, toolkit::Color below) {
-  auto mix = [&](std::uint8_t t, std::uint8_t b) {
-    return static_cast<std::uint8_t>((t * top.a + b * (255 - top.a)) / 255);
-  };
-  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
-}
 
 void ExpectNear(print::Colour got, toolkit::Color want, const char* what) {
   EXPECT_NEAR(got.r, want.r, 3) << what;
@@ -38,9 +32,9 @@ class ScreensGalleryTest : public ::testing::TestWithParam<bool> {
   }
 };
 
-// Each scene: the palette's background, the sidebar and its divider at the
-// width of the scene's mode, and the placeholder's title in the middle of
-// the content area.
+// Each scene: the palette's background, the sidebar's own fill and its
+// divider at the width of the scene's mode, and the placeholder's title in
+// the middle of the content area.
 TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
   const bool dark = GetParam();
   const float density = 2;
@@ -61,7 +55,7 @@ TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
     divider.a = static_cast<std::uint8_t>(divider.a >> 1);
     ExpectNear(shot->At(side, bottom), Over(divider, p.Background), "the divider");
     ExpectNear(shot->At(side + m.Dp(1) + 2, bottom), p.Background, "the content's background");
-    ExpectNear(shot->At(side / 2, bottom), p.Background, "below the sidebar's items");
+    ExpectNear(shot->At(side / 2, bottom), p.SidebarBg, "below the sidebar's items");
 
     const int middleX = (side + m.Dp(1) + shot->Width()) / 2;
     const int middleY = shot->Height() / 2;
@@ -101,15 +95,6 @@ TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
   // The accent bar alone is 3 dp high across the card less 32 dp.
   EXPECT_GT(brandPixels["mode-last-used"], brandPixels["mode"] + 6 * 200);
   EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
-}
-
-// Pixels that differ between two shots of the same size.
-int Differing(const print::Image& a, const print::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
-  }
-  return n;
 }
 
 // The pairing card on the palette's background; a running attempt and a
@@ -164,6 +149,125 @@ TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
     }
   }
   EXPECT_GT(differing, 0) << "the figures show";
+}
+
+// The register's catalogue states: the cart pane on the right in the
+// surface colour, the cards from the top of the results column or, without
+// cards, the state's text in its middle; the failed browse in the danger
+// colour.
+TEST_P(ScreensGalleryTest, TheRegisterShowsItsCatalogueStates) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  using State = RegisterScene::State;
+  for (const RegisterScene& scene : RegisterScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewRegister(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot({scene.name, scene.sizeDp, "checkout", "checkout"}, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int right = shot->Width() - m.Dp(16);
+    ExpectNear(shot->At(right - m.Dp(60), shot->Height() / 2), p.Surface, "the cart pane");
+    // The results column: past the sidebar, the inset and the category column.
+    const int left = m.Dp(shell::Sidebar::kCollapsedWidthDp + 16 + 136 + 12) + 4;
+    const int middle = shot->Height() / 2;
+    const bool cards = scene.state == State::kBrowsing || scene.state == State::kSearching;
+    const toolkit::Rect top{left, m.Dp(90), left + m.Dp(300), m.Dp(150)};
+    const toolkit::Rect centre{left, middle - m.Dp(40), right - m.Dp(420), middle + m.Dp(40)};
+    EXPECT_EQ(toolkit::testing::HasInk(*shot, top, p.Background), cards) << "a card at the top";
+    // Three search results end above the middle; the shelf's seven reach it.
+    EXPECT_EQ(toolkit::testing::HasInk(*shot, centre, p.Background), scene.state != State::kSearching)
+        << "the middle";
+    if (scene.state != State::kError) continue;
+    bool danger = false;
+    for (int y = centre.y0; y < centre.y1 && !danger; ++y) {
+      for (int x = centre.x0; x < centre.x1 && !danger; ++x) {
+        const print::Colour c = shot->At(x, y);
+        danger = std::abs(c.r - components::StatusDanger.r) < 12 && std::abs(c.g - components::StatusDanger.g) < 12 &&
+                 std::abs(c.b - components::StatusDanger.b) < 12;
+      }
+    }
+    EXPECT_TRUE(danger) << "the error text";
+  }
+}
+
+// Pixels of exactly this colour within `area`.
+int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) {
+  int n = 0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    for (int x = area.x0; x < area.x1; ++x) {
+      const print::Colour got = shot.At(x, y);
+      n += got.r == c.r && got.g == c.g && got.b == c.b;
+    }
+  }
+  return n;
+}
+
+// Pixels of exactly that colour anywhere in the shot.
+int CountOf(const print::Image& shot, toolkit::Color colour) {
+  return CountColour(shot, {0, 0, shot.Width(), shot.Height()}, colour);
+}
+
+// The settings screen at its defaults, and each state changing what it
+// shows: the amber banner and the red or green status line, the amber
+// confirmation, the running rename, the unpaired form.
+TEST_P(ScreensGalleryTest, TheSettingsScreenShowsItsStates) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const SettingsScene& scene : SettingsScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = SettingsStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(shot->Width() - 4, shot->Height() - 4), p.Background, "the page's background");
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), SettingsScenes().size());
+  const print::Image& defaults = shots.at("settings");
+  EXPECT_EQ(CountOf(defaults, components::AccentAmber), 0);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentRed), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentAmber), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-success"), components::AccentEmerald), 20);
+  EXPECT_GT(CountOf(shots.at("settings-unpair-confirm"), components::AccentAmber), 20);
+  for (const char* name : {"settings-saving", "settings-unpaired"}) {
+    EXPECT_GT(Differing(shots.at(name), defaults), 200) << name;
+  }
+}
+
+// Each sidebar scene at its width in its own fill beside the divider; the
+// rail's dot in the colour of the connection; a failed update's red card.
+TEST_P(ScreensGalleryTest, TheSidebarScenesShowTheirFormAndState) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  auto stage = ScreenStage::NewSidebar(density);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  for (const SidebarScene& scene : SidebarScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = (*stage)->ShootSidebar(scene, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int side = m.Dp(scene.collapsed ? shell::Sidebar::kCollapsedWidthDp : shell::Sidebar::kExpandedWidthDp);
+    const int bottom = shot->Height() - 2;
+    ExpectNear(shot->At(side - 3, bottom), p.SidebarBg, "the sidebar's fill");
+    toolkit::Color divider = p.Divider;
+    divider.a = static_cast<std::uint8_t>(divider.a >> 1);
+    ExpectNear(shot->At(side, bottom), Over(divider, p.Background), "the divider");
+    if (scene.collapsed) {
+      const toolkit::Color dot = toolkit::Rgb(scene.connected ? 0x22C55E : 0xEF4444);
+      ExpectNear(shot->At(side / 2, m.Dp(32 + 40 + 12 + 4)), dot, "the connection dot");
+    }
+    const toolkit::Rect column{0, 0, side, shot->Height()};
+    const int red = CountColour(*shot, column, toolkit::Rgb(0xEF4444));
+    if (scene.update == 5) {
+      EXPECT_GT(red, 500) << "the retry button";
+    } else if (scene.connected || !scene.collapsed) {
+      EXPECT_LT(red, 20) << "nothing red";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));

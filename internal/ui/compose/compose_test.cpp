@@ -12,6 +12,7 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/fsx/files.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/auth_state.h"
@@ -29,8 +30,12 @@
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/config/file_provider.h"
 #include "internal/platform/key_store.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/ui/shell/theme.h"
@@ -219,6 +224,38 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
   }
 }
 
+TEST_F(ComposeTest, TheOnlineOrderMonitorBringsTheIncomingOrdersScreen) {
+  auto incomingScreen = [](shell::AppWindow& window) -> std::shared_ptr<shell::Panel> {
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "incoming_orders") return panel;
+    }
+    return nullptr;
+  };
+  {
+    shell::AppWindow& window = Make({});
+    ASSERT_NE(incomingScreen(window), nullptr);
+    EXPECT_EQ(dynamic_cast<incoming::Panel*>(incomingScreen(window).get()), nullptr) << "a placeholder without it";
+  }
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.incoming = true});
+  ASSERT_NE(dynamic_cast<incoming::Panel*>(incomingScreen(window).get()), nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  window.switchPanel("incoming_orders");
+  ASSERT_EQ(window.activeID(), "incoming_orders");
+  // Its loads run on the window's tasks; the monitor here has no cloud link.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    Frame();
+    return Shows("Not paired to a store");
+  }));
+  EXPECT_TRUE(Shows("Incoming Orders"));
+}
+
 TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {
   shell::AppWindow& window = Make({});
   std::shared_ptr<dashboard::DashboardPanel> dashboard;
@@ -229,6 +266,30 @@ TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {
   ASSERT_TRUE(dashboard->OnNavigate);
   dashboard->OnNavigate("printers");
   EXPECT_EQ(window.activeID(), "printers");
+}
+
+// With the checkout module the register is the "checkout" screen, and
+// checkout mode opens on it; without, a placeholder keeps its place.
+TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
+  for (bool withCheckout : {false, true}) {
+    SCOPED_TRACE(withCheckout);
+    shell::AppWindow& window = Make({.checkout = withCheckout});
+    std::shared_ptr<shell::Panel> screen;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "checkout") screen = panel;
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(dynamic_cast<checkout_panel::CheckoutPanel*>(screen.get()) != nullptr, withCheckout);
+    Frame();
+    ClickOn("Checkout");
+    Frame();
+    Frame();
+    EXPECT_EQ(window.activeID(), "checkout");
+    EXPECT_EQ(Shows("Search products or scan barcode…"), withCheckout);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
@@ -428,6 +489,54 @@ TEST_F(ComposeTest, TheTillScreenComesWithCheckoutSignInAndTheRestClient) {
     EXPECT_EQ(dynamic_cast<till_panel::TillPanel*>(till.get()) != nullptr, c.withAuth && c.withCheckout);
     window_.reset();
   }
+}
+
+// The settings screen over the writable configuration, in the placeholder's
+// place; a configuration that cannot be written keeps the placeholder. Its
+// theme choice goes through the shell's switch.
+TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfiguration) {
+  auto settingsPanel = [](shell::AppWindow& window) {
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "settings") return panel;
+    }
+    return std::shared_ptr<shell::Panel>();
+  };
+  shell::AppWindow& readOnly = Make({.readOnlyConfig = true});
+  EXPECT_NE(dynamic_cast<shell::PlaceholderPanel*>(settingsPanel(readOnly).get()), nullptr);
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.checkout = true});
+  ASSERT_NE(dynamic_cast<settings::SettingsPanel*>(settingsPanel(window).get()), nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  window.switchPanel("settings");
+  Frame();
+  EXPECT_TRUE(Shows("GENERAL"));
+  EXPECT_TRUE(Shows("PRINTING"));
+  EXPECT_FALSE(Shows("CONNECTIVITY")) << "no cloud link";
+  for (const auto& item : driver_->Record().items) {
+    if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != "Light" || item.deferred) continue;
+    driver_->Click({(item.rect.x0 + item.rect.x1) / 2, (item.rect.y0 + item.rect.y1) / 2});
+    break;
+  }
+  Frame();
+  for (const auto& item : driver_->Record().items) {
+    if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != "Dark" || !item.deferred) continue;
+    driver_->Click({(item.rect.x0 + item.rect.x1) / 2, (item.rect.y0 + item.rect.y1) / 2});
+    break;
+  }
+  Frame();
+  Frame();
+  EXPECT_EQ(window.theme().Mode, "dark");
+  // The write has landed by the end of the shutdown.
+  window.shutdown();
+  const std::string path = std::dynamic_pointer_cast<config::WritableProvider>(config_)->ConfigFilePath();
+  EXPECT_THAT(fsx::ReadFile(path).value_or(""), ::testing::HasSubstr("theme = \"dark\""));
+  EXPECT_EQ(closed_, 1);
 }
 
 }  // namespace

@@ -12,11 +12,15 @@
 #include "internal/modules/till/service.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
+#include "internal/ui/compose/settings_screen.h"
 #include "internal/ui/compose/sign_in_effects.h"
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/theme.h"
@@ -59,7 +63,10 @@ bool Paired(connect::Module& connect) {
 
 ComposedWindow::~ComposedWindow() {
   if (tasks_) tasks_->Stop();
+  // After the tasks: a chooser's task ends by handing its write on.
+  if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
+  if (incomingOrders_) incomingOrders_->Cleanup();
 }
 
 Status ComposedWindow::Run() {
@@ -93,7 +100,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                               .clock = &composed->clock_,
                               .version = config.Version,
                               .startTime = config.StartTime,
-                              .onClose = std::move(config.OnClose),
+                              // The settings screen's last writes land before the program ends.
+                              .onClose =
+                                  [window = composed.get(), close = std::move(config.OnClose)] {
+                                    if (window->settings_.writes) window->settings_.writes->Stop();
+                                    if (close) close();
+                                  },
                               .receiptSpooler = print.ReceiptSpooler(),
                               .services = print.Services(),
                               .restored = restored};
@@ -131,6 +143,34 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  if (config.CheckoutModule) {
+    auto checkoutPanel = checkout_panel::NewCheckoutPanel(
+        config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
+        config.Config);
+    checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
+    checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
+    app.RegisterPanel(std::move(checkoutPanel));
+  }
+  if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
+    composed->settings_ = NewSettingsScreen(app, {.config = std::move(writable),
+                                                  .store = config.Store,
+                                                  .logLevel = config.LogLevel,
+                                                  .connect = config.ConnectModule,
+                                                  .checkout = config.CheckoutModule,
+                                                  .desktop = *composed->gates_.desktop,
+                                                  .logger = logger});
+    app.RegisterPanel(composed->settings_.panel);
+  }
+  if (config.IncomingOrdersModule) {
+    composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,
+                                                    .bus = config.EventBus,
+                                                    .window = &app.Host(),
+                                                    .tasks = &app.Tasks(),
+                                                    .authModule = config.AuthModule,
+                                                    .spooler = print.ReceiptSpooler(),
+                                                    .logger = logger});
+    app.RegisterPanel(composed->incomingOrders_);
+  }
   // The cash shifts of the signed-in staff member, over the cloud link's
   // REST client; without it the placeholder stays.
   if (std::shared_ptr<connect::APIClient> rest = config.ConnectModule ? config.ConnectModule->APIClient() : nullptr;

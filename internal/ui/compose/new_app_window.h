@@ -10,9 +10,13 @@
 #include "internal/ui/compose/app_window_config.h"
 #include "internal/ui/compose/gate_screens.h"
 #include "internal/ui/compose/host_window.h"
+#include "internal/ui/compose/settings_screen.h"
 
 namespace qb::dashboard {
 class DashboardPanel;
+}
+namespace qb::incoming {
+class Panel;
 }
 namespace qb::shell {
 class AppWindow;
@@ -50,10 +54,13 @@ class ComposedWindow {
   // marking the window paired.
   std::unique_ptr<clock::TaskPool> tasks_;
   GateScreens gates_;
+  // Its writes end before the window goes; none over a read-only configuration.
+  SettingsScreen settings_;
   std::unique_ptr<shell::AppWindow> app_;
   // Its bus handlers reach the host and the print repositories: they end
   // before those go, however long the screen itself is held.
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
+  std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };
@@ -71,7 +78,8 @@ class ComposedWindow {
 //                the staff in print attributions and the handler's store name
 //   checkout     the open-tabs and offline-sales screens, the offline badge,
 //                the receipts of sales
-//   online orders the orders badge and the raised window on an alert
+//   online orders the Incoming Orders screen, the orders badge and the raised
+//                window on an alert
 [[nodiscard]] Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, const MakeWindow& make);
 
 }  // namespace qb::compose
