@@ -3,7 +3,8 @@
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
 // main layout's screens, the register's catalogue states, then the mode
 // choice, the pairing, the sign-in and the settings screens, then the
-// sidebar's states, then the Incoming Orders screen's), and
+// sidebar's states, then the Incoming Orders screen's, then the till
+// screen's), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "tests/screens/incoming_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
+#include "tests/screens/till_stage.h"
 
 int main(int argc, char** argv) {
   using namespace qb;
@@ -119,6 +121,15 @@ int main(int argc, char** argv) {
   for (const screens::IncomingScene& scene : screens::IncomingScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::IncomingStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
+  // A stage for each palette, as for the Incoming Orders screen.
+  for (const screens::TillScene& scene : screens::TillScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::TillStage::New(scene, density);
       if (!stage) return Fail(stage.error());
       return (*stage)->Shoot(dark);
     };

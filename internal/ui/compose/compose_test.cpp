@@ -29,7 +29,10 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/compose/local_api.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/config/file_provider.h"
+#include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -480,6 +483,46 @@ TEST(LocalAPIOriginsTest, LocalhostAndTheBackOfficeWithItsSubdomains) {
   ASSERT_TRUE(loaded) << loaded.error().Message();
   EXPECT_EQ(LocalAPIOrigins(**loaded),
             (std::vector<std::string>{"http://localhost:*", "https://dresk.cloud", "https://*.dresk.cloud"}));
+}
+
+// The till screen needs the checkout engine, the sign-in and the cloud
+// link's REST client, which the link builds at Init; without any of them the
+// placeholder holds its place.
+TEST_F(ComposeTest, TheTillScreenComesWithCheckoutSignInAndTheRestClient) {
+  auto connect = connect::NewModule({.Keys = platform::NewFileKeyStore(home_.path() / "keys")});
+  auto section = config::NewProvider({{"connect.base_url", "http://127.0.0.1:9"}}, "")->Sub("connect");
+  ASSERT_TRUE(connect->Init(Context::Background(), {.Store = db_,
+                                                    .EventBus = bus_,
+                                                    .Config = section,
+                                                    .DeviceID = "01HZXW3QCOMPOSE00000000000",
+                                                    .AppVersion = "1.2.3"}));
+  auto auth = auth::NewModule(state_);
+  struct Case {
+    const char* name;
+    bool withAuth, withCheckout;
+  };
+  for (const Case& c :
+       {Case{"all three", true, true}, Case{"no sign-in", false, true}, Case{"no checkout", true, false}}) {
+    SCOPED_TRACE(c.name);
+    AppWindowConfig config{.Store = db_, .EventBus = bus_, .Config = config_, .Logger = log_.Logger(),
+                           .Version = "1.2.3", .ConnectModule = connect};
+    if (c.withAuth) config.AuthModule = auth;
+    if (c.withCheckout) config.CheckoutModule = checkout::NewModule(auth, connect);
+    auto made = NewAppWindow(std::move(config), [this](const toolkit::WindowOptions&, shell::QuarnTheme& theme) {
+      theme.Toolkit.fonts = &driver_->Fonts();
+      return Result<std::unique_ptr<HostWindow>>(std::make_unique<HeadlessWindow>(*driver_));
+    });
+    ASSERT_TRUE(made) << made.error().Message();
+    window_ = std::move(*made);
+    std::shared_ptr<shell::Panel> till;
+    for (const auto& panel : window_->App().Panels()) {
+      if (panel->ID() == "till") till = panel;
+    }
+    ASSERT_NE(till, nullptr);
+    EXPECT_EQ(till->Title(), "Till");
+    EXPECT_EQ(dynamic_cast<till_panel::TillPanel*>(till.get()) != nullptr, c.withAuth && c.withCheckout);
+    window_.reset();
+  }
 }
 
 // The settings screen over the writable configuration, in the placeholder's

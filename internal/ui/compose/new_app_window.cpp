@@ -12,6 +12,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/kiosk/topics.h"
+#include "internal/modules/till/service.h"
 #include "internal/ui/compose/local_api.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
@@ -22,6 +23,7 @@
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -185,6 +187,17 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                     .spooler = print.ReceiptSpooler(),
                                                     .logger = logger});
     app.RegisterPanel(composed->incomingOrders_);
+  }
+  // The cash shifts of the signed-in staff member, over the cloud link's
+  // REST client; without it the placeholder stays.
+  if (std::shared_ptr<connect::APIClient> rest = config.ConnectModule ? config.ConnectModule->APIClient() : nullptr;
+      rest && config.CheckoutModule && config.AuthModule) {
+    app.RegisterPanel(till_panel::NewTillPanel(
+        {.module = config.CheckoutModule,
+         .service = std::make_shared<till::Service>(config.AuthModule->State(), std::move(rest), logger),
+         .window = &app.Host(),
+         .tasks = &app.Tasks(),
+         .logger = logger}));
   }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
