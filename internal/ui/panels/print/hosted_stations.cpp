@@ -44,10 +44,9 @@ HostedStationsFunc HostedStationsOf(std::function<std::shared_ptr<connect::Stati
 
 DistributedFunc DistributedOf(std::function<std::shared_ptr<connect::StationSync>()> sync) {
   return [sync = std::move(sync)] {
-    std::shared_ptr<connect::StationSync> stations = sync();
+    const std::shared_ptr<connect::StationSync> stations = sync();
     if (!stations) return false;
-    const auto printing = stations->StationPrinting();
-    return printing && printing->Mode == "distributed";
+    return stations->DistributedPrinting();
   };
 }
 
