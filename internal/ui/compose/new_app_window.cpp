@@ -15,6 +15,8 @@
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/print/hosted_stations.h"
+#include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/theme.h"
@@ -58,6 +60,7 @@ bool Paired(connect::Module& connect) {
 ComposedWindow::~ComposedWindow() {
   if (tasks_) tasks_->Stop();
   if (dashboard_) dashboard_->Cleanup();
+  if (printers_) printers_->Cleanup();
 }
 
 Status ComposedWindow::Run() {
@@ -129,6 +132,19 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  composed->printers_ = print_panels::NewPrintersPanel({.printService = &print.Service(),
+                                                        .printerRepo = print.Printers(),
+                                                        .bus = config.EventBus,
+                                                        .window = &app.Host(),
+                                                        .tasks = &app.Tasks(),
+                                                        .logger = logger});
+  if (std::shared_ptr<connect::Module> connect = config.ConnectModule) {
+    auto stations = [connect] { return connect->StationSync(); };
+    composed->printers_->SetHostedStations(
+        print_panels::HostedStationsOf(stations, [connect] { return connect->ServerDeviceID(); }),
+        print_panels::DistributedOf(stations));
+  }
+  app.RegisterPanel(composed->printers_);
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
   for (const auto& panel : app.Panels()) built.insert(panel->ID());

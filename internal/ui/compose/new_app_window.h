@@ -14,6 +14,9 @@
 namespace qb::dashboard {
 class DashboardPanel;
 }
+namespace qb::print_panels {
+class PrintersPanel;
+}
 namespace qb::shell {
 class AppWindow;
 class QuarnTheme;
@@ -54,6 +57,7 @@ class ComposedWindow {
   // Its bus handlers reach the host and the print repositories: they end
   // before those go, however long the screen itself is held.
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
+  std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };
