@@ -130,6 +130,8 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, flo
   return stage;
 }
 
+void ScreenStage::Register(std::shared_ptr<shell::Panel> panel) { app_->RegisterPanel(std::move(panel)); }
+
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene, float density) {
   auto stage = Open(scene.sizeDp, density);
   if (!stage) return stage;

@@ -32,6 +32,7 @@ class Headless;
 }
 namespace qb::shell {
 class AppWindow;
+class Panel;
 struct AppWindowParts;
 class QuarnTheme;
 }  // namespace qb::shell
@@ -100,6 +101,11 @@ class ScreenStage {
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
+  // For scenes of a screen built over the stage's own parts: its database
+  // and clock, and the screen registered in its placeholder's stead.
+  store::SQLiteStore& Store() { return *db_; }
+  clock::FakeClock& Clock() { return clock_; }
+  void Register(std::shared_ptr<shell::Panel> panel);
 
  private:
   ScreenStage() = default;

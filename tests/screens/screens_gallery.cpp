@@ -14,6 +14,7 @@
 
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
+#include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 
 int main(int argc, char** argv) {
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
+  }
+  for (const screens::PrintersScene& scene : screens::PrintersScenes()) {
+    if (!save(scene.name, [&](bool dark) { return screens::ShootPrinters(scene, density, dark); })) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

@@ -11,6 +11,7 @@
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
@@ -164,6 +165,22 @@ TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
     }
   }
   EXPECT_GT(differing, 0) << "the figures show";
+}
+
+// Every state of the Printers screen shows on the palette's background,
+// each different from every other.
+TEST_P(ScreensGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::vector<std::pair<std::string_view, print::Image>> shots;
+  for (const PrintersScene& scene : PrintersScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = ShootPrinters(scene, 1, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(shot->Width() - 2, 2), p.Background, "beside the header");
+    for (const auto& [name, other] : shots) EXPECT_GT(Differing(*shot, other), 100) << "the same as " << name;
+    shots.emplace_back(scene.name, std::move(*shot));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
