@@ -21,6 +21,9 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/components/type_scale.h"
 #include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/main_layout.h"
+#include "internal/ui/shell/sidebar.h"
+#include "internal/ui/toolkit/paint.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/mode_screen/mode_screen.h"
 #include "internal/ui/shell/screens.h"
@@ -52,6 +55,25 @@ constexpr PairingScene kPairingScenes[] = {
     {"pairing-error", "abc123", true},
 };
 
+constexpr int kReady = 3, kInstalling = 4;
+
+constexpr SidebarScene kSidebarScenes[] = {
+    {.name = "sidebar-expanded", .mode = "tools", .connected = false},
+    {.name = "sidebar-expanded-signed-in", .mode = "tools", .signedIn = true},
+    {.name = "sidebar-collapsed", .mode = "checkout", .collapsed = true, .connected = false},
+    {.name = "sidebar-collapsed-signed-in", .mode = "checkout", .collapsed = true, .signedIn = true},
+    {.name = "sidebar-badge-below-cap", .mode = "tools", .signedIn = true, .badge = 7},
+    {.name = "sidebar-badge-above-cap", .mode = "checkout", .collapsed = true, .signedIn = true, .badge = 120},
+    {.name = "sidebar-expanded-badge-above-cap", .mode = "checkout", .signedIn = true, .badge = 120},
+    {.name = "sidebar-update-available", .mode = "tools", .signedIn = true, .update = 1},
+    {.name = "sidebar-update-downloading", .mode = "tools", .signedIn = true, .update = 2},
+    {.name = "sidebar-update-ready", .mode = "tools", .signedIn = true, .update = kReady},
+    {.name = "sidebar-update-installing", .mode = "tools", .signedIn = true, .update = kInstalling, .installing = true},
+    {.name = "sidebar-update-failed", .mode = "tools", .signedIn = true, .update = 5},
+    {.name = "sidebar-failed-logo", .mode = "tools", .signedIn = true, .failedLogo = true},
+    {.name = "sidebar-collapsed-failed-logo", .mode = "checkout", .collapsed = true, .failedLogo = true},
+};
+
 // Runs each task at once, on the thread that hands it over.
 class InlineTasks final : public clock::TaskRunner {
  public:
@@ -66,6 +88,7 @@ class InlineTasks final : public clock::TaskRunner {
 std::span<const ScreenScene> Scenes() { return kScenes; }
 std::span<const ModeScene> ModeScenes() { return kModeScenes; }
 std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
+std::span<const SidebarScene> SidebarScenes() { return kSidebarScenes; }
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, float density) {
   std::unique_ptr<ScreenStage> stage(new ScreenStage());
@@ -274,6 +297,54 @@ Result<print::Image> ScreenStage::ShootPairing(bool dark) {
 Result<print::Image> ScreenStage::ShootMode(bool dark) {
   app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
+  if (auto first = window_->Capture(layout); !first) return first;
+  clock_.Advance(std::chrono::seconds(1));
+  return window_->Capture(layout);
+}
+
+}  // namespace qb::screens
+
+namespace qb::screens {
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSidebar(float density) { return Open({1280, 800}, density); }
+
+Result<print::Image> ScreenStage::ShootSidebar(const SidebarScene& scene, bool dark) {
+  static constexpr std::uint8_t kBroken[] = {0x89, 'P', 'N', 'G', 0, 1, 2};
+  shell::SidebarImages images;
+  if (scene.failedLogo) images.logo = kBroken;
+  std::unique_ptr<shell::Sidebar> sidebar = shell::NewSidebar(*window_, "1.4.6 (34c1c96)", nullptr, nullptr, images);
+  sidebar->SetMode(std::string(scene.mode));
+  sidebar->Collapsed = scene.collapsed;
+  sidebar->Connected = scene.connected;
+  sidebar->IsDark = dark;
+  if (scene.signedIn) {
+    sidebar->IsLoggedIn = true;
+    sidebar->ShowSwitcher = true;
+    sidebar->UserName = "Ann O.";
+    sidebar->StoreName = "Main Street";
+  }
+  sidebar->SetBadge(shell::kIncomingOrdersScreen.ID, scene.badge);
+  sidebar->UpdateState = static_cast<shell::UpdateBannerState>(scene.update);
+  sidebar->UpdateVersion = "2.1.0";
+  sidebar->UpdateFileSizeHuman = "48 MB";
+  sidebar->UpdateProgress = 0.42;
+  sidebar->UpdateInstalling = scene.installing;
+  if (scene.update == 5) sidebar->UpdateError = "checksum mismatch";
+  shell::PlaceholderPanel firstScreen(scene.mode == shell::kCheckoutMode ? shell::kCheckoutScreen
+                                                                         : shell::kDashboardScreen);
+
+  theme_->applyMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
+  components::Tween entry;
+  auto layout = [&](toolkit::Context& ctx) {
+    const toolkit::Point size = ctx.constraints.max;
+    toolkit::Fill(ctx, {0, 0, size.x, size.y}, theme_->Quarn.Background);
+    shell::LayoutMain(ctx, theme_->Toolkit,
+                      {.sidebar = [&](toolkit::Context& c) { return sidebar->Layout(c, theme_->Toolkit); },
+                       .activeID = firstScreen.ID(),
+                       .active = &firstScreen,
+                       .pageEntry = &entry});
+  };
+  // The first frame bakes the fonts; the next, once the page has slid in.
   if (auto first = window_->Capture(layout); !first) return first;
   clock_.Advance(std::chrono::seconds(1));
   return window_->Capture(layout);

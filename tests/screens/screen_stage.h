@@ -76,6 +76,22 @@ struct PairingScene {
 
 std::span<const PairingScene> PairingScenes();
 
+// The sidebar in one of its states, beside the placeholder of its first
+// screen, at 1280 x 800 dp.
+struct SidebarScene {
+  std::string_view name;
+  std::string_view mode;  // the table; checkout's starts on the rail
+  bool collapsed = false;
+  bool signedIn = false;
+  bool connected = true;
+  int badge = 0;      // on the item that opens incoming orders
+  int update = 0;     // the update card's state, 0 to 5
+  bool installing = false;
+  bool failedLogo = false;  // the product logo does not decode
+};
+
+std::span<const SidebarScene> SidebarScenes();
+
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
 // screen is registered here. Screens load on the frame thread, so that each
@@ -99,6 +115,10 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
                                                                       toolkit::Point sizeDp, float density);
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
+  // The window for sidebar scenes; each shot draws a sidebar of its own,
+  // made for the scene, in the main layout.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(float density);
+  [[nodiscard]] Result<print::Image> ShootSidebar(const SidebarScene& scene, bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
   // For scenes of a screen built over the stage's own parts: its database

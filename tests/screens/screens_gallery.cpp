@@ -1,7 +1,8 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
-// main layout's screens, then the mode choice and the pairing screens), and
+// main layout's screens, then the mode choice and the pairing screens, then
+// the sidebar's states), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -80,6 +81,14 @@ int main(int argc, char** argv) {
   }
   for (const screens::PrintersScene& scene : screens::PrintersScenes()) {
     if (!save(scene.name, [&](bool dark) { return screens::ShootPrinters(scene, density, dark); })) return 1;
+  }
+  auto sidebarStage = screens::ScreenStage::NewSidebar(density);
+  if (!sidebarStage) {
+    std::cerr << sidebarStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::SidebarScene& scene : screens::SidebarScenes()) {
+    if (!save(scene.name, [&](bool dark) { return (*sidebarStage)->ShootSidebar(scene, dark); })) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

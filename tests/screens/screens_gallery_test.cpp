@@ -39,9 +39,9 @@ class ScreensGalleryTest : public ::testing::TestWithParam<bool> {
   }
 };
 
-// Each scene: the palette's background, the sidebar and its divider at the
-// width of the scene's mode, and the placeholder's title in the middle of
-// the content area.
+// Each scene: the palette's background, the sidebar's own fill and its
+// divider at the width of the scene's mode, and the placeholder's title in
+// the middle of the content area.
 TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
   const bool dark = GetParam();
   const float density = 2;
@@ -62,7 +62,7 @@ TEST_P(ScreensGalleryTest, TheMainLayoutShowsEachPlaceholderInThePalette) {
     divider.a = static_cast<std::uint8_t>(divider.a >> 1);
     ExpectNear(shot->At(side, bottom), Over(divider, p.Background), "the divider");
     ExpectNear(shot->At(side + m.Dp(1) + 2, bottom), p.Background, "the content's background");
-    ExpectNear(shot->At(side / 2, bottom), p.Background, "below the sidebar's items");
+    ExpectNear(shot->At(side / 2, bottom), p.SidebarBg, "below the sidebar's items");
 
     const int middleX = (side + m.Dp(1) + shot->Width()) / 2;
     const int middleY = shot->Height() / 2;
@@ -180,6 +180,51 @@ TEST_P(ScreensGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
     ExpectNear(shot->At(shot->Width() - 2, 2), p.Background, "beside the header");
     for (const auto& [name, other] : shots) EXPECT_GT(Differing(*shot, other), 100) << "the same as " << name;
     shots.emplace_back(scene.name, std::move(*shot));
+  }
+}
+
+// Pixels of exactly this colour within `area`.
+int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) {
+  int n = 0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    for (int x = area.x0; x < area.x1; ++x) {
+      const print::Colour got = shot.At(x, y);
+      n += got.r == c.r && got.g == c.g && got.b == c.b;
+    }
+  }
+  return n;
+}
+
+// Each sidebar scene at its width in its own fill beside the divider; the
+// rail's dot in the colour of the connection; a failed update's red card.
+TEST_P(ScreensGalleryTest, TheSidebarScenesShowTheirFormAndState) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  auto stage = ScreenStage::NewSidebar(density);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  for (const SidebarScene& scene : SidebarScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = (*stage)->ShootSidebar(scene, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int side = m.Dp(scene.collapsed ? shell::Sidebar::kCollapsedWidthDp : shell::Sidebar::kExpandedWidthDp);
+    const int bottom = shot->Height() - 2;
+    ExpectNear(shot->At(side - 3, bottom), p.SidebarBg, "the sidebar's fill");
+    toolkit::Color divider = p.Divider;
+    divider.a = static_cast<std::uint8_t>(divider.a >> 1);
+    ExpectNear(shot->At(side, bottom), Over(divider, p.Background), "the divider");
+    if (scene.collapsed) {
+      const toolkit::Color dot = toolkit::Rgb(scene.connected ? 0x22C55E : 0xEF4444);
+      ExpectNear(shot->At(side / 2, m.Dp(32 + 40 + 12 + 4)), dot, "the connection dot");
+    }
+    const toolkit::Rect column{0, 0, side, shot->Height()};
+    const int red = CountColour(*shot, column, toolkit::Rgb(0xEF4444));
+    if (scene.update == 5) {
+      EXPECT_GT(red, 500) << "the retry button";
+    } else if (scene.connected || !scene.collapsed) {
+      EXPECT_LT(red, 20) << "nothing red";
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // Draws the product logo, internal/ui/brand/logo.png: a 669 x 269 RGBA
 // picture of a brand tile with a ring mark and the wordmark in the kit's
-// heading face. Run it to rewrite the PNG; the output is the same every run.
-//   draw_logo FACE.ttf OUT.png
+// heading face; and the logo mark, logo_mark.png: the tile alone, 180 x 180.
+// Run it to rewrite the PNGs; the output is the same every run.
+//   draw_logo FACE.ttf LOGO.png MARK.png
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -20,6 +21,9 @@ using qb::print::Colour;
 using qb::print::Image;
 
 constexpr int kWidth = 669, kHeight = 269;
+constexpr int kMarkSize = 180;
+// The tile's side in the logo, where it sits at (16, 32).
+constexpr double kTile = 205;
 constexpr Colour kBrand{0x8B, 0x5C, 0xF6, 255};
 constexpr Colour kWhite{255, 255, 255, 255};
 constexpr Colour kSlate{0x8A, 0x85, 0x9E, 255};
@@ -84,20 +88,37 @@ bool Text(Image& img, FT_Face face, std::string_view text, int x, int baseline, 
   return true;
 }
 
+// The tile, and on it a ring with a tail: the mark, `scale` times its size
+// in the logo, its top-left corner at (x0, y0).
+void PaintMark(Image& img, double x0, double y0, double scale) {
+  auto at = [&](double v) { return v * scale; };
+  Paint(img, kBrand, [&](double x, double y) {
+    return RoundedBox(x, y, x0, y0, x0 + at(kTile), y0 + at(kTile), at(52));
+  });
+  Paint(img, kWhite, [&](double x, double y) {
+    return std::abs(std::hypot(x - x0 - at(98), y - y0 - at(98)) - at(52)) <= at(12) ||
+           ToSegment(x, y, x0 + at(120), y0 + at(124), x0 + at(154), y0 + at(160)) <= at(12);
+  });
+}
+
+bool Save(const Image& img, const char* path) {
+  auto png = qb::print::encodePNG(img);
+  if (!png) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: draw_logo FACE.ttf OUT.png\n", stderr);
+  if (argc != 4) {
+    std::fputs("usage: draw_logo FACE.ttf LOGO.png MARK.png\n", stderr);
     return 2;
   }
   auto img = Image::New(kWidth, kHeight);
   if (!img) return 1;
-  // The tile, and on it a ring with a tail: the mark.
-  Paint(*img, kBrand, [](double x, double y) { return RoundedBox(x, y, 16, 32, 221, 237, 52); });
-  Paint(*img, kWhite, [](double x, double y) {
-    return std::abs(std::hypot(x - 114, y - 130) - 52) <= 12 || ToSegment(x, y, 136, 156, 170, 192) <= 12;
-  });
+  PaintMark(*img, 16, 32, 1);
 
   FT_Library library;
   FT_Face face;
@@ -109,11 +130,10 @@ int main(int argc, char** argv) {
   const bool drawn = Text(*img, face, "Quarn", 252, 124, kBrand) && Text(*img, face, "Brenk", 252, 234, kSlate);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
-  if (!drawn) return 1;
+  if (!drawn || !Save(*img, argv[2])) return 1;
 
-  auto png = qb::print::encodePNG(*img);
-  if (!png) return 1;
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  return out ? 0 : 1;
+  auto mark = Image::New(kMarkSize, kMarkSize);
+  if (!mark) return 1;
+  PaintMark(*mark, 0, 0, kMarkSize / kTile);
+  return Save(*mark, argv[3]) ? 0 : 1;
 }

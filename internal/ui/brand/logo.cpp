@@ -1,6 +1,7 @@
 #include "internal/ui/brand/logo.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "internal/embed/file_tree.h"
 #include "internal/modules/print/render/image_decode.h"
@@ -11,11 +12,18 @@ namespace qb::brand {
 
 const embed::FileTree& BrandFiles();
 
-std::span<const std::uint8_t> LogoPNG() {
-  const auto file = BrandFiles().Find("logo.png");
+namespace {
+
+std::span<const std::uint8_t> BrandFile(std::string_view name) {
+  const auto file = BrandFiles().Find(name);
   if (!file) return {};
   return {reinterpret_cast<const std::uint8_t*>(file->data.data()), file->data.size()};
 }
+
+}  // namespace
+
+std::span<const std::uint8_t> LogoPNG() { return BrandFile("logo.png"); }
+std::span<const std::uint8_t> LogoMarkPNG() { return BrandFile("logo_mark.png"); }
 
 Logo::Logo(toolkit::WindowHost& host, std::span<const std::uint8_t> png) : host_(host) {
   auto image = print::decodeImage(png);

@@ -14,6 +14,8 @@ namespace qb::brand {
 
 // The product logo as embedded: a 669 x 269 PNG with alpha.
 std::span<const std::uint8_t> LogoPNG();
+// The logo mark alone, for narrow places: a 180 x 180 PNG with alpha.
+std::span<const std::uint8_t> LogoMarkPNG();
 
 // A screen's copy of the logo, decoded into a texture of its window once,
 // when the screen is built (UI thread); its texture is released with it.

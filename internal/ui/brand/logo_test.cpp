@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "internal/ui/toolkit/testing/headless.h"
@@ -14,13 +15,20 @@ using toolkit::Context;
 using toolkit::DrawnItem;
 using toolkit::Point;
 
-TEST(LogoTest, TheEmbeddedImageIs669By269WithAlpha) {
+TEST(LogoTest, TheEmbeddedImagesAreTheLogoAndItsSquareMarkWithAlpha) {
+  struct Case {
+    const char* name;
+    std::span<const std::uint8_t> png;
+    Point size;
+  };
   auto host = toolkit::testing::Headless::New({});
-  Logo logo(*host);
-  EXPECT_EQ(logo.Size(), (Point{669, 269}));
-  const auto png = LogoPNG();
-  ASSERT_GT(png.size(), 26u);
-  EXPECT_EQ(png[25], 6) << "colour type RGBA";
+  for (const Case& c : {Case{"logo", LogoPNG(), {669, 269}}, Case{"mark", LogoMarkPNG(), {180, 180}}}) {
+    SCOPED_TRACE(c.name);
+    Logo logo(*host, c.png);
+    EXPECT_EQ(logo.Size(), c.size);
+    ASSERT_GT(c.png.size(), 26u);
+    EXPECT_EQ(c.png[25], 6) << "colour type RGBA";
+  }
 }
 
 TEST(LogoTest, DrawnAtTheGivenWidthOrTheOfferedOneInProportion) {

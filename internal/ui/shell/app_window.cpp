@@ -29,7 +29,7 @@ AppWindow::AppWindow(AppWindowParts parts)
       pairingScreen_(std::move(parts.pairingScreen)),
       signInScreen_(std::move(parts.signInScreen)),
       sidebar_(NewSidebar(
-          parts.version, [this](const std::string& id) { switchPanel(id); }, [this] { toggleTheme(); })),
+          host_, parts.version, [this](const std::string& id) { switchPanel(id); }, [this] { toggleTheme(); })),
       activeID_(signIn_ ? "" : "dashboard"),
       modeSwitchAllowed_(!signIn_),
       isPaired_(parts.paired),

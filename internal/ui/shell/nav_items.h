@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/ui/components/motion.h"
+#include "internal/ui/shell/nav_icon_texture.h"
 #include "internal/ui/toolkit/clickable.h"
 
 namespace qb::shell {
@@ -35,9 +36,13 @@ struct NavItem {
   std::string Label;
   std::string PanelID;  // the screen it opens
   std::span<const std::byte> IconData;
-  int Badge = 0;  // below 1 shows none
+  NavIconTexture Icon;  // IconData decoded, once it is drawn
+  int Badge = 0;        // below 1 shows none
   toolkit::Clickable Click;
   components::InteractionMotion Motion;
+
+  // Both forms of the item call this before they draw it.
+  void ensureIcon(toolkit::TextureStore& textures) { Icon.Ensure(textures, IconData); }
 };
 
 // Fresh tables of the two modes: no badges, no click or hover state.

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
-#include "internal/ui/components/clickables.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/paint.h"
+#include "internal/ui/toolkit/window_host.h"
 
 namespace qb::shell {
+
+Sidebar::Sidebar(toolkit::WindowHost& host, SidebarImages images)
+    : host_(host), logo_(host, images.logo), iconLogo_(host, images.mark) {
+  NavList.SetAxis(toolkit::Axis::kVertical);
+}
 
 void Sidebar::SetMode(const AppMode& mode) {
   Mode = mode;
@@ -22,43 +27,72 @@ void Sidebar::SetBadge(std::string_view panelID, int count) {
   if (item != Items.end()) item->Badge = count;
 }
 
-// A stand-in for the sidebar's full drawing: the items' labels in a plain column.
-toolkit::Dimensions Sidebar::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
+void Sidebar::handleClicks(const toolkit::Context& ctx) {
+  // A callback may change the table, so the bound is read on every turn.
   for (std::size_t i = 0; i < Items.size(); ++i) {
     if (!Items[i].Click.Clicked(ctx)) continue;
     ActiveIndex = static_cast<int>(i);
     if (OnNavClick) OnNavClick(Items[i].PanelID);
   }
-
-  const int width = ctx.Dp(Collapsed ? kCollapsedWidthDp : kExpandedWidthDp);
-  const toolkit::LabelStyle style{.stack = toolkit::FontStack::kBody,
-                                  .color = components::PaletteFor(theme).TextPrimary};
-  int y = 0;
-  for (NavItem& item : Items) {
-    const toolkit::Constraints row{{width, 0}, {width, std::max(ctx.constraints.max.y - y, 0)}};
-    y += toolkit::Place(ctx, row, {0, y}, [&](toolkit::Context& c) {
-           return components::PointerClickable(
-               c, item.Click,
-               [&](toolkit::Context& lc) {
-                 return toolkit::Inset{.left = 16}.Layout(lc, [&](toolkit::Context& ic) {
-                   return toolkit::Align(ic, toolkit::Direction::kW, [&](toolkit::Context& tc) {
-                     return toolkit::LayoutLabel(tc, theme, style, item.Label);
-                   });
-                 });
-               },
-               item.Label);
-         }).size.y;
+  if (ThemeToggle.Clicked(ctx)) {
+    IsDark = !IsDark;
+    if (OnThemeToggle) OnThemeToggle();
   }
-  return {{width, std::max(y, ctx.constraints.min.y)}};
+  if (ModeSwitcher.Clicked(ctx)) {
+    const AppMode next(Mode == kToolsMode ? kCheckoutMode : kToolsMode);
+    SetMode(next);
+    if (OnModeSwitch) OnModeSwitch(next);
+    if (OnNavClick && !Items.empty()) OnNavClick(Items.front().PanelID);
+  }
+  if (SwitchUser.Clicked(ctx) && OnSwitchUser) OnSwitchUser();
+  if (SwitchStore.Clicked(ctx) && OnSwitchStore) OnSwitchStore();
+  if (ChangeMode.Clicked(ctx) && OnChangeMode) OnChangeMode();
+  if (UpdateInstallBtn.Clicked(ctx) && !UpdateInstalling && UpdateState == UpdateBannerState::kReady &&
+      OnUpdateInstall) {
+    OnUpdateInstall();
+  }
+  if (UpdateRetryBtn.Clicked(ctx) && UpdateState == UpdateBannerState::kFailed && OnUpdateRetry) OnUpdateRetry();
+  if (CollapseBtn.Clicked(ctx)) Collapsed = !Collapsed;
 }
 
-std::unique_ptr<Sidebar> NewSidebar(std::string version, Sidebar::NavClick onNavClick, Sidebar::Action onThemeToggle) {
-  auto sidebar = std::make_unique<Sidebar>();
+toolkit::Dimensions Sidebar::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  handleClicks(ctx);
+  const int width = ctx.Dp(Collapsed ? kCollapsedWidthDp : kExpandedWidthDp);
+  const int height = ctx.constraints.max.y;
+  toolkit::Fill(ctx, {0, 0, width, height}, components::PaletteFor(theme).SidebarBg);
+  const toolkit::Constraints own{{0, height}, {width, height}};
+  const toolkit::Dimensions drawn = toolkit::Place(ctx, own, {}, [&](toolkit::Context& c) {
+    return Collapsed ? layoutCollapsed(c, theme) : layoutExpanded(c, theme);
+  });
+  return {{width, std::max(drawn.size.y, ctx.constraints.min.y)}};
+}
+
+toolkit::Dimensions Sidebar::divider(toolkit::Context& ctx, toolkit::Color color) const {
+  const toolkit::Point size{ctx.constraints.max.x, ctx.Dp(1)};
+  toolkit::Fill(ctx, toolkit::Rect::FromSize({}, size), color);
+  return {size};
+}
+
+std::unique_ptr<Sidebar> NewSidebar(toolkit::WindowHost& host, std::string version, Sidebar::NavClick onNavClick,
+                                    Sidebar::Action onThemeToggle, SidebarImages images) {
+  auto sidebar = std::make_unique<Sidebar>(host, images);
   sidebar->SetMode(AppMode(kToolsMode));
   sidebar->Version = std::move(version);
   sidebar->OnNavClick = std::move(onNavClick);
   sidebar->OnThemeToggle = std::move(onThemeToggle);
   return sidebar;
+}
+
+std::string NavBadgeText(int badge) { return badge < 100 ? std::to_string(badge) : "99+"; }
+
+toolkit::Dimensions chevron(toolkit::Context& ctx, bool left, float sizeDp, float strokeDp, toolkit::Color color) {
+  const float s = static_cast<float>(ctx.Dp(sizeDp));
+  const float w = static_cast<float>(ctx.Dp(strokeDp));
+  const float tip = 0.6f * s - w / 2;
+  const toolkit::PointF leftward[] = {{tip, w / 2}, {w / 2, s / 2}, {tip, s - w / 2}};
+  const toolkit::PointF rightward[] = {{w / 2, w / 2}, {tip, s / 2}, {w / 2, s - w / 2}};
+  toolkit::StrokePath(ctx, left ? leftward : rightward, w, color);
+  return {{static_cast<int>(0.6f * s + 0.5f), static_cast<int>(s)}};
 }
 
 }  // namespace qb::shell

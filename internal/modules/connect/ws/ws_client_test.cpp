@@ -137,7 +137,11 @@ TEST_F(WSClientTest, BacksOffDoublingAndStartsOverAfterALongConnection) {
   ExpectBackoff(5, "16s", 16s, [&] { server_->OnWebSocket(kSocketPath); });
   ASSERT_TRUE(server_->WaitForSockets(1, 5s));
   ASSERT_TRUE(Eventually([&] { return ws_->State() == kStateConnected; }));
+  ASSERT_TRUE(clock_->BlockUntil(ctx_, 1)) << "the heartbeat's ticker";
   clock_->Advance(10min);  // the connection lives on
+  // Its heartbeat lands first: the fake backend's close may not cross an
+  // incoming frame.
+  ASSERT_TRUE(server_->WaitForFrames(0, 1, 5s));
   server_->Close(0, 1001, "going away");
   ExpectBackoff(6, "1s", 1s);
   EXPECT_TRUE(server_->WaitForSockets(2, 5s));
