@@ -114,23 +114,45 @@ Status drive(const PrintersScene& scene, SceneHands& hands) {
 
 std::span<const PrintersScene> PrintersScenes() { return kPrintersScenes; }
 
-Result<print::Image> ShootPrinters(const PrintersScene& scene, float density, bool dark) {
-  // The screen unsubscribes when the stage's window lets it go: the bus
-  // outlives the stage.
-  auto bus = std::make_shared<events::testing::RecordingBus>();
+// The bus outlives the stage, whose window holds the screen until the next
+// scene replaces it: the screen unsubscribes as it goes.
+class PrintersParts {
+ public:
+  std::shared_ptr<events::testing::RecordingBus> bus = std::make_shared<events::testing::RecordingBus>();
+  std::unique_ptr<ScreenStage> stage;
+  std::shared_ptr<print::PrinterRepo> repo;
+  std::unique_ptr<print::service::PrintService> service;
+  std::unique_ptr<toolkit::testing::Headless> ui;
+  shell::testing::HeldTasks tasks;
+};
+
+Result<std::unique_ptr<PrintersStage>> PrintersStage::New(float density) {
   auto stage = ScreenStage::New(kSizeDp, density);
   if (!stage) return Fail(stage.error());
-  ScreenStage& s = **stage;
-  if (scene.printers) {
-    if (auto added = addPrinters(s.Store()); !added) return Fail(added.error());
+  std::unique_ptr<PrintersStage> made(new PrintersStage());
+  made->parts_ = std::make_unique<PrintersParts>();
+  PrintersParts& p = *made->parts_;
+  p.stage = std::move(*stage);
+  p.repo = std::make_shared<print::PrinterRepo>(p.stage->Store(), p.stage->Clock());
+  p.service = std::make_unique<print::service::PrintService>(std::make_shared<SceneDriver>(), *p.repo, *p.bus,
+                                                             logging::Discard(), std::chrono::milliseconds(0),
+                                                             p.stage->Clock());
+  p.ui = toolkit::testing::Headless::New({.sizeDp = kSizeDp, .density = density});
+  return made;
+}
+
+PrintersStage::~PrintersStage() = default;
+
+Result<PrintersShots> PrintersStage::Shoot(const PrintersScene& scene) {
+  PrintersParts& p = *parts_;
+  if (auto emptied = p.stage->Store().Exec(Context::Background(), "DELETE FROM printers"); !emptied) {
+    return FailWrap(emptied.error(), "empty printers");
   }
-  auto repo = std::make_shared<print::PrinterRepo>(s.Store(), s.Clock());
-  print::service::PrintService service(std::make_shared<SceneDriver>(), *repo, *bus, logging::Discard(),
-                                       std::chrono::milliseconds(0), s.Clock());
-  auto ui = toolkit::testing::Headless::New({.sizeDp = kSizeDp, .density = density});
-  shell::testing::HeldTasks tasks;
+  if (scene.printers) {
+    if (auto added = addPrinters(p.stage->Store()); !added) return Fail(added.error());
+  }
   auto panel = print_panels::NewPrintersPanel(
-      {.printService = &service, .printerRepo = repo, .bus = bus, .window = ui.get(), .tasks = &tasks});
+      {.printService = p.service.get(), .printerRepo = p.repo, .bus = p.bus, .window = p.ui.get(), .tasks = &p.tasks});
   if (scene.banner >= 0) {
     const bool hosted = scene.banner % 2 == 0;
     const bool distributed = scene.banner < 2;
@@ -141,13 +163,17 @@ Result<print::Image> ShootPrinters(const PrintersScene& scene, float density, bo
         },
         [distributed] { return distributed; });
   }
-  s.Register(panel);
-  SceneHands hands(*panel, *ui, tasks);
+  p.stage->Register(panel);
+  SceneHands hands(*panel, *p.ui, p.tasks);
   if (auto driven = drive(scene, hands); !driven) return Fail(driven.error());
   const ScreenScene shown{scene.name, kSizeDp, "tools", "printers"};
-  auto shot = s.Shoot(shown, dark);
-  tasks.RunAll();
-  return shot;
+  auto light = p.stage->Shoot(shown, false);
+  p.tasks.RunAll();
+  if (!light) return Fail(light.error());
+  auto dark = p.stage->Shoot(shown, true);
+  p.tasks.RunAll();
+  if (!dark) return Fail(dark.error());
+  return PrintersShots{std::move(*light), std::move(*dark)};
 }
 
 }  // namespace qb::screens

@@ -22,8 +22,27 @@ struct PrintersScene {
 
 std::span<const PrintersScene> PrintersScenes();
 
-// Builds the scene over a stage of its own and shoots it in the light or
-// dark palette.
-[[nodiscard]] Result<print::Image> ShootPrinters(const PrintersScene& scene, float density, bool dark);
+// The scene in the light and in the dark palette.
+struct PrintersShots {
+  print::Image light;
+  print::Image dark;
+};
+
+class PrintersParts;
+
+// The Printers screen in the main layout of one window, made again for each
+// scene over the same database, whose printers the scene sets.
+class PrintersStage {
+ public:
+  [[nodiscard]] static Result<std::unique_ptr<PrintersStage>> New(float density);
+  ~PrintersStage();
+
+  [[nodiscard]] Result<PrintersShots> Shoot(const PrintersScene& scene);
+
+ private:
+  PrintersStage() = default;
+
+  std::unique_ptr<PrintersParts> parts_;
+};
 
 }  // namespace qb::screens

@@ -79,8 +79,18 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
   }
+  auto printersStage = screens::PrintersStage::New(density);
+  if (!printersStage) {
+    std::cerr << printersStage.error().Message() << "\n";
+    return 1;
+  }
   for (const screens::PrintersScene& scene : screens::PrintersScenes()) {
-    if (!save(scene.name, [&](bool dark) { return screens::ShootPrinters(scene, density, dark); })) return 1;
+    auto shots = (*printersStage)->Shoot(scene);
+    if (!shots) {
+      std::cerr << scene.name << ": " << shots.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
   }
   auto sidebarStage = screens::ScreenStage::NewSidebar(density);
   if (!sidebarStage) {

@@ -169,16 +169,22 @@ TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
 
 // Every state of the Printers screen shows on the palette's background,
 // each different from every other.
-TEST_P(ScreensGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
-  const bool dark = GetParam();
-  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
-  std::vector<std::pair<std::string_view, print::Image>> shots;
+TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
+  const char* skip = std::getenv("QB_SKIP_GUI");
+  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  auto stage = PrintersStage::New(1);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  std::vector<std::pair<std::string_view, PrintersShots>> shots;
   for (const PrintersScene& scene : PrintersScenes()) {
     SCOPED_TRACE(scene.name);
-    auto shot = ShootPrinters(scene, 1, dark);
+    auto shot = (*stage)->Shoot(scene);
     ASSERT_TRUE(shot) << shot.error().Message();
-    ExpectNear(shot->At(shot->Width() - 2, 2), p.Background, "beside the header");
-    for (const auto& [name, other] : shots) EXPECT_GT(Differing(*shot, other), 100) << "the same as " << name;
+    ExpectNear(shot->light.At(shot->light.Width() - 2, 2), components::kLightPalette.Background, "light");
+    ExpectNear(shot->dark.At(shot->dark.Width() - 2, 2), components::kDarkPalette.Background, "dark");
+    for (const auto& [name, other] : shots) {
+      EXPECT_GT(Differing(shot->light, other.light), 100) << "the same as " << name;
+      EXPECT_GT(Differing(shot->dark, other.dark), 100) << "the same as " << name;
+    }
     shots.emplace_back(scene.name, std::move(*shot));
   }
 }
