@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -457,8 +458,19 @@ class PrintersPanelCUPSTest : public PrintersPanelTest {
     std::string path = "/usr/sbin/" + name;
     return ::access(path.c_str(), X_OK) == 0 ? path : name;
   }
-  // The jobs the queue has completed, as lpstat lists them.
-  std::string Completed(const std::string& queue) { return Tool("lpstat", {"-W", "completed", "-o", queue}).combined; }
+  // The sizes of the jobs the queue has completed, as lpstat lists
+  // them ("<queue>-<n> <user> <bytes, in whole kilobytes> <date>").
+  std::vector<long> CompletedSizes(const std::string& queue) {
+    std::istringstream listing(Tool("lpstat", {"-W", "completed", "-o", queue}).combined);
+    std::vector<long> sizes;
+    std::string job, user;
+    long bytes = 0;
+    for (std::string line; std::getline(listing, line);) {
+      std::istringstream fields(line);
+      if (fields >> job >> user >> bytes && job.starts_with(queue + "-")) sizes.push_back(bytes);
+    }
+    return sizes;
+  }
 
   print::testing::CUPSScheduler scheduler_;
   std::vector<std::string> queues_;
@@ -528,8 +540,11 @@ TEST_F(PrintersPanelCUPSTest, ATestPrintReachesTheQueueAndAMissingQueueFails) {
   Frame();
   EXPECT_TRUE(Shows("Test print sent"));
   EXPECT_EQ(TextItem("Test print sent")->color, kGreen);
-  EXPECT_TRUE(testsupport::Eventually([&] { return Completed(queues_[0]).find(queues_[0] + "-") != std::string::npos; }))
-      << "the job completed on the queue: " << Completed(queues_[0]);
+  // Raw queues print through no filter, so a file: device keeps nothing;
+  // the scheduler's record of the finished job tells what it printed.
+  EXPECT_TRUE(testsupport::Eventually([&] { return CompletedSizes(queues_[0]).size() == 1; }, 30s));
+  ASSERT_EQ(CompletedSizes(queues_[0]).size(), 1u);
+  EXPECT_GT(CompletedSizes(queues_[0])[0], 0) << "the page's bytes reached the queue";
 
   Click("Test Print", 0);
   tasks_.RunAll();
