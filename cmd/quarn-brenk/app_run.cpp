@@ -166,6 +166,7 @@ Result<std::unique_ptr<compose::ComposedWindow>> WindowedRun::MakeWindow(clock::
                                 .EventBus = deps.EventBus,
                                 .Config = deps.Config,
                                 .Logger = Log(),
+                                .LogLevel = deps.LogLevel,
                                 .Version = DisplayVersion(build::kVersion, build::kCommit),
                                 .StartTime = start_time,
                                 .OnClose = [this] { OnClose(); },

@@ -9,15 +9,16 @@
 namespace qb::config {
 namespace {
 
-[[nodiscard]] Status writePersistedKeys(const Store& store, const std::string& path, std::string text) {
+[[nodiscard]] Status writePersistedKeys(const Store& store, const std::string& path, std::string_view text) {
+  std::vector<TOMLAssignment> assignments;
   for (const KeySpec& spec : Keys()) {
     if (!spec.persisted) continue;
     auto value = store.find(spec.key);
     if (value == store.end()) continue;
     auto [section, key] = splitSectionKey(spec.key);
-    text = setTOMLValue(text, section, key, value->second);
+    assignments.push_back({std::move(section), std::move(key), value->second});
   }
-  return writeConfigText(path, text);
+  return writeConfigText(path, setTOMLValues(text, assignments));
 }
 
 }  // namespace
@@ -31,11 +32,11 @@ namespace {
   if (path.empty()) return Ok();
   auto text = fsx::ReadFile(path);
   if (!text) return writeFromTemplate(store, path);
-  return writePersistedKeys(store, path, std::move(*text));
+  return writePersistedKeys(store, path, *text);
 }
 
 [[nodiscard]] Status writeFromTemplate(const Store& store, const std::string& path) {
-  return writePersistedKeys(store, path, std::string(ConfigTemplate()));
+  return writePersistedKeys(store, path, ConfigTemplate());
 }
 
 }  // namespace qb::config

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -188,6 +189,55 @@ std::string setTOMLValue(std::string_view text, std::string_view section, std::s
   std::string out(text);
   if (!out.empty() && out.back() != '\n') out.push_back('\n');
   return out + fmt::format("\n[{}]\n{} = {}\n", section, key, formatted);
+}
+
+namespace {
+
+std::string setOneByOne(std::string_view text, const std::vector<TOMLAssignment>& assignments) {
+  std::string out(text);
+  for (const TOMLAssignment& assignment : assignments) {
+    out = setTOMLValue(out, assignment.section, assignment.key, assignment.value);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string setTOMLValues(std::string_view text, const std::vector<TOMLAssignment>& assignments) {
+  const std::vector<TOMLStatement> statements = ScanTOML(text);
+  // By where the value starts: a key given twice keeps its last value.
+  struct Replacement {
+    std::size_t end;
+    std::string value;
+  };
+  std::map<std::size_t, Replacement> replacements;
+  std::vector<const TOMLAssignment*> missing;
+  for (const TOMLAssignment& assignment : assignments) {
+    const TOMLStatement* found = FindValue(statements, TargetPath(assignment.section, assignment.key));
+    if (!found) {
+      missing.push_back(&assignment);
+      continue;
+    }
+    // As in setTOMLValue: outside an inline table the rest of the value's
+    // last line goes with it.
+    std::size_t end = found->value_end;
+    if (!found->in_inline_table) end = std::min(text.find('\n', found->value_end), text.size());
+    replacements.insert_or_assign(found->value_begin, Replacement{end, formatTOMLValue(assignment.value)});
+  }
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& [begin, replacement] : replacements) {
+    // Damaged text whose values share a line: the edits one by one.
+    if (begin < at) return setOneByOne(text, assignments);
+    out += text.substr(at, begin - at);
+    out += replacement.value;
+    at = replacement.end;
+  }
+  out += text.substr(at);
+  for (const TOMLAssignment* assignment : missing) {
+    out = setTOMLValue(out, assignment->section, assignment->key, assignment->value);
+  }
+  return out;
 }
 
 }  // namespace qb::config

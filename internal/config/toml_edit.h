@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "internal/config/value.h"
 
@@ -33,5 +34,17 @@ std::optional<std::string_view> findTOMLValue(std::string_view text, std::string
 // are never edited.
 std::string setTOMLValue(std::string_view text, std::string_view section, std::string_view key,
                          const Value& value);
+
+// One key's new value.
+struct TOMLAssignment {
+  std::string section;
+  std::string key;
+  Value value;
+};
+
+// The text setTOMLValue gives for each assignment in turn, at the cost of
+// one scan: the keys the text holds take their values in that scan, the
+// others are added after it.
+std::string setTOMLValues(std::string_view text, const std::vector<TOMLAssignment>& assignments);
 
 }  // namespace qb::config

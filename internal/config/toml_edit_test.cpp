@@ -1,4 +1,5 @@
 #include "internal/config/toml_edit.h"
+#include "internal/config/template.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,33 @@ TEST(SetTOMLValueTest, InlineTableForms) {
     toml::table parsed;
     ASSERT_NO_THROW(parsed = toml::parse(edited)) << c.name;
     EXPECT_EQ(parsed["app"]["device_id"].value<std::string>(), "X") << c.name;
+  }
+}
+
+// The batch gives what the edits one after another give: keys held and
+// missing, in sections, dotted, inline, multi-line and in damaged text.
+TEST(SetTOMLValuesTest, GivesWhatTheEditsOneByOneGive) {
+  const std::vector<TOMLAssignment> assignments = {
+      {"app", "device_id", std::string("X")},  {"app", "log_level", std::string("warn")},
+      {"ui", "theme", std::string("dark")},    {"print", "max_retries", std::int64_t{7}},
+      {"scale", "enabled", true},              {"incoming_orders", "sound_volume", 0.5},
+      {"ui", "theme", std::string("light")},
+  };
+  const std::string texts[] = {
+      "",
+      "[app]\ndevice_id = \"\" # id\nlog_level = 'info'\n\n[ui]\ntheme = \"light\"\n",
+      "app.device_id = \"\"\napp . log_level = 'info'\n[ui]\ntheme = 1\n",
+      "app={log_level='info',device_id='',data_dir=\"\"}\n[ui]\n",
+      "[app]\ndevice_id = \"\"\"\nold\n\"\"\" # c\nz = 1\n[print]\nmax_retries = 20\n",
+      "[app]\nlist = [1,\ndevice_id = \"\"\n",
+      "\x01\xff[[\n=\n\"\n\x27\x27\x27",
+      "[ui]\ntheme = \"light\" log_level = 'x'\n",
+      std::string(ConfigTemplate()),
+  };
+  for (const std::string& text : texts) {
+    std::string oneByOne = text;
+    for (const TOMLAssignment& a : assignments) oneByOne = setTOMLValue(oneByOne, a.section, a.key, a.value);
+    EXPECT_EQ(setTOMLValues(text, assignments), oneByOne) << text;
   }
 }
 

@@ -34,7 +34,15 @@ class CommandDesktop final : public Desktop {
   }
 
   Result<std::string> OpenFileDialog(std::string_view prompt, const std::vector<std::string>& types) override {
-    process::Command command = commands_.chooser(prompt, types);
+    return Choose(commands_.chooser(prompt, types));
+  }
+
+  Result<std::string> OpenFolderDialog(std::string_view prompt) override {
+    return Choose(commands_.folderChooser(prompt));
+  }
+
+ private:
+  Result<std::string> Choose(const process::Command& command) {
     auto output = launcher_->Run(command);
     if (!output) return FailWrap(output.error(), command.program);
     if (output->Success()) return std::string(TrimSpace(output->combined));
@@ -43,7 +51,6 @@ class CommandDesktop final : public Desktop {
     return FailWrap(ExitError(*output), command.program);
   }
 
- private:
   Status Open(std::string_view target) {
     return launcher_->Start({.program = commands_.opener, .args = {std::string(target)}});
   }
@@ -54,9 +61,13 @@ class CommandDesktop final : public Desktop {
 
 }  // namespace
 
-DesktopCommands DarwinCommands() { return {.opener = "open", .chooser = OsascriptChooser}; }
+DesktopCommands DarwinCommands() {
+  return {.opener = "open", .chooser = OsascriptChooser, .folderChooser = OsascriptFolderChooser};
+}
 
-DesktopCommands XdgCommands() { return {.opener = "xdg-open", .chooser = ZenityChooser}; }
+DesktopCommands XdgCommands() {
+  return {.opener = "xdg-open", .chooser = ZenityChooser, .folderChooser = ZenityFolderChooser};
+}
 
 std::unique_ptr<Desktop> NewDesktop() {
 #ifdef __APPLE__

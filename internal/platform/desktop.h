@@ -27,12 +27,16 @@ class Desktop {
   // "png"; none means any). Blocks until the chooser closes, so callers run
   // it off the UI thread. A cancelled chooser gives "" and no error.
   [[nodiscard]] virtual Result<std::string> OpenFileDialog(std::string_view prompt, const std::vector<std::string>& types) = 0;
+  // The same chooser in its folder form: the chosen folder's path, "" when
+  // cancelled.
+  [[nodiscard]] virtual Result<std::string> OpenFolderDialog(std::string_view prompt) = 0;
 };
 
 // The commands one platform's desktop services run.
 struct DesktopCommands {
   std::string opener;  // given the URL or path as its only argument
   std::function<process::Command(std::string_view prompt, const std::vector<std::string>& types)> chooser;
+  std::function<process::Command(std::string_view prompt)> folderChooser;
 };
 
 // open and osascript.

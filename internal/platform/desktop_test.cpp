@@ -116,6 +116,10 @@ TEST(DesktopTest, FileDialogOutcomes) {
     launcher->reply = c.reply;
     auto chosen = NewDesktop(launcher, c.commands)->OpenFileDialog("Select Sound File", {"wav", "mp3"});
     EXPECT_EQ(chosen, c.chosen) << c.commands.opener << " " << (c.reply ? c.reply->exit_code : -2);
+    // The folder form reads its chooser's outcome the same way.
+    launcher->reply = c.reply;
+    EXPECT_EQ(NewDesktop(launcher, c.commands)->OpenFolderDialog("Select Data Directory"), c.chosen);
+    EXPECT_EQ(launcher->ran.back().args, c.commands.folderChooser("Select Data Directory").args);
   }
 }
 

@@ -6,6 +6,9 @@ namespace qb::platform {
 namespace {
 
 std::string Prompt(std::string_view prompt) { return prompt.empty() ? "Select a file" : std::string(prompt); }
+std::string FolderPrompt(std::string_view prompt) {
+  return prompt.empty() ? "Select a folder" : std::string(prompt);
+}
 
 // An AppleScript string literal, so the text stays data and never becomes script.
 std::string AppleScriptString(std::string_view text) {
@@ -43,6 +46,19 @@ process::Command ZenityChooser(std::string_view prompt, const std::vector<std::s
     command.args.push_back(fmt::format("--file-filter={} | {}", fmt::join(types, " "), fmt::join(patterns, " ")));
   }
   return command;
+}
+
+std::string ChooseFolderScript(std::string_view prompt) {
+  return fmt::format("set f to choose folder with prompt {}\nreturn POSIX path of f",
+                     AppleScriptString(FolderPrompt(prompt)));
+}
+
+process::Command OsascriptFolderChooser(std::string_view prompt) {
+  return {.program = "osascript", .args = {"-e", ChooseFolderScript(prompt)}};
+}
+
+process::Command ZenityFolderChooser(std::string_view prompt) {
+  return {.program = "zenity", .args = {"--file-selection", "--directory", "--title=" + FolderPrompt(prompt)}};
 }
 
 }  // namespace qb::platform

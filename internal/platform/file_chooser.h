@@ -17,4 +17,9 @@ process::Command OsascriptChooser(std::string_view prompt, const std::vector<std
 // zenity's file selection with one filter for the given types.
 process::Command ZenityChooser(std::string_view prompt, const std::vector<std::string>& types);
 
+// The folder forms; an empty prompt becomes "Select a folder".
+std::string ChooseFolderScript(std::string_view prompt);
+process::Command OsascriptFolderChooser(std::string_view prompt);
+process::Command ZenityFolderChooser(std::string_view prompt);
+
 }  // namespace qb::platform

@@ -52,5 +52,16 @@ TEST(FileChooserTest, ZenityArguments) {
   }
 }
 
+// The folder forms: prompt as data, and zenity's directory selection.
+TEST(FileChooserTest, FolderForms) {
+  EXPECT_EQ(ChooseFolderScript(""), "set f to choose folder with prompt \"Select a folder\"\nreturn POSIX path of f");
+  EXPECT_EQ(ChooseFolderScript(R"(Pick "it")"), "set f to choose folder with prompt \"Pick \\\"it\\\"\"\nreturn POSIX path of f");
+  EXPECT_THAT(OsascriptFolderChooser("Select Data Directory").args,
+              ElementsAre("-e", ChooseFolderScript("Select Data Directory")));
+  process::Command zenity = ZenityFolderChooser("--help");
+  EXPECT_EQ(zenity.program, "zenity");
+  EXPECT_THAT(zenity.args, ElementsAre("--file-selection", "--directory", "--title=--help"));
+}
+
 }  // namespace
 }  // namespace qb::platform

@@ -5,6 +5,7 @@
 #include "internal/modules/print/service/print_service.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/ui/shell/app_window.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
@@ -163,7 +164,7 @@ Result<PrintersShots> PrintersStage::Shoot(const PrintersScene& scene) {
         },
         [distributed] { return distributed; });
   }
-  p.stage->Register(panel);
+  p.stage->App().RegisterPanel(panel);
   SceneHands hands(*panel, *p.ui, p.tasks);
   if (auto driven = drive(scene, hands); !driven) return Fail(driven.error());
   const ScreenScene shown{scene.name, kSizeDp, "tools", "printers"};

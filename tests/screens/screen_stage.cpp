@@ -7,6 +7,8 @@
 #include "internal/clock/task_pool.h"
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
 #include "internal/platform/desktop.h"
 #include "internal/platform/key_store.h"
@@ -30,6 +32,8 @@
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/testing/probe.h"
 #include "internal/ui/toolkit/window.h"
 
 namespace qb::screens {
@@ -40,6 +44,17 @@ constexpr ScreenScene kScenes[] = {
     {"tools-dashboard-figures", {1280, 800}, "tools", "dashboard", true},
     {"tools-printers", {1280, 800}, "tools", "printers"},
     {"checkout", {1280, 800}, "checkout", "checkout"},
+};
+
+using RegisterState = RegisterScene::State;
+constexpr RegisterScene kRegisterScenes[] = {
+    {"register-browsing", {1280, 800}, RegisterState::kBrowsing},
+    {"register-browsing-narrow", {1000, 700}, RegisterState::kBrowsing},
+    {"register-searching", {1280, 800}, RegisterState::kSearching},
+    {"register-loading", {1280, 800}, RegisterState::kLoading},
+    {"register-error", {1280, 800}, RegisterState::kError},
+    {"register-no-result", {1280, 800}, RegisterState::kNoResult},
+    {"register-missed-barcode", {1280, 800}, RegisterState::kMissedBarcode},
 };
 
 constexpr ModeScene kModeScenes[] = {
@@ -87,6 +102,7 @@ class InlineTasks final : public clock::TaskRunner {
 
 std::span<const ScreenScene> Scenes() { return kScenes; }
 std::span<const ModeScene> ModeScenes() { return kModeScenes; }
+std::span<const RegisterScene> RegisterScenes() { return kRegisterScenes; }
 std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
 std::span<const SidebarScene> SidebarScenes() { return kSidebarScenes; }
 
@@ -153,8 +169,6 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, flo
   return stage;
 }
 
-void ScreenStage::Register(std::shared_ptr<shell::Panel> panel) { app_->RegisterPanel(std::move(panel)); }
-
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene, float density) {
   auto stage = Open(scene.sizeDp, density);
   if (!stage) return stage;
@@ -182,6 +196,103 @@ ScreenStage::~ScreenStage() {
   db_.reset();
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+}
+
+namespace {
+
+checkout::SearchResult shelfItem(std::string id, std::string name, std::string price, std::string category,
+                                 checkout::StockStatus stock, std::string available) {
+  return {.PublicID = std::move(id), .Name = std::move(name), .Price = std::move(price), .Currency = "NGN",
+          .Category = std::move(category), .StockStatus = stock, .AvailableStock = std::move(available)};
+}
+
+// A small shop's shelf: prices, stock classes, a variable price and an
+// on-demand item.
+std::vector<checkout::SearchResult> shelf() {
+  using checkout::StockStatus;
+  std::vector<checkout::SearchResult> items = {
+      shelfItem("p1", "Cola 50cl", "450", "Cold drinks", StockStatus::kInStock, "36"),
+      shelfItem("p2", "Cocoa Tin", "3200.50", "Hot drinks", StockStatus::kLowStock, "3"),
+      shelfItem("p3", "Coffee Beans 1kg", "12500", "Hot drinks", StockStatus::kOutOfStock, "0"),
+      shelfItem("p4", "Croissant", "900", "Bakery", StockStatus::kInStock, "12"),
+      shelfItem("p5", "Cheddar by weight", "0", "Deli", StockStatus::kInStock, ""),
+      shelfItem("p6", "Fresh Juice", "1500", "Cold drinks", StockStatus::kInStock, ""),
+      shelfItem("p7", "Plantain Chips", "600", "Snacks", StockStatus::kInStock, "48"),
+  };
+  items[4].VariablePrice = true;
+  items[5].OnDemand = true;
+  return items;
+}
+
+std::vector<checkout::CheckoutCategory> shelfCategories() {
+  std::vector<checkout::CheckoutCategory> categories;
+  std::int64_t id = 0;
+  for (const char* name : {"Bakery", "Cold drinks", "Deli", "Hot drinks", "Snacks"}) {
+    categories.push_back({.ID = ++id, .Name = name, .Slug = "", .ChildIDs = {}});
+  }
+  return categories;
+}
+
+// The screen as the scene's state leaves it.
+void stageRegister(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterState state,
+                   clock::Clock& clock) {
+  using Probe = checkout_panel::CheckoutPanelProbe;
+  Probe::SkipFirstFrameWork(panel);
+  std::vector<checkout::SearchResult> items = shelf();
+  Probe::Show(panel, shelfCategories(), items);
+  Probe::Feed(panel).endSync(clock.Now() - std::chrono::minutes(4));
+  toolkit::Editor& field = Probe::SearchField(panel).Editor;
+  switch (state) {
+    case RegisterState::kBrowsing:
+      cart.AddItem(items[0]);
+      cart.AddItem(items[0]);
+      Probe::SetScanFlash(panel, "Added Cola 50cl · 2 in cart");
+      break;
+    case RegisterState::kSearching:
+      field.SetText("co");
+      Probe::Show(panel, shelfCategories(), {items[0], items[1], items[2]});
+      Probe::Highlight(panel, 1);
+      break;
+    case RegisterState::kLoading:
+      field.SetText("cola");
+      Probe::Feed(panel).startSearch("cola");
+      break;
+    case RegisterState::kError:
+      field.SetText("cola");
+      Probe::Show(panel, shelfCategories(), {});
+      Probe::Feed(panel).setSearchErr("browse local checkout catalog: database is locked");
+      break;
+    case RegisterState::kNoResult:
+      field.SetText("zebra");
+      Probe::Show(panel, shelfCategories(), {});
+      break;
+    case RegisterState::kMissedBarcode:
+      Probe::Show(panel, shelfCategories(), {});
+      Probe::Feed(panel).setBarcodeMiss("5901234123457");
+      break;
+  }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScene& scene, float density) {
+  auto stage = Open(scene.sizeDp, density);
+  if (!stage) return stage;
+  auto& s = **stage;
+  shell::AppWindowParts parts = s.Parts();
+  s.tasks_ = std::make_unique<InlineTasks>();
+  parts.tasks = s.tasks_.get();
+  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
+  for (const shell::ScreenInfo& screen : shell::kScreens) {
+    if (screen.ID != "checkout") s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
+  }
+  s.checkout_ = checkout::NewModule(nullptr, nullptr);
+  auto panel = checkout_panel::NewCheckoutPanel(
+      s.checkout_, {.window = s.window_.get(), .tasks = s.tasks_.get(), .clock = &s.clock_}, logging::Discard(),
+      nullptr);
+  stageRegister(*panel, *s.checkout_->Cart(), scene.state, s.clock_);
+  s.app_->RegisterPanel(std::move(panel));
+  return stage;
 }
 
 // Two printers, and today's label jobs: printed, failed and waiting.

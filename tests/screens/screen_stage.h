@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -15,6 +16,9 @@ namespace qb::clock {
 class TaskPool;
 class TaskRunner;
 }  // namespace qb::clock
+namespace qb::checkout {
+class Module;
+}
 namespace qb::connect {
 class Module;
 }
@@ -32,7 +36,6 @@ class Headless;
 }
 namespace qb::shell {
 class AppWindow;
-class Panel;
 struct AppWindowParts;
 class QuarnTheme;
 }  // namespace qb::shell
@@ -91,6 +94,15 @@ struct SidebarScene {
 };
 
 std::span<const SidebarScene> SidebarScenes();
+// The register screen in checkout mode, its catalogue pane in one state.
+struct RegisterScene {
+  enum class State : std::uint8_t { kBrowsing, kSearching, kLoading, kError, kNoResult, kMissedBarcode };
+  std::string_view name;
+  toolkit::Point sizeDp;
+  State state;
+};
+
+std::span<const RegisterScene> RegisterScenes();
 
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
@@ -119,13 +131,17 @@ class ScreenStage {
   // made for the scene, in the main layout.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(float density);
   [[nodiscard]] Result<print::Image> ShootSidebar(const SidebarScene& scene, bool dark);
+  // The window in checkout mode on the register, over a checkout engine that
+  // has not started: the scene's catalogue state is staged into the screen.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
 
   shell::QuarnTheme& Theme() { return *theme_; }
+  // The shell, for a stage that shows a screen of its own in it.
+  shell::AppWindow& App() { return *app_; }
   // For scenes of a screen built over the stage's own parts: its database
-  // and clock, and the screen registered in its placeholder's stead.
+  // and clock.
   store::SQLiteStore& Store() { return *db_; }
   clock::FakeClock& Clock() { return clock_; }
-  void Register(std::shared_ptr<shell::Panel> panel);
 
  private:
   ScreenStage() = default;
@@ -143,6 +159,7 @@ class ScreenStage {
   std::unique_ptr<clock::TaskPool> writes_;
   std::unique_ptr<fakes::HttpFake> backend_;
   std::shared_ptr<connect::Module> module_;
+  std::shared_ptr<checkout::Module> checkout_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::unique_ptr<clock::TaskRunner> attempts_;
   std::unique_ptr<platform::Desktop> desktop_;

@@ -1,8 +1,9 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
-// main layout's screens, then the mode choice and the pairing screens, then
-// the sidebar's states), and
+// main layout's screens, the register's catalogue states, then the mode
+// choice, the pairing and the settings screens, then the sidebar's states),
+// and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
+#include "tests/screens/settings_stage.h"
 
 int main(int argc, char** argv) {
   using namespace qb;
@@ -63,6 +65,15 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(scene, dark); })) return 1;
   }
+  for (const screens::RegisterScene& scene : screens::RegisterScenes()) {
+    auto stage = screens::ScreenStage::NewRegister(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    const screens::ScreenScene shown{scene.name, scene.sizeDp, "checkout", "checkout"};
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
+  }
   for (const screens::ModeScene& scene : screens::ModeScenes()) {
     auto stage = screens::ScreenStage::NewMode(scene, density);
     if (!stage) {
@@ -91,6 +102,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
+  }
+  for (const screens::SettingsScene& scene : screens::SettingsScenes()) {
+    auto stage = screens::SettingsStage::New(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(dark); })) return 1;
   }
   auto sidebarStage = screens::ScreenStage::NewSidebar(density);
   if (!sidebarStage) {

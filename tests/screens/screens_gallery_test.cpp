@@ -13,6 +13,7 @@
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
+#include "tests/screens/settings_stage.h"
 
 namespace qb::screens {
 namespace {
@@ -189,6 +190,47 @@ TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
   }
 }
 
+// The register's catalogue states: the cart pane on the right in the
+// surface colour, the cards from the top of the results column or, without
+// cards, the state's text in its middle; the failed browse in the danger
+// colour.
+TEST_P(ScreensGalleryTest, TheRegisterShowsItsCatalogueStates) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  using State = RegisterScene::State;
+  for (const RegisterScene& scene : RegisterScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewRegister(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot({scene.name, scene.sizeDp, "checkout", "checkout"}, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int right = shot->Width() - m.Dp(16);
+    ExpectNear(shot->At(right - m.Dp(60), shot->Height() / 2), p.Surface, "the cart pane");
+    // The results column: past the sidebar, the inset and the category column.
+    const int left = m.Dp(shell::Sidebar::kCollapsedWidthDp + 16 + 136 + 12) + 4;
+    const int middle = shot->Height() / 2;
+    const bool cards = scene.state == State::kBrowsing || scene.state == State::kSearching;
+    const toolkit::Rect top{left, m.Dp(90), left + m.Dp(300), m.Dp(150)};
+    const toolkit::Rect centre{left, middle - m.Dp(40), right - m.Dp(420), middle + m.Dp(40)};
+    EXPECT_EQ(toolkit::testing::HasInk(*shot, top, p.Background), cards) << "a card at the top";
+    // Three search results end above the middle; the shelf's seven reach it.
+    EXPECT_EQ(toolkit::testing::HasInk(*shot, centre, p.Background), scene.state != State::kSearching)
+        << "the middle";
+    if (scene.state != State::kError) continue;
+    bool danger = false;
+    for (int y = centre.y0; y < centre.y1 && !danger; ++y) {
+      for (int x = centre.x0; x < centre.x1 && !danger; ++x) {
+        const print::Colour c = shot->At(x, y);
+        danger = std::abs(c.r - components::StatusDanger.r) < 12 && std::abs(c.g - components::StatusDanger.g) < 12 &&
+                 std::abs(c.b - components::StatusDanger.b) < 12;
+      }
+    }
+    EXPECT_TRUE(danger) << "the error text";
+  }
+}
+
 // Pixels of exactly this colour within `area`.
 int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) {
   int n = 0;
@@ -199,6 +241,39 @@ int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) 
     }
   }
   return n;
+}
+
+// Pixels of exactly that colour anywhere in the shot.
+int CountOf(const print::Image& shot, toolkit::Color colour) {
+  return CountColour(shot, {0, 0, shot.Width(), shot.Height()}, colour);
+}
+
+// The settings screen at its defaults, and each state changing what it
+// shows: the amber banner and the red or green status line, the amber
+// confirmation, the running rename, the unpaired form.
+TEST_P(ScreensGalleryTest, TheSettingsScreenShowsItsStates) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const SettingsScene& scene : SettingsScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = SettingsStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(shot->Width() - 4, shot->Height() - 4), p.Background, "the page's background");
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), SettingsScenes().size());
+  const print::Image& defaults = shots.at("settings");
+  EXPECT_EQ(CountOf(defaults, components::AccentAmber), 0);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentRed), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentAmber), 20);
+  EXPECT_GT(CountOf(shots.at("settings-restart-success"), components::AccentEmerald), 20);
+  EXPECT_GT(CountOf(shots.at("settings-unpair-confirm"), components::AccentAmber), 20);
+  for (const char* name : {"settings-saving", "settings-unpaired"}) {
+    EXPECT_GT(Differing(shots.at(name), defaults), 200) << name;
+  }
 }
 
 // Each sidebar scene at its width in its own fill beside the divider; the

@@ -54,6 +54,7 @@ class RecordingDesktop final : public platform::Desktop {
   Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override {
     return Fail("not offered");
   }
+  Result<std::string> OpenFolderDialog(std::string_view) override { return Fail("not offered"); }
   std::vector<std::string> Opened() const {
     std::lock_guard lock(mu_);
     return urls_;

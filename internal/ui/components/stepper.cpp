@@ -42,6 +42,9 @@ ButtonColours StepColours(const Theme& theme, bool disabled) {
 void Stepper::setEditorText() { editor.SetText(std::to_string(Value)); }
 
 void Stepper::syncEditor() {
+  // The editor shows the value already: a value set outside the bounds is
+  // shown as it is; only a typed number is brought within them.
+  if (editor.Text() == std::to_string(Value)) return;
   if (std::optional<int> n = ReadNumber(editor.Text())) {
     const int clamped = std::clamp(*n, Min, std::max(Min, Max));
     if (clamped != Value) {

@@ -11,7 +11,9 @@ namespace qb::components {
 
 // A whole number between Min and Max (within 0 to 9999) with a "−" button,
 // the typed number and a "+" button. The owner sets Value, Min and Max
-// before the first Layout and afterwards only reads Value.
+// before the first Layout and afterwards only reads Value. A Value set
+// outside the bounds is shown unchanged: "−" still lowers one above Max,
+// "+" does nothing, and a typed number is taken only within the bounds.
 class Stepper {
  public:
   int Value = 0;

@@ -119,7 +119,7 @@ TEST(StepperTest, TypedNumbersApplyInRangeAndAreClampedOnEnterOrFocusLoss) {
   }
 }
 
-TEST(StepperTest, AFifthDigitIsRefusedAndAStartOutsideTheBoundsIsClamped) {
+TEST(StepperTest, AFifthDigitIsRefusedAndAStartOutsideTheBoundsIsShownUnchanged) {
   StepperFrame wide(1234, 0, 9999);
   wide.Frame();
   wide.FocusNumber();
@@ -128,10 +128,26 @@ TEST(StepperTest, AFifthDigitIsRefusedAndAStartOutsideTheBoundsIsClamped) {
   ASSERT_TRUE(wide.f.Driver().Record().textInput);
   EXPECT_EQ(wide.f.Driver().Record().textInput->kind, toolkit::InputKind::kNumber) << "a number keyboard";
 
+  // A number from elsewhere above the maximum: no change is reported, "+"
+  // does nothing and "−" lowers it.
   StepperFrame high(150, 0, 120);
   high.Frame();
-  EXPECT_EQ(high.stepper.Value, 120);
+  EXPECT_EQ(high.stepper.Value, 150);
+  EXPECT_FALSE(high.stepper.Changed());
+  EXPECT_EQ(high.Shown(), "150");
+  high.ClickPlus();
+  EXPECT_EQ(high.stepper.Value, 150);
+  EXPECT_FALSE(high.stepper.Changed());
+  high.ClickMinus();
+  EXPECT_EQ(high.stepper.Value, 149);
   EXPECT_TRUE(high.stepper.Changed());
+  // A typed number still comes within the bounds on focus loss.
+  high.FocusNumber();
+  high.Empty();
+  high.Type("999");
+  high.f.Driver().Click({390, 290});
+  high.Frame();
+  EXPECT_EQ(high.stepper.Value, 120);
   EXPECT_EQ(high.Shown(), "120");
 }
 

@@ -41,6 +41,8 @@ struct AppWindowConfig {
   std::shared_ptr<events::Bus> EventBus;
   std::shared_ptr<config::Provider> Config;
   logging::Logger Logger = logging::Discard();
+  // The level the program's logger filters by; the settings screen changes it.
+  std::shared_ptr<logging::LevelVar> LogLevel;
   std::string Version;  // the display version
   clock::SystemTime StartTime{};
   std::function<void()> OnClose;  // called last by the window's shutdown

@@ -12,6 +12,7 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/fsx/files.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/auth_state.h"
@@ -27,8 +28,11 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/ui/shell/theme.h"
@@ -229,6 +233,30 @@ TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {
   EXPECT_EQ(window.activeID(), "printers");
 }
 
+// With the checkout module the register is the "checkout" screen, and
+// checkout mode opens on it; without, a placeholder keeps its place.
+TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
+  for (bool withCheckout : {false, true}) {
+    SCOPED_TRACE(withCheckout);
+    shell::AppWindow& window = Make({.checkout = withCheckout});
+    std::shared_ptr<shell::Panel> screen;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "checkout") screen = panel;
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(dynamic_cast<checkout_panel::CheckoutPanel*>(screen.get()) != nullptr, withCheckout);
+    Frame();
+    ClickOn("Checkout");
+    Frame();
+    Frame();
+    EXPECT_EQ(window.activeID(), "checkout");
+    EXPECT_EQ(Shows("Search products or scan barcode…"), withCheckout);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
 TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
   shell::AppWindow& window = Make({.connect = true, .auth = true, .checkout = true, .incoming = true});
   Frame();
@@ -406,6 +434,54 @@ TEST_F(ComposeTest, AStopDuringStartUpStartsNothing) {
   EXPECT_EQ(closed_, 1);
   EXPECT_FALSE(log_.Has("cloud receipt handler started"));
   EXPECT_FALSE(log_.Has("cloud receipt handler stopped"));
+}
+
+// The settings screen over the writable configuration, in the placeholder's
+// place; a configuration that cannot be written keeps the placeholder. Its
+// theme choice goes through the shell's switch.
+TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfiguration) {
+  auto settingsPanel = [](shell::AppWindow& window) {
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "settings") return panel;
+    }
+    return std::shared_ptr<shell::Panel>();
+  };
+  shell::AppWindow& readOnly = Make({.readOnlyConfig = true});
+  EXPECT_NE(dynamic_cast<shell::PlaceholderPanel*>(settingsPanel(readOnly).get()), nullptr);
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.checkout = true});
+  ASSERT_NE(dynamic_cast<settings::SettingsPanel*>(settingsPanel(window).get()), nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  window.switchPanel("settings");
+  Frame();
+  EXPECT_TRUE(Shows("GENERAL"));
+  EXPECT_TRUE(Shows("PRINTING"));
+  EXPECT_FALSE(Shows("CONNECTIVITY")) << "no cloud link";
+  for (const auto& item : driver_->Record().items) {
+    if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != "Light" || item.deferred) continue;
+    driver_->Click({(item.rect.x0 + item.rect.x1) / 2, (item.rect.y0 + item.rect.y1) / 2});
+    break;
+  }
+  Frame();
+  for (const auto& item : driver_->Record().items) {
+    if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != "Dark" || !item.deferred) continue;
+    driver_->Click({(item.rect.x0 + item.rect.x1) / 2, (item.rect.y0 + item.rect.y1) / 2});
+    break;
+  }
+  Frame();
+  Frame();
+  EXPECT_EQ(window.theme().Mode, "dark");
+  // The write has landed by the end of the shutdown.
+  window.shutdown();
+  const std::string path = std::dynamic_pointer_cast<config::WritableProvider>(config_)->ConfigFilePath();
+  EXPECT_THAT(fsx::ReadFile(path).value_or(""), ::testing::HasSubstr("theme = \"dark\""));
+  EXPECT_EQ(closed_, 1);
 }
 
 }  // namespace

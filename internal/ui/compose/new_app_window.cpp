@@ -11,10 +11,13 @@
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
+#include "internal/ui/compose/settings_screen.h"
 #include "internal/ui/compose/sign_in_effects.h"
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -59,6 +62,8 @@ bool Paired(connect::Module& connect) {
 
 ComposedWindow::~ComposedWindow() {
   if (tasks_) tasks_->Stop();
+  // After the tasks: a chooser's task ends by handing its write on.
+  if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
   if (printers_) printers_->Cleanup();
 }
@@ -94,7 +99,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                               .clock = &composed->clock_,
                               .version = config.Version,
                               .startTime = config.StartTime,
-                              .onClose = std::move(config.OnClose),
+                              // The settings screen's last writes land before the program ends.
+                              .onClose =
+                                  [window = composed.get(), close = std::move(config.OnClose)] {
+                                    if (window->settings_.writes) window->settings_.writes->Stop();
+                                    if (close) close();
+                                  },
                               .receiptSpooler = print.ReceiptSpooler(),
                               .services = print.Services(),
                               .restored = restored};
@@ -145,6 +155,24 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
         print_panels::DistributedOf(stations));
   }
   app.RegisterPanel(composed->printers_);
+  if (config.CheckoutModule) {
+    auto checkoutPanel = checkout_panel::NewCheckoutPanel(
+        config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
+        config.Config);
+    checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
+    checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
+    app.RegisterPanel(std::move(checkoutPanel));
+  }
+  if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
+    composed->settings_ = NewSettingsScreen(app, {.config = std::move(writable),
+                                                  .store = config.Store,
+                                                  .logLevel = config.LogLevel,
+                                                  .connect = config.ConnectModule,
+                                                  .checkout = config.CheckoutModule,
+                                                  .desktop = *composed->gates_.desktop,
+                                                  .logger = logger});
+    app.RegisterPanel(composed->settings_.panel);
+  }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
   for (const auto& panel : app.Panels()) built.insert(panel->ID());

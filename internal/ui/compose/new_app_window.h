@@ -10,6 +10,7 @@
 #include "internal/ui/compose/app_window_config.h"
 #include "internal/ui/compose/gate_screens.h"
 #include "internal/ui/compose/host_window.h"
+#include "internal/ui/compose/settings_screen.h"
 
 namespace qb::dashboard {
 class DashboardPanel;
@@ -53,6 +54,8 @@ class ComposedWindow {
   // marking the window paired.
   std::unique_ptr<clock::TaskPool> tasks_;
   GateScreens gates_;
+  // Its writes end before the window goes; none over a read-only configuration.
+  SettingsScreen settings_;
   std::unique_ptr<shell::AppWindow> app_;
   // Its bus handlers reach the host and the print repositories: they end
   // before those go, however long the screen itself is held.

@@ -42,6 +42,7 @@ class RecordingDesktop final : public platform::Desktop {
   }
   Status OpenPath(std::string_view) override { return Ok(); }
   Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override { return ""; }
+  Result<std::string> OpenFolderDialog(std::string_view) override { return ""; }
   std::vector<std::string> Opened() {
     std::lock_guard lock(mu_);
     return opened_;

@@ -291,8 +291,8 @@ std::vector<EditorEvent> Editor::Events(const Context& ctx) {
 void Editor::Update(const Context& ctx) {
   if (seen_ == ctx.source.Frame()) return;
   seen_ = ctx.source.Frame();
-  // A press elsewhere takes the focus away; one on the editor gives it.
-  if (Focused(ctx) && ctx.source.PressedOutside(this)) ctx.source.Focus(nullptr);
+  // A press on the editor gives it the focus; the router takes it away at a
+  // press elsewhere.
   std::vector<Edit> fresh;
   for (const InputEvent& e : ctx.source.Events(this)) {
     switch (e.kind) {

@@ -267,5 +267,44 @@ TEST_F(EditorTest, CentredTextSitsInTheMiddle) {
   EXPECT_NEAR((r.x0 + r.x1) / 2, 10 + 150, 1);
 }
 
+// A press elsewhere takes the focus from the editor at once: what is typed
+// after it, in the same batch of input, reaches no editor. It is the
+// frame's stray input, which an owner may hand to an editor of its choice.
+TEST_F(EditorTest, TypingAfterAPressElsewhereIsStrayUntilAnEditorAdoptsIt) {
+  const auto typeAfterAPressOutside = [&](Editor* adopter) {
+    FocusFirst();
+    events.clear();
+    otherEvents.clear();
+    driver->Click({390, 190});
+    driver->Text("40");
+    driver->Key(Key::kEnter);
+    std::vector<InputEvent> stray;
+    auto drew = driver->Frame([&](Context& ctx) {
+      stray = ctx.source.Stray();
+      if (adopter != nullptr) ctx.source.Adopt(adopter);
+      for (Editor* e : {&first, &second}) {
+        Place(ctx, Constraints::Loose({300, 40}), {10, e == &first ? 10 : 60}, [&](Context& c) {
+          for (EditorEvent ev : e->Events(c)) (e == &first ? events : otherEvents).push_back(ev.kind);
+          return e->Layout(c, DefaultEditorStyle(driver->theme(), e));
+        });
+      }
+    });
+    ASSERT_TRUE(drew) << drew.error().Message();
+    ASSERT_EQ(stray.size(), 2u);
+    EXPECT_EQ(stray[0].text, "40");
+    EXPECT_EQ(stray[1].key.key, Key::kEnter);
+  };
+
+  typeAfterAPressOutside(nullptr);
+  EXPECT_EQ(first.Text(), "");
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(driver->Record().textInput.has_value()) << "no editor holds the focus";
+
+  typeAfterAPressOutside(&second);
+  EXPECT_EQ(first.Text(), "");
+  EXPECT_EQ(second.Text(), "40");
+  EXPECT_EQ(otherEvents, (std::vector<Kind>{Kind::kChange, Kind::kSubmit}));
+}
+
 }  // namespace
 }  // namespace qb::toolkit

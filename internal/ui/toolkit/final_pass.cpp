@@ -111,7 +111,7 @@ class Pass {
         case OpKind::kImage: Image(op, r, clip); break;
         case OpKind::kInputArea: {
           Rect hit = r.Intersect(clip.rect);
-          result_.areas.push_back({hit, op.ptr, op.flag, op.modal, op.wheel});
+          result_.areas.push_back({hit, op.ptr, op.flag, op.modal, op.wheel, static_cast<Role>(op.id) == Role::kTextField});
           if (record_) {
             record_->areas.push_back({hit, op.ptr, op.flag, static_cast<Role>(op.id),
                                       std::string(ops_.Text(op.begin, op.end)), deferring_});

@@ -67,6 +67,17 @@ bool Router::OwnerContains(Tag owner, Point p) const {
                      [&](const InputArea& a) { return a.owner == owner && a.rect.Contains(p); });
 }
 
+bool Router::IsText(Tag owner) const {
+  return owner != nullptr &&
+         std::any_of(areas_.begin(), areas_.end(), [&](const InputArea& a) { return a.owner == owner && a.text; });
+}
+
+void Router::Adopt(Tag owner) {
+  focused_ = owner;
+  for (InputEvent& e : stray_) Deliver(owner, std::move(e));
+  stray_.clear();
+}
+
 void Router::Deliver(Tag owner, InputEvent event) {
   if (owner != nullptr) events_.emplace_back(owner, std::move(event));
 }
@@ -97,7 +108,15 @@ void Router::RouteKey(const KeyEvent& key) {
     Deliver(modalOwner_, {.kind = InputEvent::Kind::kKey, .key = key});
     return;
   }
-  if (focused_ == nullptr) return;
+  const bool typing =
+      key.pressed && key.modifiers == 0 && (key.key == Key::kEnter || key.key == Key::kBackspace);
+  if (focused_ == nullptr) {
+    if (typing) {
+      stray_.push_back({.kind = key.key == Key::kEnter ? InputEvent::Kind::kKeyClick : InputEvent::Kind::kKey,
+                        .key = key});
+    }
+    return;
+  }
   bool clicks = (key.key == Key::kEnter || key.key == Key::kSpace) && key.modifiers == 0;
   if (clicks) {
     if (key.pressed) Deliver(focused_, {.kind = InputEvent::Kind::kKeyClick, .key = key});
@@ -110,6 +129,7 @@ void Router::BeginFrame() {
   ++frame_;
   events_.clear();
   keys_.clear();
+  stray_.clear();
   pressed_.clear();
   while (!queue_.empty()) {
     Queued q = std::move(queue_.front());
@@ -129,6 +149,7 @@ void Router::BeginFrame() {
         if (grabbed_ != nullptr) Deliver(grabbed_, {.kind = InputEvent::Kind::kCancel});
         const InputArea* hit = TopmostAt(q.position);
         grabbed_ = hit != nullptr ? hit->owner : nullptr;
+        if (grabbed_ != focused_ && IsText(focused_)) focused_ = nullptr;
         pressed_.push_back(grabbed_);
         Deliver(grabbed_, {.kind = InputEvent::Kind::kPress,
                            .position = q.position,
@@ -154,7 +175,11 @@ void Router::BeginFrame() {
         RouteKey(q.key);
         break;
       case Queued::Kind::kText:
-        if (focused_ != nullptr) Deliver(focused_, {.kind = InputEvent::Kind::kText, .text = q.text});
+        if (IsText(focused_)) {
+          Deliver(focused_, {.kind = InputEvent::Kind::kText, .text = q.text});
+        } else {
+          stray_.push_back({.kind = InputEvent::Kind::kText, .text = q.text});
+        }
         break;
     }
   }

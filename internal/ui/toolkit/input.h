@@ -91,6 +91,7 @@ struct InputArea {
   bool focusable = false;
   bool modal = false;  // a dialog's or an open list's: see AddModalArea
   bool wheel = false;  // takes only the wheel: see AddScrollArea
+  bool text = false;   // an editor's: it takes typed text
 };
 
 // Holds the input queued from the window between frames and hands it, at the
@@ -100,7 +101,11 @@ struct InputArea {
 // the pointer, or nowhere; keys go to the owner with the keyboard focus (Tab
 // and Shift+Tab move it, Enter and Space click).
 // Under a modal area the focus stays among the areas above it, and Escape
-// goes to the topmost modal area's owner. Only the UI thread uses it.
+// goes to the topmost modal area's owner. A press elsewhere takes the focus
+// from an editor at once, so that what is typed after it is not the
+// editor's. Text, and Enter and Backspace, that reach no editor are kept for
+// the frame as stray input, which a screen may hand to an editor of its
+// choice. Only the UI thread uses it.
 class Router {
  public:
   // Moves queued one after another are one move, to where the last went.
@@ -132,6 +137,10 @@ class Router {
   bool Focused(Tag owner) const { return owner != nullptr && owner == focused_; }
   void Focus(Tag owner) { focused_ = owner; }
   const std::vector<KeyEvent>& Keys() const { return keys_; }
+  // This frame's stray input, in the order it came.
+  const std::vector<InputEvent>& Stray() const { return stray_; }
+  // Hands the stray input to `owner` as its own events and gives it the focus.
+  void Adopt(Tag owner);
   Point PointerPosition() const { return pointer_; }
   // Where the pointer was last queued to be, routed or not.
   Point LatestPointer() const { return latest_; }
@@ -152,6 +161,7 @@ class Router {
   // The owner of the topmost scrollable area at `p`, short of a modal area.
   Tag ScrollableAt(Point p) const;
   bool OwnerContains(Tag owner, Point p) const;
+  bool IsText(Tag owner) const;
   void MoveFocus(bool backwards);
   void RouteKey(const KeyEvent& key);
   void Deliver(Tag owner, InputEvent event);
@@ -164,6 +174,7 @@ class Router {
   Tag modalOwner_ = nullptr;
   std::vector<std::pair<Tag, InputEvent>> events_;
   std::vector<KeyEvent> keys_;
+  std::vector<InputEvent> stray_;
   std::vector<Tag> pressed_;  // owners of this frame's presses, null for none
   Point pointer_{};
   bool pointerInside_ = false;
@@ -199,6 +210,11 @@ class Source {
   }
   // Every key of the frame, for shortcuts that need no focus.
   std::vector<KeyEvent> Keys() const { return enabled_ ? router_->Keys() : std::vector<KeyEvent>{}; }
+  // Typing that reached no editor this frame (see Router).
+  std::vector<InputEvent> Stray() const { return enabled_ ? router_->Stray() : std::vector<InputEvent>{}; }
+  void Adopt(Tag owner) const {
+    if (enabled_) router_->Adopt(owner);
+  }
 
  private:
   Router* router_ = nullptr;

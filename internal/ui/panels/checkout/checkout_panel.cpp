@@ -1,0 +1,110 @@
+#include "internal/ui/panels/checkout/checkout_panel.h"
+
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/telemetry/safe_go.h"
+#include "internal/ui/components/palette.h"
+#include "internal/ui/imagecache/cache.h"
+#include "internal/ui/panels/checkout/pane_widths.h"
+#include "internal/ui/panels/checkout/refresh_icon.h"
+#include "internal/ui/toolkit/frame_queue.h"
+#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/paint.h"
+
+namespace qb::checkout_panel {
+
+CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger,
+                             std::shared_ptr<const config::Provider> cfg)
+    : module_(std::move(module)),
+      window_(*host.window),
+      tasks_(*host.tasks),
+      clock_(*host.clock),
+      logger_(std::move(logger)),
+      cfg_(std::move(cfg)),
+      lookups_(*host.tasks),
+      refreshIcon_(DecodeRefreshIcon()),
+      imgCache_(imagecache::Cache::New(host.window)) {
+  searchField_.Hint = "Search products or scan barcode…";
+  searchField_.Editor.SetSingleLine(true);
+  searchField_.OnSubmit = [this] { handleSearchSubmit(); };
+}
+
+CheckoutPanel::~CheckoutPanel() {
+  StopAutoRefresh();
+  searchTimer_.StopAndWait();
+}
+
+void CheckoutPanel::Refresh() {
+  if (!categoriesLoaded_) fetchCategories();
+  syncCheckoutProducts();
+  if (viewMode_ == ViewMode::kSearch) doSearchGeneration(searchField_.Text(), feed_->nextGeneration());
+}
+
+void CheckoutPanel::firstFrameWork() {
+  if (!categoriesLoaded_) {
+    categoriesLoaded_ = true;
+    fetchCategories();
+  }
+  if (!productsSynced_) {
+    productsSynced_ = true;
+    syncCheckoutProducts();
+    preloadCustomers();
+    startAutoRefresh();
+  }
+}
+
+toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  firstFrameWork();
+  handleEvents(ctx);
+  handleShortcuts(ctx);
+  // The screen column; the main row takes the height the strips above it leave.
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+      ctx, {toolkit::Flexed(1, [&](toolkit::Context& c) { return layoutMainRow(c, theme); })});
+}
+
+toolkit::Dimensions CheckoutPanel::layoutMainRow(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  const int width = ctx.constraints.max.x;
+  const int cartWidth = CartPaneWidth(width, ctx.metric);
+  // Each pane at exactly its width and the row's full height.
+  auto pane = [&](int paneWidth, toolkit::Widget content) {
+    return [&ctx, paneWidth, content](toolkit::Context& c) {
+      c.constraints.min = {paneWidth, ctx.constraints.max.y};
+      c.constraints.max = c.constraints.min;
+      return content(c);
+    };
+  };
+  auto catalogue = [&](toolkit::Context& c) {
+    return toolkit::Inset{.right = 12}.Layout(c, [&](toolkit::Context& p) { return layoutLeftPanel(p, theme); });
+  };
+  auto cart = [&](toolkit::Context& c) { return layoutCartPanel(c, theme); };
+  auto cataloguePane = pane(width - cartWidth, catalogue);
+  auto cartPane = pane(cartWidth, cart);
+  return toolkit::Flex{}.Layout(ctx, {toolkit::Rigid(cataloguePane), toolkit::Rigid(cartPane)});
+}
+
+toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  const toolkit::Point size = ctx.constraints.max;
+  toolkit::FillRounded(ctx, toolkit::Rect::FromSize({}, size), static_cast<float>(ctx.Dp(12)),
+                       components::P(theme).Surface);
+  return {.size = size};
+}
+
+bool CheckoutPanel::inBackground(clock::TaskRunner& runner, const std::string& name, std::function<void()> work) {
+  Status started = telemetry::SafeGo(runner, logger_, name, std::move(work));
+  if (!started) logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
+  return started.has_value();
+}
+
+void CheckoutPanel::onFrame(toolkit::WindowHost& window, const Self& self,
+                            std::function<void(CheckoutPanel&)> apply) {
+  // The frame queue never refuses.
+  (void)window.Queue().Submit([self, apply = std::move(apply)] {
+    if (auto panel = self.lock()) apply(**panel);
+  });
+}
+
+std::shared_ptr<CheckoutPanel> NewCheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterHost host,
+                                                logging::Logger logger, std::shared_ptr<const config::Provider> cfg) {
+  return std::make_shared<CheckoutPanel>(std::move(module), host, std::move(logger), std::move(cfg));
+}
+
+}  // namespace qb::checkout_panel

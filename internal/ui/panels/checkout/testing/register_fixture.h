@@ -1,0 +1,208 @@
+#pragma once
+
+// The register's tests run over the real checkout module: the fake backend
+// serves the catalogue, which the engine's own sync stores in a migrated
+// SQLite file; the headless driver draws the frames, its steady clock runs
+// the screen's timers, and background work waits until the test runs it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "internal/config/file_provider.h"
+#include "internal/events/in_memory_bus.h"
+#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/connect/testing/client_fixture.h"
+#include "internal/platform/key_store.h"
+#include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/testing/probe.h"
+#include "internal/ui/toolkit/testing/headless.h"
+
+namespace qb::checkout_panel::testing {
+
+using connect::testing::Json;
+using Probe = CheckoutPanelProbe;
+
+// Background work held for the test to run, in whatever order it likes.
+class HeldWork final : public clock::TaskRunner {
+ public:
+  Status Submit(clock::Task task) override {
+    std::lock_guard lock(mu_);
+    held_.push_back(std::move(task));
+    return Ok();
+  }
+  // What is held, oldest first; the runner is empty afterwards.
+  std::vector<clock::Task> Take() {
+    std::lock_guard lock(mu_);
+    return std::exchange(held_, {});
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<clock::Task> held_;
+};
+
+// The headless window a test opens the register in; idle, its first frame
+// starts nothing.
+struct RegisterWindow {
+  toolkit::Point sizeDp{1280, 800};
+  float density = 1;
+  bool idle = false;
+};
+
+class RegisterTest : public connect::testing::ClientTest {
+ protected:
+  static constexpr const char* kProductsPath = "/v1/api/orders/42/checkout-products/";
+  static constexpr const char* kInventoryPath = "/v1/api/inventory/store/42/";
+
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(bus_->Start());
+    Serve("[]");
+    server_->Script("GET", "/v1/api/customers/42/checkout/", {Json(200, "[]")});
+    // What the engine's own loops and the sign-out at the end ask for.
+    server_->Script("GET", "/v1/api/orders/42/voids/", {Json(200, "[]")});
+    server_->Script("DELETE", "/v1/api/auth/sessions/current/", {fakes::Reply{.status = 204}});
+    ServeInventory("");
+    connect_ = connect::NewModule({.Keys = keys_, .Clock = clock_});
+    ASSERT_TRUE(connect_->Init(ctx_, Deps(config::NewProvider({{"connect.base_url", server_->BaseUrl()}}, "")
+                                              ->Sub("connect"))));
+    auth_ = auth::NewModule(staff_, {.Keys = keys_, .Clock = clock_, .Profile = [] { return std::string(); }});
+    auth_->SetClientSource([link = connect_] { return link->APIClient(); });
+    ASSERT_TRUE(auth_->Init(ctx_, Deps()));
+    ASSERT_TRUE(auth_->Start(ctx_));
+    connect_->APIClient()->SetUserToken("id-token");
+    connect_->APIClient()->SetSessionToken("session-1");
+    staff_->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
+                       auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
+    module_ = checkout::NewModule(auth_, connect_, {.Clock = clock_});
+    ASSERT_TRUE(module_->Init(ctx_, Deps()));
+    ASSERT_TRUE(module_->Start(ctx_));
+  }
+  void TearDown() override {
+    panel_.reset();
+    if (module_) {
+      EXPECT_TRUE(module_->Stop(ctx_));
+    }
+    EXPECT_TRUE(auth_->Stop(ctx_));
+    EXPECT_TRUE(connect_->Stop(ctx_));
+    bus_->Stop();
+    ClientTest::TearDown();
+  }
+
+  core::ModuleDeps Deps(std::shared_ptr<const config::Provider> section = nullptr) {
+    return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = log_.Logger()};
+  }
+
+  // The backend's catalogue: its products and categories, no options.
+  void Serve(std::string products, std::string categories = "[]") {
+    server_->Script("GET", kProductsPath, {Json(200, std::move(products))});
+    server_->Script("GET", "/v1/api/product_categories/42/checkout-categories/", {Json(200, std::move(categories))});
+    server_->Script("GET", "/v1/api/product-options/42/products/all/", {Json(200, "{}")});
+  }
+  // The backend's inventory search answers with these items, after `delay`.
+  void ServeInventory(const std::string& items, std::chrono::milliseconds delay = {}) {
+    fakes::Reply reply = Json(200, R"({"results":[)" + items + "]}");
+    reply.delay = delay;
+    server_->Script("GET", kInventoryPath, {reply});
+  }
+  // The inventory lookups that reached the backend, by the code each asked for.
+  std::vector<std::string> InventoryQueries() const {
+    std::vector<std::string> codes;
+    for (const fakes::RecordedRequest& request : RequestsTo(kInventoryPath)) {
+      const std::string& q = request.query;
+      const std::size_t at = q.find("query=");
+      codes.push_back(q.substr(at + 6, q.find('&', at) - at - 6));
+    }
+    return codes;
+  }
+
+  // The register in a headless window, its first frame drawn and what that
+  // started run to the end.
+  void Open(RegisterWindow window = {}) {
+    driver_ = toolkit::testing::Headless::New({.sizeDp = window.sizeDp, .density = window.density});
+    panel_ = NewCheckoutPanel(module_, {.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()},
+                              log_.Logger(), nullptr);
+    if (window.idle) Probe::SkipFirstFrameWork(*panel_);
+    Settle();
+  }
+  void Frame() {
+    auto drawn = driver_->Frame([&](toolkit::Context& ctx) { panel_->Layout(ctx, driver_->theme()); });
+    ASSERT_TRUE(drawn) << drawn.error().Message();
+  }
+  // Runs the held work and draws frames until no work is left.
+  void Settle() {
+    for (int round = 0; round < 100; ++round) {
+      Frame();
+      std::vector<clock::Task> work = held_.Take();
+      if (work.empty()) return;
+      for (clock::Task& task : work) task();
+    }
+    FAIL() << "the register never settled";
+  }
+  // The debounce's pause, then what the search started.
+  void Pause() {
+    driver_->Steady().Advance(std::chrono::milliseconds(300));
+    Settle();
+  }
+  // Types into the focused editor and draws the frame that takes it.
+  void Type(const std::string& text) {
+    driver_->Text(text);
+    Frame();
+  }
+  void Press(toolkit::Key key) {
+    driver_->Key(key);
+    Frame();
+  }
+  void ClickArea(const void* owner) {
+    for (const auto& area : driver_->Record().areas) {
+      if (area.owner != owner || area.rect.Empty()) continue;
+      driver_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
+      return;
+    }
+    ADD_FAILURE() << "not drawn";
+  }
+  void ClickOn(std::string_view description) {
+    for (const auto& area : driver_->Record().areas) {
+      if (area.description == description) return ClickArea(area.owner);
+    }
+    ADD_FAILURE() << "no area " << description;
+  }
+  bool Shows(std::string_view text) const {
+    const auto& items = driver_->Record().items;
+    return std::any_of(items.begin(), items.end(), [&](const toolkit::DrawnItem& item) {
+      return item.kind == toolkit::DrawnItem::Kind::kText && item.text == text;
+    });
+  }
+  // The names on the product cards, in order.
+  std::vector<std::string> Cards() {
+    std::vector<std::string> names;
+    for (const checkout::SearchResult& r : Probe::Results(*panel_)) names.push_back(r.Name);
+    return names;
+  }
+  std::vector<std::string> TakeScanned() {
+    std::vector<std::string> ids;
+    for (const checkout::SearchResult& r : Probe::TakeScans(*panel_)) ids.push_back(r.PublicID);
+    return ids;
+  }
+
+  std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "module-keys");
+  std::shared_ptr<events::InMemoryBus> bus_ = std::make_shared<events::InMemoryBus>(2, 64, logging::Discard());
+  std::shared_ptr<auth::AuthState> staff_ = auth::NewAuthState();
+  std::shared_ptr<connect::Module> connect_;
+  std::shared_ptr<auth::Module> auth_;
+  std::shared_ptr<checkout::Module> module_;
+  HeldWork held_;
+  std::unique_ptr<toolkit::testing::Headless> driver_;
+  std::shared_ptr<CheckoutPanel> panel_;
+};
+
+}  // namespace qb::checkout_panel::testing
