@@ -328,16 +328,24 @@ Result<print::Image> ScreenStage::Shoot(const ScreenScene& scene, bool dark) {
   if (scene.figures) {
     if (auto added = addFigures(); !added) return Fail(added.error());
   }
+  return ShootScreen(scene.mode, scene.screenID, dark);
+}
+
+Result<print::Image> ScreenStage::ShootScreen(std::string_view mode, std::string_view screenID, bool dark,
+                                              const std::function<void()>& prepare) {
   app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
-  app_->handleModeSwitch(std::string(scene.mode));
+  app_->handleModeSwitch(std::string(mode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
   // The first frame enters the mode; then the screen, once it has slid in.
   if (auto entered = window_->Capture(layout); !entered) return entered;
-  app_->switchPanel(scene.screenID);
+  app_->switchPanel(screenID);
   if (auto shown = window_->Capture(layout); !shown) return shown;
+  if (prepare) prepare();
   clock_.Advance(std::chrono::seconds(1));
   return window_->Capture(layout);
 }
+
+toolkit::WindowHost& ScreenStage::Host() { return *window_; }
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewPairing(const PairingScene& scene, toolkit::Point sizeDp,
                                                              float density) {

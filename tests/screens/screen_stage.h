@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -44,7 +45,8 @@ class SQLiteStore;
 }
 namespace qb::toolkit {
 class Window;
-}
+class WindowHost;
+}  // namespace qb::toolkit
 
 // Screens as the window shows them, for looking at and for screenshot tests.
 namespace qb::screens {
@@ -118,6 +120,16 @@ class ScreenStage {
 
   // The scene in the light or dark palette, once its page entry has settled.
   [[nodiscard]] Result<print::Image> Shoot(const ScreenScene& scene, bool dark);
+  // The screen in the mode and palette: shown, `prepare` run (a scene's own
+  // input), then shot once the page entry has settled.
+  [[nodiscard]] Result<print::Image> ShootScreen(std::string_view mode, std::string_view screenID, bool dark,
+                                                 const std::function<void()>& prepare = {});
+  // The shell in the window and the window itself, for a stage or scene that
+  // shows a screen of its own in it.
+  shell::AppWindow& App() { return *app_; }
+  toolkit::WindowHost& Host();
+  // Runs each task at once on the frame thread (the main layout's stages).
+  clock::TaskRunner& FrameTasks() { return *tasks_; }
   // The mode choice screen in the light or dark palette, once it has risen
   // into place.
   [[nodiscard]] Result<print::Image> ShootMode(bool dark);
@@ -136,8 +148,6 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
 
   shell::QuarnTheme& Theme() { return *theme_; }
-  // The shell, for a stage that shows a screen of its own in it.
-  shell::AppWindow& App() { return *app_; }
   // For scenes of a screen built over the stage's own parts: its database
   // and clock.
   store::SQLiteStore& Store() { return *db_; }

@@ -14,17 +14,10 @@
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
+#include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
 namespace {
-
-// The divider at half its alpha over the background, as the blend gives it.
-toolkit::Color Over(toolkit::Color top, toolkit::Color below) {
-  auto mix = [&](std::uint8_t t, std::uint8_t b) {
-    return static_cast<std::uint8_t>((t * top.a + b * (255 - top.a)) / 255);
-  };
-  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
-}
 
 void ExpectNear(print::Colour got, toolkit::Color want, const char* what) {
   EXPECT_NEAR(got.r, want.r, 3) << what;
@@ -103,15 +96,6 @@ TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
   // The accent bar alone is 3 dp high across the card less 32 dp.
   EXPECT_GT(brandPixels["mode-last-used"], brandPixels["mode"] + 6 * 200);
   EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
-}
-
-// Pixels that differ between two shots of the same size.
-int Differing(const print::Image& a, const print::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
-  }
-  return n;
 }
 
 // The pairing card on the palette's background; a running attempt and a

@@ -29,6 +29,7 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -219,6 +220,38 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
     window_.reset();
     StartBus();
   }
+}
+
+TEST_F(ComposeTest, TheOnlineOrderMonitorBringsTheIncomingOrdersScreen) {
+  auto incomingScreen = [](shell::AppWindow& window) -> std::shared_ptr<shell::Panel> {
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "incoming_orders") return panel;
+    }
+    return nullptr;
+  };
+  {
+    shell::AppWindow& window = Make({});
+    ASSERT_NE(incomingScreen(window), nullptr);
+    EXPECT_EQ(dynamic_cast<incoming::Panel*>(incomingScreen(window).get()), nullptr) << "a placeholder without it";
+  }
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.incoming = true});
+  ASSERT_NE(dynamic_cast<incoming::Panel*>(incomingScreen(window).get()), nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  window.switchPanel("incoming_orders");
+  ASSERT_EQ(window.activeID(), "incoming_orders");
+  // Its loads run on the window's tasks; the monitor here has no cloud link.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    Frame();
+    return Shows("Not paired to a store");
+  }));
+  EXPECT_TRUE(Shows("Incoming Orders"));
 }
 
 TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {

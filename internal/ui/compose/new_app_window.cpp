@@ -17,6 +17,7 @@
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
 #include "internal/ui/panels/print/printers_panel.h"
@@ -65,6 +66,7 @@ ComposedWindow::~ComposedWindow() {
   // After the tasks: a chooser's task ends by handing its write on.
   if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
+  if (incomingOrders_) incomingOrders_->Cleanup();
   if (printers_) printers_->Cleanup();
 }
 
@@ -172,6 +174,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                   .desktop = *composed->gates_.desktop,
                                                   .logger = logger});
     app.RegisterPanel(composed->settings_.panel);
+  }
+  if (config.IncomingOrdersModule) {
+    composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,
+                                                    .bus = config.EventBus,
+                                                    .window = &app.Host(),
+                                                    .tasks = &app.Tasks(),
+                                                    .authModule = config.AuthModule,
+                                                    .spooler = print.ReceiptSpooler(),
+                                                    .logger = logger});
+    app.RegisterPanel(composed->incomingOrders_);
   }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
