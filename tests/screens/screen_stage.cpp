@@ -7,6 +7,7 @@
 #include "internal/clock/task_pool.h"
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
+#include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
@@ -14,6 +15,7 @@
 #include "internal/platform/key_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/shell/testing/support.h"
+#include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/splash/splash_screen.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
@@ -188,7 +190,9 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene
 ScreenStage::~ScreenStage() {
   app_.reset();
   splash_.reset();
+  login_.reset();
   attempts_.reset();
+  if (auth_) (void)auth_->Stop(Context::Background());
   if (module_) (void)module_->Stop(Context::Background());
   driver_.reset();
   if (writes_) writes_->Stop();

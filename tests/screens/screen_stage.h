@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -17,6 +18,10 @@ namespace qb::clock {
 class TaskPool;
 class TaskRunner;
 }  // namespace qb::clock
+namespace qb::auth {
+class AuthState;
+class Module;
+}  // namespace qb::auth
 namespace qb::checkout {
 class Module;
 }
@@ -24,7 +29,11 @@ namespace qb::connect {
 class Module;
 }
 namespace qb::fakes {
+class FakeIdentityProvider;
 class HttpFake;
+}  // namespace qb::fakes
+namespace qb::login {
+class LoginScreen;
 }
 namespace qb::platform {
 class Desktop;
@@ -105,6 +114,25 @@ struct RegisterScene {
 };
 
 std::span<const RegisterScene> RegisterScenes();
+// The sign-in screen, as the window shows it in checkout mode while nobody
+// is signed in, driven to one of its states.
+struct SignInScene {
+  enum class Road : std::uint8_t {
+    kEmailSuggestions,  // the e-mail field with three recent addresses
+    kPhone,             // the phone method, a number part-typed
+    kPickerEmpty,       // the country picker, its search matching nothing
+    kError,             // a refused address in the status line
+    kCodeEmpty,         // the code sent
+    kCodeTyped,         // three characters of the code
+    kVerifying,         // six characters, the verification under way
+    kStoresOneOrg,      // two stores of one organisation, no headings
+    kStoresHeaded,      // stores of two organisations and an independent one
+  };
+  std::string_view name;
+  Road road;
+};
+
+std::span<const SignInScene> SignInScenes();
 
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
@@ -146,6 +174,12 @@ class ScreenStage {
   // The window in checkout mode on the register, over a checkout engine that
   // has not started: the scene's catalogue state is staged into the screen.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
+  // The window in checkout mode over the sign-in module and a fake backend;
+  // the screen is driven through a headless driver, whose frames apply the
+  // outcomes of the requests it makes.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSignIn(const SignInScene& scene,
+                                                                     toolkit::Point sizeDp, float density);
+  [[nodiscard]] Result<print::Image> ShootSignIn(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
   // For scenes of a screen built over the stage's own parts: its database
@@ -159,6 +193,7 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
   shell::AppWindowParts Parts();
   [[nodiscard]] Status addFigures();
+  [[nodiscard]] Status driveSignIn(const SignInScene& scene);
 
   std::filesystem::path dir_;
   std::shared_ptr<store::SQLiteStore> db_;
@@ -174,6 +209,10 @@ class ScreenStage {
   std::unique_ptr<clock::TaskRunner> attempts_;
   std::unique_ptr<platform::Desktop> desktop_;
   std::shared_ptr<splash::SplashScreen> splash_;
+  std::shared_ptr<fakes::FakeIdentityProvider> identity_;
+  std::shared_ptr<auth::AuthState> staff_;
+  std::shared_ptr<auth::Module> auth_;
+  std::shared_ptr<login::LoginScreen> login_;
   std::unique_ptr<shell::AppWindow> app_;
 };
 

@@ -2,8 +2,8 @@
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
 // main layout's screens, the register's catalogue states, then the mode
-// choice, the pairing and the settings screens, then the sidebar's states,
-// then the Incoming Orders screen's), and
+// choice, the pairing, the sign-in and the settings screens, then the
+// sidebar's states, then the Incoming Orders screen's), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -103,6 +103,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
+  }
+  for (const screens::SignInScene& scene : screens::SignInScenes()) {
+    auto stage = screens::ScreenStage::NewSignIn(scene, {1280, 960}, density);
+    if (!stage) {
+      std::cerr << scene.name << ": " << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->ShootSignIn(dark); })) return 1;
   }
   for (const screens::SettingsScene& scene : screens::SettingsScenes()) {
     auto stage = screens::SettingsStage::New(scene, density);

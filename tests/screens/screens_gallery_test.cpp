@@ -119,6 +119,34 @@ TEST_P(ScreensGalleryTest, ThePairingScreenShowsItsStatesInThePalette) {
   EXPECT_GT(Differing(shots.at("pairing-error"), shots.at("pairing-running")), 500) << "the status line";
 }
 
+// The sign-in card on the palette's background in each of its states, each
+// showing something the others do not; the picker lies over the card.
+TEST_P(ScreensGalleryTest, TheSignInScreenShowsEachStepInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const SignInScene& scene : SignInScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewSignIn(scene, {1280, 960}, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootSignIn(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    if (scene.road != SignInScene::Road::kPickerEmpty) {
+      ExpectNear(shot->At(2, 2), p.Background, "around the card");
+      EXPECT_TRUE(toolkit::testing::HasInk(*shot, {560, 60, 720, 400}, p.Background)) << "the card";
+    }
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), SignInScenes().size());
+  // The picker's card, wider than the sign-in card, over it.
+  ExpectNear(shots.at("sign-in-picker-empty").At(380, 480), p.SurfaceElevated, "the picker's card");
+  for (auto [a, b] : {std::pair{"sign-in-phone", "sign-in-email"}, std::pair{"sign-in-error", "sign-in-email"},
+                      std::pair{"sign-in-code-typed", "sign-in-code"}, std::pair{"sign-in-verifying", "sign-in-code-typed"},
+                      std::pair{"sign-in-stores-headed", "sign-in-stores"}}) {
+    EXPECT_GT(Differing(shots.at(a), shots.at(b)), 200) << a << " against " << b;
+  }
+}
+
 // The dashboard's header and cards, and figures that change what the cards
 // show.
 TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {

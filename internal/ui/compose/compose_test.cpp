@@ -519,3 +519,36 @@ TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfi
 
 }  // namespace
 }  // namespace qb::compose
+
+namespace qb::compose {
+namespace {
+
+TEST_F(ComposeTest, CheckoutWithoutStaffShowsTheSignInScreenWhichASignOutEmpties) {
+  shell::SettingsRows rows(*db_);
+  ASSERT_TRUE(rows.Write("ui.last_mode", "checkout"));
+  ASSERT_TRUE(rows.Write("ui.remember_mode", "true"));
+  shell::AppWindow& window = Make({.auth = true});
+  Frame();
+  Frame();
+  EXPECT_TRUE(Shows("Sign in"));
+  EXPECT_TRUE(Shows("Send code"));
+  for (const auto& area : driver_->Record().areas) {
+    if (area.role != toolkit::Role::kTextField) continue;
+    driver_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
+    break;
+  }
+  Frame();
+  driver_->Text("ann@shop.co");
+  Frame();
+  EXPECT_TRUE(Shows("ann@shop.co"));
+
+  Publish(kiosk::kUserLoggedOut);
+  Deliver();
+  window.handleModeSwitch(shell::AppMode(shell::kCheckoutMode));
+  Frame();
+  EXPECT_TRUE(Shows("Send code"));
+  EXPECT_FALSE(Shows("ann@shop.co")) << "the sign-out emptied the field";
+}
+
+}  // namespace
+}  // namespace qb::compose

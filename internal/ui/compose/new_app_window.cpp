@@ -4,11 +4,13 @@
 
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
+#include "internal/events/topic.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
+#include "internal/modules/kiosk/topics.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
 #include "internal/ui/compose/settings_screen.h"
@@ -16,6 +18,7 @@
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
@@ -125,6 +128,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                      .onPaired = [window = composed.get()] { window->App().SetPaired(true); }});
   parts.modeScreen = composed->gates_.mode;
   parts.pairingScreen = composed->gates_.pairing;
+  std::shared_ptr<login::LoginScreen> signIn;
+  if (config.AuthModule) {
+    signIn = login::NewLoginScreen(config.AuthModule, composed->window_->Host(), logger, *composed->tasks_);
+    signIn->LoadSuggestions();
+    parts.signInScreen = signIn;
+  }
   if (std::shared_ptr<connect::Module> connect = config.ConnectModule) {
     parts.cloudHealthy = [connect] { return connect->HealthCheck().State == core::kHealthOK; };
     parts.paired = Paired(*connect);
@@ -197,6 +206,13 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     for (auto& unsub : unsubs) composed->unsubs_.push_back(std::move(unsub));
   };
   if (config.AuthModule) keep(FollowSignIn(app, bus, config.AuthModule));
+  if (signIn) {
+    // A sign-out empties the sign-in screen; its reset is safe from the bus.
+    keep({events::Subscribe(bus, kiosk::kUserLoggedOut, [screen = std::weak_ptr(signIn)](const Context&, const auto&) {
+      if (std::shared_ptr<login::LoginScreen> s = screen.lock()) s->Reset();
+      return Ok();
+    })});
+  }
   if (std::shared_ptr<incoming_orders::Module> orders = config.IncomingOrdersModule) {
     keep({FollowActionableOrders(app, bus)});
     if (config.Config->GetBool("incoming_orders.raise_window_on_alert")) RaiseOnAlert(app, *orders);
