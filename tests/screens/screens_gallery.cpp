@@ -18,6 +18,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/incoming_scenes.h"
+#include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
 #include "tests/screens/till_stage.h"
@@ -91,6 +92,19 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
+  }
+  auto printersStage = screens::PrintersStage::New(density);
+  if (!printersStage) {
+    std::cerr << printersStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::PrintersScene& scene : screens::PrintersScenes()) {
+    auto shots = (*printersStage)->Shoot(scene);
+    if (!shots) {
+      std::cerr << scene.name << ": " << shots.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
   }
   for (const screens::SignInScene& scene : screens::SignInScenes()) {
     auto stage = screens::ScreenStage::NewSignIn(scene, {1280, 960}, density);

@@ -11,6 +11,7 @@
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
 #include "tests/screens/shot_checks.h"
@@ -177,6 +178,28 @@ TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
     }
   }
   EXPECT_GT(differing, 0) << "the figures show";
+}
+
+// Every state of the Printers screen shows on the palette's background,
+// each different from every other.
+TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
+  const char* skip = std::getenv("QB_SKIP_GUI");
+  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  auto stage = PrintersStage::New(1);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  std::vector<std::pair<std::string_view, PrintersShots>> shots;
+  for (const PrintersScene& scene : PrintersScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = (*stage)->Shoot(scene);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->light.At(shot->light.Width() - 2, 2), components::kLightPalette.Background, "light");
+    ExpectNear(shot->dark.At(shot->dark.Width() - 2, 2), components::kDarkPalette.Background, "dark");
+    for (const auto& [name, other] : shots) {
+      EXPECT_GT(Differing(shot->light, other.light), 100) << "the same as " << name;
+      EXPECT_GT(Differing(shot->dark, other.dark), 100) << "the same as " << name;
+    }
+    shots.emplace_back(scene.name, std::move(*shot));
+  }
 }
 
 // The register's catalogue states: the cart pane on the right in the

@@ -34,6 +34,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -397,6 +398,26 @@ TEST_F(ComposeTest, TheUpdateCardAsksTheUpdater) {
   Drain();
   std::lock_guard lock(mu);
   EXPECT_THAT(asked, ElementsAreArray({"updater.install_requested", "updater.update_requested"}));
+}
+
+TEST_F(ComposeTest, ThePrintersScreenAsksTheCloudLinkForHostedStations) {
+  for (bool connect : {false, true}) {
+    SCOPED_TRACE(connect ? "with the cloud link" : "without");
+    shell::AppWindow& window = Make({.connect = connect});
+    std::shared_ptr<print_panels::PrintersPanel> printers;
+    for (const auto& panel : window.Panels()) {
+      if (auto real = std::dynamic_pointer_cast<print_panels::PrintersPanel>(panel)) printers = real;
+    }
+    ASSERT_NE(printers, nullptr);
+    auto drawn = driver_->Frame([&](toolkit::Context& ctx) { printers->Layout(ctx, driver_->theme()); });
+    ASSERT_TRUE(drawn) << drawn.error().Message();
+    // A cloud link without a store configuration yet: no station is hosted.
+    EXPECT_EQ(Shows("Every till prints its own orders' station tickets (store setting: not distributed)."), connect);
+    EXPECT_TRUE(Shows("PRINT HARDWARE"));
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 TEST(SignInEffectsTest, SidebarNames) {

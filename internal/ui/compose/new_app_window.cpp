@@ -25,6 +25,8 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/print/hosted_stations.h"
+#include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -72,6 +74,7 @@ ComposedWindow::~ComposedWindow() {
   if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
   if (incomingOrders_) incomingOrders_->Cleanup();
+  if (printers_) printers_->Cleanup();
 }
 
 Status ComposedWindow::Run() {
@@ -160,6 +163,19 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  composed->printers_ = print_panels::NewPrintersPanel({.printService = &print.Service(),
+                                                        .printerRepo = print.Printers(),
+                                                        .bus = config.EventBus,
+                                                        .window = &app.Host(),
+                                                        .tasks = &app.Tasks(),
+                                                        .logger = logger});
+  if (std::shared_ptr<connect::Module> connect = config.ConnectModule) {
+    auto stations = [connect] { return connect->StationSync(); };
+    composed->printers_->SetHostedStations(
+        print_panels::HostedStationsOf(stations, [connect] { return connect->ServerDeviceID(); }),
+        print_panels::DistributedOf(stations));
+  }
+  app.RegisterPanel(composed->printers_);
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,

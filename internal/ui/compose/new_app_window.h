@@ -21,6 +21,9 @@ class Panel;
 namespace qb::localapi {
 class Server;
 }
+namespace qb::print_panels {
+class PrintersPanel;
+}
 namespace qb::shell {
 class AppWindow;
 class QuarnTheme;
@@ -65,6 +68,7 @@ class ComposedWindow {
   // before those go, however long the screen itself is held.
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
   std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
+  std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };
