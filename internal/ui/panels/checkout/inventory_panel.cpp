@@ -1,0 +1,89 @@
+#include "internal/ui/panels/checkout/inventory_panel.h"
+
+#include <fmt/format.h>
+
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/telemetry/safe_go.h"
+#include "internal/ui/panels/checkout/lookup_request.h"
+#include "internal/ui/panels/checkout/lookup_widgets.h"
+#include "internal/urlx/escape.h"
+
+namespace qb::checkout_panel {
+
+namespace {
+
+constexpr std::string_view kSearchFailed = "Search failed: ";
+constexpr int kMaxProducts = 50;
+
+// The filter value is one of the screen's own constants, sent as it is.
+std::string InventoryPath(std::string_view storeSegment, std::string_view query, std::string_view stockStatus) {
+  std::string path = fmt::format("/v1/api/inventory/store/{}/?page_size={}", storeSegment, kMaxProducts);
+  if (!query.empty()) path += "&query=" + urlx::QueryEscape(query);
+  if (!stockStatus.empty()) path += fmt::format("&stock_status={}", stockStatus);
+  return path;
+}
+
+}  // namespace
+
+InventoryPanel::InventoryPanel(std::shared_ptr<checkout::Module> module, LookupHost host, logging::Logger logger)
+    : module_(std::move(module)), window_(*host.window), tasks_(*host.tasks), logger_(std::move(logger)) {
+  searchField_.Hint = "Search products...";
+  searchField_.Editor.SetSingleLine(true);
+  scrollList_.SetAxis(toolkit::Axis::kVertical);
+}
+
+toolkit::Dimensions InventoryPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  applyOutcome();
+  if (std::exchange(needsLoad_, false)) doSearch("");
+  handleInput(ctx);
+  return layoutPage(ctx, theme);
+}
+
+void InventoryPanel::handleInput(const toolkit::Context& ctx) {
+  for (std::size_t i = 0; i < kFilters; ++i) {
+    if (!filterBtns_[i].Clicked(ctx)) continue;
+    stockFilter_ = std::string(filterValues_[i]);
+    doSearch(lastQuery_);
+  }
+  if (refreshBtn_.Clicked(ctx)) doSearch(lastQuery_);
+  if (std::string query = TrimmedSearch(searchField_); query != lastQuery_) {
+    lastQuery_ = std::move(query);
+    doSearch(lastQuery_);
+  }
+}
+
+void InventoryPanel::applyOutcome() {
+  std::optional<LookupOutcome<std::vector<invProduct>>> outcome = searches_->Take();
+  if (!outcome) return;
+  loading_ = false;
+  if (*outcome) {
+    products_ = std::move(**outcome);
+  } else {
+    errorMsg_ = std::move(outcome->error());
+  }
+}
+
+void InventoryPanel::doSearch(std::string text) {
+  auto [generation, ctx] = searches_->Start();
+  loading_ = true;
+  errorMsg_.clear();
+  window_.RequestRedraw();
+  std::shared_ptr<auth::Module> auth = module_ ? module_->Auth() : nullptr;
+  auto search = [auth = std::move(auth), searches = searches_, &window = window_, generation, ctx,
+                 text = std::move(text), filter = stockFilter_] {
+    auto path = [&](std::string_view store) { return InventoryPath(store, text, filter); };
+    searches->Finish(generation,
+                     RunLookup<std::vector<invProduct>>(ctx, auth, kSearchFailed, path, ReadInventoryReply));
+    window.RequestRedraw();
+  };
+  if (Status started = telemetry::SafeGo(tasks_, logger_, "inventory.doSearch", std::move(search)); !started) {
+    searches_->Finish(generation, std::unexpected(std::string(kSearchFailed) + started.error().Message()));
+  }
+}
+
+std::shared_ptr<InventoryPanel> NewInventoryPanel(std::shared_ptr<checkout::Module> module, LookupHost host,
+                                                  logging::Logger logger) {
+  return std::make_shared<InventoryPanel>(std::move(module), host, std::move(logger));
+}
+
+}  // namespace qb::checkout_panel
