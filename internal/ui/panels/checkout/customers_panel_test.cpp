@@ -8,7 +8,7 @@
 namespace qb::checkout_panel::testing {
 namespace {
 
-using P = CustomersPanelProbe;
+using CP = CustomersPanelProbe;
 
 std::string CustomerJson(std::string_view id, std::string_view name, std::string_view extra = "") {
   return fmt::format(R"({{"id":{},"display_name":"{}"{}}})", id, name, extra);
@@ -45,7 +45,7 @@ class CustomersPanelTest : public LookupTest {
     Finish();
   }
   void Search(const std::string& text) {
-    P::Search(*customers_).Editor.SetText(text);
+    CP::Search(*customers_).Editor.SetText(text);
     Draw();
   }
   std::string LastQuery() const {
@@ -54,8 +54,8 @@ class CustomersPanelTest : public LookupTest {
   }
   // Opens the detail of row `i`.
   void OpenDetail(int i) {
-    Click(*P::Row(*customers_, i));
-    ASSERT_EQ(P::View(*customers_), "detail");
+    Click(*CP::Row(*customers_, i));
+    ASSERT_EQ(CP::View(*customers_), "detail");
     Draw();
   }
 
@@ -96,7 +96,7 @@ TEST_F(CustomersPanelTest, StoreIdIsOneEscapedPathSegmentAndNothingGoesWithoutAS
 
   staff_->Clear();
   const std::size_t before = server_->Requests().size();
-  Click(P::ListRefresh(*customers_));
+  Click(CP::ListRefresh(*customers_));
   Finish();
   EXPECT_EQ(server_->Requests().size(), before);
   EXPECT_TRUE(Shows("Customers unavailable"));
@@ -119,12 +119,12 @@ TEST_F(CustomersPanelTest, OnlyTheNewestTextIsShownWhicheverFinishesLast) {
     clock::Task& older = held[held.size() - 2];
     (newestFirst ? newest : older)();
     Draw();
-    EXPECT_EQ(P::Loading(*customers_), newestFirst ? false : true);
+    EXPECT_EQ(CP::Loading(*customers_), newestFirst ? false : true);
     (newestFirst ? older : newest)();
     Draw();
-    EXPECT_FALSE(P::Loading(*customers_));
-    ASSERT_EQ(P::Rows(*customers_).size(), 1u);
-    EXPECT_EQ(P::Rows(*customers_)[0].DisplayName, "AB1");
+    EXPECT_FALSE(CP::Loading(*customers_));
+    ASSERT_EQ(CP::Rows(*customers_).size(), 1u);
+    EXPECT_EQ(CP::Rows(*customers_)[0].DisplayName, "AB1");
     Search("");
     Finish();
   }
@@ -152,9 +152,9 @@ TEST_F(CustomersPanelTest, ANewerKeystrokeCancelsTheRequestInFlight) {
   ASSERT_EQ(queries.size(), 3u);
   EXPECT_EQ(queries[1], "page_size=20&page=1&search=a");
   EXPECT_EQ(queries[2], "page_size=20&page=1&search=ab");
-  EXPECT_FALSE(P::Loading(*customers_));
-  ASSERT_EQ(P::Rows(*customers_).size(), 1u);
-  EXPECT_EQ(P::Rows(*customers_)[0].DisplayName, "AB1");
+  EXPECT_FALSE(CP::Loading(*customers_));
+  ASSERT_EQ(CP::Rows(*customers_).size(), 1u);
+  EXPECT_EQ(CP::Rows(*customers_)[0].DisplayName, "AB1");
 }
 
 TEST_F(CustomersPanelTest, PagerAroundItsThresholds) {
@@ -167,7 +167,7 @@ TEST_F(CustomersPanelTest, PagerAroundItsThresholds) {
                {41, true, "Page 1 of 3"}};
   for (const auto& c : cases) {
     ServeCustomers(PageJson(c.count, std::min(c.count, 20)));
-    Click(P::ListRefresh(*customers_));
+    Click(CP::ListRefresh(*customers_));
     Finish();
     SCOPED_TRACE(c.count);
     if (c.pager) EXPECT_TRUE(Shows(c.label));
@@ -178,13 +178,13 @@ TEST_F(CustomersPanelTest, PagerAroundItsThresholds) {
   }
 
   ServeCustomers(PageJson(21, 1));
-  Click(P::Next(*customers_));
+  Click(CP::Next(*customers_));
   Finish();
   EXPECT_EQ(LastQuery(), "page_size=20&page=2");
   EXPECT_TRUE(Shows("Page 2 of 2"));
   EXPECT_TRUE(Shows("← Previous"));
   EXPECT_FALSE(Shows("Next →"));
-  Click(P::Prev(*customers_));
+  Click(CP::Prev(*customers_));
   Finish();
   EXPECT_EQ(LastQuery(), "page_size=20&page=1");
 }
@@ -192,24 +192,24 @@ TEST_F(CustomersPanelTest, PagerAroundItsThresholds) {
 TEST_F(CustomersPanelTest, TextChangeOnALaterPageAndRefreshGoBackToPageOne) {
   ServeCustomers(PageJson(61, 20));
   Open();
-  Click(P::Next(*customers_));
+  Click(CP::Next(*customers_));
   Finish();
-  Click(P::Next(*customers_));
+  Click(CP::Next(*customers_));
   Finish();
   EXPECT_EQ(LastQuery(), "page_size=20&page=3");
   Search("ada");
   Finish();
   EXPECT_EQ(LastQuery(), "page_size=20&page=1&search=ada");
 
-  Click(P::Next(*customers_));
+  Click(CP::Next(*customers_));
   Finish();
   OpenDetail(0);
   customers_->Refresh();
   Draw();
   Finish();
-  EXPECT_EQ(P::View(*customers_), "list");
+  EXPECT_EQ(CP::View(*customers_), "list");
   EXPECT_EQ(LastQuery(), "page_size=20&page=1&search=ada");
-  EXPECT_EQ(P::Search(*customers_).Text(), "ada");
+  EXPECT_EQ(CP::Search(*customers_).Text(), "ada");
 }
 
 TEST_F(CustomersPanelTest, AFailedLoadShowsItsBannerOverTheRowsShownBefore) {
@@ -222,14 +222,14 @@ TEST_F(CustomersPanelTest, AFailedLoadShowsItsBannerOverTheRowsShownBefore) {
   for (const auto& f : failures) {
     SCOPED_TRACE(f.body);
     ServeCustomers(f.body, f.status);
-    if (P::Page(*customers_) == 1) {
-      Click(P::Next(*customers_));
+    if (CP::Page(*customers_) == 1) {
+      Click(CP::Next(*customers_));
     } else {
-      Click(P::ListRefresh(*customers_));
+      Click(CP::ListRefresh(*customers_));
     }
     Finish();
     EXPECT_TRUE(Shows("Customers unavailable"));
-    EXPECT_EQ(P::Rows(*customers_).size(), 20u);
+    EXPECT_EQ(CP::Rows(*customers_).size(), 20u);
     EXPECT_TRUE(Shows("Page 2 of 2")) << "the new page number over the old rows";
     const auto& items = driver_->Record().items;
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const toolkit::DrawnItem& item) {
@@ -237,7 +237,7 @@ TEST_F(CustomersPanelTest, AFailedLoadShowsItsBannerOverTheRowsShownBefore) {
     }));
   }
   ServeCustomers(PageJson(21, 1));
-  Click(P::ListRefresh(*customers_));
+  Click(CP::ListRefresh(*customers_));
   EXPECT_FALSE(Shows("Customers unavailable")) << "gone once the next load starts";
   Finish();
   EXPECT_FALSE(Shows("Customers unavailable"));
@@ -288,31 +288,31 @@ TEST_F(CustomersPanelTest, DetailRefreshKeepsTheSelectionByIdText) {
                              CustomerJson(kBig, "Ada")));
   Open();
   OpenDetail(1);
-  EXPECT_EQ(P::Selected(*customers_)->ID, kBig);
+  EXPECT_EQ(CP::Selected(*customers_)->ID, kBig);
 
   ServeCustomers(fmt::format(R"({{"count":2,"results":[{},{}]}})", CustomerJson(kBig, "Ada Renamed"),
                              CustomerJson("123456789012345678901234567891", "Other")));
-  Click(P::DetailRefresh(*customers_));
+  Click(CP::DetailRefresh(*customers_));
   EXPECT_TRUE(Shows("Refreshing…"));
   EXPECT_FALSE(Shows("Refresh")) << "no second load while one runs";
   Finish();
   EXPECT_TRUE(Shows("Ada Renamed"));
 
   ServeCustomers(PageJson(1, 1));
-  Click(P::DetailRefresh(*customers_));
+  Click(CP::DetailRefresh(*customers_));
   Finish();
-  EXPECT_EQ(P::View(*customers_), "detail");
+  EXPECT_EQ(CP::View(*customers_), "detail");
   EXPECT_TRUE(Shows("Ada Renamed")) << "not on the page: the copy stays";
 
-  Click(P::Back(*customers_));
-  EXPECT_EQ(P::View(*customers_), "list");
-  EXPECT_FALSE(P::Selected(*customers_).has_value());
+  Click(CP::Back(*customers_));
+  EXPECT_EQ(CP::View(*customers_), "list");
+  EXPECT_FALSE(CP::Selected(*customers_).has_value());
 }
 
 TEST_F(CustomersPanelTest, ListRefreshLoadsAgainWhileALoadRuns) {
   Open();
-  Click(P::ListRefresh(*customers_));
-  Click(P::ListRefresh(*customers_));
+  Click(CP::ListRefresh(*customers_));
+  Click(CP::ListRefresh(*customers_));
   EXPECT_EQ(held_.Take().size(), 2u);
 }
 
