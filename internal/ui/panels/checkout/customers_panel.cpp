@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "internal/modules/auth/module.h"
-#include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/checkout/lookup_request.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/urlx/escape.h"
@@ -11,8 +10,6 @@
 namespace qb::checkout_panel {
 
 namespace {
-
-constexpr std::string_view kLoadFailed = "Failed to load customers: ";
 
 std::string CustomersPath(std::string_view storeSegment, int page, std::string_view search) {
   std::string path = fmt::format("/v1/api/stores/{}/customers/?page_size={}&page={}", storeSegment,
@@ -24,7 +21,7 @@ std::string CustomersPath(std::string_view storeSegment, int page, std::string_v
 }  // namespace
 
 CustomersPanel::CustomersPanel(std::shared_ptr<auth::Module> auth, LookupHost host, logging::Logger logger)
-    : auth_(std::move(auth)), window_(*host.window), tasks_(*host.tasks), logger_(std::move(logger)) {
+    : auth_(std::move(auth)), host_(host), logger_(std::move(logger)) {
   searchField_.Hint = "Search by name or phone...";
   searchField_.Editor.SetSingleLine(true);
   scrollList_.SetAxis(toolkit::Axis::kVertical);
@@ -95,18 +92,12 @@ void CustomersPanel::applyOutcome() {
 }
 
 void CustomersPanel::loadCustomers() {
-  auto [generation, ctx] = loads_->Start();
   loading_ = true;
   errorMsg_.clear();
-  window_.RequestRedraw();
-  auto load = [auth = auth_, loads = loads_, &window = window_, generation, ctx, page = page_, search = lastQuery_] {
-    auto path = [&](std::string_view store) { return CustomersPath(store, page, search); };
-    loads->Finish(generation, RunLookup<CustomerPage>(ctx, auth, kLoadFailed, path, ReadCustomerPage));
-    window.RequestRedraw();
-  };
-  if (Status started = telemetry::SafeGo(tasks_, logger_, "customers.loadCustomers", std::move(load)); !started) {
-    loads_->Finish(generation, std::unexpected(std::string(kLoadFailed) + started.error().Message()));
-  }
+  StartLookup(
+      loads_, host_, logger_, auth_, {.task = "customers.loadCustomers", .failurePrefix = "Failed to load customers: "},
+      [page = page_, search = lastQuery_](std::string_view store) { return CustomersPath(store, page, search); },
+      ReadCustomerPage);
 }
 
 std::shared_ptr<CustomersPanel> NewCustomersPanel(std::shared_ptr<auth::Module> auth, LookupHost host,

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/panels/checkout/clickable_pool.h"
@@ -16,7 +15,6 @@
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/list.h"
-#include "internal/ui/toolkit/window_host.h"
 
 namespace qb::auth {
 class Module;
@@ -62,8 +60,7 @@ class CustomersPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutDetail(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   const std::shared_ptr<auth::Module> auth_;
-  toolkit::WindowHost& window_;
-  clock::TaskRunner& tasks_;
+  const LookupHost host_;
   logging::Logger logger_;
   // Shared with the loads under way.
   const std::shared_ptr<LatestRequest<CustomerPage>> loads_ = std::make_shared<LatestRequest<CustomerPage>>();

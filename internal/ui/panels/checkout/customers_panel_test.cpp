@@ -170,7 +170,9 @@ TEST_F(CustomersPanelTest, PagerAroundItsThresholds) {
     Click(CP::ListRefresh(*customers_));
     Finish();
     SCOPED_TRACE(c.count);
-    if (c.pager) EXPECT_TRUE(Shows(c.label));
+    if (c.pager) {
+      EXPECT_TRUE(Shows(c.label));
+    }
     EXPECT_EQ(Shows("Next →"), c.pager);
     EXPECT_FALSE(Shows("← Previous"));
     EXPECT_EQ(Shows(fmt::format("{} customer profiles in the active store.", c.count)), c.count > 0);

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/checkout/lookup_request.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/urlx/escape.h"
@@ -12,7 +11,6 @@ namespace qb::checkout_panel {
 
 namespace {
 
-constexpr std::string_view kSearchFailed = "Search failed: ";
 constexpr int kMaxProducts = 50;
 
 // The filter value is one of the screen's own constants, sent as it is.
@@ -26,7 +24,7 @@ std::string InventoryPath(std::string_view storeSegment, std::string_view query,
 }  // namespace
 
 InventoryPanel::InventoryPanel(std::shared_ptr<checkout::Module> module, LookupHost host, logging::Logger logger)
-    : module_(std::move(module)), window_(*host.window), tasks_(*host.tasks), logger_(std::move(logger)) {
+    : module_(std::move(module)), host_(host), logger_(std::move(logger)) {
   searchField_.Hint = "Search products...";
   searchField_.Editor.SetSingleLine(true);
   scrollList_.SetAxis(toolkit::Axis::kVertical);
@@ -64,21 +62,15 @@ void InventoryPanel::applyOutcome() {
 }
 
 void InventoryPanel::doSearch(std::string text) {
-  auto [generation, ctx] = searches_->Start();
   loading_ = true;
   errorMsg_.clear();
-  window_.RequestRedraw();
-  std::shared_ptr<auth::Module> auth = module_ ? module_->Auth() : nullptr;
-  auto search = [auth = std::move(auth), searches = searches_, &window = window_, generation, ctx,
-                 text = std::move(text), filter = stockFilter_] {
-    auto path = [&](std::string_view store) { return InventoryPath(store, text, filter); };
-    searches->Finish(generation,
-                     RunLookup<std::vector<invProduct>>(ctx, auth, kSearchFailed, path, ReadInventoryReply));
-    window.RequestRedraw();
-  };
-  if (Status started = telemetry::SafeGo(tasks_, logger_, "inventory.doSearch", std::move(search)); !started) {
-    searches_->Finish(generation, std::unexpected(std::string(kSearchFailed) + started.error().Message()));
-  }
+  StartLookup(
+      searches_, host_, logger_, module_ ? module_->Auth() : nullptr,
+      {.task = "inventory.doSearch", .failurePrefix = "Search failed: "},
+      [text = std::move(text), filter = stockFilter_](std::string_view store) {
+        return InventoryPath(store, text, filter);
+      },
+      ReadInventoryReply);
 }
 
 std::shared_ptr<InventoryPanel> NewInventoryPanel(std::shared_ptr<checkout::Module> module, LookupHost host,

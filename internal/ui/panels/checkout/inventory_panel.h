@@ -57,8 +57,7 @@ class InventoryPanel final : public shell::Panel, public shell::Refreshable {
                                        int index);
 
   const std::shared_ptr<checkout::Module> module_;
-  toolkit::WindowHost& window_;
-  clock::TaskRunner& tasks_;
+  const LookupHost host_;
   logging::Logger logger_;
   // Shared with the searches under way.
   const std::shared_ptr<LatestRequest<std::vector<invProduct>>> searches_ =

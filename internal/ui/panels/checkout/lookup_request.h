@@ -9,8 +9,11 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/jsonx/value.h"
+#include "internal/logging/logger.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/checkout/latest_request.h"
+#include "internal/ui/panels/checkout/lookup_host.h"
 
 namespace qb::checkout_panel {
 
@@ -23,6 +26,32 @@ template <typename Reply, typename MakePath>
 LookupOutcome<Reply> RunLookup(const qb::Context& ctx, const std::shared_ptr<auth::Module>& auth,
                                std::string_view failurePrefix, MakePath makePath,
                                Result<Reply> (*read)(const jsonx::Value& reply));
+
+// What names a lookup: its task in the logs, and the prefix of its failures.
+struct LookupTexts {
+  std::string_view task;
+  std::string_view failurePrefix;
+};
+
+// Frame thread: starts the newest request of `requests` (cancelling the one
+// before) as a task on the host's pool that runs RunLookup, stages its
+// outcome and asks for a redraw. The task is handed `makePath` with the
+// inputs it captured, and nothing else of the screen.
+template <typename Reply, typename MakePath>
+void StartLookup(const std::shared_ptr<LatestRequest<Reply>>& requests, LookupHost host, const logging::Logger& logger,
+                 std::shared_ptr<auth::Module> auth, LookupTexts texts, MakePath makePath,
+                 Result<Reply> (*read)(const jsonx::Value& reply)) {
+  auto [generation, ctx] = requests->Start();
+  host.window->RequestRedraw();
+  auto lookup = [requests, window = host.window, auth = std::move(auth), generation, ctx = std::move(ctx),
+                 prefix = std::string(texts.failurePrefix), makePath = std::move(makePath), read] {
+    requests->Finish(generation, RunLookup<Reply>(ctx, auth, prefix, makePath, read));
+    window->RequestRedraw();
+  };
+  if (Status started = telemetry::SafeGo(*host.tasks, logger, std::string(texts.task), std::move(lookup)); !started) {
+    requests->Finish(generation, std::unexpected(std::string(texts.failurePrefix) + started.error().Message()));
+  }
+}
 
 // The selected store's ID as one path segment; none without a store.
 std::optional<std::string> StoreSegment(const std::shared_ptr<auth::Module>& auth);
