@@ -1,6 +1,7 @@
 #include "internal/ui/panels/checkout/lookup_request.h"
 
 #include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/module.h"
 #include "internal/modules/auth/service.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"

@@ -10,10 +10,13 @@
 #include "internal/base/error.h"
 #include "internal/jsonx/value.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/auth/module.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/checkout/latest_request.h"
 #include "internal/ui/panels/checkout/lookup_host.h"
+
+namespace qb::auth {
+class Module;
+}
 
 namespace qb::checkout_panel {
 
