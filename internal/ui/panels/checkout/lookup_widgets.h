@@ -9,7 +9,7 @@
 #include "internal/ui/toolkit/list.h"
 #include "internal/ui/toolkit/theme.h"
 
-// The pieces the customers and inventory screens draw alike.
+// What the customers and inventory screens draw alike.
 namespace qb::checkout_panel {
 
 // Text at a size given for the base of 16 sp.
