@@ -1,12 +1,8 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
-// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
-// main layout's screens, the register's catalogue states, then the mode
-// choice, the pairing, the sign-in and the settings screens, then the
-// sidebar's states, then the Incoming Orders screen's, then the till
-// screen's), and
-// the tray icon badged for one order and for ten (tray-badge-1.png,
-// tray-badge-9plus.png).
+// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene of
+// every screen and of the sidebar, and the tray icon badged for one order and
+// for ten (tray-badge-1.png, tray-badge-9plus.png).
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -18,6 +14,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/incoming_scenes.h"
+#include "tests/screens/lookup_stage.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
@@ -116,6 +113,14 @@ int main(int argc, char** argv) {
   }
   for (const screens::SettingsScene& scene : screens::SettingsScenes()) {
     auto stage = screens::SettingsStage::New(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(dark); })) return 1;
+  }
+  for (const screens::LookupScene& scene : screens::LookupScenes()) {
+    auto stage = screens::LookupStage::New(scene, density);
     if (!stage) {
       std::cerr << stage.error().Message() << "\n";
       return 1;

@@ -32,6 +32,8 @@
 #include "internal/config/file_provider.h"
 #include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/customers_panel.h"
+#include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
@@ -288,6 +290,23 @@ TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
     Frame();
     EXPECT_EQ(window.activeID(), "checkout");
     EXPECT_EQ(Shows("Search products or scan barcode…"), withCheckout);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
+// The customers and inventory screens are real in every combination.
+TEST_F(ComposeTest, TheLookupScreensTakeTheirPlaceholdersPlaces) {
+  for (bool withModules : {false, true}) {
+    SCOPED_TRACE(withModules);
+    shell::AppWindow& window = Make({.auth = withModules, .checkout = withModules});
+    int real = 0;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "customers") real += dynamic_cast<checkout_panel::CustomersPanel*>(panel.get()) != nullptr;
+      if (panel->ID() == "inventory") real += dynamic_cast<checkout_panel::InventoryPanel*>(panel.get()) != nullptr;
+    }
+    EXPECT_EQ(real, 2);
     bus_->Stop();
     window_.reset();
     StartBus();

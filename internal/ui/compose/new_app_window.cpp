@@ -23,6 +23,8 @@
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/customers_panel.h"
+#include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
@@ -184,6 +186,10 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
     app.RegisterPanel(std::move(checkoutPanel));
   }
+  // The lookups stand without their modules too: they then show "No store selected".
+  const checkout_panel::LookupHost lookupHost{.window = &app.Host(), .tasks = &app.Tasks()};
+  app.RegisterPanel(checkout_panel::NewInventoryPanel(config.CheckoutModule, lookupHost, logger));
+  app.RegisterPanel(checkout_panel::NewCustomersPanel(config.AuthModule, lookupHost, logger));
   if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
     composed->settings_ = NewSettingsScreen(app, {.config = std::move(writable),
                                                   .store = config.Store,
