@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -90,11 +91,17 @@ struct SettingsStage::Parts {
     }
     return frame();
   }
+  // Types into the editor on the "Device Name" row.
   Status typeName(const std::string& text) {
-    const auto& areas = driver->Record().areas;
-    for (auto it = areas.rbegin(); it != areas.rend(); ++it) {
-      if (it->role != toolkit::Role::kTextField) continue;
-      driver->Click({(it->rect.x0 + it->rect.x1) / 2, (it->rect.y0 + it->rect.y1) / 2});
+    const auto& items = driver->Record().items;
+    auto label = std::find_if(items.begin(), items.end(), [](const toolkit::DrawnItem& item) {
+      return item.kind == toolkit::DrawnItem::Kind::kText && item.text == "Device Name";
+    });
+    if (label == items.end()) return Fail("settings stage: no Device Name row");
+    const int row = (label->rect.y0 + label->rect.y1) / 2;
+    for (const auto& area : driver->Record().areas) {
+      if (area.role != toolkit::Role::kTextField || area.rect.y0 > row || area.rect.y1 < row) continue;
+      driver->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
       if (auto drawn = frame(); !drawn) return drawn;
       driver->Key(toolkit::Key::kEnd);
       for (int i = 0; i < 40; ++i) driver->Key(toolkit::Key::kBackspace);

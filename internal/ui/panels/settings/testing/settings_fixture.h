@@ -202,13 +202,14 @@ class SettingsTest : public ::testing::Test {
     Click(item, 0, true);
     Frame();
   }
-  // Focuses the device-name field (the last editor: the steppers' numbers
-  // come first) and types into it.
+  // Focuses the device-name field (the editor on the "Device Name" row:
+  // the steppers' numbers are editors too) and types into it.
   void TypeName(const std::string& text) {
-    const auto& areas = host_->Record().areas;
-    for (auto it = areas.rbegin(); it != areas.rend(); ++it) {
-      const auto& area = *it;
-      if (area.role != toolkit::Role::kTextField) continue;
+    auto label = Texts("Device Name");
+    ASSERT_FALSE(label.empty()) << "no Device Name row";
+    const int row = (label.front().rect.y0 + label.front().rect.y1) / 2;
+    for (const auto& area : host_->Record().areas) {
+      if (area.role != toolkit::Role::kTextField || area.rect.y0 > row || area.rect.y1 < row) continue;
       host_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
       Frame();
       host_->Text(text);
