@@ -17,6 +17,7 @@
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -153,9 +154,14 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                   .logLevel = config.LogLevel,
                                                   .connect = config.ConnectModule,
                                                   .checkout = config.CheckoutModule,
+                                                  .incomingOrders = config.IncomingOrdersModule,
+                                                  .autostart = config.AutoStart,
                                                   .desktop = *composed->gates_.desktop,
-                                                  .logger = logger});
+                                                  .logger = logger,
+                                                  .version = config.Version,
+                                                  .startTime = config.StartTime});
     app.RegisterPanel(composed->settings_.panel);
+    app.RegisterPanel(composed->settings_.checkoutSettings);
   }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
