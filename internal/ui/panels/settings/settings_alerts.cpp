@@ -32,9 +32,9 @@ void SettingsPanel::loadAlerts() {
   incomingNotify_.Value = cfg_->GetBool("incoming_orders.notification_enabled");
   incomingSound_.Value = cfg_->GetBool("incoming_orders.sound_enabled");
   incomingRaise_.Value = cfg_->GetBool("incoming_orders.raise_window_on_alert");
-  volumeStepper_.Value = VolumeShown(cfg_->GetFloat("incoming_orders.sound_volume"));
-  repeatStepper_.Value = RepeatShown(cfg_->GetInt("incoming_orders.repeat_alert_seconds"));
-  pollStepper_.Value = PollShown(cfg_->GetInt("incoming_orders.poll_interval_seconds"));
+  volumeStepper_.SetValue(VolumeShown(cfg_->GetFloat("incoming_orders.sound_volume")));
+  repeatStepper_.SetValue(RepeatShown(cfg_->GetInt("incoming_orders.repeat_alert_seconds")));
+  pollStepper_.SetValue(PollShown(cfg_->GetInt("incoming_orders.poll_interval_seconds")));
   for (SoundRow& row : soundRows_) row.name = BaseName(cfg_->GetString(row.key));
 }
 

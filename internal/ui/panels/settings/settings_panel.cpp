@@ -103,8 +103,8 @@ void SettingsPanel::loadCurrentValues() {
       IndexOf(kCurrencyChoices, cfg_->GetString("print.default_currency"), currencyDropdown_.Selected);
   logoField_ = BaseName(cfg_->GetString("print.default_logo"));
   layoutDropdown_.Selected = IndexOf(kLayoutChoices, cfg_->GetString("print.default_layout"), 0);
-  workersStepper_.Value = StepperValue(cfg_->GetInt("print.spooler_workers"), kWorkersDefault);
-  maxRetryStepper_.Value = StepperValue(cfg_->GetInt("print.max_retries"), kRetriesDefault);
+  workersStepper_.SetValue(StepperValue(cfg_->GetInt("print.spooler_workers"), kWorkersDefault));
+  maxRetryStepper_.SetValue(StepperValue(cfg_->GetInt("print.max_retries"), kRetriesDefault));
   loadAlerts();
   loadSystem();
 }
