@@ -160,6 +160,10 @@ struct SettingsStage::Parts {
         if (auto clicked = click("Play test alert"); !clicked) return clicked;
         return settle();
       case State::kSystem:
+        // The window's frame gives the form less height than the driver's
+        // whole window: a shorter driver lets the form scroll to its end.
+        driver->SetSize({kSettingsSizeDp.x, kSettingsSizeDp.y / 2});
+        if (auto drawn = frame(); !drawn) return drawn;
         return scrollTo("SYSTEM");
       case State::kRestartAndFailure:
         if (auto clicked = click("+"); !clicked) return clicked;
