@@ -7,6 +7,7 @@
 #include "internal/clock/task_pool.h"
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
+#include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
@@ -14,6 +15,7 @@
 #include "internal/platform/key_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/shell/testing/support.h"
+#include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/splash/splash_screen.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
@@ -188,7 +190,9 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene
 ScreenStage::~ScreenStage() {
   app_.reset();
   splash_.reset();
+  login_.reset();
   attempts_.reset();
+  if (auth_) (void)auth_->Stop(Context::Background());
   if (module_) (void)module_->Stop(Context::Background());
   driver_.reset();
   if (writes_) writes_->Stop();
@@ -328,16 +332,24 @@ Result<print::Image> ScreenStage::Shoot(const ScreenScene& scene, bool dark) {
   if (scene.figures) {
     if (auto added = addFigures(); !added) return Fail(added.error());
   }
+  return ShootScreen(scene.mode, scene.screenID, dark);
+}
+
+Result<print::Image> ScreenStage::ShootScreen(std::string_view mode, std::string_view screenID, bool dark,
+                                              const std::function<void()>& prepare) {
   app_->setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
-  app_->handleModeSwitch(std::string(scene.mode));
+  app_->handleModeSwitch(std::string(mode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
   // The first frame enters the mode; then the screen, once it has slid in.
   if (auto entered = window_->Capture(layout); !entered) return entered;
-  app_->switchPanel(scene.screenID);
+  app_->switchPanel(screenID);
   if (auto shown = window_->Capture(layout); !shown) return shown;
+  if (prepare) prepare();
   clock_.Advance(std::chrono::seconds(1));
   return window_->Capture(layout);
 }
+
+toolkit::WindowHost& ScreenStage::Host() { return *window_; }
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewPairing(const PairingScene& scene, toolkit::Point sizeDp,
                                                              float density) {

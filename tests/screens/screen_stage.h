@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -16,6 +18,10 @@ namespace qb::clock {
 class TaskPool;
 class TaskRunner;
 }  // namespace qb::clock
+namespace qb::auth {
+class AuthState;
+class Module;
+}  // namespace qb::auth
 namespace qb::checkout {
 class Module;
 }
@@ -23,7 +29,11 @@ namespace qb::connect {
 class Module;
 }
 namespace qb::fakes {
+class FakeIdentityProvider;
 class HttpFake;
+}  // namespace qb::fakes
+namespace qb::login {
+class LoginScreen;
 }
 namespace qb::platform {
 class Desktop;
@@ -44,7 +54,8 @@ class SQLiteStore;
 }
 namespace qb::toolkit {
 class Window;
-}
+class WindowHost;
+}  // namespace qb::toolkit
 
 // Screens as the window shows them, for looking at and for screenshot tests.
 namespace qb::screens {
@@ -103,6 +114,25 @@ struct RegisterScene {
 };
 
 std::span<const RegisterScene> RegisterScenes();
+// The sign-in screen, as the window shows it in checkout mode while nobody
+// is signed in, driven to one of its states.
+struct SignInScene {
+  enum class Road : std::uint8_t {
+    kEmailSuggestions,  // the e-mail field with three recent addresses
+    kPhone,             // the phone method, a number part-typed
+    kPickerEmpty,       // the country picker, its search matching nothing
+    kError,             // a refused address in the status line
+    kCodeEmpty,         // the code sent
+    kCodeTyped,         // three characters of the code
+    kVerifying,         // six characters, the verification under way
+    kStoresOneOrg,      // two stores of one organisation, no headings
+    kStoresHeaded,      // stores of two organisations and an independent one
+  };
+  std::string_view name;
+  Road road;
+};
+
+std::span<const SignInScene> SignInScenes();
 
 // The real window on SDL's offscreen driver with the shell in it, over a
 // migrated database of its own; every screen is a placeholder until its own
@@ -118,6 +148,16 @@ class ScreenStage {
 
   // The scene in the light or dark palette, once its page entry has settled.
   [[nodiscard]] Result<print::Image> Shoot(const ScreenScene& scene, bool dark);
+  // The screen in the mode and palette: shown, `prepare` run (a scene's own
+  // input), then shot once the page entry has settled.
+  [[nodiscard]] Result<print::Image> ShootScreen(std::string_view mode, std::string_view screenID, bool dark,
+                                                 const std::function<void()>& prepare = {});
+  // The shell in the window and the window itself, for a stage or scene that
+  // shows a screen of its own in it.
+  shell::AppWindow& App() { return *app_; }
+  toolkit::WindowHost& Host();
+  // Runs each task at once on the frame thread (the main layout's stages).
+  clock::TaskRunner& FrameTasks() { return *tasks_; }
   // The mode choice screen in the light or dark palette, once it has risen
   // into place.
   [[nodiscard]] Result<print::Image> ShootMode(bool dark);
@@ -134,10 +174,14 @@ class ScreenStage {
   // The window in checkout mode on the register, over a checkout engine that
   // has not started: the scene's catalogue state is staged into the screen.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
+  // The window in checkout mode over the sign-in module and a fake backend;
+  // the screen is driven through a headless driver, whose frames apply the
+  // outcomes of the requests it makes.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSignIn(const SignInScene& scene,
+                                                                     toolkit::Point sizeDp, float density);
+  [[nodiscard]] Result<print::Image> ShootSignIn(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
-  // The shell, for a stage that shows a screen of its own in it.
-  shell::AppWindow& App() { return *app_; }
 
  private:
   ScreenStage() = default;
@@ -145,6 +189,7 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
   shell::AppWindowParts Parts();
   [[nodiscard]] Status addFigures();
+  [[nodiscard]] Status driveSignIn(const SignInScene& scene);
 
   std::filesystem::path dir_;
   std::shared_ptr<store::SQLiteStore> db_;
@@ -160,6 +205,10 @@ class ScreenStage {
   std::unique_ptr<clock::TaskRunner> attempts_;
   std::unique_ptr<platform::Desktop> desktop_;
   std::shared_ptr<splash::SplashScreen> splash_;
+  std::shared_ptr<fakes::FakeIdentityProvider> identity_;
+  std::shared_ptr<auth::AuthState> staff_;
+  std::shared_ptr<auth::Module> auth_;
+  std::shared_ptr<login::LoginScreen> login_;
   std::unique_ptr<shell::AppWindow> app_;
 };
 

@@ -2,8 +2,8 @@
 //   screens_gallery --out DIR [--density D]
 // writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
 // main layout's screens, the register's catalogue states, then the mode
-// choice, the pairing and the settings screens, then the sidebar's states),
-// and
+// choice, the pairing, the sign-in and the settings screens, then the
+// sidebar's states, then the Incoming Orders screen's), and
 // the tray icon badged for one order and for ten (tray-badge-1.png,
 // tray-badge-9plus.png).
 #include <cstdlib>
@@ -16,6 +16,7 @@
 
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
+#include "tests/screens/incoming_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
 
@@ -89,6 +90,14 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
   }
+  for (const screens::SignInScene& scene : screens::SignInScenes()) {
+    auto stage = screens::ScreenStage::NewSignIn(scene, {1280, 960}, density);
+    if (!stage) {
+      std::cerr << scene.name << ": " << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->ShootSignIn(dark); })) return 1;
+  }
   for (const screens::SettingsScene& scene : screens::SettingsScenes()) {
     auto stage = screens::SettingsStage::New(scene, density);
     if (!stage) {
@@ -104,6 +113,16 @@ int main(int argc, char** argv) {
   }
   for (const screens::SidebarScene& scene : screens::SidebarScenes()) {
     if (!save(scene.name, [&](bool dark) { return (*sidebarStage)->ShootSidebar(scene, dark); })) return 1;
+  }
+  // A stage for each palette: a repaint of only what animates (the
+  // spinners, the shimmer) would keep the other palette around them.
+  for (const screens::IncomingScene& scene : screens::IncomingScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::IncomingStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

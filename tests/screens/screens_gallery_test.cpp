@@ -13,17 +13,10 @@
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
+#include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
 namespace {
-
-// The divider at half its alpha over the background, as the blend gives it.
-toolkit::Color Over(toolkit::Color top, toolkit::Color below) {
-  auto mix = [&](std::uint8_t t, std::uint8_t b) {
-    return static_cast<std::uint8_t>((t * top.a + b * (255 - top.a)) / 255);
-  };
-  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
-}
 
 void ExpectNear(print::Colour got, toolkit::Color want, const char* what) {
   EXPECT_NEAR(got.r, want.r, 3) << what;
@@ -104,15 +97,6 @@ TEST_P(ScreensGalleryTest, TheModeScreenShowsItsCardAndMarksTheLastMode) {
   EXPECT_GT(brandPixels["mode-narrow-last-used"], brandPixels["mode-narrow"] + 6 * 200);
 }
 
-// Pixels that differ between two shots of the same size.
-int Differing(const print::Image& a, const print::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
-  }
-  return n;
-}
-
 // The pairing card on the palette's background; a running attempt and a
 // refused code each change what the idle card shows.
 TEST_P(ScreensGalleryTest, ThePairingScreenShowsItsStatesInThePalette) {
@@ -132,6 +116,34 @@ TEST_P(ScreensGalleryTest, ThePairingScreenShowsItsStatesInThePalette) {
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_GT(Differing(shots.at("pairing-running"), shots.at("pairing-idle")), 500) << "code and button text";
   EXPECT_GT(Differing(shots.at("pairing-error"), shots.at("pairing-running")), 500) << "the status line";
+}
+
+// The sign-in card on the palette's background in each of its states, each
+// showing something the others do not; the picker lies over the card.
+TEST_P(ScreensGalleryTest, TheSignInScreenShowsEachStepInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const SignInScene& scene : SignInScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewSignIn(scene, {1280, 960}, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->ShootSignIn(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    if (scene.road != SignInScene::Road::kPickerEmpty) {
+      ExpectNear(shot->At(2, 2), p.Background, "around the card");
+      EXPECT_TRUE(toolkit::testing::HasInk(*shot, {560, 60, 720, 400}, p.Background)) << "the card";
+    }
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), SignInScenes().size());
+  // The picker's card, wider than the sign-in card, over it.
+  ExpectNear(shots.at("sign-in-picker-empty").At(380, 480), p.SurfaceElevated, "the picker's card");
+  for (auto [a, b] : {std::pair{"sign-in-phone", "sign-in-email"}, std::pair{"sign-in-error", "sign-in-email"},
+                      std::pair{"sign-in-code-typed", "sign-in-code"}, std::pair{"sign-in-verifying", "sign-in-code-typed"},
+                      std::pair{"sign-in-stores-headed", "sign-in-stores"}}) {
+    EXPECT_GT(Differing(shots.at(a), shots.at(b)), 200) << a << " against " << b;
+  }
 }
 
 // The dashboard's header and cards, and figures that change what the cards

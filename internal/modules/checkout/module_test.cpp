@@ -28,6 +28,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/connect/ws/ws_message.h"
+#include "internal/modules/checkout/testing/module_fixture.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/offline_orders/offline_order.h"
 #include "internal/modules/print/stations/failover/failover_manager.h"
@@ -46,56 +47,12 @@ using testsupport::Eventually;
 using ::testing::ElementsAre;
 using namespace std::chrono_literals;
 
-constexpr const char* kProductsPath = "/v1/api/orders/42/checkout-products/";
-
-// The checkout module over the real sign-in and cloud-link modules, the fake
-// backend, a migrated database, a real bus and the fake clock.
-class CheckoutModuleTest : public connect::testing::ClientTest {
+class CheckoutModuleTest : public testing::ModuleTest {
  protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    ASSERT_TRUE(bus_->Start());
-    server_->Script("GET", kProductsPath, {Json(200, "[]")});
-    server_->Script("GET", "/v1/api/product_categories/42/checkout-categories/", {Json(200, "[]")});
-    server_->Script("GET", "/v1/api/product-options/42/products/all/", {Json(200, "{}")});
-    connect_ = connect::NewModule({.Keys = keys_, .Clock = clock_});
-    ASSERT_TRUE(connect_->Init(ctx_, Deps(config::NewProvider({{"connect.base_url", server_->BaseUrl()}}, "")
-                                              ->Sub("connect"))));
-    auth_ = auth::NewModule(staff_, {.Keys = keys_, .Clock = clock_, .Profile = [] { return std::string(); }});
-    auth_->SetClientSource([link = connect_] { return link->APIClient(); });
-    ASSERT_TRUE(auth_->Init(ctx_, Deps()));
-    ASSERT_TRUE(auth_->Start(ctx_));
-  }
-  void TearDown() override {
-    if (module_) {
-      EXPECT_TRUE(module_->Stop(ctx_));
-    }
-    EXPECT_TRUE(auth_->Stop(ctx_));
-    EXPECT_TRUE(connect_->Stop(ctx_));
-    bus_->Stop();
-    ClientTest::TearDown();
-  }
-
-  core::ModuleDeps Deps(std::shared_ptr<const config::Provider> section = nullptr) {
-    return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = log_.Logger()};
-  }
-
-  // As the program builds it, after Init.
-  void Build(bool with_auth = true, bool with_connect = true) {
-    module_ = NewModule(with_auth ? auth_ : nullptr, with_connect ? connect_ : nullptr, {.Clock = clock_});
-    ASSERT_TRUE(module_->Init(ctx_, Deps()));
-  }
   // After Start, with both module tasks and the two void loops waiting on the clock.
   void Start() {
     ASSERT_TRUE(module_->Start(ctx_));
     ASSERT_TRUE(clock_->BlockUntil(ctx_, 4));
-  }
-
-  void SelectStore() {
-    connect_->APIClient()->SetUserToken("id-token");
-    connect_->APIClient()->SetSessionToken("session-1");
-    staff_->SetSession("session-1", auth::UserInfo{.ID = "7", .Email = "Ada@Shop.co", .FirstName = "Ada"},
-                       auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
   }
 
   void AddOfflineOrder(const std::string& id, const std::string& status) {
@@ -143,12 +100,6 @@ class CheckoutModuleTest : public connect::testing::ClientTest {
     return found;
   }
 
-  std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "module-keys");
-  std::shared_ptr<events::InMemoryBus> bus_ = std::make_shared<events::InMemoryBus>(2, 64, logging::Discard());
-  std::shared_ptr<auth::AuthState> staff_ = auth::NewAuthState();
-  std::shared_ptr<connect::Module> connect_;
-  std::shared_ptr<auth::Module> auth_;
-  std::shared_ptr<Module> module_;
 };
 
 void ExpectNothingBuilt(const Module& module) {

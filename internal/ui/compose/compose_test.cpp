@@ -29,6 +29,7 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -219,6 +220,38 @@ TEST_F(ComposeTest, ModuleCombinationsRegisterTheirScreens) {
     window_.reset();
     StartBus();
   }
+}
+
+TEST_F(ComposeTest, TheOnlineOrderMonitorBringsTheIncomingOrdersScreen) {
+  auto incomingScreen = [](shell::AppWindow& window) -> std::shared_ptr<shell::Panel> {
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "incoming_orders") return panel;
+    }
+    return nullptr;
+  };
+  {
+    shell::AppWindow& window = Make({});
+    ASSERT_NE(incomingScreen(window), nullptr);
+    EXPECT_EQ(dynamic_cast<incoming::Panel*>(incomingScreen(window).get()), nullptr) << "a placeholder without it";
+  }
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.incoming = true});
+  ASSERT_NE(dynamic_cast<incoming::Panel*>(incomingScreen(window).get()), nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  window.switchPanel("incoming_orders");
+  ASSERT_EQ(window.activeID(), "incoming_orders");
+  // Its loads run on the window's tasks; the monitor here has no cloud link.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    Frame();
+    return Shows("Not paired to a store");
+  }));
+  EXPECT_TRUE(Shows("Incoming Orders"));
 }
 
 TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {
@@ -491,6 +524,39 @@ TEST_F(ComposeTest, TheCheckoutSettingsScreenAndTheTestAlertComeWithAWritableCon
   EXPECT_TRUE(Shows("Play test alert"));
   EXPECT_TRUE(Shows("1.2.3"));
   window.shutdown();
+}
+
+}  // namespace
+}  // namespace qb::compose
+
+namespace qb::compose {
+namespace {
+
+TEST_F(ComposeTest, CheckoutWithoutStaffShowsTheSignInScreenWhichASignOutEmpties) {
+  shell::SettingsRows rows(*db_);
+  ASSERT_TRUE(rows.Write("ui.last_mode", "checkout"));
+  ASSERT_TRUE(rows.Write("ui.remember_mode", "true"));
+  shell::AppWindow& window = Make({.auth = true});
+  Frame();
+  Frame();
+  EXPECT_TRUE(Shows("Sign in"));
+  EXPECT_TRUE(Shows("Send code"));
+  for (const auto& area : driver_->Record().areas) {
+    if (area.role != toolkit::Role::kTextField) continue;
+    driver_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
+    break;
+  }
+  Frame();
+  driver_->Text("ann@shop.co");
+  Frame();
+  EXPECT_TRUE(Shows("ann@shop.co"));
+
+  Publish(kiosk::kUserLoggedOut);
+  Deliver();
+  window.handleModeSwitch(shell::AppMode(shell::kCheckoutMode));
+  Frame();
+  EXPECT_TRUE(Shows("Send code"));
+  EXPECT_FALSE(Shows("ann@shop.co")) << "the sign-out emptied the field";
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
+#include "internal/events/topic.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
+#include "internal/modules/kiosk/topics.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
 #include "internal/ui/compose/settings_screen.h"
@@ -16,7 +18,9 @@
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -64,6 +68,7 @@ ComposedWindow::~ComposedWindow() {
   // After the tasks: a chooser's task ends by handing its write on.
   if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
+  if (incomingOrders_) incomingOrders_->Cleanup();
 }
 
 Status ComposedWindow::Run() {
@@ -121,6 +126,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                      .onPaired = [window = composed.get()] { window->App().SetPaired(true); }});
   parts.modeScreen = composed->gates_.mode;
   parts.pairingScreen = composed->gates_.pairing;
+  std::shared_ptr<login::LoginScreen> signIn;
+  if (config.AuthModule) {
+    signIn = login::NewLoginScreen(config.AuthModule, composed->window_->Host(), logger, *composed->tasks_);
+    signIn->LoadSuggestions();
+    parts.signInScreen = signIn;
+  }
   if (std::shared_ptr<connect::Module> connect = config.ConnectModule) {
     parts.cloudHealthy = [connect] { return connect->HealthCheck().State == core::kHealthOK; };
     parts.paired = Paired(*connect);
@@ -163,6 +174,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     app.RegisterPanel(composed->settings_.panel);
     app.RegisterPanel(composed->settings_.checkoutSettings);
   }
+  if (config.IncomingOrdersModule) {
+    composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,
+                                                    .bus = config.EventBus,
+                                                    .window = &app.Host(),
+                                                    .tasks = &app.Tasks(),
+                                                    .authModule = config.AuthModule,
+                                                    .spooler = print.ReceiptSpooler(),
+                                                    .logger = logger});
+    app.RegisterPanel(composed->incomingOrders_);
+  }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;
   for (const auto& panel : app.Panels()) built.insert(panel->ID());
@@ -175,6 +196,13 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     for (auto& unsub : unsubs) composed->unsubs_.push_back(std::move(unsub));
   };
   if (config.AuthModule) keep(FollowSignIn(app, bus, config.AuthModule));
+  if (signIn) {
+    // A sign-out empties the sign-in screen; its reset is safe from the bus.
+    keep({events::Subscribe(bus, kiosk::kUserLoggedOut, [screen = std::weak_ptr(signIn)](const Context&, const auto&) {
+      if (std::shared_ptr<login::LoginScreen> s = screen.lock()) s->Reset();
+      return Ok();
+    })});
+  }
   if (std::shared_ptr<incoming_orders::Module> orders = config.IncomingOrdersModule) {
     keep({FollowActionableOrders(app, bus)});
     if (config.Config->GetBool("incoming_orders.raise_window_on_alert")) RaiseOnAlert(app, *orders);

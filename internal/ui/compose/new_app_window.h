@@ -15,6 +15,9 @@
 namespace qb::dashboard {
 class DashboardPanel;
 }
+namespace qb::incoming {
+class Panel;
+}
 namespace qb::shell {
 class AppWindow;
 class QuarnTheme;
@@ -57,6 +60,7 @@ class ComposedWindow {
   // Its bus handlers reach the host and the print repositories: they end
   // before those go, however long the screen itself is held.
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
+  std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };
@@ -74,7 +78,8 @@ class ComposedWindow {
 //                the staff in print attributions and the handler's store name
 //   checkout     the open-tabs and offline-sales screens, the offline badge,
 //                the receipts of sales
-//   online orders the orders badge and the raised window on an alert
+//   online orders the Incoming Orders screen, the orders badge and the raised
+//                window on an alert
 [[nodiscard]] Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, const MakeWindow& make);
 
 }  // namespace qb::compose

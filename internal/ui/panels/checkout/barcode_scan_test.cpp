@@ -22,7 +22,7 @@ class BarcodeScanTest : public testing::RegisterTest,
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    Serve(kShelf);
+    ServeCatalogue(kShelf);
     ServeInventory(kRemote);
     Open(GetParam());
   }

@@ -20,7 +20,7 @@ class CatalogueSearchTest : public testing::RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    Serve(kCatalogue, kCategories);
+    ServeCatalogue(kCatalogue, kCategories);
     Open();
   }
   std::vector<std::string> CategoryNames() {
@@ -104,7 +104,7 @@ TEST_F(CatalogueSearchTest, AReloadedCategoryListKeepsThePositionOnlyWhileItExis
   Settle();
   ASSERT_EQ(testing::Probe::ActiveCategory(*panel_), 2);
 
-  Serve(kCatalogue, R"([{"id":7,"name":"Bakery","slug":"bakery","child_ids":[]},
+  ServeCatalogue(kCatalogue, R"([{"id":7,"name":"Bakery","slug":"bakery","child_ids":[]},
                         {"id":3,"name":"Cold","slug":"cold","child_ids":[]},
                         {"id":4,"name":"Hot","slug":"hot","child_ids":[]}])");
   panel_->Refresh();
@@ -113,7 +113,7 @@ TEST_F(CatalogueSearchTest, AReloadedCategoryListKeepsThePositionOnlyWhileItExis
   EXPECT_EQ(testing::Probe::ActiveCategory(*panel_), 2);
   EXPECT_EQ(testing::Probe::Feed(*panel_).searchInputs().second, "3");
 
-  Serve(kCatalogue, R"([{"id":4,"name":"Hot","slug":"hot","child_ids":[]}])");
+  ServeCatalogue(kCatalogue, R"([{"id":4,"name":"Hot","slug":"hot","child_ids":[]}])");
   panel_->Refresh();
   Settle();
   EXPECT_THAT(CategoryNames(), ElementsAre("All products", "Hot"));

@@ -14,14 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "internal/config/file_provider.h"
-#include "internal/events/in_memory_bus.h"
-#include "internal/modules/auth/auth_state.h"
-#include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/connect/module.h"
+#include "internal/modules/checkout/testing/module_fixture.h"
 #include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/probe.h"
 #include "internal/ui/toolkit/testing/headless.h"
@@ -58,55 +53,24 @@ struct RegisterWindow {
   bool idle = false;
 };
 
-class RegisterTest : public connect::testing::ClientTest {
+class RegisterTest : public checkout::testing::ModuleTest {
  protected:
-  static constexpr const char* kProductsPath = "/v1/api/orders/42/checkout-products/";
   static constexpr const char* kInventoryPath = "/v1/api/inventory/store/42/";
 
   void SetUp() override {
-    ClientTest::SetUp();
-    ASSERT_TRUE(bus_->Start());
-    Serve("[]");
+    ModuleTest::SetUp();
     server_->Script("GET", "/v1/api/customers/42/checkout/", {Json(200, "[]")});
     // What the engine's own loops and the sign-out at the end ask for.
     server_->Script("GET", "/v1/api/orders/42/voids/", {Json(200, "[]")});
     server_->Script("DELETE", "/v1/api/auth/sessions/current/", {fakes::Reply{.status = 204}});
     ServeInventory("");
-    connect_ = connect::NewModule({.Keys = keys_, .Clock = clock_});
-    ASSERT_TRUE(connect_->Init(ctx_, Deps(config::NewProvider({{"connect.base_url", server_->BaseUrl()}}, "")
-                                              ->Sub("connect"))));
-    auth_ = auth::NewModule(staff_, {.Keys = keys_, .Clock = clock_, .Profile = [] { return std::string(); }});
-    auth_->SetClientSource([link = connect_] { return link->APIClient(); });
-    ASSERT_TRUE(auth_->Init(ctx_, Deps()));
-    ASSERT_TRUE(auth_->Start(ctx_));
-    connect_->APIClient()->SetUserToken("id-token");
-    connect_->APIClient()->SetSessionToken("session-1");
-    staff_->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
-                       auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
-    module_ = checkout::NewModule(auth_, connect_, {.Clock = clock_});
-    ASSERT_TRUE(module_->Init(ctx_, Deps()));
+    SelectStore();
+    Build();
     ASSERT_TRUE(module_->Start(ctx_));
   }
   void TearDown() override {
     panel_.reset();
-    if (module_) {
-      EXPECT_TRUE(module_->Stop(ctx_));
-    }
-    EXPECT_TRUE(auth_->Stop(ctx_));
-    EXPECT_TRUE(connect_->Stop(ctx_));
-    bus_->Stop();
-    ClientTest::TearDown();
-  }
-
-  core::ModuleDeps Deps(std::shared_ptr<const config::Provider> section = nullptr) {
-    return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = log_.Logger()};
-  }
-
-  // The backend's catalogue: its products and categories, no options.
-  void Serve(std::string products, std::string categories = "[]") {
-    server_->Script("GET", kProductsPath, {Json(200, std::move(products))});
-    server_->Script("GET", "/v1/api/product_categories/42/checkout-categories/", {Json(200, std::move(categories))});
-    server_->Script("GET", "/v1/api/product-options/42/products/all/", {Json(200, "{}")});
+    ModuleTest::TearDown();
   }
   // The backend's inventory search answers with these items, after `delay`.
   void ServeInventory(const std::string& items, std::chrono::milliseconds delay = {}) {
@@ -194,12 +158,6 @@ class RegisterTest : public connect::testing::ClientTest {
     return ids;
   }
 
-  std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "module-keys");
-  std::shared_ptr<events::InMemoryBus> bus_ = std::make_shared<events::InMemoryBus>(2, 64, logging::Discard());
-  std::shared_ptr<auth::AuthState> staff_ = auth::NewAuthState();
-  std::shared_ptr<connect::Module> connect_;
-  std::shared_ptr<auth::Module> auth_;
-  std::shared_ptr<checkout::Module> module_;
   HeldWork held_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::shared_ptr<CheckoutPanel> panel_;

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "internal/ui/components/palette.h"
+#include "tests/screens/incoming_scenes.h"
+#include "tests/screens/shot_checks.h"
+
+namespace qb::screens {
+namespace {
+
+// Pixels within 3 of the colour in every channel.
+int PixelsNear(const print::Image& shot, toolkit::Color c) {
+  int n = 0;
+  for (int y = 0; y < shot.Height(); ++y) {
+    for (int x = 0; x < shot.Width(); ++x) {
+      const print::Colour p = shot.At(x, y);
+      n += std::abs(p.r - c.r) <= 3 && std::abs(p.g - c.g) <= 3 && std::abs(p.b - c.b) <= 3;
+    }
+  }
+  return n;
+}
+
+class IncomingGalleryTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char* skip = std::getenv("QB_SKIP_GUI");
+    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  }
+};
+
+// Every scene shows something of its own on the palette's background; the
+// cards carry the amber strips, tinted in the light palette only.
+TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const IncomingScene& scene : IncomingScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = IncomingStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const print::Colour corner = shot->At(shot->Width() - 2, shot->Height() - 2);
+    EXPECT_NEAR(corner.r, p.Background.r, 3) << "the content's background";
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  const print::Image& empty = shots.at("incoming-empty");
+  for (const auto& [name, shot] : shots) {
+    if (name != "incoming-empty") {
+      EXPECT_GT(Differing(shot, empty), 500) << name;
+    }
+  }
+  const print::Image& cards = shots.at("incoming-cards");
+  // Two amber cards, each strip 4 by some 70 dp.
+  EXPECT_GT(PixelsNear(cards, components::StatusWarning), 400);
+  toolkit::Color tint = components::StatusWarning;
+  tint.a = 26;
+  const int tinted = PixelsNear(cards, Over(tint, p.Background));
+  if (dark) {
+    EXPECT_LT(tinted, 200);
+  } else {
+    EXPECT_GT(tinted, 20000) << "the amber tint of the needs-action cards";
+  }
+  EXPECT_GT(Differing(shots.at("incoming-pager-middle"), shots.at("incoming-pager-first")), 200);
+  EXPECT_GT(Differing(shots.at("incoming-pager-last"), shots.at("incoming-pager-middle")), 200);
+  EXPECT_GT(Differing(shots.at("incoming-cache-stale"), shots.at("incoming-cache-checking")), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, IncomingGalleryTest, ::testing::Values(false, true));
+
+}  // namespace
+}  // namespace qb::screens
