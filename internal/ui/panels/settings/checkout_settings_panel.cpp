@@ -76,9 +76,8 @@ toolkit::Dimensions CheckoutSettingsPanel::layoutServiceTypeRow(toolkit::Context
   };
   return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
       ctx, {toolkit::Flexed(1, texts), toolkit::Rigid([&](toolkit::Context& c) {
-              return toolkit::Inset{.left = 16}.Layout(c, [&](toolkit::Context& t) {
-                return serviceTypeToggle_.Layout(t, theme);
-              });
+              return toolkit::Inset{.left = 16}.Layout(
+                  c, [&](toolkit::Context& t) { return serviceTypeToggle_.Layout(t, theme); });
             })});
 }
 

@@ -16,8 +16,8 @@ class CheckoutSettingsTest : public SettingsTest {
     auto loaded = config::Load(logging::Discard());
     EXPECT_TRUE(loaded) << loaded.error().Message();
     cfg_ = std::make_shared<testing::RecordingConfig>(*loaded);
-    checkout_ = std::make_unique<CheckoutSettingsPanel>(CheckoutSettingsParts{
-        .cfg = withConfig ? cfg_ : nullptr, .logger = log_.Logger(), .writes = &writes_});
+    checkout_ = std::make_unique<CheckoutSettingsPanel>(
+        CheckoutSettingsParts{.cfg = withConfig ? cfg_ : nullptr, .logger = log_.Logger(), .writes = &writes_});
     DrawCheckout();
     return *checkout_;
   }

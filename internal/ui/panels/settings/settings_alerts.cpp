@@ -112,17 +112,14 @@ toolkit::Dimensions SettingsPanel::layoutCheckout(toolkit::Context& ctx, const t
         "Show a Dine-in / Takeaway picker on the cart (only visible when a station is configured).");
   };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return layoutSectionHeader(c, theme, "CHECKOUT"); }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutSettingRow(c, theme, "Service type picker", picker); })});
+      ctx,
+      {toolkit::Rigid([&](toolkit::Context& c) { return layoutSectionHeader(c, theme, "CHECKOUT"); }),
+       toolkit::Rigid([&](toolkit::Context& c) { return layoutSettingRow(c, theme, "Service type picker", picker); })});
 }
 
 toolkit::Dimensions SettingsPanel::layoutIncomingOrders(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  auto toggle = [&](components::Toggle& t) {
-    return [&](toolkit::Context& c) { return t.Layout(c, theme); };
-  };
-  auto stepper = [&](components::Stepper& s) {
-    return [&](toolkit::Context& c) { return s.Layout(c, theme); };
-  };
+  auto toggle = [&](components::Toggle& t) { return [&](toolkit::Context& c) { return t.Layout(c, theme); }; };
+  auto stepper = [&](components::Stepper& s) { return [&](toolkit::Context& c) { return s.Layout(c, theme); }; };
   auto enabled = toggle(incomingEnabled_);
   auto notify = toggle(incomingNotify_);
   auto sound = toggle(incomingSound_);
@@ -133,7 +130,9 @@ toolkit::Dimensions SettingsPanel::layoutIncomingOrders(toolkit::Context& ctx, c
   auto test = [&](toolkit::Context& c) {
     return layoutCaptioned(
         c, theme,
-        [&](toolkit::Context& b) { return components::SmallSecondaryButton(b, theme, testAlertBtn_, "Play test alert"); },
+        [&](toolkit::Context& b) {
+          return components::SmallSecondaryButton(b, theme, testAlertBtn_, "Play test alert");
+        },
         "Fires the same notification and sound a real order would.");
   };
   auto sounds = [&](toolkit::Context& c) {
@@ -165,19 +164,19 @@ toolkit::Dimensions SettingsPanel::layoutSoundFileRow(toolkit::Context& ctx, con
   SoundRow& sound = soundRows_[row];
   const std::string_view name = sound.name.empty() ? kBuiltInChime : std::string_view(sound.name);
   return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return layoutRowText(c, theme, name, components::TextSec(theme)); }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return toolkit::Inset{.left = 8}.Layout(c, [&](toolkit::Context& b) {
-                return components::SmallSecondaryButton(b, theme, sound.browse, "Browse");
-              });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return layoutShown(c, !sound.name.empty(), [&](toolkit::Context& s) {
-                return toolkit::Inset{.left = 4}.Layout(s, [&](toolkit::Context& b) {
-                  return components::SmallGhostButton(b, theme, sound.clear, "Clear");
-                });
-              });
-            })});
+      ctx,
+      {toolkit::Rigid([&](toolkit::Context& c) { return layoutRowText(c, theme, name, components::TextSec(theme)); }),
+       toolkit::Rigid([&](toolkit::Context& c) {
+         return toolkit::Inset{.left = 8}.Layout(c, [&](toolkit::Context& b) {
+           return components::SmallSecondaryButton(b, theme, sound.browse, "Browse");
+         });
+       }),
+       toolkit::Rigid([&](toolkit::Context& c) {
+         return layoutShown(c, !sound.name.empty(), [&](toolkit::Context& s) {
+           return toolkit::Inset{.left = 4}.Layout(
+               s, [&](toolkit::Context& b) { return components::SmallGhostButton(b, theme, sound.clear, "Clear"); });
+         });
+       })});
 }
 
 }  // namespace qb::settings

@@ -28,8 +28,8 @@ TEST(AlertValuesTest, TheSteppersLoadAndWriteInTheMonitorsForms) {
   struct Volume {
     double stored;
     int shown;
-  } volumes[] = {{0.9, 90}, {0.85, 85}, {0.29, 29}, {0.05, 5}, {0.999, 99}, {1.5, 150}, {0.004, 90}, {0, 90},
-                 {-0.3, 90}, {NAN, 90}};
+  } volumes[] = {{0.9, 90},  {0.85, 85},  {0.29, 29}, {0.05, 5},  {0.999, 99},
+                 {1.5, 150}, {0.004, 90}, {0, 90},    {-0.3, 90}, {NAN, 90}};
   for (const Volume& v : volumes) EXPECT_EQ(VolumeShown(v.stored), v.shown) << v.stored;
   for (int shown : {10, 29, 57, 85, 100}) {
     EXPECT_DOUBLE_EQ(VolumeWritten(shown), shown / 100.0);
@@ -174,8 +174,8 @@ TEST_F(AlertsTest, SoundRowsBrowseAndClearTheirOwnKeys) {
   const std::size_t rows = 1 + kChannelSounds.size();
   EXPECT_EQ(Texts(kBuiltInChime).size(), rows);
   EXPECT_FALSE(Shows("Clear"));
-  for (std::string_view label : {"Default Sound", "Quarn Menu Sound", "Marketplace Sound", "Chowdeck Sound",
-                                 "Chat Sound", "Assisted Sound"}) {
+  for (std::string_view label :
+       {"Default Sound", "Quarn Menu Sound", "Marketplace Sound", "Chowdeck Sound", "Chat Sound", "Assisted Sound"}) {
     EXPECT_TRUE(Shows(label)) << label;
   }
 
@@ -242,8 +242,10 @@ TEST_F(AlertsTest, TheTestAlertReportsTheMonitorsAnswer) {
   Settle();
   Click("Play test alert");
   Settle();
-  EXPECT_EQ(panel_->statusMsg(), "Test alert not sent: incoming orders are switched off (incoming_orders.enabled = "
-                                 "false in " + ConfigPath() + ") — no real order would alert either");
+  EXPECT_EQ(panel_->statusMsg(),
+            "Test alert not sent: incoming orders are switched off (incoming_orders.enabled = "
+            "false in " +
+                ConfigPath() + ") — no real order would alert either");
   EXPECT_TRUE(panel_->statusErr());
   EXPECT_EQ(notifications->Posts().size(), 1u);
 }

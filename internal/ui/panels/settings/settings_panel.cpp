@@ -55,7 +55,8 @@ SettingsPanel::SettingsPanel(SettingsParts parts)
   Bound(workersStepper_, kWorkersMin, kWorkersMax, kWorkersDefault);
   Bound(maxRetryStepper_, kRetriesMin, kRetriesMax, kRetriesDefault);
   Bound(volumeStepper_, kVolumeMin, kVolumeMax, kVolumeDefault);
-  Bound(repeatStepper_, kRepeatMin, kRepeatMax, static_cast<int>(config::DefaultInt("incoming_orders.repeat_alert_seconds")));
+  Bound(repeatStepper_, kRepeatMin, kRepeatMax,
+        static_cast<int>(config::DefaultInt("incoming_orders.repeat_alert_seconds")));
   Bound(pollStepper_, kPollMin, kPollMax, kPollDefault);
   soundRows_[0].key = kDefaultSoundKey;
   soundRows_[0].label = "Default Sound";

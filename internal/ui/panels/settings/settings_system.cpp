@@ -81,17 +81,16 @@ void SettingsPanel::exportDiag() {
 // made before it. Success reloads every control on the next frame; the theme,
 // the log level, the logo file and launch at login stay as they are.
 void SettingsPanel::resetToDefaults() {
-  writes_->Run([](config::WritableProvider& cfg) { return cfg.ResetToDefaults(); },
-               [staging = staging_, logger = logger_](const Status& reset) {
-                 if (!reset) {
-                   logger.Error("reset defaults", {{"error", reset.error()}});
-                   staging->Status("Reset failed: " + reset.error().Message(), true);
-                   return;
-                 }
-                 staging->Post({.status = StatusLine{"Settings reset to defaults", false},
-                                .restart = true,
-                                .reload = true});
-               });
+  writes_->Run(
+      [](config::WritableProvider& cfg) { return cfg.ResetToDefaults(); },
+      [staging = staging_, logger = logger_](const Status& reset) {
+        if (!reset) {
+          logger.Error("reset defaults", {{"error", reset.error()}});
+          staging->Status("Reset failed: " + reset.error().Message(), true);
+          return;
+        }
+        staging->Post({.status = StatusLine{"Settings reset to defaults", false}, .restart = true, .reload = true});
+      });
 }
 
 toolkit::Dimensions SettingsPanel::layoutSystem(toolkit::Context& ctx, const toolkit::Theme& theme) {
@@ -108,7 +107,8 @@ toolkit::Dimensions SettingsPanel::layoutSystem(toolkit::Context& ctx, const too
             toolkit::Rigid([&](toolkit::Context& c) { return layoutSettingRow(c, theme, "Device ID", deviceID); }),
             toolkit::Rigid([&](toolkit::Context& c) { return layoutSettingRow(c, theme, "Version", version); }),
             toolkit::Rigid([&](toolkit::Context& c) {
-              return toolkit::Inset{.top = 24}.Layout(c, [&](toolkit::Context& d) { return components::Divider(d, theme); });
+              return toolkit::Inset{.top = 24}.Layout(
+                  c, [&](toolkit::Context& d) { return components::Divider(d, theme); });
             }),
             toolkit::Rigid([&](toolkit::Context& c) { return layoutFormActions(c, theme); })});
 }

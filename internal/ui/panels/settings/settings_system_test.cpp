@@ -14,8 +14,8 @@ namespace qb::settings {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using testing::SettingsTest;
+using ::testing::StartsWith;
 
 constexpr char kULID[] = "01HZXW3QSYSTEM0000000000AB";  // 26 characters
 constexpr char kEntryLabel[] = "com.quarnbrenk.runtime.test";
@@ -45,7 +45,9 @@ class SystemTest : public SettingsTest {
     parts.version = "1.4.2 (abc1234)";
     return Make(std::move(parts));
   }
-  std::filesystem::path Entry() const { return dir_.path() / "xdg" / "autostart" / (std::string(kEntryLabel) + ".desktop"); }
+  std::filesystem::path Entry() const {
+    return dir_.path() / "xdg" / "autostart" / (std::string(kEntryLabel) + ".desktop");
+  }
   std::vector<std::filesystem::path> Archives() const {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) found.push_back(entry.path());
@@ -165,7 +167,9 @@ TEST_F(SystemTest, ResetPutsTheScreensSettingsBackAndKeepsTheInstallation) {
   ASSERT_TRUE(fsx::WriteFileAtomic(logo, "png", 0644));
   WriteConfig(std::string("[app]\ndevice_id = \"") + kULID +
               "\"\nlog_level = \"warn\"\n[ui]\ntheme = \"dark\"\n"
-              "[print]\ndefault_currency = \"EUR\"\ndefault_logo = \"" + logo + "\"\nspooler_workers = 4\n"
+              "[print]\ndefault_currency = \"EUR\"\ndefault_logo = \"" +
+              logo +
+              "\"\nspooler_workers = 4\n"
               "[telemetry]\ndsn = \"https://dsn.example/1\"\n"
               "[analytics]\ningest_url = \"https://ingest.example\"\nwrite_key = \"wk-1\"\n"
               "[auth]\nfirebase_api_key = \"api-key\"\nfirebase_sign_in_base_url = \"https://idp.example/\"\n"
@@ -176,8 +180,7 @@ TEST_F(SystemTest, ResetPutsTheScreensSettingsBackAndKeepsTheInstallation) {
               "[checkout]\nservice_type_enabled = false\n");
   auto level = std::make_shared<logging::LevelVar>(logging::Level::kWarn);
   int themeCalls = 0;
-  SettingsPanel& panel =
-      MakeSystem({.logLevel = level, .onThemeChange = [&](const std::string&) { ++themeCalls; }});
+  SettingsPanel& panel = MakeSystem({.logLevel = level, .onThemeChange = [&](const std::string&) { ++themeCalls; }});
   ASSERT_EQ(panel.themeDropdown().Selected, 1);
   ASSERT_EQ(panel.soundName(4), "chat.wav");
   ASSERT_TRUE(autostart_->Enable());  // changed elsewhere since the first frame
@@ -211,7 +214,8 @@ TEST_F(SystemTest, ResetPutsTheScreensSettingsBackAndKeepsTheInstallation) {
 
   auto reloaded = config::Load(logging::Discard());
   ASSERT_TRUE(reloaded);
-  for (const std::shared_ptr<config::Provider>& source : {std::shared_ptr<config::Provider>(cfg_), std::shared_ptr<config::Provider>(*reloaded)}) {
+  for (const std::shared_ptr<config::Provider>& source :
+       {std::shared_ptr<config::Provider>(cfg_), std::shared_ptr<config::Provider>(*reloaded)}) {
     EXPECT_EQ(source->GetString("app.device_id"), kULID);
     EXPECT_EQ(source->GetString("telemetry.dsn"), "https://dsn.example/1");
     EXPECT_EQ(source->GetString("analytics.ingest_url"), "https://ingest.example");
