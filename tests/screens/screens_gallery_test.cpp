@@ -284,9 +284,15 @@ TEST_P(ScreensGalleryTest, TheSettingsScreenShowsItsStates) {
   EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentAmber), 20);
   EXPECT_GT(CountOf(shots.at("settings-restart-success"), components::AccentEmerald), 20);
   EXPECT_GT(CountOf(shots.at("settings-unpair-confirm"), components::AccentAmber), 20);
-  for (const char* name : {"settings-saving", "settings-unpaired"}) {
+  for (const char* name : {"settings-saving", "settings-unpaired", "settings-alerts", "settings-system",
+                           "checkout-settings"}) {
     EXPECT_GT(Differing(shots.at(name), defaults), 200) << name;
   }
+  // The sent test alert's green line; the chosen sounds change the rows.
+  EXPECT_GT(CountOf(shots.at("settings-alert-sounds"), components::AccentEmerald), 20);
+  EXPECT_GT(Differing(shots.at("settings-alert-sounds"), shots.at("settings-alerts")), 200);
+  // Reset to Defaults is the one red control of the System section.
+  EXPECT_GT(CountOf(shots.at("settings-system"), components::StatusDanger), 20);
 }
 
 // Pixels within 24 of `colour` in each channel: the cores of small glyphs.

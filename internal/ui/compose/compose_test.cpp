@@ -37,6 +37,7 @@
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
+#include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -611,6 +612,35 @@ TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfi
   const std::string path = std::dynamic_pointer_cast<config::WritableProvider>(config_)->ConfigFilePath();
   EXPECT_THAT(fsx::ReadFile(path).value_or(""), ::testing::HasSubstr("theme = \"dark\""));
   EXPECT_EQ(closed_, 1);
+}
+
+// Over a writable configuration the Checkout Settings screen takes its
+// placeholder's place and the settings screen offers the order monitor's
+// test alert and shows the version.
+TEST_F(ComposeTest, TheCheckoutSettingsScreenAndTheTestAlertComeWithAWritableConfiguration) {
+  auto panelOf = [](shell::AppWindow& window, std::string_view id) {
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == id) return panel;
+    }
+    return std::shared_ptr<shell::Panel>();
+  };
+  shell::AppWindow& readOnly = Make({.incoming = true, .readOnlyConfig = true});
+  EXPECT_NE(dynamic_cast<shell::PlaceholderPanel*>(panelOf(readOnly, "checkout_settings").get()), nullptr);
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.incoming = true});
+  EXPECT_NE(dynamic_cast<settings::CheckoutSettingsPanel*>(panelOf(window, "checkout_settings").get()), nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  window.switchPanel("settings");
+  Frame();
+  EXPECT_TRUE(Shows("Play test alert"));
+  EXPECT_TRUE(Shows("1.2.3"));
+  window.shutdown();
 }
 
 }  // namespace

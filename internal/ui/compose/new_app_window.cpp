@@ -29,6 +29,7 @@
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
 #include "internal/ui/panels/print/printers_panel.h"
+#include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -196,9 +197,14 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                   .logLevel = config.LogLevel,
                                                   .connect = config.ConnectModule,
                                                   .checkout = config.CheckoutModule,
+                                                  .incomingOrders = config.IncomingOrdersModule,
+                                                  .autostart = config.AutoStart,
                                                   .desktop = *composed->gates_.desktop,
-                                                  .logger = logger});
+                                                  .logger = logger,
+                                                  .version = config.Version,
+                                                  .startTime = config.StartTime});
     app.RegisterPanel(composed->settings_.panel);
+    app.RegisterPanel(composed->settings_.checkoutSettings);
   }
   if (config.IncomingOrdersModule) {
     composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,
