@@ -47,25 +47,40 @@ function(qb_testing package)
   add_library(qb::${package}_testing ALIAS ${target})
 endfunction()
 
-# qb_gui_test(<name> SOURCES ... DEPS ...)
+# qb_gui_test(<name> SOURCES ... DEPS ... [SHARDS n])
 #
 # A GoogleTest executable <name>_test registered as CTest <name> with label
-# "gui": it opens windows on SDL's offscreen driver and fails when none can be
-# made (QB_SKIP_GUI=1 skips it). Under the sanitizers leak checking is off for
+# "gui", or with SHARDS as CTest <name>_0 to <name>_<n-1>, each running its
+# share of the tests: it opens windows on SDL's offscreen driver and fails
+# when none can be made (QB_SKIP_GUI=1 skips it). Under the sanitizers leak checking is off for
 # it: SDL's EGL set-up in Mesa leaks about 7 kB per process, outside our code.
 function(qb_gui_test name)
-  cmake_parse_arguments(GUI "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(GUI "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   if(NOT QB_BUILD_TESTS)
     return()
   endif()
   add_executable(${name}_test ${GUI_SOURCES})
   target_link_libraries(${name}_test PRIVATE ${GUI_DEPS} GTest::gmock_main)
-  add_test(NAME ${name} COMMAND ${name}_test)
-  set_tests_properties(${name} PROPERTIES LABELS gui)
-  if(QB_SANITIZE)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  if(NOT GUI_SHARDS)
+    set(GUI_SHARDS 1)
   endif()
-  qb_time_limit(${name} 300)
+  # A long gallery runs as GoogleTest shards, CTest tests of their own, so
+  # that they share the cores and each keeps within its time limit.
+  math(EXPR last "${GUI_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name})
+    if(GUI_SHARDS GREATER 1)
+      set(test ${name}_${shard})
+    endif()
+    add_test(NAME ${test} COMMAND ${name}_test)
+    set_tests_properties(${test} PROPERTIES LABELS gui)
+    set(environment "GTEST_TOTAL_SHARDS=${GUI_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+    if(QB_SANITIZE)
+      list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+    qb_time_limit(${test} 300)
+  endforeach()
 endfunction()
 
 # qb_time_limit(<test> <seconds>)

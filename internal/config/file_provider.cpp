@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "internal/config/defaults.h"
+#include "internal/config/keys.h"
 #include "internal/config/rewrite.h"
 
 namespace qb::config {
@@ -50,11 +51,13 @@ std::string FileProvider::ConfigFilePath() const { return configPath_; }
 
 Status FileProvider::ResetToDefaults() {
   std::lock_guard lock(*mu_);
-  std::optional<Value> device_id;
-  if (auto found = k_->find("app.device_id"); found != k_->end()) device_id = found->second;
+  Store kept;
+  for (const auto& [key, value] : *k_) {
+    if (KeptByReset(key)) kept.insert_or_assign(key, value);
+  }
   k_->clear();
   LoadDefaults(*k_);
-  if (device_id) k_->insert_or_assign("app.device_id", *device_id);
+  for (auto& [key, value] : kept) k_->insert_or_assign(key, std::move(value));
   return writeToFile(*k_, configPath_);
 }
 

@@ -103,6 +103,46 @@ TEST_F(FileProviderTest, ResetRestoresDefaultsButKeepsTheDeviceID) {
             Replaced(RewrittenTemplate(), "device_id = \"\"", std::string("device_id = \"") + kDeviceID + "\""));
 }
 
+// What only the installation supplies survives a reset, in memory and in
+// the file; staff settings beside them go back to their defaults.
+TEST_F(FileProviderTest, ResetKeepsWhatTheInstallationSupplied) {
+  const Store installation = {
+      {"app.device_id", std::string(kDeviceID)},
+      {"auth.firebase_api_key", std::string("api-key")},
+      {"checkout.partner_org_id", std::string("org-7")},
+      {"auth.firebase_sign_in_base_url", std::string("https://idp.example/")},
+      {"auth.firebase_token_url", std::string("https://token.example/")},
+      {"analytics.ingest_url", std::string("https://ingest.example")},
+      {"analytics.write_key", std::string("wk-1")},
+      {"telemetry.dsn", std::string("https://dsn.example/1")},
+      {"connect.base_url", std::string("https://api.example")},
+      {"updater.manifest_url", std::string("https://updates.example/m.json")},
+      {"stripe_terminal.reader_id", std::string("tmr_1")},
+      {"stripe_terminal.reader_label", std::string("Front counter")},
+      {"stripe_terminal.location_id", std::string("tml_1")},
+      {"stripe_terminal.store_id", std::string("store-1")},
+  };
+  auto provider = Provider(installation);
+  ASSERT_TRUE(provider->Set("ui.theme", std::string("dark")));
+  ASSERT_TRUE(provider->Set("incoming_orders.sound_chat", std::string("/sounds/chat.wav")));
+
+  ASSERT_TRUE(provider->ResetToDefaults());
+  for (const auto& [key, value] : installation) EXPECT_EQ(provider->Get(key), value) << key;
+  EXPECT_EQ(provider->GetString("ui.theme"), "light");
+  EXPECT_EQ(provider->GetString("incoming_orders.sound_chat"), "");
+  // The rewrite covers the persisted ones; the others were never written.
+  const std::string text = ReadFile(path_);
+  for (std::string_view line : {"device_id = \"01J0000000000000000000TILL\"", "dsn = \"https://dsn.example/1\"",
+                                "firebase_sign_in_base_url = \"https://idp.example/\"",
+                                "firebase_token_url = \"https://token.example/\"",
+                                "ingest_url = \"https://ingest.example\"", "write_key = \"wk-1\"",
+                                "reader_id = \"tmr_1\"", "reader_label = \"Front counter\"",
+                                "location_id = \"tml_1\"", "store_id = \"store-1\"", "theme = \"light\""}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(text.find("api-key"), std::string::npos);
+}
+
 TEST_F(FileProviderTest, FailedRewriteKeepsTheOldFileAndTheValueInMemory) {
   auto provider = Provider();
   std::string before = ReadFile(path_);

@@ -1,5 +1,7 @@
 #include "internal/config/keys.h"
 
+#include <algorithm>
+
 namespace qb::config {
 namespace {
 
@@ -8,11 +10,16 @@ std::vector<KeySpec> BuildKeys() {
   using std::string;
   // Service keys stay out of every rewrite and the template: only the
   // installation writes them.
-  auto service_key = [](string key) { return KeySpec{std::move(key), string(), "", false, false}; };
+  auto service_key = [](string key) { return KeySpec{std::move(key), string(), "", false, false, "", true}; };
+  // Written with every rewrite, but supplied by the installation.
+  auto installed = [](KeySpec spec) {
+    spec.installed = true;
+    return spec;
+  };
   // Read with a default but not offered in the template.
   auto unlisted = [](string key, Value value) { return KeySpec{std::move(key), std::move(value), "", true, false}; };
   return {
-      {"app.device_id", string(), "Unique identifier of this device, generated as a ULID on first start"},
+      installed({"app.device_id", string(), "Unique identifier of this device, generated as a ULID on first start"}),
       {"app.log_level", string("info"), "Log level: debug, info, warn or error"},
       {"app.data_dir", string(), "Data directory (empty means the platform default)"},
       {"ui.theme", string("light"), "Theme: light or dark"},
@@ -24,18 +31,18 @@ std::vector<KeySpec> BuildKeys() {
       {"print.default_currency", string("NGN"), "Currency of prices on labels"},
       {"print.default_logo", string(), "Path of the logo printed on labels (empty means no logo)"},
       {"print.default_layout", string("column"), "Default label layout: column or side-by-side"},
-      {"telemetry.dsn", string(), "Crash-reporting DSN (empty disables crash reporting)"},
+      installed({"telemetry.dsn", string(), "Crash-reporting DSN (empty disables crash reporting)"}),
       {"telemetry.environment", string("production"), "Environment tag of crash reports: production or development"},
       {"telemetry.sample_rate", 1.0, "Share of errors reported, from 0.0 to 1.0 (1.0 sends all)", true, true, "1.0"},
       service_key("auth.firebase_api_key"),
       service_key("auth.firebase_auth_domain"),
       service_key("auth.firebase_project_id"),
-      {"auth.firebase_sign_in_base_url", string(),
+      installed({"auth.firebase_sign_in_base_url", string(),
        "Identity provider of the staff sign-in, supplied with the installation like\n"
        "firebase_api_key: the base URL of the custom-token sign-in (the path\n"
        "\"/v1/accounts:signInWithCustomToken\" follows it) and the token-refresh URL.\n"
-       "Empty means the built-in addresses."},
-      {"auth.firebase_token_url", string()},
+       "Empty means the built-in addresses."}),
+      installed({"auth.firebase_token_url", string()}),
       // The cloud link's tuning, read with these defaults and offered neither
       // by the template nor by a rewrite: the seconds between sync passes;
       // the address whose route gives the heartbeat's local address (nothing
@@ -80,20 +87,20 @@ std::vector<KeySpec> BuildKeys() {
        "Product analytics: events are queued on disk\n"
        "and sent to the ingest endpoint.\n"
        "false disables all capture, on disk and on the network."},
-      {"analytics.ingest_url", string(),
-       "Base URL of the ingest endpoint; events are posted to it followed by \"/v1/events\""},
-      {"analytics.write_key", string(),
+      installed({"analytics.ingest_url", string(),
+       "Base URL of the ingest endpoint; events are posted to it followed by \"/v1/events\""}),
+      installed({"analytics.write_key", string(),
        "Per-surface write key sent in the \"X-Quarn-Write-Key\" header, supplied with the installation; to switch "
-       "analytics off set enabled to false"},
-      {"stripe_terminal.reader_id", string(),
+       "analytics off set enabled to false"}),
+      installed({"stripe_terminal.reader_id", string(),
        "In-person card reader. Only the paired reader's identifiers live here,\n"
        "so that sibling apps on the terminal select the same reader.\n"
        "No card data or keys pass through this program.\n"
-       "Pairing goes through the backend."},
-      {"stripe_terminal.reader_label", string(),
-       "Human-readable name shown on the pairing screen, such as \"Front counter\""},
-      {"stripe_terminal.location_id", string(), "Card-reader location the reader is registered to"},
-      {"stripe_terminal.store_id", string(), "Store the reader was paired under"},
+       "Pairing goes through the backend."}),
+      installed({"stripe_terminal.reader_label", string(),
+       "Human-readable name shown on the pairing screen, such as \"Front counter\""}),
+      installed({"stripe_terminal.location_id", string(), "Card-reader location the reader is registered to"}),
+      installed({"stripe_terminal.store_id", string(), "Store the reader was paired under"}),
   };
 }
 
@@ -113,6 +120,14 @@ const Value& DefaultOf(std::string_view key) {
 }
 
 std::int64_t DefaultInt(std::string_view key) { return ToInt(DefaultOf(key)); }
+
+bool KeptByReset(std::string_view key) {
+  for (const KeySpec& spec : Keys()) {
+    if (spec.key == key) return spec.installed;
+  }
+  const auto& undeclared = UndeclaredKeys();
+  return std::find(undeclared.begin(), undeclared.end(), key) != undeclared.end();
+}
 
 const std::vector<std::string_view>& UndeclaredKeys() {
   static const std::vector<std::string_view> keys = {

@@ -21,6 +21,7 @@ struct KeySpec {
   bool persisted = true;     // written by every rewrite of the file
   bool in_template = true;   // shown in the template
   std::string written = {};  // the value as the template writes it, when not in the rewrite's form
+  bool installed = false;    // supplied by the installation, not by staff: a reset keeps it
 };
 
 // Every declared key, in the order the template and the rewrite write them.
@@ -36,5 +37,10 @@ std::int64_t DefaultInt(std::string_view key);
 // Keys the code reads on purpose without declaring them: to their readers
 // an absent key means "not set", which a default would hide.
 const std::vector<std::string_view>& UndeclaredKeys();
+
+// Whether a reset to the defaults keeps the key's value: the installation's
+// own keys (the device's identity, its service addresses, the card-reader
+// pairing) and the undeclared keys, which no screen can enter again.
+bool KeptByReset(std::string_view key);
 
 }  // namespace qb::config

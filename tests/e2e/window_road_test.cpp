@@ -192,10 +192,13 @@ class WindowRoadTest : public ::testing::Test {
   void PairTill() {
     ASSERT_TRUE(FramesUntil([&] { return Shows("Pair Device"); })) << "the pairing screen";
     Type("abc123");
-    ASSERT_TRUE(FramesUntil([&] { return !Shows("Pair Device"); }));
+    // The button reads "Pairing..." while the attempt runs, so the screen is
+    // left behind only once the reply's name, saved last, is in.
+    ASSERT_TRUE(FramesUntil([&] {
+      return Count("SELECT COUNT(*) FROM settings WHERE key = 'device_name' AND value = 'Front till'") == 1 &&
+             !Shows("Pair Device");
+    })) << "the name from the reply";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM brenk_auth WHERE device_id = 'dev-1'"), 1);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM settings WHERE key = 'device_name' AND value = 'Front till'"), 1)
-        << "the name from the reply";
   }
   // An e-mail code and a store of two organisations, until the sidebar
   // names the store and the store is remembered for the staff member.

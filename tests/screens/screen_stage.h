@@ -186,6 +186,11 @@ class ScreenStage {
   [[nodiscard]] Result<print::Image> ShootSignIn(bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
+  // For a stage that drives its screen between the frames it shoots: the
+  // window that shoots, its clock and the database under the shell.
+  toolkit::Window& Window() { return *window_; }
+  clock::FakeClock& Clock() { return clock_; }
+  const std::shared_ptr<store::SQLiteStore>& Database() const { return db_; }
 
  private:
   ScreenStage() = default;

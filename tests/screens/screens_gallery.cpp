@@ -1,11 +1,8 @@
 // Renders the shell's screens offscreen and saves them as PNG files:
 //   screens_gallery --out DIR [--density D]
-// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene (the
-// main layout's screens, the register's catalogue states, then the mode
-// choice, the pairing, the sign-in and the settings screens, then the
-// sidebar's states, then the Incoming Orders screen's), and
-// the tray icon badged for one order and for ten (tray-badge-1.png,
-// tray-badge-9plus.png).
+// writes DIR/<scene>-light.png and DIR/<scene>-dark.png for each scene of
+// every screen and of the sidebar, and the tray icon badged for one order and
+// for ten (tray-badge-1.png, tray-badge-9plus.png).
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -17,8 +14,11 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/incoming_scenes.h"
+#include "tests/screens/lookup_stage.h"
+#include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
+#include "tests/screens/till_stage.h"
 
 int main(int argc, char** argv) {
   using namespace qb;
@@ -90,6 +90,19 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->ShootPairing(dark); })) return 1;
   }
+  auto printersStage = screens::PrintersStage::New(density);
+  if (!printersStage) {
+    std::cerr << printersStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::PrintersScene& scene : screens::PrintersScenes()) {
+    auto shots = (*printersStage)->Shoot(scene);
+    if (!shots) {
+      std::cerr << scene.name << ": " << shots.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
+  }
   for (const screens::SignInScene& scene : screens::SignInScenes()) {
     auto stage = screens::ScreenStage::NewSignIn(scene, {1280, 960}, density);
     if (!stage) {
@@ -100,6 +113,14 @@ int main(int argc, char** argv) {
   }
   for (const screens::SettingsScene& scene : screens::SettingsScenes()) {
     auto stage = screens::SettingsStage::New(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(dark); })) return 1;
+  }
+  for (const screens::LookupScene& scene : screens::LookupScenes()) {
+    auto stage = screens::LookupStage::New(scene, density);
     if (!stage) {
       std::cerr << stage.error().Message() << "\n";
       return 1;
@@ -119,6 +140,15 @@ int main(int argc, char** argv) {
   for (const screens::IncomingScene& scene : screens::IncomingScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::IncomingStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
+  // A stage for each palette, as for the Incoming Orders screen.
+  for (const screens::TillScene& scene : screens::TillScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::TillStage::New(scene, density);
       if (!stage) return Fail(stage.error());
       return (*stage)->Shoot(dark);
     };

@@ -11,6 +11,8 @@
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/lookup_stage.h"
+#include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
 #include "tests/screens/shot_checks.h"
@@ -179,6 +181,28 @@ TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
   EXPECT_GT(differing, 0) << "the figures show";
 }
 
+// Every state of the Printers screen shows on the palette's background,
+// each different from every other.
+TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
+  const char* skip = std::getenv("QB_SKIP_GUI");
+  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  auto stage = PrintersStage::New(1);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  std::vector<std::pair<std::string_view, PrintersShots>> shots;
+  for (const PrintersScene& scene : PrintersScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = (*stage)->Shoot(scene);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->light.At(shot->light.Width() - 2, 2), components::kLightPalette.Background, "light");
+    ExpectNear(shot->dark.At(shot->dark.Width() - 2, 2), components::kDarkPalette.Background, "dark");
+    for (const auto& [name, other] : shots) {
+      EXPECT_GT(Differing(shot->light, other.light), 100) << "the same as " << name;
+      EXPECT_GT(Differing(shot->dark, other.dark), 100) << "the same as " << name;
+    }
+    shots.emplace_back(scene.name, std::move(*shot));
+  }
+}
+
 // The register's catalogue states: the cart pane on the right in the
 // surface colour, the cards from the top of the results column or, without
 // cards, the state's text in its middle; the failed browse in the danger
@@ -260,8 +284,58 @@ TEST_P(ScreensGalleryTest, TheSettingsScreenShowsItsStates) {
   EXPECT_GT(CountOf(shots.at("settings-restart-failure"), components::AccentAmber), 20);
   EXPECT_GT(CountOf(shots.at("settings-restart-success"), components::AccentEmerald), 20);
   EXPECT_GT(CountOf(shots.at("settings-unpair-confirm"), components::AccentAmber), 20);
-  for (const char* name : {"settings-saving", "settings-unpaired"}) {
+  for (const char* name : {"settings-saving", "settings-unpaired", "settings-alerts", "settings-system",
+                           "checkout-settings"}) {
     EXPECT_GT(Differing(shots.at(name), defaults), 200) << name;
+  }
+  // The sent test alert's green line; the chosen sounds change the rows.
+  EXPECT_GT(CountOf(shots.at("settings-alert-sounds"), components::AccentEmerald), 20);
+  EXPECT_GT(Differing(shots.at("settings-alert-sounds"), shots.at("settings-alerts")), 200);
+  // Reset to Defaults is the one red control of the System section.
+  EXPECT_GT(CountOf(shots.at("settings-system"), components::StatusDanger), 20);
+}
+
+// Pixels within 24 of `colour` in each channel: the cores of small glyphs.
+int CountNear(const print::Image& shot, toolkit::Color colour) {
+  int count = 0;
+  for (int y = 0; y < shot.Height(); ++y) {
+    for (int x = 0; x < shot.Width(); ++x) {
+      const print::Colour got = shot.At(x, y);
+      count += std::abs(got.r - colour.r) <= 24 && std::abs(got.g - colour.g) <= 24 && std::abs(got.b - colour.b) <= 24;
+    }
+  }
+  return count;
+}
+
+// The customers and inventory screens in each state: the stock labels in
+// their fixed colours, and each state changing what the screen shows.
+TEST_P(ScreensGalleryTest, TheLookupScreensShowTheirStates) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const LookupScene& scene : LookupScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = LookupStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->At(shot->Width() - 4, shot->Height() - 4), p.Background, "the page's background");
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), LookupScenes().size());
+  const print::Image& listed = shots.at("inventory-listed");
+  for (toolkit::Color label : {components::StatusSuccess, components::StatusWarning, components::StatusDanger}) {
+    EXPECT_GT(CountNear(listed, label), 3);
+  }
+  EXPECT_EQ(CountNear(shots.at("inventory-find"), components::StatusWarning), 0);
+  const struct {
+    const char* scene;
+    const char* against;
+  } changes[] = {{"customers-loading", "customers-listed"},   {"customers-empty", "customers-listed"},
+                 {"customers-banner", "customers-listed"},    {"customers-detail", "customers-detail-plain"},
+                 {"inventory-no-match", "inventory-find"},    {"inventory-banner", "inventory-listed"}};
+  for (const auto& c : changes) {
+    EXPECT_GT(Differing(shots.at(c.scene), shots.at(c.against)), 200) << c.scene;
   }
 }
 

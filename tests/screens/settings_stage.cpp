@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -12,13 +13,16 @@
 #include "internal/fsx/files.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/stored_pairing.h"
+#include "internal/platform/autostart.h"
 #include "internal/platform/desktop.h"
 #include "internal/platform/key_store.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
+#include "internal/ui/toolkit/list.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
 #include "tests/screens/screen_stage.h"
@@ -37,6 +41,18 @@ constexpr SettingsScene kSettingsScenes[] = {
     {"settings-unpair-confirm", State::kConfirmUnpair},
     {"settings-saving", State::kSaving},
     {"settings-unpaired", State::kUnpaired},
+    {"settings-alerts", State::kAlerts},
+    {"settings-alert-sounds", State::kAlertSounds},
+    {"settings-system", State::kSystem},
+    {"checkout-settings", State::kCheckoutSettings},
+};
+
+// Launch at login that reports an entry and accepts every change.
+class EnabledAutoStart final : public platform::AutoStartManager {
+ public:
+  Status Disable() override { return Ok(); }
+  Status Enable() override { return Ok(); }
+  Result<bool> IsEnabled() override { return true; }
 };
 
 // Choosers that answer with one file and one folder.
@@ -66,9 +82,12 @@ struct SettingsStage::Parts {
   std::unique_ptr<toolkit::testing::Headless> driver;
   shell::testing::HeldTasks tasks, writes;
   std::shared_ptr<settings::SettingsPanel> panel;
+  std::shared_ptr<settings::CheckoutSettingsPanel> checkout;
+  std::shared_ptr<shell::Panel> shown;  // the one or the other
+  float density = 1;
 
   Status frame() {
-    auto drawn = driver->Frame([&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });
+    auto drawn = driver->Frame([&](toolkit::Context& ctx) { shown->Layout(ctx, driver->theme()); });
     if (!drawn) return Fail(drawn.error());
     return Ok();
   }
@@ -90,11 +109,17 @@ struct SettingsStage::Parts {
     }
     return frame();
   }
+  // Types into the editor on the "Device Name" row.
   Status typeName(const std::string& text) {
-    const auto& areas = driver->Record().areas;
-    for (auto it = areas.rbegin(); it != areas.rend(); ++it) {
-      if (it->role != toolkit::Role::kTextField) continue;
-      driver->Click({(it->rect.x0 + it->rect.x1) / 2, (it->rect.y0 + it->rect.y1) / 2});
+    const auto& items = driver->Record().items;
+    auto label = std::find_if(items.begin(), items.end(), [](const toolkit::DrawnItem& item) {
+      return item.kind == toolkit::DrawnItem::Kind::kText && item.text == "Device Name";
+    });
+    if (label == items.end()) return Fail("settings stage: no Device Name row");
+    const int row = (label->rect.y0 + label->rect.y1) / 2;
+    for (const auto& area : driver->Record().areas) {
+      if (area.role != toolkit::Role::kTextField || area.rect.y0 > row || area.rect.y1 < row) continue;
+      driver->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
       if (auto drawn = frame(); !drawn) return drawn;
       driver->Key(toolkit::Key::kEnd);
       for (int i = 0; i < 40; ++i) driver->Key(toolkit::Key::kBackspace);
@@ -103,11 +128,43 @@ struct SettingsStage::Parts {
     }
     return Fail("settings stage: no name field");
   }
+  // Scrolls the form until the section header `title` (its last text: the
+  // page's kicker may read the same) is where the first one was.
+  Status scrollTo(std::string_view title) {
+    const toolkit::DrawnItem* first = nullptr;
+    const toolkit::DrawnItem* target = nullptr;
+    for (const auto& item : driver->Record().items) {
+      if (item.kind != toolkit::DrawnItem::Kind::kText) continue;
+      if (item.text == "GENERAL" && first == nullptr) first = &item;
+      if (item.text == title) target = &item;
+    }
+    if (first == nullptr || target == nullptr) return Fail("settings stage: no \"" + std::string(title) + "\"");
+    const float step = static_cast<float>(toolkit::Metric{density, density}.Dp(toolkit::List::kWheelStepDp));
+    const float notches = static_cast<float>(target->rect.y0 - first->rect.y0) / step;
+    driver->Wheel({first->rect.x0, first->rect.y1}, {.y = notches});
+    if (auto drawn = frame(); !drawn) return drawn;
+    return frame();
+  }
   Status reach(State state) {
     switch (state) {
       case State::kDefaults:
       case State::kUnpaired:
+      case State::kCheckoutSettings:
         return Ok();
+      case State::kAlerts:
+        return scrollTo("CHECKOUT");
+      case State::kAlertSounds:
+        if (auto scrolled = scrollTo("INCOMING ORDERS"); !scrolled) return scrolled;
+        if (auto clicked = click("Browse", 0); !clicked) return clicked;  // the default sound
+        if (auto clicked = click("Browse", 4); !clicked) return clicked;  // the chat channel's
+        if (auto clicked = click("Play test alert"); !clicked) return clicked;
+        return settle();
+      case State::kSystem:
+        // The window's frame gives the form less height than the driver's
+        // whole window: a shorter driver lets the form scroll to its end.
+        driver->SetSize({kSettingsSizeDp.x, kSettingsSizeDp.y / 2});
+        if (auto drawn = frame(); !drawn) return drawn;
+        return scrollTo("SYSTEM");
       case State::kRestartAndFailure:
         if (auto clicked = click("+"); !clicked) return clicked;
         if (auto clicked = click("Change...", 1); !clicked) return clicked;  // the logo: not an image
@@ -131,6 +188,8 @@ SettingsStage::SettingsStage() : parts_(std::make_unique<Parts>()) {}
 SettingsStage::~SettingsStage() {
   parts_->stage.reset();
   parts_->panel.reset();
+  parts_->checkout.reset();
+  parts_->shown.reset();
   if (parts_->module) (void)parts_->module->Stop(Context::Background());
   std::error_code ec;
   std::filesystem::remove_all(parts_->dir, ec);
@@ -143,6 +202,7 @@ Result<std::unique_ptr<SettingsStage>> SettingsStage::New(const SettingsScene& s
   std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-settings-XXXXXX").string();
   if (ec || ::mkdtemp(folder.data()) == nullptr) return Fail("settings stage folder: cannot be made");
   p.dir = folder;
+  p.density = density;
   auto stage = ScreenStage::New(kSettingsSizeDp, density);
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
@@ -171,26 +231,43 @@ Result<std::unique_ptr<SettingsStage>> SettingsStage::New(const SettingsScene& s
 
   const std::string notAnImage = (p.dir / "notes.png").string();
   if (auto written = fsx::WriteFileAtomic(notAnImage, "not an image", 0644); !written) return Fail(written.error());
-  p.desktop = std::make_unique<AnsweringDesktop>(notAnImage, "/srv/quarn-brenk");
+  // The sound choosers answer with a file that need not exist: it is not read.
+  const std::string chosen = scene.state == State::kAlertSounds ? "/srv/sounds/Door Chime.wav" : notAnImage;
+  p.desktop = std::make_unique<AnsweringDesktop>(chosen, "/srv/quarn-brenk");
   config::Store defaults;
   config::LoadDefaults(defaults);
   // The gallery's own folder: the row shows the same path on every machine.
   defaults.insert_or_assign("app.data_dir", std::string("/var/lib/quarn-brenk"));
+  defaults.insert_or_assign("app.device_id", std::string("01HZXW3QGALLERY000000000000"));
+  auto cfg = config::NewProvider(std::move(defaults), (p.dir / "quarn-brenk.toml").string());
   p.driver = toolkit::testing::Headless::New({.sizeDp = kSettingsSizeDp, .density = density});
-  p.panel = settings::NewSettingsPanel({.cfg = config::NewProvider(std::move(defaults), (p.dir / "quarn-brenk.toml").string()),
-                                        .window = p.driver.get(),
-                                        .connectModule = p.module,
-                                        .desktop = p.desktop.get(),
-                                        .tasks = &p.tasks,
-                                        .writes = &p.writes});
+  if (scene.state == State::kCheckoutSettings) {
+    p.checkout = std::make_shared<settings::CheckoutSettingsPanel>(
+        settings::CheckoutSettingsParts{.cfg = cfg, .writes = &p.writes});
+    p.shown = p.checkout;
+  } else {
+    p.panel = settings::NewSettingsPanel({.cfg = cfg,
+                                          .window = p.driver.get(),
+                                          .connectModule = p.module,
+                                          .desktop = p.desktop.get(),
+                                          .tasks = &p.tasks,
+                                          .writes = &p.writes,
+                                          .onTestAlert = [] { return Ok(); },
+                                          .autostart = std::make_shared<EnabledAutoStart>(),
+                                          .version = "1.4.2 (gallery)"});
+    p.shown = p.panel;
+  }
   if (auto drawn = p.frame(); !drawn) return Fail(drawn.error());
   if (auto drawn = p.frame(); !drawn) return Fail(drawn.error());
   if (auto reached = p.reach(scene.state); !reached) return Fail(reached.error());
-  p.stage->App().RegisterPanel(p.panel);
+  p.stage->App().RegisterPanel(p.shown);
   return made;
 }
 
 Result<print::Image> SettingsStage::Shoot(bool dark) {
+  if (parts_->checkout) {
+    return parts_->stage->Shoot({"checkout-settings", kSettingsSizeDp, "checkout", "checkout_settings"}, dark);
+  }
   return parts_->stage->Shoot({"settings", kSettingsSizeDp, "tools", "settings"}, dark);
 }
 

@@ -12,7 +12,18 @@ namespace qb::screens {
 
 // The settings screen in one of its states, as the window shows it.
 struct SettingsScene {
-  enum class State { kDefaults, kRestartAndFailure, kRestartAndSuccess, kConfirmUnpair, kSaving, kUnpaired };
+  enum class State {
+    kDefaults,
+    kRestartAndFailure,
+    kRestartAndSuccess,
+    kConfirmUnpair,
+    kSaving,
+    kUnpaired,
+    kAlerts,            // the Checkout and Incoming orders sections at their defaults
+    kAlertSounds,       // two sounds chosen and a test alert sent
+    kSystem,            // the System section with launch at login on
+    kCheckoutSettings,  // the Checkout Settings screen
+  };
   std::string_view name;
   State state;
 };

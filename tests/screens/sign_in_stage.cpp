@@ -8,6 +8,7 @@
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/platform/key_store.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/panels/auth/login_screen.h"
@@ -32,9 +33,7 @@ constexpr SignInScene kSignInScenes[] = {
     {"sign-in-stores-headed", Road::kStoresHeaded},
 };
 
-fakes::Reply JsonReply(int status, std::string body) {
-  return {.status = status, .body = std::move(body), .content_type = "application/json"};
-}
+using connect::testing::Json;
 
 std::string StoresReply(Road road) {
   const std::string stores =
@@ -63,10 +62,10 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSignIn(const SignInScene& s
   const Context ctx = Context::Background();
   s.backend_ = fakes::HttpFake::Start();
   s.identity_ = fakes::FakeIdentityProvider::Serve(*s.backend_, {.subject = "uid-1"});
-  s.backend_->Script("POST", "/v1/public/auth/magic-link/request/", {JsonReply(200, "{}")});
-  s.backend_->Script("POST", "/v1/public/auth/magic-link/verify/", {JsonReply(200, R"({"custom_token":"c-1"})")});
-  s.backend_->Script("POST", "/v1/api/auth/sessions/", {JsonReply(201, R"({"session_token":"s-1","id":"9"})")});
-  s.backend_->Script("GET", "/v1/api/users/uid-1/uid/", {JsonReply(200, StoresReply(scene.road))});
+  s.backend_->Script("POST", "/v1/public/auth/magic-link/request/", {Json(200, "{}")});
+  s.backend_->Script("POST", "/v1/public/auth/magic-link/verify/", {Json(200, R"({"custom_token":"c-1"})")});
+  s.backend_->Script("POST", "/v1/api/auth/sessions/", {Json(201, R"({"session_token":"s-1","id":"9"})")});
+  s.backend_->Script("GET", "/v1/api/users/uid-1/uid/", {Json(200, StoresReply(scene.road))});
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();

@@ -41,6 +41,11 @@ ButtonColours StepColours(const Theme& theme, bool disabled) {
 
 void Stepper::setEditorText() { editor.SetText(std::to_string(Value)); }
 
+void Stepper::SetValue(int value) {
+  Value = value;
+  if (editorInit) setEditorText();
+}
+
 void Stepper::syncEditor() {
   // The editor shows the value already: a value set outside the bounds is
   // shown as it is; only a typed number is brought within them.

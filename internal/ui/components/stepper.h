@@ -11,7 +11,8 @@ namespace qb::components {
 
 // A whole number between Min and Max (within 0 to 9999) with a "−" button,
 // the typed number and a "+" button. The owner sets Value, Min and Max
-// before the first Layout and afterwards only reads Value. A Value set
+// before the first Layout and afterwards reads Value, or shows another one
+// through SetValue. A Value set
 // outside the bounds is shown unchanged: "−" still lowers one above Max,
 // "+" does nothing, and a typed number is taken only within the bounds.
 class Stepper {
@@ -25,6 +26,9 @@ class Stepper {
   toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme);
   // Whether the last Layout changed Value; read between two Layout calls.
   bool Changed() const { return changed; }
+  // The owner's new value (a reload), shown as it is from the next Layout
+  // on; not a change, and any typing under way is replaced.
+  void SetValue(int value);
 
  private:
   void syncEditor();

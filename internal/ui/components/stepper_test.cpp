@@ -151,6 +151,26 @@ TEST(StepperTest, AFifthDigitIsRefusedAndAStartOutsideTheBoundsIsShownUnchanged)
   EXPECT_EQ(high.Shown(), "120");
 }
 
+// A value the owner sets after the first Layout is shown as it is and is
+// no change; without SetValue the old number would come back from the
+// editor as a change.
+TEST(StepperTest, SetValueShowsTheOwnersValueWithoutAChange) {
+  StepperFrame s(4, 1, 16);
+  s.Frame();
+  s.stepper.SetValue(2);
+  s.Frame();
+  EXPECT_EQ(s.stepper.Value, 2);
+  EXPECT_FALSE(s.stepper.Changed());
+  EXPECT_EQ(s.Shown(), "2");
+  s.stepper.SetValue(40);  // outside the bounds: shown unchanged
+  s.Frame();
+  EXPECT_EQ(s.stepper.Value, 40);
+  EXPECT_FALSE(s.stepper.Changed());
+  EXPECT_EQ(s.Shown(), "40");
+  s.ClickMinus();
+  EXPECT_EQ(s.stepper.Value, 39);
+}
+
 TEST(StepperTest, ButtonColoursFollowTheTheme) {
   KitFrame f(1, true);
   Stepper s;

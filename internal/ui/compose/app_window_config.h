@@ -26,6 +26,9 @@ class Bus;
 namespace qb::incoming_orders {
 class Module;
 }
+namespace qb::platform {
+class AutoStartManager;
+}
 namespace qb::store {
 class Store;
 }
@@ -53,6 +56,8 @@ struct AppWindowConfig {
   std::shared_ptr<auth::Module> AuthModule;
   std::shared_ptr<checkout::Module> CheckoutModule;
   std::shared_ptr<incoming_orders::Module> IncomingOrdersModule;
+  // Launch at login for the settings screen; absent: this platform's.
+  std::shared_ptr<platform::AutoStartManager> AutoStart;
 };
 
 }  // namespace qb::compose

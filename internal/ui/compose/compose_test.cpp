@@ -27,9 +27,17 @@
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
+#include "internal/ui/compose/local_api.h"
 #include "internal/ui/dashboard/dashboard.h"
+#include "internal/config/file_provider.h"
+#include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/customers_panel.h"
+#include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/print/printers_panel.h"
+#include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -289,6 +297,23 @@ TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
   }
 }
 
+// The customers and inventory screens are real in every combination.
+TEST_F(ComposeTest, TheLookupScreensTakeTheirPlaceholdersPlaces) {
+  for (bool withModules : {false, true}) {
+    SCOPED_TRACE(withModules);
+    shell::AppWindow& window = Make({.auth = withModules, .checkout = withModules});
+    int real = 0;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "customers") real += dynamic_cast<checkout_panel::CustomersPanel*>(panel.get()) != nullptr;
+      if (panel->ID() == "inventory") real += dynamic_cast<checkout_panel::InventoryPanel*>(panel.get()) != nullptr;
+    }
+    EXPECT_EQ(real, 2);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
 TEST_F(ComposeTest, TopicsReachTheWindowAtTheNextFrameInArrivalOrder) {
   shell::AppWindow& window = Make({.connect = true, .auth = true, .checkout = true, .incoming = true});
   Frame();
@@ -395,6 +420,26 @@ TEST_F(ComposeTest, TheUpdateCardAsksTheUpdater) {
   EXPECT_THAT(asked, ElementsAreArray({"updater.install_requested", "updater.update_requested"}));
 }
 
+TEST_F(ComposeTest, ThePrintersScreenAsksTheCloudLinkForHostedStations) {
+  for (bool connect : {false, true}) {
+    SCOPED_TRACE(connect ? "with the cloud link" : "without");
+    shell::AppWindow& window = Make({.connect = connect});
+    std::shared_ptr<print_panels::PrintersPanel> printers;
+    for (const auto& panel : window.Panels()) {
+      if (auto real = std::dynamic_pointer_cast<print_panels::PrintersPanel>(panel)) printers = real;
+    }
+    ASSERT_NE(printers, nullptr);
+    auto drawn = driver_->Frame([&](toolkit::Context& ctx) { printers->Layout(ctx, driver_->theme()); });
+    ASSERT_TRUE(drawn) << drawn.error().Message();
+    // A cloud link without a store configuration yet: no station is hosted.
+    EXPECT_EQ(Shows("Every till prints its own orders' station tickets (store setting: not distributed)."), connect);
+    EXPECT_TRUE(Shows("PRINT HARDWARE"));
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
 TEST(SignInEffectsTest, SidebarNames) {
   struct Case {
     std::string first, last, shown;
@@ -448,6 +493,79 @@ TEST_F(ComposeTest, AStopDuringStartUpStartsNothing) {
   EXPECT_FALSE(log_.Has("cloud receipt handler stopped"));
 }
 
+TEST_F(ComposeTest, TheLocalAPIRunsAfterThePrintServicesOnlyWithTheCloudLink) {
+  shell::AppWindow& without = Make({});
+  ASSERT_TRUE(without.StartServices());
+  without.shutdown();
+  EXPECT_FALSE(log_.Has("local API server starting"));
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& with = Make({.connect = true});
+  ASSERT_TRUE(with.StartServices());
+  const auto starting = log_.WithMessage("local API server starting");
+  ASSERT_EQ(starting.size(), 1u);
+  EXPECT_NE(starting[0].find(R"("addr":"127.0.0.1:21321")"), std::string::npos) << starting[0];
+  const auto lines = log_.Lines();
+  auto position = [&](std::string_view message) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& line) { return line.find(message) != std::string::npos; });
+  };
+  EXPECT_LT(position("cloud receipt handler started"), position("local API server starting"));
+  with.shutdown();
+  // Another program on the port leaves the window without the API, logged once.
+  EXPECT_EQ(log_.WithMessage("local API server stopping").size() + log_.WithMessage("local API server error").size(),
+            1u);
+}
+
+TEST(LocalAPIOriginsTest, LocalhostAndTheBackOfficeWithItsSubdomains) {
+  auto loaded = config::Load(logging::Discard());
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  EXPECT_EQ(LocalAPIOrigins(**loaded),
+            (std::vector<std::string>{"http://localhost:*", "https://dresk.cloud", "https://*.dresk.cloud"}));
+}
+
+// The till screen needs the checkout engine, the sign-in and the cloud
+// link's REST client, which the link builds at Init; without any of them the
+// placeholder holds its place.
+TEST_F(ComposeTest, TheTillScreenComesWithCheckoutSignInAndTheRestClient) {
+  auto connect = connect::NewModule({.Keys = platform::NewFileKeyStore(home_.path() / "keys")});
+  auto section = config::NewProvider({{"connect.base_url", "http://127.0.0.1:9"}}, "")->Sub("connect");
+  ASSERT_TRUE(connect->Init(Context::Background(), {.Store = db_,
+                                                    .EventBus = bus_,
+                                                    .Config = section,
+                                                    .DeviceID = "01HZXW3QCOMPOSE00000000000",
+                                                    .AppVersion = "1.2.3"}));
+  auto auth = auth::NewModule(state_);
+  struct Case {
+    const char* name;
+    bool withAuth, withCheckout;
+  };
+  for (const Case& c :
+       {Case{"all three", true, true}, Case{"no sign-in", false, true}, Case{"no checkout", true, false}}) {
+    SCOPED_TRACE(c.name);
+    AppWindowConfig config{.Store = db_, .EventBus = bus_, .Config = config_, .Logger = log_.Logger(),
+                           .Version = "1.2.3", .ConnectModule = connect};
+    if (c.withAuth) config.AuthModule = auth;
+    if (c.withCheckout) config.CheckoutModule = checkout::NewModule(auth, connect);
+    auto made = NewAppWindow(std::move(config), [this](const toolkit::WindowOptions&, shell::QuarnTheme& theme) {
+      theme.Toolkit.fonts = &driver_->Fonts();
+      return Result<std::unique_ptr<HostWindow>>(std::make_unique<HeadlessWindow>(*driver_));
+    });
+    ASSERT_TRUE(made) << made.error().Message();
+    window_ = std::move(*made);
+    std::shared_ptr<shell::Panel> till;
+    for (const auto& panel : window_->App().Panels()) {
+      if (panel->ID() == "till") till = panel;
+    }
+    ASSERT_NE(till, nullptr);
+    EXPECT_EQ(till->Title(), "Till");
+    EXPECT_EQ(dynamic_cast<till_panel::TillPanel*>(till.get()) != nullptr, c.withAuth && c.withCheckout);
+    window_.reset();
+  }
+}
+
 // The settings screen over the writable configuration, in the placeholder's
 // place; a configuration that cannot be written keeps the placeholder. Its
 // theme choice goes through the shell's switch.
@@ -494,6 +612,35 @@ TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfi
   const std::string path = std::dynamic_pointer_cast<config::WritableProvider>(config_)->ConfigFilePath();
   EXPECT_THAT(fsx::ReadFile(path).value_or(""), ::testing::HasSubstr("theme = \"dark\""));
   EXPECT_EQ(closed_, 1);
+}
+
+// Over a writable configuration the Checkout Settings screen takes its
+// placeholder's place and the settings screen offers the order monitor's
+// test alert and shows the version.
+TEST_F(ComposeTest, TheCheckoutSettingsScreenAndTheTestAlertComeWithAWritableConfiguration) {
+  auto panelOf = [](shell::AppWindow& window, std::string_view id) {
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == id) return panel;
+    }
+    return std::shared_ptr<shell::Panel>();
+  };
+  shell::AppWindow& readOnly = Make({.incoming = true, .readOnlyConfig = true});
+  EXPECT_NE(dynamic_cast<shell::PlaceholderPanel*>(panelOf(readOnly, "checkout_settings").get()), nullptr);
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.incoming = true});
+  EXPECT_NE(dynamic_cast<settings::CheckoutSettingsPanel*>(panelOf(window, "checkout_settings").get()), nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  window.switchPanel("settings");
+  Frame();
+  EXPECT_TRUE(Shows("Play test alert"));
+  EXPECT_TRUE(Shows("1.2.3"));
+  window.shutdown();
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
 #include "internal/events/topic.h"
+#include "internal/localapi/server.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/kiosk/topics.h"
+#include "internal/modules/till/service.h"
+#include "internal/ui/compose/local_api.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
 #include "internal/ui/compose/settings_screen.h"
@@ -20,7 +23,13 @@
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
+#include "internal/ui/panels/checkout/customers_panel.h"
+#include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/print/hosted_stations.h"
+#include "internal/ui/panels/print/printers_panel.h"
+#include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
@@ -68,6 +77,7 @@ ComposedWindow::~ComposedWindow() {
   if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
   if (incomingOrders_) incomingOrders_->Cleanup();
+  if (printers_) printers_->Cleanup();
 }
 
 Status ComposedWindow::Run() {
@@ -92,6 +102,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                                        .Staff = staff});
   PrintPipeline& print = *composed->print_;
   if (config.CheckoutModule) config.CheckoutModule->SetReceiptSpooler(print.ReceiptSpooler().get());
+  shell::WindowServices services = print.Services();
+  if (config.ConnectModule) {
+    composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
+                                            config.Version, composed->clock_);
+    services.localAPI = LocalAPIService(*composed->localAPI_);
+  }
 
   shell::AppWindowParts parts{.host = &composed->window_->Host(),
                               .theme = composed->theme_.get(),
@@ -108,7 +124,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                     if (close) close();
                                   },
                               .receiptSpooler = print.ReceiptSpooler(),
-                              .services = print.Services(),
+                              .services = std::move(services),
                               .restored = restored};
   if (std::shared_ptr<auth::Module> auth = config.AuthModule) {
     parts.signIn = shell::SignInParts{
@@ -150,6 +166,19 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .logger = logger});
   composed->dashboard_->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
   app.RegisterPanel(composed->dashboard_);
+  composed->printers_ = print_panels::NewPrintersPanel({.printService = &print.Service(),
+                                                        .printerRepo = print.Printers(),
+                                                        .bus = config.EventBus,
+                                                        .window = &app.Host(),
+                                                        .tasks = &app.Tasks(),
+                                                        .logger = logger});
+  if (std::shared_ptr<connect::Module> connect = config.ConnectModule) {
+    auto stations = [connect] { return connect->StationSync(); };
+    composed->printers_->SetHostedStations(
+        print_panels::HostedStationsOf(stations, [connect] { return connect->ServerDeviceID(); }),
+        print_panels::DistributedOf(stations));
+  }
+  app.RegisterPanel(composed->printers_);
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
@@ -158,15 +187,24 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
     app.RegisterPanel(std::move(checkoutPanel));
   }
+  // The lookups stand without their modules too: they then show "No store selected".
+  const checkout_panel::LookupHost lookupHost{.window = &app.Host(), .tasks = &app.Tasks()};
+  app.RegisterPanel(checkout_panel::NewInventoryPanel(config.CheckoutModule, lookupHost, logger));
+  app.RegisterPanel(checkout_panel::NewCustomersPanel(config.AuthModule, lookupHost, logger));
   if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
     composed->settings_ = NewSettingsScreen(app, {.config = std::move(writable),
                                                   .store = config.Store,
                                                   .logLevel = config.LogLevel,
                                                   .connect = config.ConnectModule,
                                                   .checkout = config.CheckoutModule,
+                                                  .incomingOrders = config.IncomingOrdersModule,
+                                                  .autostart = config.AutoStart,
                                                   .desktop = *composed->gates_.desktop,
-                                                  .logger = logger});
+                                                  .logger = logger,
+                                                  .version = config.Version,
+                                                  .startTime = config.StartTime});
     app.RegisterPanel(composed->settings_.panel);
+    app.RegisterPanel(composed->settings_.checkoutSettings);
   }
   if (config.IncomingOrdersModule) {
     composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,
@@ -177,6 +215,17 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                     .spooler = print.ReceiptSpooler(),
                                                     .logger = logger});
     app.RegisterPanel(composed->incomingOrders_);
+  }
+  // The cash shifts of the signed-in staff member, over the cloud link's
+  // REST client; without it the placeholder stays.
+  if (std::shared_ptr<connect::APIClient> rest = config.ConnectModule ? config.ConnectModule->APIClient() : nullptr;
+      rest && config.CheckoutModule && config.AuthModule) {
+    app.RegisterPanel(till_panel::NewTillPanel(
+        {.module = config.CheckoutModule,
+         .service = std::make_shared<till::Service>(config.AuthModule->State(), std::move(rest), logger),
+         .window = &app.Host(),
+         .tasks = &app.Tasks(),
+         .logger = logger}));
   }
   // Every screen not built yet keeps its place in the sidebar.
   std::set<std::string, std::less<>> built;

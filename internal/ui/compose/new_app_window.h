@@ -18,6 +18,12 @@ class DashboardPanel;
 namespace qb::incoming {
 class Panel;
 }
+namespace qb::localapi {
+class Server;
+}
+namespace qb::print_panels {
+class PrintersPanel;
+}
 namespace qb::shell {
 class AppWindow;
 class QuarnTheme;
@@ -49,6 +55,7 @@ class ComposedWindow {
   clock::RealClock clock_;
   std::unique_ptr<shell::QuarnTheme> theme_;
   std::unique_ptr<PrintPipeline> print_;
+  std::unique_ptr<localapi::Server> localAPI_;  // only with the cloud link
   std::unique_ptr<HostWindow> window_;
   // The window's blocking work; stopped first, as a pairing attempt ends by
   // marking the window paired.
@@ -61,6 +68,7 @@ class ComposedWindow {
   // before those go, however long the screen itself is held.
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
   std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
+  std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };
@@ -70,7 +78,7 @@ class ComposedWindow {
 // cannot be made fails it, with the platform's reason.
 //
 // What an absent module switches off:
-//   cloud link   the pairing screen, the cloud receipt handler, the
+//   cloud link   the pairing screen, the cloud receipt handler, the local API, the
 //                connection state, the revoked and renamed device (the till
 //                counts as paired), the paired store and device in print
 //                attributions

@@ -4,6 +4,9 @@
 
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/incoming_orders/module.h"
+#include "internal/platform/autostart.h"
+#include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/settings/unsent_work.h"
 #include "internal/ui/shell/app_window.h"
@@ -32,8 +35,12 @@ settings::UnsentWorkSources UnsentWorkOf(const std::shared_ptr<store::Store>& st
 SettingsScreen NewSettingsScreen(shell::AppWindow& window, SettingsScreenDeps deps) {
   SettingsScreen screen;
   screen.writes = std::make_unique<clock::TaskPool>(1, kSettingsWritesQueue);
+  screen.checkoutSettings = std::make_shared<settings::CheckoutSettingsPanel>(
+      settings::CheckoutSettingsParts{.cfg = deps.config, .logger = deps.logger, .writes = screen.writes.get()});
+  std::function<Status()> testAlert;
+  if (deps.incomingOrders) testAlert = [orders = deps.incomingOrders] { return orders->TestAlert(); };
   screen.panel = settings::NewSettingsPanel(
-      {.cfg = std::move(deps.config),
+      {.cfg = deps.config,
        .logger = deps.logger,
        .window = &window.Host(),
        .logLevel = std::move(deps.logLevel),
@@ -42,7 +49,12 @@ SettingsScreen NewSettingsScreen(shell::AppWindow& window, SettingsScreenDeps de
        .desktop = &deps.desktop,
        .tasks = &window.Tasks(),
        .writes = screen.writes.get(),
-       .unsentWork = settings::NewUnsentWorkCheck(UnsentWorkOf(deps.store, deps.checkout))});
+       .unsentWork = settings::NewUnsentWorkCheck(UnsentWorkOf(deps.store, deps.checkout)),
+       .onTestAlert = std::move(testAlert),
+       .autostart = deps.autostart ? std::move(deps.autostart) : platform::NewAutoStartManager(),
+       .store = deps.store,
+       .version = std::move(deps.version),
+       .startTime = deps.startTime});
   return screen;
 }
 

@@ -15,11 +15,11 @@ bool Lifecycle::Start() {
   if (started_) return true;
   started_ = true;
   for (ServiceControl* service : {&services_.printerPolling, &services_.printActivity, &services_.labelSpooler,
-                                  &services_.receiptSpooler, &services_.cloudReceiptHandler}) {
+                                  &services_.receiptSpooler, &services_.cloudReceiptHandler, &services_.localAPI}) {
     if (service->start) service->start(runCtx_);
   }
-  // The local HTTP API and the receipt and offline-sales sync loops start
-  // here, in that order, once the window builds them.
+  // The receipt and offline-sales sync loops start here, in that order,
+  // once the window builds them.
   return true;
 }
 
@@ -33,10 +33,9 @@ void Lifecycle::Shutdown(const std::function<void()>& then) {
 }
 
 void Lifecycle::stopServices() {
-  // First the receipt and offline-sales sync loops, then the local HTTP API
-  // under a 5 s deadline (one hung connection must not hold the shutdown),
-  // once the window builds them; then the print stack.
-  for (ServiceControl* service : {&services_.cloudReceiptHandler, &services_.receiptSpooler, &services_.labelSpooler,
+  // First the receipt and offline-sales sync loops, once the window builds
+  // them, then the local HTTP API, then the print stack.
+  for (ServiceControl* service : {&services_.localAPI, &services_.cloudReceiptHandler, &services_.receiptSpooler, &services_.labelSpooler,
                                   &services_.printerPolling, &services_.printActivity}) {
     if (service->stop) service->stop();
   }

@@ -26,6 +26,7 @@ struct WindowServices {
   ServiceControl labelSpooler;
   ServiceControl receiptSpooler;
   ServiceControl cloudReceiptHandler;
+  ServiceControl localAPI;  // stop: bounded, so one hung connection cannot hold the shutdown
 };
 
 // Starting and stopping the window's services, mutually exclusive, so that a

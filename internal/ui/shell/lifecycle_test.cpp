@@ -21,7 +21,8 @@ WindowServices AllServices(Journal& journal) {
           .printActivity = journal.Service("ledger"),
           .labelSpooler = journal.Service("labels"),
           .receiptSpooler = journal.Service("receipts"),
-          .cloudReceiptHandler = journal.Service("cloud")};
+          .cloudReceiptHandler = journal.Service("cloud"),
+          .localAPI = journal.Service("local api")};
 }
 
 TEST(LifecycleTest, ServicesStartInOrderAndStopOnceInTheirOwnOrder) {
@@ -48,7 +49,8 @@ TEST(LifecycleTest, ServicesStartInOrderAndStopOnceInTheirOwnOrder) {
   EXPECT_TRUE(lifecycle.RunContext().Done());
   EXPECT_THAT(journal.Entries(),
               ElementsAre("start polling", "start ledger", "start labels", "start receipts", "start cloud",
-                          "stop cloud", "stop receipts", "stop labels", "stop polling", "stop ledger", "close"));
+                          "start local api", "stop local api", "stop cloud", "stop receipts", "stop labels",
+                          "stop polling", "stop ledger", "close"));
 }
 
 TEST(LifecycleTest, AShutdownBeforeTheStartPreventsIt) {

@@ -44,6 +44,31 @@ toolkit::Dimensions layoutShown(toolkit::Context& ctx, bool shown, toolkit::Widg
   return shown ? widget(ctx) : toolkit::Dimensions{};
 }
 
+toolkit::Dimensions layoutColumn(toolkit::Context& ctx, std::size_t count,
+                                 toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> row) {
+  toolkit::Point size{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const toolkit::Constraints rest{{ctx.constraints.min.x, 0},
+                                    {ctx.constraints.max.x, std::max(0, ctx.constraints.max.y - size.y)}};
+    const toolkit::Dimensions placed =
+        toolkit::Place(ctx, rest, {0, size.y}, [&](toolkit::Context& c) { return row(c, i); });
+    size.x = std::max(size.x, placed.size.x);
+    size.y += placed.size.y;
+  }
+  return {size};
+}
+
+toolkit::Dimensions layoutCaptioned(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Widget control,
+                                    std::string_view caption) {
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+      ctx, {toolkit::Rigid(control), toolkit::Rigid([&](toolkit::Context& c) {
+              return toolkit::Inset{.top = 4}.Layout(c, [&](toolkit::Context& t) {
+                return toolkit::LayoutLabel(
+                    t, theme, {.sizeSp = theme.textSize * 12 / 16, .color = components::TextSec(theme)}, caption);
+              });
+            })});
+}
+
 toolkit::Dimensions SettingsPanel::layoutPage(toolkit::Context& ctx, const toolkit::Theme& theme) {
   return components::PageScaffold(
       ctx, theme,
@@ -75,14 +100,16 @@ toolkit::Dimensions SettingsPanel::layoutStatusMsg(toolkit::Context& ctx, const 
 }
 
 // One element: the sections in order, each hiding the rows its conditions
-// leave out. The Checkout, Incoming orders and System sections follow
-// Connectivity.
+// leave out.
 toolkit::Dimensions SettingsPanel::layoutBody(toolkit::Context& ctx, const toolkit::Theme& theme) {
   return formList_.Layout(ctx, theme, 1, [&](toolkit::Context& c, int) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {toolkit::Rigid([&](toolkit::Context& s) { return layoutGeneral(s, theme); }),
             toolkit::Rigid([&](toolkit::Context& s) { return layoutPrinting(s, theme); }),
-            toolkit::Rigid([&](toolkit::Context& s) { return layoutConnectivity(s, theme); })});
+            toolkit::Rigid([&](toolkit::Context& s) { return layoutConnectivity(s, theme); }),
+            toolkit::Rigid([&](toolkit::Context& s) { return layoutCheckout(s, theme); }),
+            toolkit::Rigid([&](toolkit::Context& s) { return layoutIncomingOrders(s, theme); }),
+            toolkit::Rigid([&](toolkit::Context& s) { return layoutSystem(s, theme); })});
   });
 }
 

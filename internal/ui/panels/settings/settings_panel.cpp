@@ -5,6 +5,7 @@
 
 #include "internal/modules/connect/ws/device_name.h"
 #include "internal/modules/telemetry/safe_go.h"
+#include "internal/config/keys.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/panels/settings/choosers.h"
 #include "internal/ui/panels/settings/logo_copy.h"
@@ -38,7 +39,13 @@ SettingsPanel::SettingsPanel(SettingsParts parts)
       connectModule_(std::move(parts.connectModule)),
       desktop_(parts.desktop),
       tasks_(*parts.tasks),
+      serial_(*parts.writes),
       unsentWork_(std::move(parts.unsentWork)),
+      onTestAlert_(std::move(parts.onTestAlert)),
+      autostart_(std::move(parts.autostart)),
+      store_(std::move(parts.store)),
+      version_(std::move(parts.version)),
+      startTime_(parts.startTime),
       staging_(std::make_shared<Staging>(window_)),
       writes_(std::make_shared<SettingWrites>(cfg_, *parts.writes, staging_, logger_)) {
   Fill(themeDropdown_, "Theme", kThemeChoices);
@@ -47,6 +54,16 @@ SettingsPanel::SettingsPanel(SettingsParts parts)
   Fill(layoutDropdown_, "Default Layout", kLayoutChoices);
   Bound(workersStepper_, kWorkersMin, kWorkersMax, kWorkersDefault);
   Bound(maxRetryStepper_, kRetriesMin, kRetriesMax, kRetriesDefault);
+  Bound(volumeStepper_, kVolumeMin, kVolumeMax, kVolumeDefault);
+  Bound(repeatStepper_, kRepeatMin, kRepeatMax,
+        static_cast<int>(config::DefaultInt("incoming_orders.repeat_alert_seconds")));
+  Bound(pollStepper_, kPollMin, kPollMax, kPollDefault);
+  soundRows_[0].key = kDefaultSoundKey;
+  soundRows_[0].label = "Default Sound";
+  for (std::size_t i = 0; i < kChannelSounds.size(); ++i) {
+    soundRows_[i + 1].key = kChannelSounds[i].key;
+    soundRows_[i + 1].label = std::string(kChannelSounds[i].name) + " Sound";
+  }
   formList_.SetAxis(toolkit::Axis::kVertical);
   deviceNameField_.Editor.SetSingleLine(true);
   deviceNameField_.Editor.SetMaxLength(static_cast<int>(connect::kMaxDeviceNameLength));
@@ -67,10 +84,14 @@ toolkit::Dimensions SettingsPanel::Layout(toolkit::Context& ctx, const toolkit::
 
 void SettingsPanel::applyStaged() {
   Staged staged = staging_->Take();
+  if (staged.reload) loadCurrentValues();
   if (staged.status) setStatus(std::move(staged.status->text), staged.status->error);
   needsRestart_ = needsRestart_ || staged.restart;
   if (staged.dataDir) dataDirLabel_ = std::move(*staged.dataDir);
   if (staged.logoName) logoField_ = std::move(*staged.logoName);
+  for (SoundRow& row : soundRows_) {
+    if (auto found = staged.soundNames.find(row.key); found != staged.soundNames.end()) row.name = found->second;
+  }
 }
 
 void SettingsPanel::loadCurrentValues() {
@@ -83,8 +104,10 @@ void SettingsPanel::loadCurrentValues() {
       IndexOf(kCurrencyChoices, cfg_->GetString("print.default_currency"), currencyDropdown_.Selected);
   logoField_ = BaseName(cfg_->GetString("print.default_logo"));
   layoutDropdown_.Selected = IndexOf(kLayoutChoices, cfg_->GetString("print.default_layout"), 0);
-  workersStepper_.Value = StepperValue(cfg_->GetInt("print.spooler_workers"), kWorkersDefault);
-  maxRetryStepper_.Value = StepperValue(cfg_->GetInt("print.max_retries"), kRetriesDefault);
+  workersStepper_.SetValue(StepperValue(cfg_->GetInt("print.spooler_workers"), kWorkersDefault));
+  maxRetryStepper_.SetValue(StepperValue(cfg_->GetInt("print.max_retries"), kRetriesDefault));
+  loadAlerts();
+  loadSystem();
 }
 
 void SettingsPanel::handleEvents(const toolkit::Context& ctx) {
@@ -94,6 +117,8 @@ void SettingsPanel::handleEvents(const toolkit::Context& ctx) {
   while (chooseLogoBtn_.Clicked(ctx)) start("settings.chooseLogo", [deps = chooserDeps()] { ChooseLogo(deps); });
   while (clearLogoBtn_.Clicked(ctx)) clearLogo();
   if (connectModule_) handleConnectivity(ctx);
+  handleAlerts(ctx);
+  handleSystem(ctx);
 }
 
 void SettingsPanel::handleConnectivity(const toolkit::Context& ctx) {

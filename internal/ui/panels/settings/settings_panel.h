@@ -1,16 +1,21 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "internal/base/error.h"
+#include "internal/clock/clock.h"
 #include "internal/clock/task_runner.h"
 #include "internal/config/provider.h"
 #include "internal/logging/logger.h"
 #include "internal/ui/components/dropdown.h"
 #include "internal/ui/components/stepper.h"
 #include "internal/ui/components/text_field.h"
+#include "internal/ui/components/toggle.h"
+#include "internal/ui/panels/settings/alert_values.h"
 #include "internal/ui/panels/settings/staging.h"
 #include "internal/ui/panels/settings/unsent_work.h"
 #include "internal/ui/shell/panel.h"
@@ -22,7 +27,11 @@ namespace qb::connect {
 class Module;
 }
 namespace qb::platform {
+class AutoStartManager;
 class Desktop;
+}  // namespace qb::platform
+namespace qb::store {
+class Store;
 }
 
 namespace qb::settings {
@@ -40,9 +49,14 @@ struct SettingsParts {
   std::function<void(const std::string&)> onThemeChange;    // the shell's theme switch; may be absent
   std::shared_ptr<connect::Module> connectModule;           // may be absent
   platform::Desktop* desktop = nullptr;                     // the choosers
-  clock::TaskRunner* tasks = nullptr;                       // choosers, unpair and rename
+  clock::TaskRunner* tasks = nullptr;                       // choosers, unpair, rename, test alert, export
   clock::TaskRunner* writes = nullptr;                      // one task at a time, in order
   UnsentWorkCheck unsentWork;                               // may be empty
+  std::function<Status()> onTestAlert;                      // the order monitor's test alert; may be empty
+  std::shared_ptr<platform::AutoStartManager> autostart;    // launch at login; may be absent
+  std::shared_ptr<store::Store> store;                      // the diagnostics' database; may be absent
+  std::string version;                                      // the display version
+  clock::SystemTime startTime{};                            // when the program started
 };
 
 // The till's form for the device-wide settings of the configuration file.
@@ -79,6 +93,20 @@ class SettingsPanel final : public shell::Panel {
   bool confirmUnpair() const { return confirmUnpair_; }
   bool savingDeviceName() const { return savingDeviceName_->load(); }
   const std::string& deviceNameText() const { return deviceNameField_.Text(); }
+  bool serviceTypeEnabled() const { return serviceTypeToggle_.Value; }
+  bool incomingEnabled() const { return incomingEnabled_.Value; }
+  bool incomingNotify() const { return incomingNotify_.Value; }
+  bool incomingSound() const { return incomingSound_.Value; }
+  bool incomingRaise() const { return incomingRaise_.Value; }
+  const components::Stepper& volumeStepper() const { return volumeStepper_; }
+  const components::Stepper& repeatStepper() const { return repeatStepper_; }
+  const components::Stepper& pollStepper() const { return pollStepper_; }
+  // The base name each sound row shows, "" for the built-in chime: the
+  // default sound first, then the channels in kChannelSounds order.
+  std::string soundName(std::size_t row) const { return soundRows_.at(row).name; }
+  bool autoStartOn() const { return autoStartToggle_.Value; }
+  const std::string& deviceIDLabel() const { return deviceIDLabel_; }
+  bool exporting() const { return exporting_->load(); }
 
  private:
   void applyStaged();
@@ -87,6 +115,16 @@ class SettingsPanel final : public shell::Panel {
   void handleDropdowns();
   void handleSteppers();
   void handleConnectivity(const toolkit::Context& ctx);
+  void handleAlerts(const toolkit::Context& ctx);
+  void handleSystem(const toolkit::Context& ctx);
+  void loadAlerts();
+  void loadSystem();
+  void pickSoundFile(std::size_t row);
+  void clearSoundFile(std::size_t row);
+  void playTestAlert();
+  void changeAutoStart(bool on);
+  void exportDiag();
+  void resetToDefaults();
   void setStatus(std::string text, bool error);
   // Runs `work` on the window's tasks; a refused task is logged.
   void start(const std::string& name, std::function<void()> work);
@@ -106,6 +144,12 @@ class SettingsPanel final : public shell::Panel {
   toolkit::Dimensions layoutLogoControl(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutUnpairRow(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutDeviceNameRow(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutCheckout(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutIncomingOrders(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutSoundFileRow(toolkit::Context& ctx, const toolkit::Theme& theme, std::size_t row);
+  toolkit::Dimensions layoutSystem(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutDeviceIDRow(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutFormActions(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   std::shared_ptr<config::WritableProvider> cfg_;
   logging::Logger logger_;
@@ -115,7 +159,13 @@ class SettingsPanel final : public shell::Panel {
   std::shared_ptr<connect::Module> connectModule_;
   platform::Desktop* desktop_;
   clock::TaskRunner& tasks_;
+  clock::TaskRunner& serial_;
   UnsentWorkCheck unsentWork_;
+  std::function<Status()> onTestAlert_;
+  std::shared_ptr<platform::AutoStartManager> autostart_;
+  std::shared_ptr<store::Store> store_;
+  std::string version_;
+  clock::SystemTime startTime_;
   // Shared with the tasks, which may outlive a frame.
   std::shared_ptr<Staging> staging_;
   std::shared_ptr<SettingWrites> writes_;
@@ -137,6 +187,26 @@ class SettingsPanel final : public shell::Panel {
   std::string deviceNameSynced_;  // the module's name as last copied into the field
   // Set on the frame before a rename starts, cleared by its task.
   std::shared_ptr<std::atomic<bool>> savingDeviceName_ = std::make_shared<std::atomic<bool>>(false);
+
+  components::Toggle serviceTypeToggle_;
+  components::Toggle incomingEnabled_, incomingNotify_, incomingSound_, incomingRaise_;
+  components::Stepper volumeStepper_, repeatStepper_, pollStepper_;
+  toolkit::Clickable testAlertBtn_;
+  // One alert sound: its key, its row's label and the base name it shows.
+  struct SoundRow {
+    std::string key;
+    std::string label;
+    std::string name;  // "" for the built-in chime
+    toolkit::Clickable browse, clear;
+  };
+  std::array<SoundRow, 1 + kChannelSounds.size()> soundRows_;
+
+  components::Toggle autoStartToggle_;
+  std::string deviceIDLabel_;  // the whole ID; drawn shortened
+  toolkit::Clickable copyDeviceIDBtn_;
+  toolkit::Clickable exportDiagBtn_, resetDefaultsBtn_;
+  // Set on the frame an export starts, cleared by its task: one at a time.
+  std::shared_ptr<std::atomic<bool>> exporting_ = std::make_shared<std::atomic<bool>>(false);
 
   bool needsRestart_ = false;  // never reset while the process runs
   std::string statusMsg_;      // replaced, never cleared

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "internal/ui/toolkit/context.h"
@@ -20,6 +21,13 @@ toolkit::Dimensions layoutSettingRow(toolkit::Context& ctx, const toolkit::Theme
 // A row's own text at 14/16 of the theme's text size.
 toolkit::Dimensions layoutRowText(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text,
                                   toolkit::Color color);
+// A control with its caption 4 dp below it, at 12/16 of the theme's text
+// size in TextSecondary.
+toolkit::Dimensions layoutCaptioned(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Widget control,
+                                    std::string_view caption);
+// `count` rows, one below the other, each as wide as the column allows.
+toolkit::Dimensions layoutColumn(toolkit::Context& ctx, std::size_t count,
+                                 toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> row);
 // The widget, or nothing while it is not shown.
 toolkit::Dimensions layoutShown(toolkit::Context& ctx, bool shown, toolkit::Widget widget);
 

@@ -11,6 +11,8 @@ void Staging::Post(Staged update) {
     staged_.restart = staged_.restart || update.restart;
     if (update.dataDir) staged_.dataDir = std::move(update.dataDir);
     if (update.logoName) staged_.logoName = std::move(update.logoName);
+    for (auto& [key, name] : update.soundNames) staged_.soundNames.insert_or_assign(key, std::move(name));
+    staged_.reload = staged_.reload || update.reload;
   }
   window_.RequestRedraw();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct Staged {
   bool restart = false;
   std::optional<std::string> dataDir{};   // the Data Directory row's new path
   std::optional<std::string> logoName{};  // the Default Logo row's new name
+  std::map<std::string, std::string> soundNames{};  // a sound row's key and its new base name
+  bool reload = false;                              // the configuration was reset: load every control again
 };
 
 // Where the screen's tasks leave their outcomes: any thread posts under the

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -202,13 +203,41 @@ class SettingsTest : public ::testing::Test {
     Click(item, 0, true);
     Frame();
   }
-  // Focuses the device-name field (the last editor: the steppers' numbers
-  // come first) and types into it.
+  // Clicks the control area right of the row labelled `label` whose middle
+  // is nearest the label's (a row's switch or button), and draws the frame
+  // that takes the click.
+  void ClickBeside(std::string_view label) {
+    auto found = Texts(label);
+    ASSERT_FALSE(found.empty()) << "no row " << label;
+    const auto& text = found.front();
+    const int middle = (text.rect.y0 + text.rect.y1) / 2;
+    const toolkit::RecordedArea* nearest = nullptr;
+    for (const auto& area : host_->Record().areas) {
+      if (area.owner == nullptr || area.deferred || area.rect.x0 < text.rect.x1) continue;
+      auto distance = [&](const toolkit::RecordedArea& a) { return std::abs((a.rect.y0 + a.rect.y1) / 2 - middle); };
+      if (nearest == nullptr || distance(area) < distance(*nearest)) nearest = &area;
+    }
+    ASSERT_NE(nearest, nullptr) << "no control beside " << label;
+    host_->Click({(nearest->rect.x0 + nearest->rect.x1) / 2, (nearest->rect.y0 + nearest->rect.y1) / 2});
+    Frame();
+  }
+  // Makes every write fail while `body` runs: the file's folder is away.
+  template <typename F>
+  void WithoutFolder(F body) {
+    const std::filesystem::path away = dir_.path() / "away";
+    std::filesystem::rename(ConfigFolder(), away);
+    body();
+    std::filesystem::rename(away, ConfigFolder());
+  }
+
+  // Focuses the device-name field (the editor on the "Device Name" row:
+  // the steppers' numbers are editors too) and types into it.
   void TypeName(const std::string& text) {
-    const auto& areas = host_->Record().areas;
-    for (auto it = areas.rbegin(); it != areas.rend(); ++it) {
-      const auto& area = *it;
-      if (area.role != toolkit::Role::kTextField) continue;
+    auto label = Texts("Device Name");
+    ASSERT_FALSE(label.empty()) << "no Device Name row";
+    const int row = (label.front().rect.y0 + label.front().rect.y1) / 2;
+    for (const auto& area : host_->Record().areas) {
+      if (area.role != toolkit::Role::kTextField || area.rect.y0 > row || area.rect.y1 < row) continue;
       host_->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
       Frame();
       host_->Text(text);

@@ -1,0 +1,273 @@
+#include "internal/httpserver/server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "internal/clock/fake_clock.h"
+#include "internal/httpserver/testing/raw_conn.h"
+#include "internal/httpx/client.h"
+#include "internal/testsupport/testsupport.h"
+#include "internal/wsx/conn.h"
+
+namespace qb::httpserver {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawConn;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void Listen(Handler handler, ServerOptions options = {}) {
+    auto server = Server::Listen(options, std::move(handler), clock_, log_.Logger());
+    ASSERT_TRUE(server) << server.error().Message();
+    server_ = std::move(*server);
+  }
+
+  std::string Url(std::string_view path) const { return "http://" + server_->Addr() + std::string(path); }
+
+  Result<httpx::Response> Get(std::string_view path) {
+    return client_->Do(Context::Background(), {.url = Url(path), .timeout = 10s});
+  }
+
+  // Waits until the clock has `count` timers (or sleepers).
+  void TimersArmed(std::size_t count) {
+    auto [ctx, cancel] = WithTimeout(Context::Background(), 10s);
+    ASSERT_TRUE(clock_.BlockUntil(ctx, count));
+  }
+
+  clock::FakeClock clock_;
+  testsupport::CapturedLog log_;
+  std::shared_ptr<httpx::Client> client_ = httpx::NewClient();
+  std::unique_ptr<Server> server_;
+};
+
+TEST_F(ServerTest, ServesOnAnEphemeralLoopbackPortAndKeepsConnectionsAlive) {
+  std::atomic<int> served = 0;
+  Listen([&](Request& request, ResponseWriter& writer) {
+    ++served;
+    writer.SetHeader("X-Path", request.path);
+    writer.Write(200, request.method + " " + request.query + " " + request.body);
+  });
+  EXPECT_NE(server_->Port(), 0);
+  EXPECT_THAT(server_->Addr(), StartsWith("127.0.0.1:"));
+
+  RawConn conn(server_->Port());
+  ASSERT_TRUE(conn.Connected());
+  ASSERT_TRUE(conn.Send("POST /a?x=1 HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\nhi"));
+  EXPECT_THAT(conn.Receive(500ms), AllOf(StartsWith("HTTP/1.1 200 OK"), HasSubstr("X-Path: /a"),
+                                          HasSubstr("POST x=1 hi")));
+  ASSERT_TRUE(conn.Send("GET /b HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  EXPECT_THAT(conn.Receive(500ms), HasSubstr("X-Path: /b"));
+  EXPECT_EQ(served, 2);
+}
+
+TEST_F(ServerTest, AnExceptionInAHandlerIsLoggedAndAnswered500) {
+  Listen([](Request&, ResponseWriter&) { throw std::runtime_error("boom"); });
+  auto response = Get("/x");
+  ASSERT_TRUE(response) << response.error().Message();
+  EXPECT_EQ(response->status, 500);
+  ASSERT_EQ(log_.WithMessage("http handler panic").size(), 1u);
+  EXPECT_THAT(log_.WithMessage("http handler panic")[0], HasSubstr("boom"));
+}
+
+TEST_F(ServerTest, AHandlerHeldPastTheLimitIsAnswered504AndOneThatWroteKeepsItsAnswer) {
+  std::latch started(2);
+  Listen([&](Request& request, ResponseWriter& writer) {
+    if (request.path == "/wrote") writer.Write(200, "in time");
+    started.count_down();
+    request.ctx.Wait();
+  }, {.requestLimit = 60s});
+  auto late = std::async(std::launch::async, [&] { return Get("/late"); });
+  auto wrote = std::async(std::launch::async, [&] { return Get("/wrote"); });
+  started.wait();
+  clock_.Advance(59s);
+  EXPECT_EQ(late.wait_for(0s), std::future_status::timeout);
+  clock_.Advance(1s);
+  auto late_answer = late.get();
+  ASSERT_TRUE(late_answer) << late_answer.error().Message();
+  EXPECT_EQ(late_answer->status, 504);
+  auto wrote_answer = wrote.get();
+  ASSERT_TRUE(wrote_answer) << wrote_answer.error().Message();
+  EXPECT_EQ(wrote_answer->status, 200);
+  EXPECT_EQ(wrote_answer->body, "in time");
+}
+
+TEST_F(ServerTest, AHeadOverItsLimitIs431AndABodyOverItsLimitIsNeverRead) {
+  std::atomic<bool> too_large = false;
+  std::atomic<std::size_t> body_size = 1;
+  Listen([&](Request& request, ResponseWriter& writer) {
+    too_large = request.bodyTooLarge;
+    body_size = request.body.size();
+    writer.Write(400, "refused");
+  }, {.maxHeaderBytes = 1024, .maxBodyBytes = 100});
+
+  RawConn big_head(server_->Port());
+  ASSERT_TRUE(big_head.Send("GET / HTTP/1.1\r\nHost: localhost\r\nX-Filler: " + std::string(2000, 'a') + "\r\n\r\n"));
+  EXPECT_THAT(big_head.Receive(), StartsWith("HTTP/1.1 431"));
+  EXPECT_TRUE(big_head.ClosedWithin(5s));
+
+  RawConn big_body(server_->Port());
+  ASSERT_TRUE(big_body.Send("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 101\r\n\r\n"));
+  EXPECT_THAT(big_body.Receive(), AllOf(StartsWith("HTTP/1.1 400"), HasSubstr("Connection: close")));
+  EXPECT_TRUE(big_body.ClosedWithin(5s));
+  EXPECT_TRUE(too_large);
+  EXPECT_EQ(body_size, 0u);
+
+  RawConn chunked(server_->Port());
+  ASSERT_TRUE(chunked.Send("POST / HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n80\r\n" +
+                           std::string(128, 'b') + "\r\n0\r\n\r\n"));
+  EXPECT_THAT(chunked.Receive(), StartsWith("HTTP/1.1 400"));
+  EXPECT_TRUE(chunked.ClosedWithin(5s));
+  EXPECT_TRUE(too_large);
+}
+
+TEST_F(ServerTest, AHeadTrickledInIsCutAtTheReadLimitAndAnIdleConnectionClosed) {
+  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, ""); }, {.readTimeout = 30s, .idleTimeout = 45s});
+  RawConn idle(server_->Port());
+  TimersArmed(1);
+  clock_.Advance(44s);
+  EXPECT_FALSE(idle.ClosedWithin(0ms));
+  clock_.Advance(1s);
+  EXPECT_TRUE(idle.ClosedWithin(5s));
+
+  RawConn slow(server_->Port());
+  TimersArmed(1);
+  const std::string head = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + std::string(40, 's');
+  // A byte a second: the limit counts from the first byte, not from the last.
+  ASSERT_TRUE(slow.Send(head.substr(0, 1)));
+  // A request answered on another connection after it: the server's one
+  // I/O thread has taken the first byte too, so the clock may move on.
+  ASSERT_TRUE(Get("/"));
+  std::size_t sent = 1;
+  clock_.Advance(1s);
+  for (; sent < 28; ++sent) {
+    ASSERT_TRUE(slow.Send(head.substr(sent, 1)));
+    clock_.Advance(1s);
+  }
+  EXPECT_FALSE(slow.ClosedWithin(0ms));
+  for (; sent < 32; ++sent) {
+    slow.Send(head.substr(sent, 1));
+    clock_.Advance(1s);
+  }
+  EXPECT_TRUE(slow.ClosedWithin(5s));
+}
+
+TEST_F(ServerTest, ConnectionsBeyondTheLimitAre503AndClosed) {
+  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, "ok"); }, {.maxConnections = 3});
+  std::vector<std::unique_ptr<RawConn>> open;
+  for (int i = 0; i < 3; ++i) open.push_back(std::make_unique<RawConn>(server_->Port()));
+  TimersArmed(3);
+  RawConn extra(server_->Port());
+  EXPECT_THAT(extra.Receive(), AllOf(StartsWith("HTTP/1.1 503"), HasSubstr("{\"error\":\"too many connections\"}")));
+  EXPECT_TRUE(extra.ClosedWithin(5s));
+
+  open.pop_back();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    auto response = Get("/again");
+    return response && response->status == 200;
+  }));
+}
+
+// A stream fed by the test: each piece sent arrives flushed, in order.
+TEST_F(ServerTest, AStreamFlushesEachPieceAndEndsWhenTheClientLeavesOrTheServerStops) {
+  std::promise<std::shared_ptr<Stream>> opened;
+  Listen([&](Request&, ResponseWriter& writer) {
+    writer.SetHeader("Content-Type", "text/event-stream");
+    opened.set_value(writer.OpenStream(200));
+  });
+  auto leaving = std::make_unique<RawConn>(server_->Port());
+  ASSERT_TRUE(leaving->Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  std::shared_ptr<Stream> stream = opened.get_future().get();
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(stream->Send("data: one\n\n"));
+  EXPECT_THAT(leaving->Receive(500ms), AllOf(StartsWith("HTTP/1.1 200"), HasSubstr("Transfer-Encoding: chunked"),
+                                             HasSubstr("text/event-stream"), HasSubstr("b\r\ndata: one\n\n\r\n")));
+  ASSERT_TRUE(stream->Send("data: two\n\n"));
+  EXPECT_EQ(leaving->Receive(500ms), "b\r\ndata: two\n\n\r\n");
+  leaving.reset();
+  EXPECT_TRUE(stream->Done().WaitFor(5s));
+  EXPECT_FALSE(stream->Send("data: late\n\n"));
+
+  opened = {};
+  RawConn staying(server_->Port());
+  ASSERT_TRUE(staying.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  std::shared_ptr<Stream> second = opened.get_future().get();
+  ASSERT_TRUE(second->Send("data: x\n\n"));
+  EXPECT_THAT(staying.Receive(500ms), HasSubstr("data: x"));
+  EXPECT_TRUE(server_->Shutdown(Context::Background()));
+  EXPECT_TRUE(second->Done().Done());
+  EXPECT_EQ(staying.Receive(), "0\r\n\r\n");
+  EXPECT_TRUE(staying.ClosedWithin(5s));
+}
+
+TEST_F(ServerTest, AnUpgradeIsHandedToTheHandlerAsAWebSocketThatStopCloses) {
+  std::promise<std::shared_ptr<Stream>> accepted;
+  Listen([&](Request& request, ResponseWriter& writer) {
+    if (!request.upgrade) return writer.Write(400, "not an upgrade");
+    accepted.set_value(writer.AcceptWebSocket());
+  });
+  auto first = wsx::Conn::Dial(Context::Background(), "ws://" + server_->Addr() + "/stream", {});
+  ASSERT_TRUE(first) << first.error().Message();
+  std::shared_ptr<Stream> to_first = accepted.get_future().get();
+  ASSERT_TRUE(to_first);
+  ASSERT_TRUE(to_first->Send("reading 1"));
+  EXPECT_EQ((*first)->Read(Context::Background()).value_or("<none>"), "reading 1");
+  ASSERT_TRUE((*first)->Write(Context::Background(), "ignored"));
+  (*first)->Close(wsx::kCloseNormal, "bye");
+  EXPECT_TRUE(to_first->Done().WaitFor(5s)) << "the client's close ends the stream";
+
+  accepted = {};
+  auto second = wsx::Conn::Dial(Context::Background(), "ws://" + server_->Addr() + "/stream", {});
+  ASSERT_TRUE(second) << second.error().Message();
+  std::shared_ptr<Stream> to_second = accepted.get_future().get();
+  // The client reads, as one that follows a stream does, and so answers the close.
+  auto reading = std::async(std::launch::async, [&] { return (*second)->Read(Context::Background()); });
+  EXPECT_TRUE(server_->Shutdown(Context::Background()));
+  EXPECT_TRUE(to_second->Done().Done());
+  auto after_stop = reading.get();
+  ASSERT_FALSE(after_stop);
+  EXPECT_TRUE(after_stop.error().Is(wsx::ErrConnClosed)) << after_stop.error().Message();
+  EXPECT_EQ(Get("/plain").has_value(), false) << "nothing is served after the stop";
+}
+
+TEST_F(ServerTest, ShutdownWaitsForRunningHandlersUntilItsContextEnds) {
+  std::latch started(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Listen([&](Request&, ResponseWriter& writer) {
+    started.count_down();
+    released.wait();
+    writer.Write(200, "finished");
+  });
+  RawConn idle(server_->Port());
+  auto running = std::async(std::launch::async, [&] { return Get("/slow"); });
+  started.wait();
+
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  auto stopping = std::async(std::launch::async, [&, ctx = ctx] { return server_->Shutdown(ctx); });
+  EXPECT_TRUE(idle.ClosedWithin(5s));
+  EXPECT_EQ(stopping.wait_for(100ms), std::future_status::timeout);
+  cancel();
+  release.set_value();
+  Status stopped = stopping.get();
+  ASSERT_FALSE(stopped);
+  EXPECT_TRUE(stopped.error().Is(ErrCanceled));
+  (void)running.get();
+  EXPECT_TRUE(server_->Shutdown(Context::Background()));
+}
+
+TEST_F(ServerTest, ABindFailureIsReturned) {
+  Listen([](Request&, ResponseWriter&) {});
+  auto second = Server::Listen({.port = server_->Port()}, [](Request&, ResponseWriter&) {}, clock_, log_.Logger());
+  ASSERT_FALSE(second);
+  EXPECT_THAT(second.error().Message(), HasSubstr("listen tcp 127.0.0.1:"));
+}
+
+}  // namespace
+}  // namespace qb::httpserver

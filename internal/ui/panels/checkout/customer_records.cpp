@@ -1,0 +1,41 @@
+#include "internal/ui/panels/checkout/customer_records.h"
+
+#include "internal/jsonx/object_reader.h"
+#include "internal/ui/panels/checkout/lookup_request.h"
+
+namespace qb::checkout_panel {
+
+namespace {
+
+Status ReadCustomer(const jsonx::Value& value, const std::string& path, Customer& customer) {
+  jsonx::ObjectReader r(value, path);
+  r.Scalar("id", customer.ID, KeepText);
+  r.Text("display_name", customer.DisplayName);
+  r.Text("primary_phone_number", customer.PrimaryPhoneNumber);
+  r.Text("pretty_number", customer.PrettyNumber);
+  r.Text("email", customer.Email);
+  r.Int("total_orders", customer.TotalOrders);
+  r.Scalar("total_order_amount", customer.TotalOrderAmount, KeepText);
+  r.Scalar("total_debt", customer.TotalDebt, KeepText);
+  r.Scalar("store_credit", customer.StoreCredit, KeepText);
+  return r.Outcome();
+}
+
+}  // namespace
+
+Result<CustomerPage> ReadCustomerPage(const jsonx::Value& reply) {
+  CustomerPage page;
+  jsonx::ObjectReader r(reply);
+  r.Int("count", page.count);
+  r.List("results", page.results, ReadCustomer);
+  if (Status read = r.Outcome(); !read) return Fail(read.error());
+  return page;
+}
+
+std::string_view CustomerPhone(const Customer& customer) {
+  return customer.PrettyNumber.empty() ? customer.PrimaryPhoneNumber : customer.PrettyNumber;
+}
+
+bool AmountLineShown(std::string_view amount) { return !(amount.empty() || amount == "0" || amount == "0.00"); }
+
+}  // namespace qb::checkout_panel

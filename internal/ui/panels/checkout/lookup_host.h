@@ -1,0 +1,15 @@
+#pragma once
+
+#include "internal/clock/task_runner.h"
+#include "internal/ui/toolkit/window_host.h"
+
+namespace qb::checkout_panel {
+
+// Where a lookup screen runs: the window it asks for redraws and the
+// window's task pool for its requests; both outlive the screen.
+struct LookupHost {
+  toolkit::WindowHost* window = nullptr;
+  clock::TaskRunner* tasks = nullptr;
+};
+
+}  // namespace qb::checkout_panel
