@@ -63,19 +63,9 @@ toolkit::Dimensions CheckoutPanel::layoutCompactCartItem(toolkit::Context& ctx, 
 toolkit::Dimensions CheckoutPanel::layoutCompactCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
                                                          const checkout::CartItem& line) {
   const components::Palette& palette = components::P(theme);
-  const std::string options = OptionNames(line);
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& t) {
-              return CartLabel(t, theme, toolkit::FontStack::kHeading, 16, toolkit::Weight::kSemiBold,
-                               theme.palette.fg, line.Name);
-            }),
-            toolkit::Rigid([&](toolkit::Context& t) {
-              if (options.empty()) return toolkit::Dimensions{};
-              return toolkit::Inset{.top = 2}.Layout(t, [&](toolkit::Context& o) {
-                return CartLabel(o, theme, toolkit::FontStack::kDefault, 12, toolkit::Weight::kNormal,
-                                 palette.TextTertiary, options);
-              });
-            }),
+      ctx, {toolkit::Rigid([&](toolkit::Context& t) { return CartLineName(t, theme, line); }),
+            toolkit::Rigid([&](toolkit::Context& t) { return CartLineOptions(t, theme, line); }),
             toolkit::Rigid([&](toolkit::Context& t) {
               return toolkit::Inset{.top = 4}.Layout(t, [&](toolkit::Context& p) {
                 return CartLabel(p, theme, toolkit::FontStack::kMono, 14, toolkit::Weight::kSemiBold,
