@@ -16,6 +16,7 @@
 #include "internal/modules/till/service.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/testing/screen_driver.h"
+#include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::till_panel {
@@ -25,38 +26,6 @@ using connect::testing::Json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using toolkit::DrawnItem;
-
-// Holds the screen's tasks until the test runs them, in any order.
-class ManualTasks final : public clock::TaskRunner {
- public:
-  Status Submit(clock::Task task) override {
-    std::lock_guard lock(mu_);
-    tasks_.push_back(std::move(task));
-    return Ok();
-  }
-  std::size_t Held() const {
-    std::lock_guard lock(mu_);
-    return tasks_.size();
-  }
-  // Runs the task held at `index` (0: the oldest).
-  void Run(std::size_t index) {
-    clock::Task task;
-    {
-      std::lock_guard lock(mu_);
-      ASSERT_LT(index, tasks_.size());
-      task = std::move(tasks_[index]);
-      tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-    task();
-  }
-  void RunAll() {
-    while (Held() > 0) Run(0);
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::deque<clock::Task> tasks_;
-};
 
 constexpr const char* kMyShifts = "/v1/api/cash-shifts/42/my-shifts/";
 constexpr const char* kRegisters = "/v1/api/cash-registers/42/";
@@ -137,7 +106,7 @@ class TillPanelTest : public connect::testing::ClientTest {
   }
 
   std::unique_ptr<toolkit::testing::Headless> driver_ = toolkit::testing::Headless::New({.sizeDp = {1100, 800}});
-  ManualTasks tasks_;
+  shell::testing::HeldTasks tasks_;
   std::shared_ptr<auth::AuthState> state_ = auth::NewAuthState();
   std::shared_ptr<till::Service> service_;
   std::shared_ptr<TillPanel> panel_;
@@ -164,10 +133,10 @@ TEST_F(TillPanelTest, TheFirstFrameAndEachRefreshLoadOnce) {
   panel_->Refresh();
   Frame();
   EXPECT_EQ(tasks_.Held(), 1u);
-  tasks_.Run(0);
+  tasks_.RunAt(0);
   Frame();
   EXPECT_EQ(tasks_.Held(), 1u);
-  tasks_.Run(0);
+  tasks_.RunAt(0);
   Frame();
   EXPECT_EQ(tasks_.Held(), 0u);
   // A load asks for the list twice: once for the open shift, once for the rows.
@@ -206,11 +175,11 @@ TEST_F(TillPanelTest, TheNewestLoadWins) {
   Click("Refresh");
   Click("Refresh");
   ASSERT_EQ(tasks_.Held(), 2u);
-  tasks_.Run(1);  // the newer: no shifts
+  tasks_.RunAt(1);  // the newer: no shifts
   Frame();
   EXPECT_TRUE(Shows("No active shift"));
   EXPECT_TRUE(Shows("No recent shifts")) << "the newest load has ended";
-  tasks_.Run(0);  // the older, with the shift still open
+  tasks_.RunAt(0);  // the older, with the shift still open
   Frame();
   EXPECT_TRUE(Shows("No active shift"));
   EXPECT_FALSE(Shows("Shift Active"));
@@ -220,11 +189,11 @@ TEST_F(TillPanelTest, TheNewestLoadWins) {
                    Json(200, Results({}))});
   Click("Refresh");
   Click("Refresh");
-  tasks_.Run(0);  // the older finishes first: still loading
+  tasks_.RunAt(0);  // the older finishes first: still loading
   Frame();
   EXPECT_TRUE(Shows("Loading recent shifts…"));
   EXPECT_FALSE(Shows("Shift Active"));
-  tasks_.Run(0);
+  tasks_.RunAt(0);
   Frame();
   EXPECT_TRUE(Shows("No recent shifts"));
 }
@@ -432,7 +401,7 @@ TEST_F(TillPanelTest, OpeningShowsTheShiftAndReloads) {
   Click("Open Shift");
   EXPECT_TRUE(Shows("Opening..."));
   ASSERT_EQ(tasks_.Held(), 1u);
-  tasks_.Run(0);
+  tasks_.RunAt(0);
   Frame();
   EXPECT_TRUE(Shows("Shift Active")) << "the shift the backend returned, before the reload";
   EXPECT_EQ(tasks_.Held(), 1u) << "the reload";
@@ -499,7 +468,7 @@ TEST_F(TillPanelTest, ASafeDropIsSentOnceWhileALoadEnds) {
   Type("Drop Amount", "20");
   Click("Record Drop");
   ASSERT_EQ(tasks_.Held(), 2u);
-  tasks_.Run(0);  // the load ends while the drop is on its way
+  tasks_.RunAt(0);  // the load ends while the drop is on its way
   Frame();
   EXPECT_TRUE(Shows("Recording..."));
   Click("Recording...");

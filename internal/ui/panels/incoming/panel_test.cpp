@@ -16,6 +16,7 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
+#include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::incoming {
@@ -27,38 +28,6 @@ using ::testing::HasSubstr;
 using testing::JsonReply;
 using testing::Order;
 using toolkit::DrawnItem;
-
-// Holds the screen's tasks until the test runs them, in any order.
-class ManualTasks final : public clock::TaskRunner {
- public:
-  Status Submit(clock::Task task) override {
-    std::lock_guard lock(mu_);
-    tasks_.push_back(std::move(task));
-    return Ok();
-  }
-  std::size_t Held() const {
-    std::lock_guard lock(mu_);
-    return tasks_.size();
-  }
-  // Runs the task held at `index` (0: the oldest).
-  void RunAt(std::size_t index) {
-    clock::Task task;
-    {
-      std::lock_guard lock(mu_);
-      ASSERT_LT(index, tasks_.size());
-      task = std::move(tasks_[index]);
-      tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-    task();
-  }
-  void RunAll() {
-    while (Held() > 0) RunAt(0);
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::deque<clock::Task> tasks_;
-};
 
 std::string Ago(std::chrono::minutes age) { return timetext::FormatRFC3339(std::chrono::system_clock::now() - age); }
 
@@ -194,7 +163,7 @@ class PanelTest : public ::testing::Test {
   testsupport::CapturedLog log_;
   testing::BackendWorld world_;
   std::unique_ptr<toolkit::testing::Headless> driver_ = toolkit::testing::Headless::New({.sizeDp = {1100, 900}});
-  ManualTasks tasks_;
+  shell::testing::HeldTasks tasks_;
   Context::Clock::duration callLimit_ = kCallLimit;
   std::shared_ptr<Panel> panel_;
   std::mutex drainMu_;

@@ -44,6 +44,26 @@ class HeldTasks final : public clock::TaskRunner {
     std::lock_guard lock(mu_);
     return tasks_.size();
   }
+  // Runs the task held at `index` (0: the oldest), so that a test can finish
+  // work out of order.
+  void RunAt(std::size_t index) {
+    clock::Task task;
+    {
+      std::lock_guard lock(mu_);
+      ASSERT_LT(index, tasks_.size());
+      task = std::move(tasks_[index]);
+      tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    task();
+  }
+  // What is held, oldest first, for the test to run as it likes; nothing is
+  // held afterwards.
+  std::vector<clock::Task> Take() {
+    std::lock_guard lock(mu_);
+    std::vector<clock::Task> taken(std::make_move_iterator(tasks_.begin()), std::make_move_iterator(tasks_.end()));
+    tasks_.clear();
+    return taken;
+  }
 
  private:
   mutable std::mutex mu_;

@@ -20,31 +20,13 @@
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/probe.h"
+#include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::checkout_panel::testing {
 
 using connect::testing::Json;
 using Probe = CheckoutPanelProbe;
-
-// Background work held for the test to run, in whatever order it likes.
-class HeldWork final : public clock::TaskRunner {
- public:
-  Status Submit(clock::Task task) override {
-    std::lock_guard lock(mu_);
-    held_.push_back(std::move(task));
-    return Ok();
-  }
-  // What is held, oldest first; the runner is empty afterwards.
-  std::vector<clock::Task> Take() {
-    std::lock_guard lock(mu_);
-    return std::exchange(held_, {});
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<clock::Task> held_;
-};
 
 // The headless window a test opens the register in; idle, its first frame
 // starts nothing.
@@ -167,7 +149,8 @@ class RegisterTest : public checkout::testing::ModuleTest {
     return lines;
   }
 
-  HeldWork held_;
+  // Background work held for the test to run, in whatever order it likes.
+  shell::testing::HeldTasks held_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::shared_ptr<CheckoutPanel> panel_;
 };
