@@ -277,7 +277,14 @@ TEST_F(WindowRoadTest, ANewTillPairsSignsInAtAStoreAndOpensTheRegister) {
   EXPECT_EQ(Requests("POST", kSessionsPath), 1u);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM recent_emails WHERE email = 'ann@shop.co'"), 1);
 
-  // The sidebar's store block: the store step again, and the other store.
+  // The sidebar's store block: the store step again, and the other store,
+  // once the first choice has ended (its last step records the store; the
+  // screen ignores store taps until it hears of the end).
+  ASSERT_TRUE(FramesUntil([&] {
+    return Count("SELECT COUNT(*) FROM user_preferences WHERE email = 'ann@shop.co' AND last_store_id = '2'") == 1;
+  }));
+  Frame();
+  Frame();
   window.handleSwitchStore();
   ASSERT_TRUE(FramesUntil([&] { return Shows("Zoo Lane"); }));
   ClickText("Zoo Lane");
