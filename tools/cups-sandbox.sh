@@ -159,9 +159,9 @@ start() {
         echo "$server"
         return 0
       fi
-      stop_daemon
-      break
     fi
+    # A scheduler that answered once may still drop the first requests on a
+    # loaded machine: start it again on another port.
     stop_daemon
   done
   echo "cups-sandbox: the scheduler did not start; its log:" >&2
