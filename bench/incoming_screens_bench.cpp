@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/components/palette.h"
@@ -105,11 +106,7 @@ void BM_PlainKitRows(benchmark::State& state) {
       return toolkit::Dimensions{size};
     });
   };
-  for (int i = 0; i < 2; ++i) (void)driver->Frame(frame);
-  for (auto _ : state) {
-    auto drawn = driver->Frame(frame);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
+  qb::bench::TimeFrames(state, *driver, frame);
 }
 BENCHMARK(BM_PlainKitRows)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/label.h"
@@ -59,12 +60,7 @@ void BM_KitLayout(benchmark::State& state) {
       });
     }
   };
-  // Fonts are baked before the timing starts.
-  for (int i = 0; i < 2; ++i) (void)driver->Frame(layout);
-  for (auto _ : state) {
-    auto drawn = driver->Frame(layout);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
+  qb::bench::TimeFrames(state, *driver, layout);
 }
 BENCHMARK(BM_KitLayout)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/testing/headless.h"
@@ -53,11 +54,7 @@ void BM_WidgetsPage(benchmark::State& state) {
   auto driver = Driver(false);
   const toolkit::Theme theme = gallery::ThemeFor(false, driver->Fonts());
   auto layout = [&](toolkit::Context& ctx) { gallery::WidgetsPage(ctx, theme); };
-  for (int i = 0; i < 2; ++i) (void)driver->Frame(layout);
-  for (auto _ : state) {
-    auto drawn = driver->Frame(layout);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
+  qb::bench::TimeFrames(state, *driver, layout);
 }
 BENCHMARK(BM_WidgetsPage)->Unit(benchmark::kMicrosecond);
 

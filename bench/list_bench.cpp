@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/label.h"
@@ -63,12 +64,7 @@ void BM_List(benchmark::State& state) {
   toolkit::List list;
   list.ScrollTo(kRows / 2);
   auto frame = ListFrame(rows, *driver, list);
-  // Fonts are baked before the timing starts.
-  for (int i = 0; i < 2; ++i) (void)driver->Frame(frame);
-  for (auto _ : state) {
-    auto drawn = driver->Frame(frame);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
+  qb::bench::TimeFrames(state, *driver, frame);
 }
 BENCHMARK(BM_List)->Unit(benchmark::kMicrosecond);
 
@@ -89,11 +85,7 @@ void BM_VisibleRowsWithoutList(benchmark::State& state) {
     }
     toolkit::PopClip(ctx);
   };
-  for (int i = 0; i < 2; ++i) (void)driver->Frame(frame);
-  for (auto _ : state) {
-    auto drawn = driver->Frame(frame);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
+  qb::bench::TimeFrames(state, *driver, frame);
 }
 BENCHMARK(BM_VisibleRowsWithoutList)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/clock/task_pool.h"
 #include "internal/modules/checkout/cart/cart.h"
@@ -43,14 +44,8 @@ std::vector<checkout::SearchResult> Shelf() {
   return shelf;
 }
 
-void RunFrames(benchmark::State& state, toolkit::testing::Headless& driver, toolkit::FrameLayout frame) {
-  // Fonts are baked before the timing starts.
-  for (int i = 0; i < 3; ++i) (void)driver.Frame(frame);
-  for (auto _ : state) {
-    auto drawn = driver.Frame(frame);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
-}
+// Frames drawn before the timing starts, so that the fonts are baked.
+constexpr int kWarmup = 3;
 
 void BM_RegisterFrame(benchmark::State& state) {
   auto driver = Driver();
@@ -67,7 +62,7 @@ void BM_RegisterFrame(benchmark::State& state) {
   const std::vector<checkout::SearchResult> shelf = Shelf();
   Probe::Show(*panel, categories, shelf);
   for (int i = 0; i < kCartLines; ++i) module->Cart()->AddItem(shelf[static_cast<std::size_t>(i)]);
-  RunFrames(state, *driver, [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });
+  qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); }, kWarmup);
 }
 BENCHMARK(BM_RegisterFrame)->Unit(benchmark::kMicrosecond);
 
@@ -76,7 +71,7 @@ void BM_PlainKitRows(benchmark::State& state) {
   std::vector<std::string> texts;
   constexpr int kRows = kResults + kCartLines;
   for (int i = 0; i < kRows; ++i) texts.push_back(fmt::format("Product {} Oat flat white  ₦{}.50", i, 100 + i));
-  RunFrames(state, *driver, [&](toolkit::Context& ctx) {
+  qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) {
     const int width = ctx.constraints.max.x;
     for (int i = 0; i < kRows; ++i) {
       toolkit::Place(ctx, toolkit::Constraints::Loose({width, 76}), {0, i * 82}, [&](toolkit::Context& c) {
@@ -88,7 +83,7 @@ void BM_PlainKitRows(benchmark::State& state) {
         return toolkit::Dimensions{.size = {width, 76}};
       });
     }
-  });
+  }, kWarmup);
 }
 BENCHMARK(BM_PlainKitRows)->Unit(benchmark::kMicrosecond);
 

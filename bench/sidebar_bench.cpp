@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/sidebar.h"
@@ -26,16 +27,6 @@ std::unique_ptr<toolkit::testing::Headless> Driver() {
   return toolkit::testing::Headless::New({.sizeDp = kView, .record = false});
 }
 
-// Frames of `layout`, timed once the fonts are baked.
-template <typename Layout>
-void TimeFrames(benchmark::State& state, toolkit::testing::Headless& driver, Layout layout) {
-  for (int i = 0; i < 2; ++i) (void)driver.Frame(layout);
-  for (auto _ : state) {
-    auto drawn = driver.Frame(layout);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
-}
-
 void SidebarFrames(benchmark::State& state, bool collapsed) {
   auto driver = Driver();
   std::unique_ptr<shell::Sidebar> sidebar = shell::NewSidebar(*driver, "1.4.6 (34c1c96)", nullptr, nullptr);
@@ -49,7 +40,7 @@ void SidebarFrames(benchmark::State& state, bool collapsed) {
   sidebar->UpdateState = shell::UpdateBannerState::kDownloading;
   sidebar->UpdateVersion = "2.1.0";
   sidebar->UpdateProgress = 0.42;
-  TimeFrames(state, *driver, [&](toolkit::Context& ctx) {
+  qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) {
     const toolkit::Point size = ctx.constraints.max;
     ctx.constraints = {{0, size.y}, {size.x, size.y}};
     sidebar->Layout(ctx, driver->theme());
@@ -66,7 +57,7 @@ void BM_PlainRows(benchmark::State& state) {
   auto driver = Driver();
   const int rows = static_cast<int>(shell::checkoutNavItems().size());
   const int width = static_cast<int>(shell::Sidebar::kExpandedWidthDp);
-  TimeFrames(state, *driver, [&](toolkit::Context& ctx) {
+  qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) {
     for (int i = 0; i < rows; ++i) {
       toolkit::FillRounded(ctx, {8, i * 46, width - 8, i * 46 + 44}, 14, components::kLightPalette.SidebarActive);
       toolkit::Place(ctx, toolkit::Constraints::Loose({width, 46}), {48, i * 46 + 12}, [&](toolkit::Context& c) {

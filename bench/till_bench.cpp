@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/clock/fake_clock.h"
 #include "internal/clock/task_runner.h"
@@ -126,11 +127,7 @@ void BM_PlainKitRows1000(benchmark::State& state) {
       });
     }
   };
-  for (int i = 0; i < 2; ++i) (void)driver->Frame(frame);
-  for (auto _ : state) {
-    auto drawn = driver->Frame(frame);
-    if (!drawn) state.SkipWithError(drawn.error().Message().c_str());
-  }
+  qb::bench::TimeFrames(state, *driver, frame);
 }
 BENCHMARK(BM_PlainKitRows1000)->Unit(benchmark::kMicrosecond);
 
