@@ -9,6 +9,12 @@
 
 namespace qb::print_panels {
 
+// A report for the status line.
+struct StatusReport {
+  std::string text;
+  bool failure = false;
+};
+
 // The status line's fixed colours.
 inline constexpr toolkit::Color kFailureRed = toolkit::Rgb(0xEF4444);
 inline constexpr toolkit::Color kSuccessGreen = toolkit::Rgb(0x10B981);

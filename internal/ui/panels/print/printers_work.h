@@ -13,6 +13,7 @@
 #include "internal/modules/print/drivers/printer_driver.h"
 #include "internal/modules/print/printer.h"
 #include "internal/modules/print/receipt_config.h"
+#include "internal/ui/panels/print/panel_text.h"
 #include "internal/ui/panels/print/printer_forms.h"
 #include "internal/ui/toolkit/window_host.h"
 
@@ -24,12 +25,6 @@ class PrintService;
 }
 
 namespace qb::print_panels {
-
-// A report for the status line.
-struct StatusReport {
-  std::string text;
-  bool failure = false;
-};
 
 // A printer read for its edit form, with its receipt profile.
 struct EditOpening {

@@ -1,0 +1,123 @@
+#include "internal/ui/panels/print/label_work.h"
+
+#include <fmt/format.h>
+
+#include "internal/base/context.h"
+#include "internal/modules/print/jobs/label_spooler.h"
+#include "internal/modules/print/printer_repo.h"
+#include "internal/modules/telemetry/safe_go.h"
+
+namespace qb::print_panels {
+
+LabelWork::LabelWork(print::Spooler& spooler, std::shared_ptr<print::PrinterRepo> printers,
+                     toolkit::WindowHost& window, clock::TaskRunner& tasks, const clock::Clock& clock,
+                     logging::Logger logger)
+    : spooler_(spooler),
+      printers_(std::move(printers)),
+      window_(window),
+      tasks_(tasks),
+      clock_(clock),
+      logger_(std::move(logger)) {}
+
+void LabelWork::run(const char* name, std::function<void(LabelWork&)> fn) {
+  auto started = telemetry::SafeGo(tasks_, logger_, name, [self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
+  if (!started) logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
+}
+
+void LabelWork::stage(const std::function<void(LabelStaged&)>& write) {
+  {
+    std::lock_guard lock(mu_);
+    write(staged_);
+  }
+  window_.RequestRedraw();
+}
+
+LabelStaged LabelWork::Take() {
+  std::lock_guard lock(mu_);
+  return std::exchange(staged_, {});
+}
+
+void LabelWork::LoadPrinters() {
+  std::uint64_t load = 0;
+  {
+    std::lock_guard lock(mu_);
+    load = ++loadsStarted_;
+  }
+  run("label.loadPrinters", [load](LabelWork& w) { w.readPrinters(load); });
+}
+
+void LabelWork::readPrinters(std::uint64_t load) {
+  auto listed = printers_->ListByType(Context::Background(), print::kPrinterTypeLabel);
+  if (!listed) logger_.Error("failed to load printers", {{"error", listed.error()}});
+  {
+    std::lock_guard lock(mu_);
+    if (load < loadsSettled_) return;  // a newer load has ended first
+    loadsSettled_ = load;
+    if (!listed) return;
+    staged_.printers = std::move(*listed);
+  }
+  window_.RequestRedraw();
+}
+
+void LabelWork::Print(LabelPrintRequest request, DraftBatchFunc draft) {
+  run("label.print", [request = std::move(request), draft = std::move(draft)](LabelWork& w) mutable {
+    const clock::SystemTime now = w.clock_.Now();
+    LabelPrintOutcome outcome = RunLabelPrint(w.spooler_, std::move(request), now, storeDate(now), draft);
+    w.track(outcome);
+  });
+}
+
+void LabelWork::track(const LabelPrintOutcome& outcome) {
+  {
+    std::lock_guard lock(mu_);
+    if (outcome.fieldErrors) staged_.fieldErrors = outcome.fieldErrors;
+    if (outcome.batches) staged_.batches = outcome.batches;
+    staged_.status = outcome.status;
+    if (!outcome.jobs.empty()) {
+      trackedJobs_.clear();
+      for (const std::string& id : outcome.jobs) trackedJobs_[id] = true;
+      totalCount_ = outcome.copies;
+      for (const print::PrintJobEvent& event : std::exchange(early_, {})) follow(event);
+    }
+  }
+  window_.RequestRedraw();
+}
+
+void LabelWork::OnJobEvent(const print::PrintJobEvent& event) {
+  {
+    std::lock_guard lock(mu_);
+    if (!trackedJobs_.contains(event.JobID)) {
+      early_.push_back(event);
+      if (early_.size() > kEarlyEvents) early_.pop_front();
+      return;
+    }
+    follow(event);
+  }
+  window_.RequestRedraw();
+}
+
+void LabelWork::follow(const print::PrintJobEvent& event) {
+  if (!trackedJobs_.contains(event.JobID)) return;
+  if (event.Status == "printed") {
+    staged_.status = {fmt::format("Submitted {} {} to the printer queue", totalCount_, labelNoun(totalCount_)), false};
+  } else if (event.Status == "retrying") {
+    staged_.status = {fmt::format("Retrying (attempt {})...", event.Attempts), false};
+  } else if (event.Status == "failed") {
+    staged_.status = {"Print failed: " + (event.Error.empty() ? std::string("unknown error") : event.Error), true};
+  }
+}
+
+std::vector<events::UnsubscribeFunc> LabelWork::Follow(events::Bus& bus) {
+  std::vector<events::UnsubscribeFunc> unsubscribers;
+  for (const auto* topic : {&print::kPrintJobPrinted, &print::kPrintJobFailed, &print::kPrintJobRetrying}) {
+    unsubscribers.push_back(
+        bus.Subscribe(topic->Key(), [work = weak_from_this()](const Context&, const events::Event& event) {
+          const auto* job = event.As<print::PrintJobEvent>();
+          if (auto w = work.lock(); w && job != nullptr) w->OnJobEvent(*job);
+          return Ok();
+        }));
+  }
+  return unsubscribers;
+}
+
+}  // namespace qb::print_panels

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/clock/clock.h"
+#include "internal/clock/task_runner.h"
+#include "internal/events/bus.h"
+#include "internal/logging/logger.h"
+#include "internal/modules/print/jobs/topics.h"
+#include "internal/ui/panels/print/label_print.h"
+#include "internal/ui/toolkit/window_host.h"
+
+namespace qb::print {
+class PrinterRepo;
+class Spooler;
+}  // namespace qb::print
+
+namespace qb::print_panels {
+
+// What the Print Label screen's background work left for the next frame;
+// each part replaces an earlier one not yet taken.
+struct LabelStaged {
+  std::optional<std::vector<print::Printer>> printers;
+  std::optional<FieldErrors> fieldErrors;
+  std::optional<StatusReport> status;
+  std::optional<std::vector<connect::LocalBatch>> batches;
+};
+
+// The Print Label screen's blocking work and the jobs it follows. Printer
+// loads and prints run on the window's task runner; the bus handlers of the
+// job topics run on the bus's workers. Outcomes are staged under the lock and
+// a frame is asked for. Tasks and handlers hold this object, so it lives
+// until the last of them ends.
+class LabelWork final : public std::enable_shared_from_this<LabelWork> {
+ public:
+  LabelWork(print::Spooler& spooler, std::shared_ptr<print::PrinterRepo> printers, toolkit::WindowHost& window,
+            clock::TaskRunner& tasks, const clock::Clock& clock, logging::Logger logger);
+
+  // Reads the label printers again; of loads that overlap, the one started
+  // last wins. A failed load keeps the list the screen has.
+  void LoadPrinters();
+  // One print attempt; see RunLabelPrint.
+  void Print(LabelPrintRequest request, DraftBatchFunc draft);
+  // A job event: acted on only for a job of the latest submission.
+  void OnJobEvent(const print::PrintJobEvent& event);
+  // Subscribes OnJobEvent to "print.job.printed", "print.job.failed" and
+  // "print.job.retrying"; other payloads are ignored.
+  std::vector<events::UnsubscribeFunc> Follow(events::Bus& bus);
+
+  // Frame thread: what was staged since the last call.
+  LabelStaged Take();
+
+ private:
+  // Events of jobs not followed yet, kept for a submission whose jobs move
+  // before its task has recorded them.
+  static constexpr std::size_t kEarlyEvents = 16;
+
+  void run(const char* name, std::function<void(LabelWork&)> fn);
+  void readPrinters(std::uint64_t load);
+  void track(const LabelPrintOutcome& outcome);
+  // Under mu_: the status an event of a followed job shows.
+  void follow(const print::PrintJobEvent& event);
+  void stage(const std::function<void(LabelStaged&)>& write);
+
+  print::Spooler& spooler_;
+  std::shared_ptr<print::PrinterRepo> printers_;
+  toolkit::WindowHost& window_;
+  clock::TaskRunner& tasks_;
+  const clock::Clock& clock_;
+  logging::Logger logger_;
+
+  std::mutex mu_;
+  LabelStaged staged_;                          // guarded by mu_
+  std::map<std::string, bool> trackedJobs_;     // guarded by mu_: the jobs of the latest submission
+  int totalCount_ = 0;                          // guarded by mu_: its copies
+  std::deque<print::PrintJobEvent> early_;      // guarded by mu_
+  std::uint64_t loadsStarted_ = 0;              // guarded by mu_
+  std::uint64_t loadsSettled_ = 0;              // guarded by mu_: the newest load that ended
+};
+
+}  // namespace qb::print_panels
