@@ -3,6 +3,10 @@
 // cause, and the frame that draws the 50 cards; beside one read of the list
 // and a frame of 50 plain kit rows in the same run. Targets: within 3x, and
 // at most two reads per burst (the "reloads" counter).
+//
+// The Print Label screen in Manual mode with every section (the custom date
+// row included): one frame, beside a frame of the same fields, toggles,
+// pills, steppers and buttons laid out with kit calls alone. Target: within 2x.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -13,16 +17,28 @@
 #include <memory>
 #include <string>
 
+#include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/clock/fake_clock.h"
+#include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/topics.h"
+#include "internal/modules/print/jobs/label_job_repo.h"
+#include "internal/modules/print/jobs/label_spooler.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/cards.h"
+#include "internal/ui/components/dropdown.h"
+#include "internal/ui/components/page.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/stepper.h"
+#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/toggle.h"
+#include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/label.h"
@@ -146,11 +162,141 @@ BENCHMARK_DEFINE_F(PrintersFixture, BM_ListReadAndPlainRows)(benchmark::State& s
 }
 BENCHMARK_REGISTER_F(PrintersFixture, BM_ListReadAndPlainRows)->Unit(benchmark::kMicrosecond);
 
+// One label printer stored; the screen over an unstarted spooler.
+class LabelFixture : public PrintersFixture {
+ public:
+  void SetUp(const benchmark::State& state) override {
+    PrintersFixture::SetUp(state);
+    jobs_ = std::make_unique<print::JobRepo>(*db_, clock_);
+    spooler_ = std::make_unique<print::Spooler>(*jobs_, *repo_, print::NewCUPSDriver(logging::Discard(), clock_),
+                                                nullptr, *bus_, logging::Discard(), print::SpoolerConfig{}, clock_);
+  }
+  void TearDown(const benchmark::State& state) override {
+    label_.reset();
+    spooler_.reset();
+    jobs_.reset();
+    PrintersFixture::TearDown(state);
+  }
+
+ protected:
+  std::unique_ptr<print::JobRepo> jobs_;
+  std::unique_ptr<print::Spooler> spooler_;
+  shell::testing::HeldTasks writes_;
+  std::shared_ptr<print_panels::LabelPanel> label_;
+};
+
+BENCHMARK_DEFINE_F(LabelFixture, BM_LabelScreenFrame)(benchmark::State& state) {
+  label_ = print_panels::NewLabelPanel(
+      {.spooler = spooler_.get(),
+       .printerRepo = repo_,
+       .bus = bus_,
+       .window = driver_.get(),
+       .cfg = config::NewProvider({{"print.date_mode", std::string("custom")}}, ""),
+       .tasks = &tasks_,
+       .writes = &writes_,
+       .clock = &clock_});
+  auto layout = [&](toolkit::Context& ctx) { label_->Layout(ctx, driver_->theme()); };
+  Frame(layout);
+  tasks_.RunAll();  // the printer list
+  bench::TimeFrames(state, *driver_, layout);
+}
+BENCHMARK_REGISTER_F(LabelFixture, BM_LabelScreenFrame)->Unit(benchmark::kMicrosecond);
+
+// The screen's widgets, filled as it fills them, one section after another.
+struct KitLabelForm {
+  KitLabelForm() {
+    for (auto* field : {&name, &price, &title, &description}) field->Editor.SetSingleLine(field != &description);
+    name.Label = "Product Name";
+    price.Label = "Price";
+    title.Label = "Label Title";
+    description.Label = "Label Description";
+    for (auto [dropdown, label, items] :
+         {std::tuple{&currency, "Currency", std::vector<std::string>{"NGN", "USD", "EUR", "GBP"}},
+          std::tuple{&barcode, "Barcode Type", std::vector<std::string>{"None", "Code 128", "EAN-13", "QR"}},
+          std::tuple{&layout, "Layout", std::vector<std::string>{"Column", "Side-by-Side"}},
+          std::tuple{&printer, "Printer", std::vector<std::string>{"Shelf"}}}) {
+      dropdown->Label = label;
+      dropdown->Items = items;
+      dropdown->Selected = 0;
+    }
+    showPrice.Label = "Show price on label";
+    includeDate.Label = "Include print date";
+    showPrice.Value = includeDate.Value = true;
+    for (auto [stepper, value, min, max] : {std::tuple{&day, 5, 1, 31}, std::tuple{&month, 3, 1, 12},
+                                            std::tuple{&year, 2027, 2027, 2032}, std::tuple{&copies, 1, 1, 999}}) {
+      stepper->Value = value;
+      stepper->Min = min;
+      stepper->Max = max;
+    }
+  }
+
+  toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
+    auto caption = [&](toolkit::Context& c, std::string_view text) {
+      return toolkit::LayoutLabel(c, theme, {.sizeSp = theme.textSize * 12 / 16, .color = theme.palette.fg}, text);
+    };
+    auto column = [&](toolkit::Context& c) {
+      return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+          c, {toolkit::Rigid([&](toolkit::Context& r) { return name.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return currency.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return price.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::SectionHeader(r, theme, "LABEL"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return title.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return description.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::SectionHeader(r, theme, "BARCODE"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return barcode.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::SectionHeader(r, theme, "LABEL OPTIONS"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return showPrice.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return includeDate.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::PillButton(r, theme, today, "Today"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::PillButtonGhost(r, theme, custom, "Custom"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return caption(r, "Day"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return day.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return caption(r, "Month"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return month.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return caption(r, "Year"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return year.Layout(r, theme); })});
+    };
+    auto settings = [&](toolkit::Context& c) {
+      return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+          c, {toolkit::Rigid([&](toolkit::Context& r) { return components::SectionHeader(r, theme, "PRINT SETTINGS"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return layout.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return printer.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::GhostButton(r, theme, refresh, "Refresh"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return caption(r, "Copies:"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return copies.Layout(r, theme); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::PrimaryButton(r, theme, print, "Print"); }),
+              toolkit::Rigid([&](toolkit::Context& r) { return components::GhostButton(r, theme, clear, "Clear Form"); })});
+    };
+    return components::PageScaffold(ctx, theme,
+                                    {.Kicker = "PRINT",
+                                     .Title = "Print label",
+                                     .Subtitle = "Build product, material, asset, or manual labels with a live preview.",
+                                     .Action = {}},
+                                    [&](toolkit::Context& c) {
+                                      return toolkit::Flex{}.Layout(c, {toolkit::Flexed(1, column), toolkit::Flexed(1, settings)});
+                                    });
+  }
+
+  components::TextField name, price, title, description;
+  components::Dropdown currency, barcode, layout, printer;
+  components::Toggle showPrice, includeDate;
+  components::Stepper day, month, year, copies;
+  toolkit::Clickable today, custom, refresh, print, clear;
+};
+
+BENCHMARK_DEFINE_F(LabelFixture, BM_LabelKitFrame)(benchmark::State& state) {
+  KitLabelForm form;
+  bench::TimeFrames(state, *driver_, [&](toolkit::Context& ctx) { form.Layout(ctx, driver_->theme()); });
+}
+BENCHMARK_REGISTER_F(LabelFixture, BM_LabelKitFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qb::bench::RunWithRatio(argc, argv,
-                                 qb::bench::RatioReporter("PrintersFixture/BM_StatusBurstAndFrame",
-                                                          "PrintersFixture/BM_ListReadAndPlainRows",
-                                                          "status burst and 50 cards / list read and 50 plain rows"));
+  return qb::bench::RunWithRatio(
+      argc, argv,
+      qb::bench::RatioReporter({{"PrintersFixture/BM_StatusBurstAndFrame", "PrintersFixture/BM_ListReadAndPlainRows",
+                                 "status burst and 50 cards / list read and 50 plain rows"},
+                                {"LabelFixture/BM_LabelScreenFrame", "LabelFixture/BM_LabelKitFrame",
+                                 "label screen frame / the same widgets with kit calls"}}));
 }

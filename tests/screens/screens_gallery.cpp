@@ -14,6 +14,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/incoming_scenes.h"
+#include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
@@ -97,6 +98,19 @@ int main(int argc, char** argv) {
   }
   for (const screens::PrintersScene& scene : screens::PrintersScenes()) {
     auto shots = (*printersStage)->Shoot(scene);
+    if (!shots) {
+      std::cerr << scene.name << ": " << shots.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
+  }
+  auto labelStage = screens::LabelStage::New(density);
+  if (!labelStage) {
+    std::cerr << labelStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::LabelScene& scene : screens::LabelScenes()) {
+    auto shots = (*labelStage)->Shoot(scene);
     if (!shots) {
       std::cerr << scene.name << ": " << shots.error().Message() << "\n";
       return 1;

@@ -11,6 +11,7 @@
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
@@ -198,6 +199,39 @@ TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
     for (const auto& [name, other] : shots) {
       EXPECT_GT(Differing(shot->light, other.light), 100) << "the same as " << name;
       EXPECT_GT(Differing(shot->dark, other.dark), 100) << "the same as " << name;
+    }
+    shots.emplace_back(scene.name, std::move(*shot));
+  }
+}
+
+// Every state of the Print Label screen shows on the palette's background,
+// each different from every other; a failure's status line is red.
+TEST(LabelGalleryTest, ThePrintLabelScreenShowsEachOfItsStates) {
+  const char* skip = std::getenv("QB_SKIP_GUI");
+  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  auto stage = LabelStage::New(1);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  std::vector<std::pair<std::string_view, PrintersShots>> shots;
+  for (const LabelScene& scene : LabelScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = (*stage)->Shoot(scene);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectNear(shot->light.At(shot->light.Width() - 2, 2), components::kLightPalette.Background, "light");
+    ExpectNear(shot->dark.At(shot->dark.Width() - 2, 2), components::kDarkPalette.Background, "dark");
+    for (const auto& [name, other] : shots) {
+      EXPECT_GT(Differing(shot->light, other.light), 100) << "the same as " << name;
+      EXPECT_GT(Differing(shot->dark, other.dark), 100) << "the same as " << name;
+    }
+    const bool failure = scene.errors || scene.status == "failed";
+    for (const print::Image* image : {&shot->light, &shot->dark}) {
+      int red = 0;
+      for (int y = 0; y < image->Height(); ++y) {
+        for (int x = image->Width() / 2; x < image->Width(); ++x) {
+          const print::Colour c = image->At(x, y);
+          red += std::abs(c.r - 0xEF) < 8 && std::abs(c.g - 0x44) < 8 && std::abs(c.b - 0x44) < 8;
+        }
+      }
+      EXPECT_EQ(red > 20, failure) << "the red status line, " << red << " pixels";
     }
     shots.emplace_back(scene.name, std::move(*shot));
   }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,6 +37,7 @@
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
@@ -308,6 +310,21 @@ TEST_F(ComposeTest, TheLookupScreensTakeTheirPlaceholdersPlaces) {
       if (panel->ID() == "inventory") real += dynamic_cast<checkout_panel::InventoryPanel*>(panel.get()) != nullptr;
     }
     EXPECT_EQ(real, 2);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
+// The Print Label screen is real with and without the cloud link.
+TEST_F(ComposeTest, ThePrintLabelScreenTakesItsPlaceholdersPlace) {
+  for (bool connect : {false, true}) {
+    SCOPED_TRACE(connect);
+    shell::AppWindow& window = Make({.connect = connect});
+    const auto& panels = window.Panels();
+    const auto found = std::ranges::find(panels, std::string("print_label"), [](const auto& p) { return p->ID(); });
+    ASSERT_NE(found, panels.end());
+    EXPECT_NE(dynamic_cast<print_panels::LabelPanel*>(found->get()), nullptr);
     bus_->Stop();
     window_.reset();
     StartBus();

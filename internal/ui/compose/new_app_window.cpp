@@ -25,9 +25,11 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
+#include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
@@ -179,6 +181,19 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
         print_panels::DistributedOf(stations));
   }
   app.RegisterPanel(composed->printers_);
+  composed->labelWrites_ = std::make_unique<checkout_panel::SerialRunner>(app.Tasks());
+  composed->printLabel_ = print_panels::NewLabelPanel({.spooler = &print.LabelSpooler(),
+                                                       .printerRepo = print.Printers(),
+                                                       .renderer = print.Renderer(),
+                                                       .bus = config.EventBus,
+                                                       .window = &app.Host(),
+                                                       .logger = logger,
+                                                       .connectModule = config.ConnectModule,
+                                                       .cfg = config.Config,
+                                                       .tasks = &app.Tasks(),
+                                                       .writes = composed->labelWrites_.get(),
+                                                       .clock = &composed->clock_});
+  app.RegisterPanel(composed->printLabel_);
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,

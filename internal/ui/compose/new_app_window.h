@@ -22,6 +22,7 @@ namespace qb::localapi {
 class Server;
 }
 namespace qb::print_panels {
+class LabelPanel;
 class PrintersPanel;
 }
 namespace qb::shell {
@@ -69,6 +70,9 @@ class ComposedWindow {
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
   std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
   std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
+  std::shared_ptr<print_panels::LabelPanel> printLabel_;   // the same
+  // The Print Label screen's saved choices, written in order on the tasks.
+  std::unique_ptr<clock::TaskRunner> labelWrites_;
   // Kept and never called: the window follows the bus for its whole life.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };

@@ -55,6 +55,10 @@ class PrintPipeline {
   // The dashboard reads its figures from these.
   const std::shared_ptr<print::PrinterRepo>& Printers() const { return printers_; }
   const std::shared_ptr<print::JobRepo>& LabelJobs() const { return label_jobs_; }
+  // The label queue the Print Label screen submits to, and the renderer of
+  // its preview.
+  print::Spooler& LabelSpooler() { return *label_spooler_; }
+  std::shared_ptr<const print::Renderer> Renderer() const { return service_.Renderer(); }
   // Test prints, receipt profiles and queue discovery of the Printers screen.
   print::service::PrintService& Service() { return service_; }
 

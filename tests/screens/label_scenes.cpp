@@ -1,0 +1,224 @@
+#include "tests/screens/label_scenes.h"
+
+#include <filesystem>
+
+#include "internal/config/file_provider.h"
+#include "internal/events/testing/recording_bus.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/connect/testing/stored_pairing.h"
+#include "internal/modules/print/jobs/label_job_repo.h"
+#include "internal/modules/print/jobs/label_spooler.h"
+#include "internal/modules/print/printer_repo.h"
+#include "internal/modules/print/testing/ledger.h"
+#include "internal/platform/key_store.h"
+#include "internal/store/sqlite_store.h"
+#include "internal/testsupport/testsupport.h"
+#include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/toolkit/testing/headless.h"
+#include "tests/screens/screen_stage.h"
+
+namespace qb::screens {
+namespace {
+
+constexpr toolkit::Point kLabelSizeDp{1280, 900};
+
+constexpr LabelScene kLabelScenes[] = {
+    {.name = "label-manual"},
+    {.name = "label-empty", .filled = false},
+    {.name = "label-custom-date", .customDate = true},
+    {.name = "label-errors", .filled = false, .errors = true},
+    {.name = "label-printing", .status = "printing"},
+    {.name = "label-duplicate", .status = "duplicate"},
+    {.name = "label-printed", .status = "printed"},
+    {.name = "label-retrying", .status = "retrying"},
+    {.name = "label-failed", .status = "failed"},
+    {.name = "label-paired", .paired = true, .filled = false},
+};
+
+// The panel driven through a headless frame of its own: clicks at the texts
+// and fields its last frame drew, each followed by the frame that takes it
+// and the work that frame started.
+class LabelHands {
+ public:
+  LabelHands(print_panels::LabelPanel& panel, toolkit::testing::Headless& ui, shell::testing::HeldTasks& tasks)
+      : panel_(panel), ui_(ui), tasks_(tasks) {}
+
+  Status Frame() {
+    auto drawn = ui_.Frame([&](toolkit::Context& ctx) { panel_.Layout(ctx, ui_.theme()); });
+    if (!drawn) return Fail(drawn.error());
+    tasks_.RunAll();
+    return Ok();
+  }
+  // The text drawn so (`overlay`: among those drawn above the frame).
+  Status Click(std::string_view text, bool overlay = false) {
+    const toolkit::DrawnItem* item = find(text, overlay);
+    if (item == nullptr) return Fail("label scene: no text " + std::string(text));
+    return clickAt(item->rect);
+  }
+  Status Choose(std::string_view current, std::string_view item) {
+    if (auto opened = Click(current); !opened) return opened;
+    if (auto chosen = Click(item, true); !chosen) return chosen;
+    return Frame();
+  }
+  // Types into the field under the caption.
+  Status Type(std::string_view caption, const std::string& text) {
+    const toolkit::DrawnItem* label = find(caption, false);
+    if (label == nullptr) label = find(std::string(caption) + " *", false);
+    if (label == nullptr) return Fail("label scene: no field " + std::string(caption));
+    const toolkit::Rect at = label->rect;
+    for (const toolkit::RecordedArea& area : ui_.Record().areas) {
+      if (area.role != toolkit::Role::kTextField || area.rect.y0 < at.y1 || area.rect.x1 < at.x0) continue;
+      if (auto focused = clickAt(area.rect); !focused) return focused;
+      ui_.Text(text);
+      if (auto typed = Frame(); !typed) return typed;
+      ui_.Key(toolkit::Key::kEscape);
+      return Frame();
+    }
+    return Fail("label scene: no box under " + std::string(caption));
+  }
+
+ private:
+  const toolkit::DrawnItem* find(std::string_view text, bool overlay) const {
+    for (const toolkit::DrawnItem& item : ui_.Record().items) {
+      if (item.kind == toolkit::DrawnItem::Kind::kText && item.text == text && item.deferred == overlay) return &item;
+    }
+    return nullptr;
+  }
+  Status clickAt(const toolkit::Rect& r) {
+    ui_.Click({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
+    if (auto took = Frame(); !took) return took;
+    return Frame();
+  }
+
+  print_panels::LabelPanel& panel_;
+  toolkit::testing::Headless& ui_;
+  shell::testing::HeldTasks& tasks_;
+};
+
+}  // namespace
+
+std::span<const LabelScene> LabelScenes() { return kLabelScenes; }
+
+// The bus outlives the stage, whose window holds the screen until the next
+// scene replaces it: the screen unsubscribes as it goes.
+class LabelParts {
+ public:
+  std::shared_ptr<events::testing::RecordingBus> bus = std::make_shared<events::testing::RecordingBus>();
+  testsupport::TempDir dir;
+  std::unique_ptr<ScreenStage> stage;
+  std::shared_ptr<print::PrinterRepo> repo;
+  std::unique_ptr<print::JobRepo> jobs;
+  std::unique_ptr<print::Spooler> spooler;  // never started: submitted jobs wait
+  std::shared_ptr<connect::Module> connect;
+  std::unique_ptr<toolkit::testing::Headless> ui;
+  shell::testing::HeldTasks tasks;
+  shell::testing::HeldTasks writes;
+};
+
+namespace {
+
+Status driveLabel(const LabelScene& scene, LabelHands& hands, LabelParts& p) {
+  // The first frame loads the printers, the second shows them.
+  for (int i = 0; i < 2; ++i) {
+    if (auto shown = hands.Frame(); !shown) return shown;
+  }
+  if (scene.customDate) {
+    if (auto custom = hands.Click("Custom"); !custom) return custom;
+  }
+  if (scene.filled) {
+    for (auto [caption, text] : {std::pair{"Product Name", "Organic Honey 500g"}, std::pair{"Price", "1250"},
+                                 std::pair{"Label Title", "Wildflower honey"},
+                                 std::pair{"Label Description", "Raw, unfiltered. Best before 12 months."}}) {
+      if (auto typed = hands.Type(caption, text); !typed) return typed;
+    }
+    if (auto chosen = hands.Choose("None", "EAN-13"); !chosen) return chosen;
+    if (auto typed = hands.Type("Barcode Value", "6151234567890"); !typed) return typed;
+  }
+  if (scene.errors) return hands.Click("Print");
+  if (scene.status.empty()) return Ok();
+  if (auto printed = hands.Click("Print"); !printed) return printed;
+  if (scene.status == "duplicate") return hands.Click("Print");
+  if (scene.status == "printing") return Ok();
+  auto rows = p.stage->Database()->Query(Context::Background(), "SELECT id FROM print_jobs ORDER BY rowid DESC LIMIT 1");
+  if (!rows || !rows->Next()) return Fail("label scene: no job");
+  const std::string job = rows->Get<std::string>(0).value_or("");
+  print::PrintJobEvent event{.JobID = job, .Status = std::string(scene.status), .Attempts = 2};
+  if (scene.status == "failed") event.Error = "lp failed: exit status 1, output: lp: Destination \"Shelf\" is not accepting jobs.";
+  const auto& topic = scene.status == "printed"
+                          ? print::kPrintJobPrinted
+                          : (scene.status == "retrying" ? print::kPrintJobRetrying : print::kPrintJobFailed);
+  if (auto published = events::Publish(*p.bus, Context::Background(), topic, event); !published) return published;
+  return hands.Frame();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<LabelStage>> LabelStage::New(float density) {
+  auto stage = ScreenStage::New(kLabelSizeDp, density);
+  if (!stage) return Fail(stage.error());
+  std::unique_ptr<LabelStage> made(new LabelStage());
+  made->parts_ = std::make_unique<LabelParts>();
+  LabelParts& p = *made->parts_;
+  p.stage = std::move(*stage);
+  const std::shared_ptr<store::SQLiteStore>& db = p.stage->Database();
+  if (auto added = db->Exec(Context::Background(),
+                            "INSERT INTO printers (id, name, address, printer_type, label_width_mm, label_height_mm, "
+                            "dpi) VALUES ('P1', 'Shelf labels', 'Zebra_ZD420', 'label', 60, 40, 203)");
+      !added) {
+    return FailWrap(added.error(), "add printer");
+  }
+  p.repo = std::make_shared<print::PrinterRepo>(*db, p.stage->Clock());
+  p.jobs = std::make_unique<print::JobRepo>(*db, p.stage->Clock());
+  p.spooler = std::make_unique<print::Spooler>(*p.jobs, *p.repo, std::make_shared<print::testing::FakeBasicDriver>(),
+                                               nullptr, *p.bus, logging::Discard(), print::SpoolerConfig{},
+                                               p.stage->Clock());
+  p.connect = connect::NewModule({.Keys = platform::NewFileKeyStore(p.dir.path() / "keys")});
+  core::ModuleDeps deps{.Store = db,
+                        .EventBus = p.bus,
+                        .Config = config::NewProvider({{"connect.base_url", std::string("http://127.0.0.1:1")}}, "")
+                                      ->Sub("connect"),
+                        .DeviceID = "01HZXW3QGALLERY000000000000",
+                        .AppVersion = "0.0.0"};
+  if (auto ready = p.connect->Init(Context::Background(), deps); !ready) return FailWrap(ready.error(), "cloud link");
+  if (auto saved = connect::testing::SaveStoredPairing(*p.connect->AuthStore(), std::chrono::system_clock::now());
+      !saved) {
+    return FailWrap(saved.error(), "pair");
+  }
+  p.ui = toolkit::testing::Headless::New({.sizeDp = kLabelSizeDp, .density = density});
+  // The 5th of March 2027: the date rows show the same days on every run.
+  p.ui->Wall().Set(std::chrono::sys_days{std::chrono::year{2027} / 3 / 5} + std::chrono::hours(10));
+  return made;
+}
+
+LabelStage::~LabelStage() {
+  if (parts_ && parts_->connect) (void)parts_->connect->Stop(Context::Background());
+}
+
+Result<PrintersShots> LabelStage::Shoot(const LabelScene& scene) {
+  LabelParts& p = *parts_;
+  p.ui->Wall().Advance(std::chrono::seconds(1));  // each scene prints under its own key
+  auto panel = print_panels::NewLabelPanel({.spooler = p.spooler.get(),
+                                            .printerRepo = p.repo,
+                                            .bus = p.bus,
+                                            .window = p.ui.get(),
+                                            .connectModule = scene.paired ? p.connect : nullptr,
+                                            .cfg = config::NewProvider({}, ""),
+                                            .tasks = &p.tasks,
+                                            .writes = &p.writes,
+                                            .clock = &p.ui->Wall()});
+  p.stage->App().RegisterPanel(panel);
+  LabelHands hands(*panel, *p.ui, p.tasks);
+  if (auto driven = driveLabel(scene, hands, p); !driven) return Fail(driven.error());
+  const ScreenScene shown{scene.name, kLabelSizeDp, "tools", "print_label"};
+  auto light = p.stage->Shoot(shown, false);
+  p.tasks.RunAll();
+  if (!light) return Fail(light.error());
+  auto dark = p.stage->Shoot(shown, true);
+  p.tasks.RunAll();
+  if (!dark) return Fail(dark.error());
+  return PrintersShots{std::move(*light), std::move(*dark)};
+}
+
+}  // namespace qb::screens
