@@ -212,13 +212,7 @@ Result<PrintersShots> LabelStage::Shoot(const LabelScene& scene) {
   LabelHands hands(*panel, *p.ui, p.tasks);
   if (auto driven = driveLabel(scene, hands, p); !driven) return Fail(driven.error());
   const ScreenScene shown{scene.name, kLabelSizeDp, "tools", "print_label"};
-  auto light = p.stage->Shoot(shown, false);
-  p.tasks.RunAll();
-  if (!light) return Fail(light.error());
-  auto dark = p.stage->Shoot(shown, true);
-  p.tasks.RunAll();
-  if (!dark) return Fail(dark.error());
-  return PrintersShots{std::move(*light), std::move(*dark)};
+  return ShootBothPalettes(*p.stage, shown, p.tasks);
 }
 
 }  // namespace qb::screens

@@ -168,11 +168,16 @@ Result<PrintersShots> PrintersStage::Shoot(const PrintersScene& scene) {
   SceneHands hands(*panel, *p.ui, p.tasks);
   if (auto driven = drive(scene, hands); !driven) return Fail(driven.error());
   const ScreenScene shown{scene.name, kSizeDp, "tools", "printers"};
-  auto light = p.stage->Shoot(shown, false);
-  p.tasks.RunAll();
+  return ShootBothPalettes(*p.stage, shown, p.tasks);
+}
+
+Result<PrintersShots> ShootBothPalettes(ScreenStage& stage, const ScreenScene& scene,
+                                        shell::testing::HeldTasks& tasks) {
+  auto light = stage.Shoot(scene, false);
+  tasks.RunAll();
   if (!light) return Fail(light.error());
-  auto dark = p.stage->Shoot(shown, true);
-  p.tasks.RunAll();
+  auto dark = stage.Shoot(scene, true);
+  tasks.RunAll();
   if (!dark) return Fail(dark.error());
   return PrintersShots{std::move(*light), std::move(*dark)};
 }

@@ -7,6 +7,10 @@
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
+namespace qb::shell::testing {
+class HeldTasks;
+}
+
 namespace qb::screens {
 
 // The Printers screen in one state, as the window shows it in tools mode.
@@ -27,6 +31,14 @@ struct PrintersShots {
   print::Image light;
   print::Image dark;
 };
+
+class ScreenStage;
+struct ScreenScene;
+
+// The scene in both palettes, each shot followed by the work its frames
+// handed to `tasks`.
+[[nodiscard]] Result<PrintersShots> ShootBothPalettes(ScreenStage& stage, const ScreenScene& scene,
+                                                      shell::testing::HeldTasks& tasks);
 
 class PrintersParts;
 

@@ -182,6 +182,18 @@ TEST_P(ScreensGalleryTest, TheDashboardShowsItsHeaderAndItsFigures) {
   EXPECT_GT(differing, 0) << "the figures show";
 }
 
+// A screen's shots in both palettes: the palette's background at the top
+// right, and each shot different from every one before it.
+void ExpectOnBackgroundAndNew(const PrintersShots& shot,
+                              const std::vector<std::pair<std::string_view, PrintersShots>>& before) {
+  ExpectNear(shot.light.At(shot.light.Width() - 2, 2), components::kLightPalette.Background, "light");
+  ExpectNear(shot.dark.At(shot.dark.Width() - 2, 2), components::kDarkPalette.Background, "dark");
+  for (const auto& [name, other] : before) {
+    EXPECT_GT(Differing(shot.light, other.light), 100) << "the same as " << name;
+    EXPECT_GT(Differing(shot.dark, other.dark), 100) << "the same as " << name;
+  }
+}
+
 // Every state of the Printers screen shows on the palette's background,
 // each different from every other.
 TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
@@ -194,12 +206,7 @@ TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
     SCOPED_TRACE(scene.name);
     auto shot = (*stage)->Shoot(scene);
     ASSERT_TRUE(shot) << shot.error().Message();
-    ExpectNear(shot->light.At(shot->light.Width() - 2, 2), components::kLightPalette.Background, "light");
-    ExpectNear(shot->dark.At(shot->dark.Width() - 2, 2), components::kDarkPalette.Background, "dark");
-    for (const auto& [name, other] : shots) {
-      EXPECT_GT(Differing(shot->light, other.light), 100) << "the same as " << name;
-      EXPECT_GT(Differing(shot->dark, other.dark), 100) << "the same as " << name;
-    }
+    ExpectOnBackgroundAndNew(*shot, shots);
     shots.emplace_back(scene.name, std::move(*shot));
   }
 }
@@ -216,12 +223,7 @@ TEST(LabelGalleryTest, ThePrintLabelScreenShowsEachOfItsStates) {
     SCOPED_TRACE(scene.name);
     auto shot = (*stage)->Shoot(scene);
     ASSERT_TRUE(shot) << shot.error().Message();
-    ExpectNear(shot->light.At(shot->light.Width() - 2, 2), components::kLightPalette.Background, "light");
-    ExpectNear(shot->dark.At(shot->dark.Width() - 2, 2), components::kDarkPalette.Background, "dark");
-    for (const auto& [name, other] : shots) {
-      EXPECT_GT(Differing(shot->light, other.light), 100) << "the same as " << name;
-      EXPECT_GT(Differing(shot->dark, other.dark), 100) << "the same as " << name;
-    }
+    ExpectOnBackgroundAndNew(*shot, shots);
     const bool failure = scene.errors || scene.status == "failed";
     for (const print::Image* image : {&shot->light, &shot->dark}) {
       int red = 0;

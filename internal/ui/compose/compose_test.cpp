@@ -31,6 +31,7 @@
 #include "internal/ui/compose/local_api.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/config/file_provider.h"
+#include "internal/config/testing/read_only.h"
 #include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
@@ -60,21 +61,6 @@ using testing::HeadlessWindow;
 struct Modules {
   bool connect = false, auth = false, checkout = false, incoming = false;
   bool readOnlyConfig = false;
-};
-
-// The configuration as a provider that cannot write.
-class ReadOnlyConfig final : public config::Provider {
- public:
-  explicit ReadOnlyConfig(std::shared_ptr<config::Provider> inner) : inner_(std::move(inner)) {}
-  std::optional<config::Value> Get(std::string_view key) const override { return inner_->Get(key); }
-  bool GetBool(std::string_view key) const override { return inner_->GetBool(key); }
-  double GetFloat(std::string_view key) const override { return inner_->GetFloat(key); }
-  std::int64_t GetInt(std::string_view key) const override { return inner_->GetInt(key); }
-  std::string GetString(std::string_view key) const override { return inner_->GetString(key); }
-  std::shared_ptr<config::Provider> Sub(std::string_view section) const override { return inner_->Sub(section); }
-
- private:
-  std::shared_ptr<config::Provider> inner_;
 };
 
 class ComposeTest : public ::testing::Test {
@@ -114,7 +100,7 @@ class ComposeTest : public ::testing::Test {
     auto auth = auth::NewModule(state_);
     AppWindowConfig config{.Store = db_, .EventBus = bus_, .Config = config_, .Logger = log_.Logger(),
                            .Version = "1.2.3"};
-    if (with.readOnlyConfig) config.Config = std::make_shared<ReadOnlyConfig>(config_);
+    if (with.readOnlyConfig) config.Config = std::make_shared<config::testing::ReadOnlyConfig>(config_);
     if (with.connect) config.ConnectModule = connect;
     if (with.auth) config.AuthModule = auth;
     if (with.checkout) config.CheckoutModule = checkout::NewModule(auth, connect);

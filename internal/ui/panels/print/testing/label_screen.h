@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "internal/config/file_provider.h"
+#include "internal/config/testing/read_only.h"
 #include "internal/config/load.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/fsx/files.h"
@@ -36,21 +37,6 @@
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::print_panels::testing {
-
-// A configuration that can only be read.
-class ReadOnlyConfig final : public config::Provider {
- public:
-  explicit ReadOnlyConfig(std::shared_ptr<config::Provider> inner) : inner_(std::move(inner)) {}
-  std::optional<config::Value> Get(std::string_view key) const override { return inner_->Get(key); }
-  bool GetBool(std::string_view key) const override { return inner_->GetBool(key); }
-  double GetFloat(std::string_view key) const override { return inner_->GetFloat(key); }
-  std::int64_t GetInt(std::string_view key) const override { return inner_->GetInt(key); }
-  std::string GetString(std::string_view key) const override { return inner_->GetString(key); }
-  std::shared_ptr<config::Provider> Sub(std::string_view section) const override { return inner_->Sub(section); }
-
- private:
-  std::shared_ptr<config::Provider> inner_;
-};
 
 class LabelScreenTest : public print::testing::DatabaseTest {
  protected:
@@ -121,7 +107,7 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     cfg_ = *loaded;
     Build(cfg_);
   }
-  void MakeReadOnly(config::Store values) { Build(std::make_shared<ReadOnlyConfig>(config::NewProvider(values, ""))); }
+  void MakeReadOnly(config::Store values) { Build(std::make_shared<config::testing::ReadOnlyConfig>(config::NewProvider(values, ""))); }
   void Build(std::shared_ptr<config::Provider> cfg) {
     panel_.reset();
     panel_ = NewLabelPanel({.spooler = spooler_.get(),
