@@ -17,6 +17,7 @@
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
+#include "tests/screens/scene_hands.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
@@ -35,66 +36,6 @@ constexpr LabelScene kLabelScenes[] = {
     {.name = "label-retrying", .status = "retrying"},
     {.name = "label-failed", .status = "failed"},
     {.name = "label-paired", .paired = true, .filled = false},
-};
-
-// The panel driven through a headless frame of its own: clicks at the texts
-// and fields its last frame drew, each followed by the frame that takes it
-// and the work that frame started.
-class LabelHands {
- public:
-  LabelHands(print_panels::LabelPanel& panel, toolkit::testing::Headless& ui, shell::testing::HeldTasks& tasks)
-      : panel_(panel), ui_(ui), tasks_(tasks) {}
-
-  Status Frame() {
-    auto drawn = ui_.Frame([&](toolkit::Context& ctx) { panel_.Layout(ctx, ui_.theme()); });
-    if (!drawn) return Fail(drawn.error());
-    tasks_.RunAll();
-    return Ok();
-  }
-  // The text drawn so (`overlay`: among those drawn above the frame).
-  Status Click(std::string_view text, bool overlay = false) {
-    const toolkit::DrawnItem* item = find(text, overlay);
-    if (item == nullptr) return Fail("label scene: no text " + std::string(text));
-    return clickAt(item->rect);
-  }
-  Status Choose(std::string_view current, std::string_view item) {
-    if (auto opened = Click(current); !opened) return opened;
-    if (auto chosen = Click(item, true); !chosen) return chosen;
-    return Frame();
-  }
-  // Types into the field under the caption.
-  Status Type(std::string_view caption, const std::string& text) {
-    const toolkit::DrawnItem* label = find(caption, false);
-    if (label == nullptr) label = find(std::string(caption) + " *", false);
-    if (label == nullptr) return Fail("label scene: no field " + std::string(caption));
-    const toolkit::Rect at = label->rect;
-    for (const toolkit::RecordedArea& area : ui_.Record().areas) {
-      if (area.role != toolkit::Role::kTextField || area.rect.y0 < at.y1 || area.rect.x1 < at.x0) continue;
-      if (auto focused = clickAt(area.rect); !focused) return focused;
-      ui_.Text(text);
-      if (auto typed = Frame(); !typed) return typed;
-      ui_.Key(toolkit::Key::kEscape);
-      return Frame();
-    }
-    return Fail("label scene: no box under " + std::string(caption));
-  }
-
- private:
-  const toolkit::DrawnItem* find(std::string_view text, bool overlay) const {
-    for (const toolkit::DrawnItem& item : ui_.Record().items) {
-      if (item.kind == toolkit::DrawnItem::Kind::kText && item.text == text && item.deferred == overlay) return &item;
-    }
-    return nullptr;
-  }
-  Status clickAt(const toolkit::Rect& r) {
-    ui_.Click({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
-    if (auto took = Frame(); !took) return took;
-    return Frame();
-  }
-
-  print_panels::LabelPanel& panel_;
-  toolkit::testing::Headless& ui_;
-  shell::testing::HeldTasks& tasks_;
 };
 
 }  // namespace
@@ -119,7 +60,7 @@ class LabelParts {
 
 namespace {
 
-Status driveLabel(const LabelScene& scene, LabelHands& hands, LabelParts& p) {
+Status driveLabel(const LabelScene& scene, SceneHands& hands, LabelParts& p) {
   // The first frame loads the printers, the second shows them.
   for (int i = 0; i < 2; ++i) {
     if (auto shown = hands.Frame(); !shown) return shown;
@@ -209,7 +150,7 @@ Result<PrintersShots> LabelStage::Shoot(const LabelScene& scene) {
                                             .writes = &p.writes,
                                             .clock = &p.ui->Wall()});
   p.stage->App().RegisterPanel(panel);
-  LabelHands hands(*panel, *p.ui, p.tasks);
+  SceneHands hands(*panel, *p.ui, p.tasks);
   if (auto driven = driveLabel(scene, hands, p); !driven) return Fail(driven.error());
   const ScreenScene shown{scene.name, kLabelSizeDp, "tools", "print_label"};
   return ShootBothPalettes(*p.stage, shown, p.tasks);

@@ -9,6 +9,7 @@
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
+#include "tests/screens/scene_hands.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
@@ -55,43 +56,6 @@ Status addPrinters(store::SQLiteStore& db) {
   if (auto added = db.Exec(Context::Background(), rows); !added) return FailWrap(added.error(), "add printers");
   return Ok();
 }
-
-// The panel driven through a headless frame of its own: clicks at the texts
-// its last frame drew, each followed by the frame that takes it and the
-// work that frame started.
-class SceneHands {
- public:
-  SceneHands(print_panels::PrintersPanel& panel, toolkit::testing::Headless& ui, shell::testing::HeldTasks& tasks)
-      : panel_(panel), ui_(ui), tasks_(tasks) {}
-
-  Status Frame() {
-    auto drawn = ui_.Frame([&](toolkit::Context& ctx) { panel_.Layout(ctx, ui_.theme()); });
-    if (!drawn) return Fail(drawn.error());
-    tasks_.RunAll();
-    return Ok();
-  }
-  // The nth text drawn so (`overlay`: among those drawn above the frame).
-  Status Click(std::string_view text, int nth = 0, bool overlay = false) {
-    for (const toolkit::DrawnItem& item : ui_.Record().items) {
-      if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != text || item.deferred != overlay) continue;
-      if (nth-- > 0) continue;
-      ui_.Click({(item.rect.x0 + item.rect.x1) / 2, (item.rect.y0 + item.rect.y1) / 2});
-      if (auto took = Frame(); !took) return took;
-      return Frame();
-    }
-    return Fail("printers scene: no text " + std::string(text));
-  }
-  Status Choose(std::string_view current, std::string_view item) {
-    if (current == item) return Ok();
-    if (auto opened = Click(current); !opened) return opened;
-    return Click(item, 0, true);
-  }
-
- private:
-  print_panels::PrintersPanel& panel_;
-  toolkit::testing::Headless& ui_;
-  shell::testing::HeldTasks& tasks_;
-};
 
 Status drive(const PrintersScene& scene, SceneHands& hands) {
   // The first frame loads the list, the second shows it.
