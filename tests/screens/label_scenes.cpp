@@ -82,11 +82,13 @@ Status driveLabel(const LabelScene& scene, SceneHands& hands, LabelParts& p) {
   if (auto printed = hands.Click("Print"); !printed) return printed;
   if (scene.status == "duplicate") return hands.Click("Print");
   if (scene.status == "printing") return Ok();
-  auto rows = p.stage->Database()->Query(Context::Background(), "SELECT id FROM print_jobs ORDER BY rowid DESC LIMIT 1");
+  auto rows =
+      p.stage->Database()->Query(Context::Background(), "SELECT id FROM print_jobs ORDER BY rowid DESC LIMIT 1");
   if (!rows || !rows->Next()) return Fail("label scene: no job");
   const std::string job = rows->Get<std::string>(0).value_or("");
   print::PrintJobEvent event{.JobID = job, .Status = std::string(scene.status), .Attempts = 2};
-  if (scene.status == "failed") event.Error = "lp failed: exit status 1, output: lp: Destination \"Shelf\" is not accepting jobs.";
+  if (scene.status == "failed")
+    event.Error = "lp failed: exit status 1, output: lp: Destination \"Shelf\" is not accepting jobs.";
   const auto& topic = scene.status == "printed"
                           ? print::kPrintJobPrinted
                           : (scene.status == "retrying" ? print::kPrintJobRetrying : print::kPrintJobFailed);
@@ -112,16 +114,16 @@ Result<std::unique_ptr<LabelStage>> LabelStage::New(float density) {
   }
   p.repo = std::make_shared<print::PrinterRepo>(*db, p.stage->Clock());
   p.jobs = std::make_unique<print::JobRepo>(*db, p.stage->Clock());
-  p.spooler = std::make_unique<print::Spooler>(*p.jobs, *p.repo, std::make_shared<print::testing::FakeBasicDriver>(),
-                                               nullptr, *p.bus, logging::Discard(), print::SpoolerConfig{},
-                                               p.stage->Clock());
+  p.spooler =
+      std::make_unique<print::Spooler>(*p.jobs, *p.repo, std::make_shared<print::testing::FakeBasicDriver>(), nullptr,
+                                       *p.bus, logging::Discard(), print::SpoolerConfig{}, p.stage->Clock());
   p.connect = connect::NewModule({.Keys = platform::NewFileKeyStore(p.dir.path() / "keys")});
-  core::ModuleDeps deps{.Store = db,
-                        .EventBus = p.bus,
-                        .Config = config::NewProvider({{"connect.base_url", std::string("http://127.0.0.1:1")}}, "")
-                                      ->Sub("connect"),
-                        .DeviceID = "01HZXW3QGALLERY000000000000",
-                        .AppVersion = "0.0.0"};
+  core::ModuleDeps deps{
+      .Store = db,
+      .EventBus = p.bus,
+      .Config = config::NewProvider({{"connect.base_url", std::string("http://127.0.0.1:1")}}, "")->Sub("connect"),
+      .DeviceID = "01HZXW3QGALLERY000000000000",
+      .AppVersion = "0.0.0"};
   if (auto ready = p.connect->Init(Context::Background(), deps); !ready) return FailWrap(ready.error(), "cloud link");
   if (auto saved = connect::testing::SaveStoredPairing(*p.connect->AuthStore(), std::chrono::system_clock::now());
       !saved) {

@@ -23,7 +23,8 @@ std::optional<int> savedWithin(const config::Provider& cfg, std::string_view key
 LabelChoices ReadLabelChoices(const config::Provider& cfg, std::chrono::year_month_day today) {
   LabelChoices choices;
   const std::string batch = cfg.GetString(kBatchModeKey);
-  choices.batchMode = batch == "new" ? BatchMode::kNew : (batch == "existing" ? BatchMode::kExisting : BatchMode::kNone);
+  choices.batchMode =
+      batch == "new" ? BatchMode::kNew : (batch == "existing" ? BatchMode::kExisting : BatchMode::kNone);
   choices.includePrintDate = cfg.GetString(kIncludePrintDateKey) != "false";
   choices.showPrice = cfg.GetString(kShowPriceKey) != "false";
   choices.dateMode = cfg.GetString(kDateModeKey) == "custom" ? DateMode::kCustom : DateMode::kToday;

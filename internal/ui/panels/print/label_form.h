@@ -55,7 +55,7 @@ struct LabelFormValues {
   bool includePrintDate = true;
   DateMode dateMode = DateMode::kToday;
   int day = 1, month = 1, year = 2000;  // the custom date's steppers
-  std::string batchNumber;  // of the chosen batch; empty without one
+  std::string batchNumber;              // of the chosen batch; empty without one
   std::vector<std::uint8_t> logo;
 };
 

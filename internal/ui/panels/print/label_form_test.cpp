@@ -15,10 +15,22 @@ TEST(LabelFormTest, FormatNumberRoundsGroupsAndSigns) {
     double amount;
     const char* text;
   } cases[] = {
-      {0, "0.00"},           {0.5, "0.50"},          {0.006, "0.01"},         {0.994, "0.99"},
-      {0.996, "1.00"},       {999.999, "1,000.00"},  {1250, "1,250.00"},      {12.5, "12.50"},
-      {100, "100.00"},       {999, "999.00"},        {1000, "1,000.00"},      {123456.78, "123,456.78"},
-      {1234567, "1,234,567.00"}, {-3.5, "-3.50"},    {-1234.567, "-1,234.57"}, {-0.004, "-0.00"},
+      {0, "0.00"},
+      {0.5, "0.50"},
+      {0.006, "0.01"},
+      {0.994, "0.99"},
+      {0.996, "1.00"},
+      {999.999, "1,000.00"},
+      {1250, "1,250.00"},
+      {12.5, "12.50"},
+      {100, "100.00"},
+      {999, "999.00"},
+      {1000, "1,000.00"},
+      {123456.78, "123,456.78"},
+      {1234567, "1,234,567.00"},
+      {-3.5, "-3.50"},
+      {-1234.567, "-1,234.57"},
+      {-0.004, "-0.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.amount), c.text) << c.amount;
 }
@@ -32,9 +44,8 @@ TEST(LabelFormTest, PrintDateIsTheStoreDateOrTheCustomDateWithinItsMonth) {
     int day, month, year;
     const char* text;
   } cases[] = {
-      {31, 4, 2027, "30-04-27"}, {31, 2, 2028, "29-02-28"}, {30, 2, 2027, "28-02-27"},
-      {29, 2, 2100, "28-02-00"}, {29, 2, 2000, "29-02-00"}, {31, 12, 2031, "31-12-31"},
-      {1, 1, 2030, "01-01-30"},
+      {31, 4, 2027, "30-04-27"}, {31, 2, 2028, "29-02-28"},  {30, 2, 2027, "28-02-27"}, {29, 2, 2100, "28-02-00"},
+      {29, 2, 2000, "29-02-00"}, {31, 12, 2031, "31-12-31"}, {1, 1, 2030, "01-01-30"},
   };
   for (const auto& c : cases) {
     form.day = c.day;
@@ -115,7 +126,12 @@ TEST(LabelFormTest, ValidationByFieldAndNotation) {
       {"Honey", "1250", true, "code128", "x", true, {}},
       {"Honey", "1250", true, "qr", "anything at all", true, {}},
       {"Honey", "1250", true, "", "", false, {{"printer", "No printers configured"}}},
-      {"", "", true, "ean13", "1", false,
+      {"",
+       "",
+       true,
+       "ean13",
+       "1",
+       false,
        {{"productName", "Product name is required"},
         {"price", "Price is required"},
         {"barcode", "EAN-13 requires 12 or 13 digits"},
@@ -180,8 +196,8 @@ TEST(LabelFormTest, TheDocumentCarriesWhatTheFormSays) {
     const char* price;
     int currency;
     const char* shown;
-  } prices[] = {{"12.5", 0, "\u20a612.50"}, {"3", 3, "\u00a33.00"}, {"3", 2, "\u20ac3.00"},
-                {"3", 9, "\u20a63.00"}, {"about 3", 1, "about 3"}, {"", 1, ""}};
+  } prices[] = {{"12.5", 0, "\u20a612.50"}, {"3", 3, "\u00a33.00"},    {"3", 2, "\u20ac3.00"},
+                {"3", 9, "\u20a63.00"},     {"about 3", 1, "about 3"}, {"", 1, ""}};
   for (const auto& p : prices) {
     form.price = p.price;
     form.currency = p.currency;

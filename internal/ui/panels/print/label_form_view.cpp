@@ -26,8 +26,8 @@ toolkit::Dimensions LabelPanel::layoutManualFields(toolkit::Context& ctx, const 
         c, {toolkit::Rigid([&](toolkit::Context& d) {
               toolkit::Context narrow = d;
               narrow.constraints.max.x = std::min(narrow.constraints.max.x, narrow.Dp(kCurrencyMaxDp));
-              return toolkit::Inset{.right = 8}.Layout(narrow,
-                                                       [&](toolkit::Context& in) { return currencyDropdown_.Layout(in, theme); });
+              return toolkit::Inset{.right = 8}.Layout(
+                  narrow, [&](toolkit::Context& in) { return currencyDropdown_.Layout(in, theme); });
             }),
             toolkit::Flexed(1, [&](toolkit::Context& p) { return price_.Layout(p, theme); })});
   };

@@ -100,18 +100,19 @@ toolkit::Dimensions LabelPanel::layoutPrintColumn(toolkit::Context& ctx, const t
             toolkit::Rigid([&](toolkit::Context& s) { return copyStepper_.Layout(s, theme); })});
   };
   auto buttons = [&](toolkit::Context& c) {
-    return toolkit::Flex{}.Layout(
-        c, {toolkit::Rigid([&](toolkit::Context& b) {
-              return toolkit::Inset{.right = 8}.Layout(
-                  b, [&](toolkit::Context& in) { return components::PrimaryButton(in, theme, printBtn_, "Print"); });
-            }),
-            toolkit::Rigid([&](toolkit::Context& b) { return components::GhostButton(b, theme, clearBtn_, "Clear Form"); })});
+    return toolkit::Flex{}.Layout(c, {toolkit::Rigid([&](toolkit::Context& b) {
+                                        return toolkit::Inset{.right = 8}.Layout(b, [&](toolkit::Context& in) {
+                                          return components::PrimaryButton(in, theme, printBtn_, "Print");
+                                        });
+                                      }),
+                                      toolkit::Rigid([&](toolkit::Context& b) {
+                                        return components::GhostButton(b, theme, clearBtn_, "Clear Form");
+                                      })});
   };
   auto status = [&](toolkit::Context& c) {
     if (statusMsg_.empty()) return toolkit::Dimensions{};
-    return toolkit::Inset{.top = 8}.Layout(c, [&](toolkit::Context& in) {
-      return StatusLine(in, theme, statusMsg_, statusErr_);
-    });
+    return toolkit::Inset{.top = 8}.Layout(
+        c, [&](toolkit::Context& in) { return StatusLine(in, theme, statusMsg_, statusErr_); });
   };
   auto spaced = [](float below, toolkit::Widget w) {
     return [below, w](toolkit::Context& c) { return toolkit::Inset{.bottom = below}.Layout(c, w); };

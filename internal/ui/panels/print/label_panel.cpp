@@ -154,9 +154,9 @@ toolkit::Dimensions LabelPanel::Layout(toolkit::Context& ctx, const toolkit::The
 void LabelPanel::handleClicks(const toolkit::Context& ctx, bool isPaired) {
   if (isPaired) {
     const std::pair<toolkit::Clickable*, LabelMode> pills[] = {{&productModeBtn_, LabelMode::kProduct},
-                                                                {&materialModeBtn_, LabelMode::kMaterial},
-                                                                {&assetModeBtn_, LabelMode::kAsset},
-                                                                {&manualModeBtn_, LabelMode::kManual}};
+                                                               {&materialModeBtn_, LabelMode::kMaterial},
+                                                               {&assetModeBtn_, LabelMode::kAsset},
+                                                               {&manualModeBtn_, LabelMode::kManual}};
     for (auto [pill, mode] : pills) {
       while (pill->Clicked(ctx)) {
         if (mode != labelMode_) switchMode(mode);

@@ -54,10 +54,10 @@ struct LabelParts {
   toolkit::WindowHost* window = nullptr;
   logging::Logger logger = logging::Discard();
   std::shared_ptr<connect::Module> connectModule;  // may be absent
-  std::shared_ptr<config::Provider> cfg;            // required; written only when writable
-  clock::TaskRunner* tasks = nullptr;               // printer loads and prints
-  clock::TaskRunner* writes = nullptr;              // one task at a time, in order
-  const clock::Clock* clock = nullptr;              // wall time: print keys and the store's date
+  std::shared_ptr<config::Provider> cfg;           // required; written only when writable
+  clock::TaskRunner* tasks = nullptr;              // printer loads and prints
+  clock::TaskRunner* writes = nullptr;             // one task at a time, in order
+  const clock::Clock* clock = nullptr;             // wall time: print keys and the store's date
 };
 
 // Where staff build a product, material, asset or free-form label and send

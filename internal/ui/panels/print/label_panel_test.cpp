@@ -21,10 +21,26 @@ TEST_F(LabelScreenTest, StartsInManualModeUnlessPaired) {
   EXPECT_EQ(Panel().labelMode(), LabelMode::kManual) << "no cloud link";
   EXPECT_EQ(Panel().ID(), "print_label");
   EXPECT_EQ(Panel().Title(), "Print Label");
-  for (std::string_view text : {"PRINT", "Print label", "Product Name *", "Currency", "Price *", "LABEL",
-                                "Label Title", "Label Description", "BARCODE", "Barcode Type", "LABEL OPTIONS",
-                                "Show price on label", "Include print date", "Today", "Custom", "PRINT SETTINGS",
-                                "Layout", "Copies:", "Print", "Clear Form"}) {
+  for (std::string_view text : {"PRINT",
+                                "Print label",
+                                "Product Name *",
+                                "Currency",
+                                "Price *",
+                                "LABEL",
+                                "Label Title",
+                                "Label Description",
+                                "BARCODE",
+                                "Barcode Type",
+                                "LABEL OPTIONS",
+                                "Show price on label",
+                                "Include print date",
+                                "Today",
+                                "Custom",
+                                "PRINT SETTINGS",
+                                "Layout",
+                                "Copies:",
+                                "Print",
+                                "Clear Form"}) {
     EXPECT_TRUE(Shows(text)) << text;
   }
   EXPECT_FALSE(Shows("Product")) << "no mode pills";
@@ -220,14 +236,14 @@ TEST_F(LabelScreenTest, APrintSubmitsTheFormAsOneJob) {
                    "IFNULL(item_public_id, '-') || ' ' || IFNULL(batch_id, '-') || ' ' || IFNULL(print_date, '-') "
                    "FROM print_jobs"),
             (std::vector<std::string>{key + " P1 3 manual - - 05-03-27"}));
-  EXPECT_THAT(Column("SELECT label_spec FROM print_jobs"),
-              ::testing::ElementsAre(::testing::AllOf(::testing::HasSubstr("50.8"), ::testing::HasSubstr("25.4"),
-                                                      ::testing::HasSubstr("300"),
-                                                      ::testing::HasSubstr("\"sidebyside\""))));
-  EXPECT_THAT(Column("SELECT payload FROM print_jobs"),
-              ::testing::ElementsAre(::testing::AllOf(::testing::HasSubstr("\"Honey\""),
-                                                      ::testing::HasSubstr("$1,250.00"),
-                                                      ::testing::HasSubstr("05-03-27"))));
+  EXPECT_THAT(
+      Column("SELECT label_spec FROM print_jobs"),
+      ::testing::ElementsAre(::testing::AllOf(::testing::HasSubstr("50.8"), ::testing::HasSubstr("25.4"),
+                                              ::testing::HasSubstr("300"), ::testing::HasSubstr("\"sidebyside\""))));
+  EXPECT_THAT(
+      Column("SELECT payload FROM print_jobs"),
+      ::testing::ElementsAre(::testing::AllOf(::testing::HasSubstr("\"Honey\""), ::testing::HasSubstr("$1,250.00"),
+                                              ::testing::HasSubstr("05-03-27"))));
 
   Click("Print");
   Settle();
@@ -276,9 +292,8 @@ TEST_F(LabelScreenTest, ThePrintChecksThePriceAndCarriesTheItemByMode) {
     const LabelPrintOutcome outcome = RunLabelPrint(*spooler_, request, at, today, nullptr);
     EXPECT_EQ(outcome.status.text, c.status);
     const std::string key = fmt::format("ui-{}", duration_cast<nanoseconds>(at.time_since_epoch()).count());
-    const std::vector<std::string> jobs =
-        Column("SELECT item_type || ' ' || IFNULL(item_public_id, '-') FROM print_jobs WHERE idempotency_key = '" +
-               key + "'");
+    const std::vector<std::string> jobs = Column(
+        "SELECT item_type || ' ' || IFNULL(item_public_id, '-') FROM print_jobs WHERE idempotency_key = '" + key + "'");
     EXPECT_EQ(jobs, std::string_view(c.job).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.job});
   }
 }
@@ -294,8 +309,9 @@ TEST_F(LabelScreenTest, ANewBatchIsMadeBeforeThePrintAndPrintedOnIt) {
                             .batches = {{.ID = "old", .BatchNumber = "OLD"}},
                             .batch = 0,
                             .draftBatch = true};
-  const LabelPrintOutcome refused = RunLabelPrint(
-      *spooler_, request, kNow, today, [](const LabelPrintRequest&) -> Result<connect::LocalBatch> { return Fail("offline"); });
+  const LabelPrintOutcome refused =
+      RunLabelPrint(*spooler_, request, kNow, today,
+                    [](const LabelPrintRequest&) -> Result<connect::LocalBatch> { return Fail("offline"); });
   EXPECT_EQ(refused.status.text, "Failed to create batch: offline");
   EXPECT_TRUE(refused.status.failure);
 
@@ -306,9 +322,9 @@ TEST_F(LabelScreenTest, ANewBatchIsMadeBeforeThePrintAndPrintedOnIt) {
   ASSERT_TRUE(made.batches);
   ASSERT_EQ(made.batches->size(), 1u);
   EXPECT_EQ(made.batches->front().ID, "b-1");
-  EXPECT_THAT(Column("SELECT batch_id || ' ' || payload FROM print_jobs"),
-              ::testing::ElementsAre(::testing::AllOf(::testing::StartsWith("b-1 "),
-                                                      ::testing::HasSubstr("E-270305-0001"))));
+  EXPECT_THAT(
+      Column("SELECT batch_id || ' ' || payload FROM print_jobs"),
+      ::testing::ElementsAre(::testing::AllOf(::testing::StartsWith("b-1 "), ::testing::HasSubstr("E-270305-0001"))));
 
   // Without a way to make one, a new batch prints as none.
   const LabelPrintOutcome without = RunLabelPrint(*spooler_, request, kNow + 1s, today, nullptr);

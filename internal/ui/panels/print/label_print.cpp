@@ -12,7 +12,7 @@ namespace {
 template <typename T>
 const T* at(const std::vector<T>& items, int index) {
   return index >= 0 && static_cast<std::size_t>(index) < items.size() ? &items[static_cast<std::size_t>(index)]
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 }  // namespace
@@ -36,7 +36,8 @@ std::string_view labelNoun(int count) { return count == 1 ? "label" : "labels"; 
 LabelPrintOutcome RunLabelPrint(print::Spooler& spooler, LabelPrintRequest request, clock::SystemTime now,
                                 std::chrono::year_month_day today, const DraftBatchFunc& draft) {
   const LabelFormValues& form = request.form;
-  const bool priceRequired = form.showPrice && (request.mode == LabelMode::kProduct || request.mode == LabelMode::kManual);
+  const bool priceRequired =
+      form.showPrice && (request.mode == LabelMode::kProduct || request.mode == LabelMode::kManual);
   FieldErrors errors = ValidateLabelForm(form.productName, form.price, priceRequired, barcodeTypeAt(form.barcode),
                                          form.barcodeValue, !request.printers.empty());
   LabelPrintOutcome outcome;
@@ -58,7 +59,8 @@ LabelPrintOutcome RunLabelPrint(print::Spooler& spooler, LabelPrintRequest reque
     request.batch = 0;
     outcome.batches = request.batches;
   }
-  const connect::LocalBatch* batch = request.batchMode == BatchMode::kNone ? nullptr : at(request.batches, request.batch);
+  const connect::LocalBatch* batch =
+      request.batchMode == BatchMode::kNone ? nullptr : at(request.batches, request.batch);
   request.form.batchNumber = batch ? batch->BatchNumber : "";
 
   std::optional<print::LabelPayload> payload = buildPayload(request.form, today);
@@ -68,8 +70,8 @@ LabelPrintOutcome RunLabelPrint(print::Spooler& spooler, LabelPrintRequest reque
     return outcome;
   }
   print::SubmitRequest submit{
-      .IdempotencyKey = fmt::format("ui-{}", std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                 now.time_since_epoch()).count()),
+      .IdempotencyKey =
+          fmt::format("ui-{}", std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count()),
       .PrinterID = printer->ID,
       .Payload = payload.value_or(print::LabelPayload{}),
       .LabelSpec = {.WidthMM = printer->LabelWidthMM,

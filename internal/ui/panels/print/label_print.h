@@ -29,7 +29,7 @@ struct LabelPrintRequest {
   int copies = 1;
   BatchMode batchMode = BatchMode::kNone;
   std::vector<connect::LocalBatch> batches;
-  int batch = -1;  // the batch dropdown's selection
+  int batch = -1;            // the batch dropdown's selection
   std::string itemPublicID;  // of the picked item; empty in Manual mode
   bool draftBatch = false;   // a new batch is made for this label first
 };
@@ -39,7 +39,7 @@ struct LabelPrintOutcome {
   std::optional<FieldErrors> fieldErrors;  // once the form was checked; absent keys clear their field
   StatusReport status;
   std::optional<std::vector<connect::LocalBatch>> batches;  // the new batch, now the only one
-  std::vector<std::string> jobs;  // the jobs to follow; none for a refusal or a duplicate
+  std::vector<std::string> jobs;                            // the jobs to follow; none for a refusal or a duplicate
   int copies = 0;
 };
 

@@ -7,7 +7,8 @@
 
 namespace qb::print_panels {
 
-toolkit::Dimensions PillRow(toolkit::Context& ctx, const toolkit::Theme& theme, std::initializer_list<PillChoice> pills) {
+toolkit::Dimensions PillRow(toolkit::Context& ctx, const toolkit::Theme& theme,
+                            std::initializer_list<PillChoice> pills) {
   toolkit::Point size{};
   for (const PillChoice& pill : pills) {
     const int left = size.x == 0 ? 0 : size.x + ctx.Dp(4);

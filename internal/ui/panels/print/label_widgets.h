@@ -18,7 +18,8 @@ struct PillChoice {
 };
 
 // The pills in a row, 4 dp apart.
-toolkit::Dimensions PillRow(toolkit::Context& ctx, const toolkit::Theme& theme, std::initializer_list<PillChoice> pills);
+toolkit::Dimensions PillRow(toolkit::Context& ctx, const toolkit::Theme& theme,
+                            std::initializer_list<PillChoice> pills);
 
 // The rows one below the other, `gapDp` between those that take any height.
 toolkit::Dimensions SpacedRows(toolkit::Context& ctx, float gapDp, std::initializer_list<toolkit::Widget> rows);

@@ -9,9 +9,8 @@
 
 namespace qb::print_panels {
 
-LabelWork::LabelWork(print::Spooler& spooler, std::shared_ptr<print::PrinterRepo> printers,
-                     toolkit::WindowHost& window, clock::TaskRunner& tasks, const clock::Clock& clock,
-                     logging::Logger logger)
+LabelWork::LabelWork(print::Spooler& spooler, std::shared_ptr<print::PrinterRepo> printers, toolkit::WindowHost& window,
+                     clock::TaskRunner& tasks, const clock::Clock& clock, logging::Logger logger)
     : spooler_(spooler),
       printers_(std::move(printers)),
       window_(window),
@@ -20,7 +19,8 @@ LabelWork::LabelWork(print::Spooler& spooler, std::shared_ptr<print::PrinterRepo
       logger_(std::move(logger)) {}
 
 void LabelWork::run(const char* name, std::function<void(LabelWork&)> fn) {
-  auto started = telemetry::SafeGo(tasks_, logger_, name, [self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
+  auto started =
+      telemetry::SafeGo(tasks_, logger_, name, [self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
   if (!started) logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
 }
 

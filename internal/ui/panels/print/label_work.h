@@ -77,12 +77,12 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
   logging::Logger logger_;
 
   std::mutex mu_;
-  LabelStaged staged_;                          // guarded by mu_
-  std::map<std::string, bool> trackedJobs_;     // guarded by mu_: the jobs of the latest submission
-  int totalCount_ = 0;                          // guarded by mu_: its copies
-  std::deque<print::PrintJobEvent> early_;      // guarded by mu_
-  std::uint64_t loadsStarted_ = 0;              // guarded by mu_
-  std::uint64_t loadsSettled_ = 0;              // guarded by mu_: the newest load that ended
+  LabelStaged staged_;                       // guarded by mu_
+  std::map<std::string, bool> trackedJobs_;  // guarded by mu_: the jobs of the latest submission
+  int totalCount_ = 0;                       // guarded by mu_: its copies
+  std::deque<print::PrintJobEvent> early_;   // guarded by mu_
+  std::uint64_t loadsStarted_ = 0;           // guarded by mu_
+  std::uint64_t loadsSettled_ = 0;           // guarded by mu_: the newest load that ended
 };
 
 }  // namespace qb::print_panels

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "internal/config/file_provider.h"
-#include "internal/config/testing/read_only.h"
 #include "internal/config/load.h"
+#include "internal/config/testing/read_only.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/fsx/files.h"
 #include "internal/modules/connect/module.h"
@@ -74,9 +74,9 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     if (spooler_) spooler_->Stop();
     if (bus_) bus_->Stop();
     bus_ = std::move(bus);
-    spooler_ = std::make_unique<print::Spooler>(*jobs_, *repo_, print::NewCUPSDriver(logging::Discard(), clock_),
-                                                print::testing::SharedRenderer(), *bus_, logging::Discard(), cfg,
-                                                clock_);
+    spooler_ =
+        std::make_unique<print::Spooler>(*jobs_, *repo_, print::NewCUPSDriver(logging::Discard(), clock_),
+                                         print::testing::SharedRenderer(), *bus_, logging::Discard(), cfg, clock_);
   }
 
   // The cloud link over this database, not paired.
@@ -86,12 +86,12 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     linkDb_ = std::move(*opened);
     linkClock_ = std::make_shared<clock::FakeClock>(print::testing::WholeSecondsNow());
     connect_ = connect::NewModule({.Keys = platform::NewFileKeyStore(dir_.path() / "keys"), .Clock = linkClock_});
-    core::ModuleDeps deps{.Store = linkDb_,
-                          .EventBus = bus_,
-                          .Config = config::NewProvider({{"connect.base_url", std::string("http://127.0.0.1:1")}}, "")
-                                        ->Sub("connect"),
-                          .DeviceID = "01HZXW3QEXAMPLE0000000000",
-                          .AppVersion = "1.2.3"};
+    core::ModuleDeps deps{
+        .Store = linkDb_,
+        .EventBus = bus_,
+        .Config = config::NewProvider({{"connect.base_url", std::string("http://127.0.0.1:1")}}, "")->Sub("connect"),
+        .DeviceID = "01HZXW3QEXAMPLE0000000000",
+        .AppVersion = "1.2.3"};
     ASSERT_TRUE(connect_->Init(Context::Background(), deps));
   }
   void Pair() {
@@ -107,7 +107,9 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     cfg_ = *loaded;
     Build(cfg_);
   }
-  void MakeReadOnly(config::Store values) { Build(std::make_shared<config::testing::ReadOnlyConfig>(config::NewProvider(values, ""))); }
+  void MakeReadOnly(config::Store values) {
+    Build(std::make_shared<config::testing::ReadOnlyConfig>(config::NewProvider(values, "")));
+  }
   void Build(std::shared_ptr<config::Provider> cfg) {
     panel_.reset();
     panel_ = NewLabelPanel({.spooler = spooler_.get(),
@@ -249,9 +251,10 @@ class LabelScreenTest : public print::testing::DatabaseTest {
 
   void AddLabelPrinter(const std::string& id, const std::string& name, const std::string& type, double width = 60,
                        double height = 40, int dpi = 203, const std::string& queue = "") {
-    Exec("INSERT INTO printers (id, name, address, printer_type, label_width_mm, label_height_mm, dpi) "
-         "VALUES (?, ?, ?, ?, ?, ?, ?)",
-         id, name, queue.empty() ? name + "_Queue" : queue, type, width, height, dpi);
+    Exec(
+        "INSERT INTO printers (id, name, address, printer_type, label_width_mm, label_height_mm, dpi) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        id, name, queue.empty() ? name + "_Queue" : queue, type, width, height, dpi);
   }
   void JobEvent(const events::Topic<print::PrintJobEvent>& topic, print::PrintJobEvent event) {
     ASSERT_TRUE(events::Publish(*bus_, Context::Background(), topic, std::move(event)));
