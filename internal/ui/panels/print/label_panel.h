@@ -28,6 +28,7 @@
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/texture.h"
 #include "internal/ui/toolkit/window_host.h"
 
 namespace qb::connect {
@@ -190,7 +191,10 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   bool usingCustomLogo_ = false;
   std::string lastDefaultPath_;
 
-  // The preview; what crosses threads is guarded by the work's lock.
+  // The preview: the last rendered label as a texture, made on this thread
+  // from the image the render staged.
+  toolkit::Texture previewOp_;
+  bool previewReady_ = false;
   std::optional<clock::Timer> previewTimer_;
   std::string lastInput_;
 
