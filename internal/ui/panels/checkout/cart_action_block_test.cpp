@@ -51,6 +51,11 @@ TEST_F(CartActionBlockTest, PayAndF2StartTheWizardOnceAndOnlyWithLines) {
   Press(toolkit::Key::kF2);
   EXPECT_EQ(payment_->starts, 0) << "an empty cart";
   Ring();
+  ClickArea(&Probe::PayButton(*panel_));
+  Cart().Clear();  // by another screen, before the frame that takes the click
+  Frame();
+  EXPECT_EQ(payment_->starts, 0) << "emptied meanwhile";
+  Ring();
   Tap(Probe::PayButton(*panel_));
   EXPECT_EQ(payment_->starts, 1);
   EXPECT_TRUE(Shows("Payment wizard"));
