@@ -3,6 +3,7 @@
 
 #include "internal/config/file_provider.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/orders/coupon_service.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/testing/recording_payment_flow.h"
@@ -121,9 +122,15 @@ TEST_F(OrderTotalsTest, TotalsWithDiscountsCouponsAndTheStoreCurrency) {
       {"a coupon beside an order discount",
        "1250",
        "NGN",
-       [](checkout::Cart& cart) {
+       [this](checkout::Cart& cart) {
          cart.SetOrderDiscount(decimal::Decimal(100), "amount");
-         cart.SetCoupon(checkout::AppliedCoupon{.Code = "SAVE50", .DiscountAmount = decimal::Decimal(50)});
+         // The coupon as the backend grants it.
+         server_->Script("POST", "/v1/api/deals/42/validate-coupon/",
+                         {testing::Json(200, R"({"valid": true, "discount_amount": "50",
+                                                 "coupon": {"id": "c-1", "code": "SAVE50"}})")});
+         auto coupon = module_->Coupons()->ValidateCoupon(ctx_, "SAVE50", &cart);
+         ASSERT_TRUE(coupon) << coupon.error().Message();
+         cart.SetCoupon(*coupon);
        },
        false,
        {{"Subtotal", "₦1,250"}, {"Coupon (SAVE50)", "−₦150"}, {"Total", "₦1,100"}},
