@@ -222,12 +222,21 @@ TEST_F(OrderTotalsTest, WhilePayingTheSummaryLinesChangeNothing) {
   EXPECT_EQ(Cart().Total(), total);
   EXPECT_EQ(Probe::EditingQuantity(*panel_), -1);
 
+  // A scan neither looks up nor adds, and a product found before waits.
+  Probe::Feed(*panel_).queueScan(Dish("d3", "700"));
+  driver_->Text("5901234123457");
+  Press(toolkit::Key::kEnter);
+  Settle();
+  EXPECT_THAT(Lines(), ElementsAre("d1×3", "d2×1"));
+  EXPECT_TRUE(InventoryQueries().empty());
+
   // F1 still clears, then closes the wizard.
   Press(toolkit::Key::kF1);
   EXPECT_TRUE(Probe::ClearArmed(*panel_));
   EXPECT_EQ(payment_->cancels, 1);
   EXPECT_FALSE(Shows("Order Summary"));
-  Frame();
+  Settle();
+  EXPECT_THAT(Lines(), ElementsAre("d1×3", "d2×1", "d3×1")) << "the waiting product, once the wizard closed";
   Press(toolkit::Key::kF1);
   EXPECT_TRUE(Cart().IsEmpty()) << "the second tap clears as ever";
 }

@@ -83,6 +83,9 @@ void CheckoutPanel::handleTabEvents(const toolkit::Context& ctx, bool paying) {
 }
 
 void CheckoutPanel::handleQueuedAdds() {
+  // Products found while a payment runs wait for its end: they belong to the
+  // sale rung up next, not to the one being paid.
+  if (paymentFlow_->active()) return;
   std::vector<checkout::SearchResult> scans = feed_->takeScans();
   if (!scans.empty()) {
     waitingAdds_.insert(waitingAdds_.end(), std::make_move_iterator(scans.begin()),
