@@ -36,6 +36,9 @@
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/probe.h"
+#include "internal/ui/panels/checkout/testing/recording_payment_flow.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
+#include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/ui/toolkit/window.h"
 
 namespace qb::screens {
@@ -62,6 +65,15 @@ constexpr RegisterScene kRegisterScenes[] = {
     {"register-cart-full", {1600, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines},
     {"register-cart-editing", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kEditing},
     {"register-cart-image-failed", {1600, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kImageFailed},
+};
+
+using Foot = RegisterScene::Foot;
+constexpr RegisterScene kRegisterFootScenes[] = {
+    {"register-totals-discount", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kDiscount},
+    {"register-totals-coupon", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kCoupon},
+    {"register-tabs", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kTabs},
+    {"register-clear-armed", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kClearArmed},
+    {"register-paying", {1280, 1000}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPaying},
 };
 
 constexpr ModeScene kModeScenes[] = {
@@ -110,6 +122,7 @@ class InlineTasks final : public clock::TaskRunner {
 std::span<const ScreenScene> Scenes() { return kScenes; }
 std::span<const ModeScene> ModeScenes() { return kModeScenes; }
 std::span<const RegisterScene> RegisterScenes() { return kRegisterScenes; }
+std::span<const RegisterScene> RegisterFootScenes() { return kRegisterFootScenes; }
 std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
 std::span<const SidebarScene> SidebarScenes() { return kSidebarScenes; }
 
@@ -307,6 +320,76 @@ void stageCart(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, Regis
   if (state == RegisterScene::Cart::kEditing) checkout_panel::CheckoutPanelProbe::EditQuantity(panel, 1, "1.2");
 }
 
+// Three parked tabs: one an hour old, one with its cancellation being sent
+// and a fresh one, each with its kitchen reference.
+Status stageTabs(checkout::Module& module, const std::shared_ptr<store::SQLiteStore>& db, clock::FakeClock& clock) {
+  checkout::Cart& cart = *module.Cart();
+  const checkout::CartSnapshot sale = cart.Snapshot();
+  auto park = [&](const char* cashier, std::optional<checkout::Customer> customer) {
+    cart.Restore(sale);
+    cart.SetCashier(cashier);
+    cart.SetCustomer(customer);
+    (void)cart.StationReference();
+    return module.DraftTabs()->ParkCurrent(cart);
+  };
+  park("front desk", std::nullopt);
+  clock.Advance(std::chrono::minutes(65));
+  const std::string pending = park("ada@shop.co", checkout::Customer{.ID = "c1", .Name = "Window table 12"});
+  clock.Advance(std::chrono::minutes(12));
+  park("", std::nullopt);
+  cart.Restore(sale);
+  const Context ctx = Context::Background();
+  checkout::voidRepo repo(db);
+  if (auto saved = repo.save(ctx, {.ClientRequestID = "gallery-tab-void",
+                                   .Kind = std::string(checkout::kVoidKindTab),
+                                   .OrderNumber = "Window table 12",
+                                   .TabID = pending,
+                                   .Phase = std::string(checkout::kPhaseSending),
+                                   .CreatedAt = clock.Now(),
+                                   .UpdatedAt = clock.Now()});
+      !saved) {
+    return FailWrap(saved.error(), "save tab void");
+  }
+  auto voids = std::make_shared<checkout::VoidManager>(checkout::VoidDeps{}, checkout::voidRepo(db), nullptr,
+                                                       logging::Discard(),
+                                                       std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &clock));
+  if (auto restored = voids->Restore(ctx); !restored) return FailWrap(restored.error(), "restore voids");
+  module.UseVoids(std::move(voids));
+  return Ok();
+}
+
+// The cart pane's foot, or the payment beside the summary, as the scene has it.
+Status stageFoot(checkout_panel::CheckoutPanel& panel, checkout::Module& module,
+                 const std::shared_ptr<store::SQLiteStore>& db, clock::FakeClock& clock, RegisterScene::Foot foot) {
+  using Probe = checkout_panel::CheckoutPanelProbe;
+  checkout::Cart& cart = *module.Cart();
+  switch (foot) {
+    case Foot::kPlain:
+      break;
+    case Foot::kDiscount:
+      cart.SetOrderDiscount(decimal::Decimal(10), "percentage");
+      break;
+    case Foot::kCoupon:
+      cart.SetOrderDiscount(decimal::Decimal(500), "amount");
+      cart.SetCoupon(checkout::AppliedCoupon{.Code = "WELCOME", .DiscountAmount = decimal::Decimal(1000)});
+      break;
+    case Foot::kTabs:
+      return stageTabs(module, db, clock);
+    case Foot::kClearArmed:
+      // The first tap of Clear, as the button's click gives it.
+      Probe::ArmClear(panel);
+      break;
+    case Foot::kPaying: {
+      cart.SetCustomer(checkout::Customer{.ID = "c1", .Name = "Bola Ade", .Phone = "+234 803 123 4567"});
+      auto calls = std::make_shared<checkout_panel::testing::PaymentFlowCalls>();
+      calls->active = true;
+      Probe::UsePaymentFlow(panel, std::make_unique<checkout_panel::testing::RecordingPaymentFlow>(calls));
+      break;
+    }
+  }
+  return Ok();
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScene& scene, float density) {
@@ -320,12 +403,15 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScen
   for (const shell::ScreenInfo& screen : shell::kScreens) {
     if (screen.ID != "checkout") s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
   }
-  s.checkout_ = checkout::NewModule(nullptr, nullptr);
+  // Parked tabs take their times from the stage's clock.
+  s.checkout_ = checkout::NewModule(nullptr, nullptr,
+                                    {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &s.clock_)});
   auto panel = checkout_panel::NewCheckoutPanel(
       s.checkout_, {.window = s.window_.get(), .tasks = s.tasks_.get(), .clock = &s.clock_}, logging::Discard(),
       nullptr);
   stageRegister(*panel, *s.checkout_->Cart(), scene.state, s.clock_);
   stageCart(*panel, *s.checkout_->Cart(), scene.cart);
+  if (auto staged = stageFoot(*panel, *s.checkout_, s.db_, s.clock_, scene.foot); !staged) return Fail(staged.error());
   s.app_->RegisterPanel(std::move(panel));
   return stage;
 }

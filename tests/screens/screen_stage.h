@@ -111,13 +111,20 @@ struct RegisterScene {
   enum class State : std::uint8_t { kBrowsing, kSearching, kLoading, kError, kNoResult, kMissedBarcode };
   // kAsCatalogue: what the catalogue state rang up.
   enum class Cart : std::uint8_t { kAsCatalogue, kEmpty, kLines, kEditing, kImageFailed };
+  // What the cart pane's foot shows, or the summary while a payment runs.
+  enum class Foot : std::uint8_t { kPlain, kDiscount, kCoupon, kTabs, kClearArmed, kPaying };
   std::string_view name;
   toolkit::Point sizeDp;
   State state;
   Cart cart = Cart::kAsCatalogue;
+  Foot foot = Foot::kPlain;
 };
 
 std::span<const RegisterScene> RegisterScenes();
+// The totals with a discount or a coupon, the parked tabs (normal, an hour
+// old, a cancellation pending), the armed clear with its flash, and the
+// order summary with a customer beside a running payment.
+std::span<const RegisterScene> RegisterFootScenes();
 // The sign-in screen, as the window shows it in checkout mode while nobody
 // is signed in, driven to one of its states.
 struct SignInScene {

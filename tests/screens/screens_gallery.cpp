@@ -66,14 +66,16 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(scene, dark); })) return 1;
   }
-  for (const screens::RegisterScene& scene : screens::RegisterScenes()) {
-    auto stage = screens::ScreenStage::NewRegister(scene, density);
-    if (!stage) {
-      std::cerr << stage.error().Message() << "\n";
-      return 1;
+  for (auto scenes : {screens::RegisterScenes(), screens::RegisterFootScenes()}) {
+    for (const screens::RegisterScene& scene : scenes) {
+      auto stage = screens::ScreenStage::NewRegister(scene, density);
+      if (!stage) {
+        std::cerr << stage.error().Message() << "\n";
+        return 1;
+      }
+      const screens::ScreenScene shown{scene.name, scene.sizeDp, "checkout", "checkout"};
+      if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
     }
-    const screens::ScreenScene shown{scene.name, scene.sizeDp, "checkout", "checkout"};
-    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
   }
   for (const screens::ModeScene& scene : screens::ModeScenes()) {
     auto stage = screens::ScreenStage::NewMode(scene, density);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/tones.h"
 #include "internal/ui/shell/sidebar.h"
+#include "internal/ui/shell/theme.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/label_scenes.h"
@@ -431,6 +433,37 @@ TEST_P(ScreensGalleryTest, TheCartPaneShowsItsLines) {
     } else {
       EXPECT_GT(stripe, firstLine.Width() * firstLine.Height() / 4) << "the first line is striped";
     }
+  }
+}
+
+// The cart pane's foot and the order summary: the old tab's red and the
+// pending tab's warning tone in the tab bar, the green flash of the armed
+// clear, and the summary's card where the catalogue was.
+TEST_P(ScreensGalleryTest, TheRegisterShowsItsTotalsTabsAndSummary) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  using Foot = RegisterScene::Foot;
+  for (const RegisterScene& scene : RegisterFootScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewRegister(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot({scene.name, scene.sizeDp, "checkout", "checkout"}, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int right = shot->Width() - m.Dp(16);
+    const toolkit::Rect cartTop{right - m.Dp(360), m.Dp(16), right, m.Dp(16 + 120)};
+    const toolkit::Rect cartFoot{right - m.Dp(360), shot->Height() - m.Dp(360), right, shot->Height() - m.Dp(16)};
+    const int tabRed = CountColour(*shot, cartTop, components::StatusDanger);
+    const int warning = CountColour(*shot, cartTop, components::WarningColors((*stage)->Theme().Toolkit).Foreground);
+    EXPECT_EQ(tabRed > 20, scene.foot == Foot::kTabs) << "the old tab";
+    EXPECT_EQ(warning > 20, scene.foot == Foot::kTabs) << "the pending tab";
+    EXPECT_EQ(CountColour(*shot, cartFoot, components::StatusSuccess) > 20, scene.foot == Foot::kClearArmed)
+        << "the flash";
+    // The summary's card fills the catalogue pane, its background nowhere.
+    const int left = m.Dp(shell::Sidebar::kCollapsedWidthDp + 16) + 4;
+    ExpectNear(shot->At(left + m.Dp(40), shot->Height() / 2), scene.foot == Foot::kPaying ? p.Surface : p.Background,
+               "the catalogue pane's middle");
   }
 }
 

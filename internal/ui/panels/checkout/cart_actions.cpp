@@ -1,6 +1,7 @@
 // The register's actions on the shared cart: adds with their stock rules and
 // options lookup, quantity steps and typed quantities, line deletes, the
-// two-tap clear, the cashier stamp, the action flash and the line pools.
+// two-tap clear, the payment's start, parking and switching tabs, the cashier
+// stamp, the action flash and the line pools.
 #include <fmt/format.h>
 
 #include "internal/base/context.h"
@@ -9,6 +10,7 @@
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/catalog/search_service.h"
 #include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/ui/panels/checkout/cart_texts.h"
 #include "internal/ui/panels/checkout/cashier_names.h"
@@ -199,6 +201,42 @@ void CheckoutPanel::requestCartReset() {
   window_.RequestRedraw();
 }
 
+void CheckoutPanel::startPayment() {
+  const checkout::Cart& cart = *module_->Cart();
+  if (cart.IsEmpty()) return;
+  // What the editor shows is what the wizard charges.
+  if (editingQtyIdx_ >= 0) commitQtyEdit(cart.Items());
+  paymentFlow_->Start();
+  window_.RequestRedraw();
+}
+
+void CheckoutPanel::parkCart() {
+  checkout::Cart& cart = *module_->Cart();
+  if (cart.IsEmpty()) return;
+  if (editingQtyIdx_ >= 0) commitQtyEdit(cart.Items());
+  module_->DraftTabs()->ParkCurrent(cart);
+  syncCartButtons();
+  window_.RequestRedraw();
+}
+
+void CheckoutPanel::switchToTab(const checkout::DraftTab& tab) {
+  if (tabCancelPending(tab.ID)) {
+    setActionFlash("Cancel pending approval for " + tab.Label);
+    return;
+  }
+  // The send marks the tab once it ends; until then the tab stays parked.
+  if (kitchenSendsUnderWay_.contains(tab.ID)) {
+    setActionFlash(KitchenSendUnderWayText(tab.Label));
+    return;
+  }
+  checkout::Cart& cart = *module_->Cart();
+  // The edit belongs to the cart being parked, not to the tab's lines.
+  if (editingQtyIdx_ >= 0) commitQtyEdit(cart.Items());
+  module_->DraftTabs()->SwitchTo(cart, tab.ID);
+  syncCartButtons();
+  window_.RequestRedraw();
+}
+
 bool CheckoutPanel::tabCancelPending(std::string_view tabID) const {
   std::shared_ptr<checkout::VoidManager> voids = module_->Voids();
   return voids && voids->TabPending(tabID);
@@ -208,6 +246,13 @@ std::string CheckoutPanel::currentCashierName() const {
   const std::shared_ptr<auth::Module>& auth = module_->Auth();
   if (!auth) return "";
   return CashierName(auth->State()->User());
+}
+
+std::string CheckoutPanel::storeCurrency() const {
+  const std::shared_ptr<auth::Module>& auth = module_->Auth();
+  if (!auth) return "";
+  const std::optional<auth::StoreInfo> store = auth->State()->Store();
+  return store ? store->Currency : std::string();
 }
 
 void CheckoutPanel::stampCashier() {

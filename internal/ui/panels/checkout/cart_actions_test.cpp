@@ -60,12 +60,6 @@ class CartActionsTest : public testing::RegisterTest {
     const auto& areas = driver_->Record().areas;
     return std::any_of(areas.begin(), areas.end(), [&](const auto& a) { return a.owner == owner && !a.rect.Empty(); });
   }
-  // Frames until none is due now: what is left are timed ones.
-  void Rest() {
-    for (int i = 0; i < 10 && driver_->NextFrame() && *driver_->NextFrame() <= driver_->Steady().SteadyNow(); ++i) {
-      Frame();
-    }
-  }
   std::string SearchError() { return Probe::Feed(*panel_).searchError(); }
   void StoreOptions(const std::string& productID, const std::string& json) {
     ASSERT_TRUE(db_->Exec(ctx_,

@@ -1,8 +1,9 @@
 // The cart pane: the card, its header with the item count, the list of lines
-// or the empty state, and the full form of a line.
+// or the empty state with the strips below it, and the full form of a line.
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/components/buttons.h"
+#include "internal/ui/components/cards.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
@@ -39,15 +40,25 @@ toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const 
   toolkit::FillRounded(ctx, {ctx.Dp(1), 0, size.x, size.y}, radius, palette.Surface);
 
   ctx.constraints.min = size;
-  // Below the list come, in this order, the service type, the separator,
-  // the totals, the action flash and the cart actions.
+  checkout::Cart& cart = *module_->Cart();
   toolkit::Inset{.top = 20, .right = 20, .bottom = 16, .left = 20}.Layout(ctx, [&](toolkit::Context& c) {
     c.constraints.min = c.constraints.max;
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {toolkit::Rigid([&](toolkit::Context& h) {
               return toolkit::Inset{.bottom = 12}.Layout(h, [&](toolkit::Context& t) { return layoutCartHeader(t, theme); });
             }),
-            toolkit::Flexed(1, [&](toolkit::Context& l) { return layoutCartLines(l, theme, lines); })});
+            toolkit::Rigid([&](toolkit::Context& t) { return layoutDraftTabBar(t, theme); }),
+            toolkit::Flexed(1, [&](toolkit::Context& l) { return layoutCartLines(l, theme, lines); }),
+            toolkit::Rigid([&](toolkit::Context& s) { return layoutServiceTypePicker(s, theme, cart); }),
+            toolkit::Rigid([&](toolkit::Context& d) {
+              return toolkit::Inset{.top = 8, .bottom = 12}.Layout(
+                  d, [&](toolkit::Context& rule) { return components::Divider(rule, theme); });
+            }),
+            toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, cart); }),
+            toolkit::Rigid([&](toolkit::Context& f) { return layoutActionFlash(f, theme); }),
+            toolkit::Rigid([&](toolkit::Context& a) {
+              return toolkit::Inset{.top = 12}.Layout(a, [&](toolkit::Context& b) { return layoutCartActions(b, theme, cart); });
+            })});
   });
   return {.size = size};
 }

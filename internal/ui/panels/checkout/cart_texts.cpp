@@ -4,6 +4,7 @@
 
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::checkout_panel {
 
@@ -38,6 +39,25 @@ std::optional<decimal::Decimal> StockLimit(bool onDemand, std::string_view avail
   auto limit = decimal::Decimal::Parse(availableStock);
   if (!limit) return std::nullopt;
   return *limit;
+}
+
+std::string ShortTabLabel(std::string_view label) {
+  constexpr std::size_t kMaxBytes = 10;
+  if (label.size() <= kMaxBytes) return std::string(label);
+  return std::string(utf8::CutToBytes(label, kMaxBytes)) + "..";
+}
+
+std::string TabChipName(std::string_view label, std::size_t lineCount, bool pending) {
+  if (pending) return ShortTabLabel(label) + " · Cancel pending approval";
+  return fmt::format("{} ({})", ShortTabLabel(label), lineCount);
+}
+
+std::string DiscountLabel(const std::optional<checkout::AppliedCoupon>& coupon) {
+  return coupon ? "Coupon (" + coupon->Code + ")" : "Discount";
+}
+
+std::string KitchenSendUnderWayText(std::string_view tabLabel) {
+  return fmt::format("{} is still being sent to the kitchen", tabLabel);
 }
 
 std::string KitchenSendMessage(const Result<checkout::StationFanOutResult>& fired) {

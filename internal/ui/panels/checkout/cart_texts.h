@@ -34,6 +34,18 @@ std::string CompactPriceLine(const checkout::CartItem& line);
 // on-demand one or a stock text that is not a number.
 std::optional<decimal::Decimal> StockLimit(bool onDemand, std::string_view availableStock);
 
+// A parked tab's label as its chip shows it: the whole characters that fit
+// in 10 bytes followed by "..", when the label is longer than that.
+std::string ShortTabLabel(std::string_view label);
+// The name on a tab chip: "Tab 3 (2)" with the tab's line count, or
+// "Tab 3 · Cancel pending approval" while a cancellation waits.
+std::string TabChipName(std::string_view label, std::size_t lineCount, bool pending);
+
+// The totals' discount row: "Coupon (SAVE10)" with a coupon, else "Discount".
+std::string DiscountLabel(const std::optional<checkout::AppliedCoupon>& coupon);
+
+// Why a parked tab whose kitchen send has not ended stays as it is.
+std::string KitchenSendUnderWayText(std::string_view tabLabel);
 // What the kitchen send tells the cashier about its outcome.
 std::string KitchenSendMessage(const Result<checkout::StationFanOutResult>& fired);
 

@@ -87,5 +87,29 @@ TEST(CashierNamesTest, TheCashierStamp) {
   }
 }
 
+TEST(CartTextsTest, TabChipNamesCutTheLabelAtWholeCharacters) {
+  struct Case {
+    const char* label;
+    std::size_t lines;
+    bool pending;
+    const char* name;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"Tab 3", 2, false, "Tab 3 (2)"},
+           {"Window table 12", 1, false, "Window tab.. (1)"},
+           {"Table 1234", 3, false, "Table 1234 (3)"},           // exactly 10 bytes
+           {"Jardim Zé", 1, false, "Jardim Zé (1)"},             // 10 bytes, the last two one character
+           {"Jardim Zoé", 1, false, "Jardim Zo.. (1)"},          // "é" takes bytes 10 and 11
+           {"Tab 3", 2, true, "Tab 3 · Cancel pending approval"},
+           {"Window table 12", 1, true, "Window tab.. · Cancel pending approval"}}) {
+    EXPECT_EQ(TabChipName(c.label, c.lines, c.pending), c.name) << c.label;
+  }
+}
+
+TEST(CartTextsTest, TheDiscountRowNamesTheCoupon) {
+  EXPECT_EQ(DiscountLabel(std::nullopt), "Discount");
+  EXPECT_EQ(DiscountLabel(checkout::AppliedCoupon{.Code = "SAVE10"}), "Coupon (SAVE10)");
+}
+
 }  // namespace
 }  // namespace qb::checkout_panel

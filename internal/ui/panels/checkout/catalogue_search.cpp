@@ -167,7 +167,8 @@ void CheckoutPanel::clearProductSearch() {
 
 void CheckoutPanel::handleSearchSubmit() {
   std::string text(TrimSpace(searchField_.Text()));
-  if (text.empty()) return;
+  // A scan while a payment runs looks nothing up: the sale is being paid.
+  if (text.empty() || paymentFlow_->active()) return;
   // A scanner may type the next code before this one's lookup ends: each
   // code starts on an empty field, so that every submit carries its own.
   searchField_.Editor.SetText("");

@@ -1,6 +1,8 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 
+#include "internal/events/topic.h"
 #include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/voids/void_topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/panels/checkout/pane_widths.h"
@@ -20,13 +22,23 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
       cfg_(std::move(cfg)),
       lookups_(*host.tasks),
       refreshIcon_(DecodeRefreshIcon()),
-      imgCache_(imagecache::Cache::New(host.window)) {
+      imgCache_(imagecache::Cache::New(host.window)),
+      paymentFlow_(NewPaymentFlow(module_, window_, logger_)) {
   searchField_.Hint = "Search products or scan barcode…";
   searchField_.Editor.SetSingleLine(true);
   searchField_.OnSubmit = [this] { handleSearchSubmit(); };
+  // A tab's pending cancellation shows on its chip at the next frame.
+  if (const std::shared_ptr<events::Bus>& bus = module_->Bus()) {
+    unsubscribeVoids_ = events::Subscribe(*bus, checkout::kVoidsChanged,
+                                          [&window = window_](const qb::Context&, const events::NoPayload&) {
+                                            window.RequestRedraw();
+                                            return Ok();
+                                          });
+  }
 }
 
 CheckoutPanel::~CheckoutPanel() {
+  if (unsubscribeVoids_) unsubscribeVoids_();
   StopAutoRefresh();
   searchTimer_.StopAndWait();
 }
@@ -50,10 +62,17 @@ void CheckoutPanel::firstFrameWork() {
   }
 }
 
+bool CheckoutPanel::appPaySheetShown() const {
+  const std::optional<AppPaymentSheet> sheet = paymentFlow_->appPay();
+  return sheet && !sheet->hidden;
+}
+
 toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
   firstFrameWork();
-  handleEvents(ctx);
-  handleShortcuts(ctx);
+  if (!appPaySheetShown()) {
+    handleEvents(ctx);
+    handleShortcuts(ctx);
+  }
   // The screen column; the main row takes the height the strips above it leave.
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx, {toolkit::Flexed(1, [&](toolkit::Context& c) { return layoutMainRow(c, theme); })});
@@ -70,10 +89,19 @@ toolkit::Dimensions CheckoutPanel::layoutMainRow(toolkit::Context& ctx, const to
       return content(c);
     };
   };
+  // While a payment runs, the sale being paid and the wizard.
+  const bool paying = paymentFlow_->active();
+  const bool sheetShown = appPaySheetShown();
   auto catalogue = [&](toolkit::Context& c) {
-    return toolkit::Inset{.right = 12}.Layout(c, [&](toolkit::Context& p) { return layoutLeftPanel(p, theme); });
+    return toolkit::Inset{.right = 12}.Layout(c, [&](toolkit::Context& p) {
+      return paying || sheetShown ? layoutOrderSummary(p, theme) : layoutLeftPanel(p, theme);
+    });
   };
-  auto cart = [&](toolkit::Context& c) { return layoutCartPanel(c, theme); };
+  auto cart = [&](toolkit::Context& c) {
+    if (paying) return paymentFlow_->LayoutInline(c, theme);
+    if (sheetShown) return paymentFlow_->layoutPendingCheckout(c, theme);
+    return layoutCartPanel(c, theme);
+  };
   auto cataloguePane = pane(width - cartWidth, catalogue);
   auto cartPane = pane(cartWidth, cart);
   return toolkit::Flex{}.Layout(ctx, {toolkit::Rigid(cataloguePane), toolkit::Rigid(cartPane)});

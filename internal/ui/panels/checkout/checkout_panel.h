@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/panels/checkout/catalogue_feed.h"
 #include "internal/ui/panels/checkout/clickable_pool.h"
+#include "internal/ui/panels/checkout/payment_flow.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
@@ -30,6 +32,8 @@
 #include "internal/ui/toolkit/window_host.h"
 
 namespace qb::checkout {
+class Cart;
+struct DraftTab;
 class Module;
 }
 namespace qb::config {
@@ -53,7 +57,8 @@ struct RegisterHost {
 };
 
 // The register screen, "checkout": the catalogue pane (categories, search,
-// barcode entry, product cards) on the left, the cart pane on the right.
+// barcode entry, product cards) on the left, the cart pane on the right; while
+// a payment runs, the order summary and the payment wizard in their place.
 // One object for the life of the window. Its frame thread is the window's;
 // blocking work (catalogue reads, barcode lookups, syncs) runs on the
 // window's tasks and reaches the frames through the window's frame queue.
@@ -61,7 +66,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
  public:
   CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger,
                 std::shared_ptr<const config::Provider> cfg);
-  // Stops the timers, waiting for one that is running.
+  // Stops the timers, waiting for one that is running, and the void
+  // engine's redraws.
   ~CheckoutPanel() override;
   CheckoutPanel(const CheckoutPanel&) = delete;
   CheckoutPanel& operator=(const CheckoutPanel&) = delete;
@@ -93,6 +99,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
 
   // Frame work (checkout_panel.cpp).
   void firstFrameWork();
+  // Whether an app-payment sheet shows: it holds the till while it does.
+  bool appPaySheetShown() const;
   toolkit::Dimensions layoutMainRow(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutCartPanel(toolkit::Context& ctx, const toolkit::Theme& theme);
 
@@ -107,6 +115,10 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // The cart lines' steps, deletes and quantity taps; the first step or
   // delete that acts ends them.
   void handleCartLineEvents(toolkit::Context& ctx);
+  // Pay, Clear and Park.
+  void handleCartActionEvents(const toolkit::Context& ctx);
+  // The tab chips and their close buttons; nothing acts while paying.
+  void handleTabEvents(const toolkit::Context& ctx, bool paying);
 
   // Cart editing (cart_actions.cpp).
   void addOrConfigure(const checkout::SearchResult& product);
@@ -118,6 +130,11 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   void openQtyEditor(const toolkit::Context& ctx, int index, const checkout::CartItem& line);
   void deleteCartLine(const checkout::CartItem& line, std::size_t lineCount);
   void requestCartReset();
+  // The wizard, over the cart as it stands once an open quantity edit ends.
+  void startPayment();
+  void parkCart();
+  // The tab into the cart, unless its cancellation or kitchen send is under way.
+  void switchToTab(const checkout::DraftTab& tab);
   bool tabCancelPending(std::string_view tabID) const;
   void stampCashier();
   std::string currentCashierName() const;
@@ -127,6 +144,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   void syncCartButtons();
   // Frames that let armed states and the action flash fall back unprompted.
   void scheduleDeadlineRedraws(toolkit::Context& ctx) const;
+  // The selected store's currency; empty without one.
+  std::string storeCurrency() const;
 
   // The kitchen send (kitchen_send.cpp).
   void sendCartToKitchen();
@@ -194,6 +213,36 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutCartQtyButton(toolkit::Context& ctx, const toolkit::Theme& theme,
                                           toolkit::Clickable* button, std::string_view label, bool disabled);
 
+  // Service type (service_type.cpp): the picker sets the cart's service
+  // type from its own clicks while it is drawn.
+  // The setting that shows the picker and the kitchen button.
+  bool serviceTypeEnabled() const;
+  toolkit::Dimensions layoutServiceTypePicker(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                              checkout::Cart& cart);
+  toolkit::Dimensions layoutServiceTypeSegment(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                               toolkit::Clickable& button, std::string_view label, bool active,
+                                               bool roundLeft, bool roundRight);
+
+  // Totals and the order summary (order_totals.cpp).
+  // The cart's currency, else the selected store's.
+  std::string displayCurrency(const checkout::Cart& cart) const;
+  toolkit::Dimensions layoutTotals(toolkit::Context& ctx, const toolkit::Theme& theme, const checkout::Cart& cart);
+  toolkit::Dimensions totalRow(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view label,
+                               std::string_view value, bool emphasised);
+  toolkit::Dimensions layoutOrderSummary(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutSummaryCustomer(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                            const checkout::Cart& cart);
+
+  // The parked tabs (tab_bar.cpp).
+  toolkit::Dimensions layoutDraftTabBar(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutTabChip(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Clickable& chip,
+                                    toolkit::Clickable& close, const checkout::DraftTab& tab);
+
+  // The action block and the flash (cart_action_block.cpp).
+  toolkit::Dimensions layoutCartActions(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                        const checkout::Cart& cart);
+  toolkit::Dimensions layoutActionFlash(toolkit::Context& ctx, const toolkit::Theme& theme);
+
   const std::shared_ptr<checkout::Module> module_;
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
@@ -237,6 +286,18 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   std::vector<std::unique_ptr<toolkit::Editor>> cartQtyEditors_;
   int editingQtyIdx_ = -1;
   toolkit::List cartList_;
+  toolkit::List summaryList_;
+  toolkit::Clickable serviceDineInBtn_;
+  toolkit::Clickable serviceTakeawayBtn_;
+  toolkit::Clickable payBtn_;
+  toolkit::Clickable clearBtn_;
+  toolkit::Clickable saveBtn_;
+  toolkit::Clickable kitchenBtn_;
+  // A chip and a close button per parked tab, by tab id, for as long as the
+  // tab shows (layoutDraftTabBar).
+  std::map<std::string, toolkit::Clickable, std::less<>> tabBtns_;
+  std::map<std::string, toolkit::Clickable, std::less<>> tabCloseBtns_;
+  toolkit::List tabBarList_;
   // Adds that came while an options lookup ran, oldest first.
   std::deque<checkout::SearchResult> waitingAdds_;
   bool resetArmed_ = false;
@@ -249,6 +310,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   std::set<std::string> kitchenSendsUnderWay_;
   std::function<void()> onSwitchUser_;
   std::function<void()> onReprintLast_;
+  std::unique_ptr<PaymentFlow> paymentFlow_;
+  // Ends the redraws the void engine's changes ask for; none without a bus.
+  std::function<void()> unsubscribeVoids_;
 
   std::mutex refreshMu_;
   clock::Timer refreshTimer_;     // guarded by refreshMu_

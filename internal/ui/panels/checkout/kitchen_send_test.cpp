@@ -94,5 +94,23 @@ TEST_F(KitchenSendSpoolerTest, NothingToPrintLeavesTheTabUnsentAndLinesAddedMean
   EXPECT_TRUE(printer_->Prints().empty()) << "no ticket printed";
 }
 
+TEST_F(KitchenSendSpoolerTest, ATabWhoseSendIsUnderWayIsNeitherSwitchedToNorClosed) {
+  Open({.idle = true});
+  SendTwice();
+  const std::string tabID = Tabs().at(0).ID;
+  Frame();
+  for (auto* button : {&Probe::TabChip, &Probe::TabClose}) {
+    ClickArea(button(*panel_, tabID));
+    Frame();
+    EXPECT_EQ(Probe::ActionFlash(*panel_), "Tab 1 is still being sent to the kitchen");
+    EXPECT_TRUE(Cart().IsEmpty());
+    EXPECT_EQ(Tabs().size(), 1u);
+  }
+  Settle();
+  ClickArea(Probe::TabChip(*panel_, tabID));
+  Frame();
+  EXPECT_THAT(Names(Cart().Items()), ElementsAre("Suya", "Pepper soup")) << "once the send has ended";
+}
+
 }  // namespace
 }  // namespace qb::checkout_panel

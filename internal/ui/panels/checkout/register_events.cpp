@@ -1,8 +1,11 @@
 // The register's input of a frame: staged results, the catalogue's clicks,
-// the search field's edits and the keyboard shortcuts.
+// the search field's edits, the cart's actions, the tab chips, the cart
+// lines and the keyboard shortcuts.
 #include "internal/base/text.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
+#include "internal/ui/panels/checkout/cart_texts.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 
 namespace qb::checkout_panel {
@@ -36,18 +39,53 @@ void CheckoutPanel::handleEvents(toolkit::Context& ctx) {
     doSearchGeneration(searchField_.Text(), feed_->nextGeneration());
     window_.RequestRedraw();
   }
+  handleCartActionEvents(ctx);
+  // From here on, what acts depends on whether a payment runs now.
+  const bool paying = paymentFlow_->active();
+  if (kitchenBtn_.Clicked(ctx) && !paying && !module_->Cart()->IsEmpty()) sendCartToKitchen();
+  handleTabEvents(ctx, paying);
   for (int i = 0; i < static_cast<int>(results_.size()); ++i) {
     toolkit::Clickable* button = resultBtns_.At(i);
     // Every tap on a card is one more of the product.
-    while (button != nullptr && button->Clicked(ctx)) {
+    while (button != nullptr && button->Clicked(ctx) && !paying) {
       addOrConfigure(results_[static_cast<std::size_t>(i)]);
       window_.RequestRedraw();
     }
   }
-  handleCartLineEvents(ctx);
+  // The sale under payment keeps the total the wizard read.
+  if (!paying) handleCartLineEvents(ctx);
+}
+
+void CheckoutPanel::handleCartActionEvents(const toolkit::Context& ctx) {
+  if (payBtn_.Clicked(ctx)) startPayment();
+  if (clearBtn_.Clicked(ctx)) {
+    requestCartReset();
+    window_.RequestRedraw();
+  }
+  if (saveBtn_.Clicked(ctx)) parkCart();
+}
+
+void CheckoutPanel::handleTabEvents(const toolkit::Context& ctx, bool paying) {
+  // Clicks on a tab that went meanwhile are dropped with it.
+  for (const checkout::DraftTab& tab : module_->DraftTabs()->Tabs()) {
+    auto chip = tabBtns_.find(tab.ID);
+    if (chip != tabBtns_.end() && chip->second.Clicked(ctx) && !paying) {
+      // The tabs change with the switch: one chip a frame acts.
+      switchToTab(tab);
+      return;
+    }
+    auto close = tabCloseBtns_.find(tab.ID);
+    if (close != tabCloseBtns_.end() && close->second.Clicked(ctx) && !paying &&
+        kitchenSendsUnderWay_.contains(tab.ID)) {
+      setActionFlash(KitchenSendUnderWayText(tab.Label));
+    }
+  }
 }
 
 void CheckoutPanel::handleQueuedAdds() {
+  // Products found while a payment runs wait for its end: they belong to the
+  // sale rung up next, not to the one being paid.
+  if (paymentFlow_->active()) return;
   std::vector<checkout::SearchResult> scans = feed_->takeScans();
   if (!scans.empty()) {
     waitingAdds_.insert(waitingAdds_.end(), std::make_move_iterator(scans.begin()),
@@ -90,25 +128,39 @@ void CheckoutPanel::handleShortcuts(const toolkit::Context& ctx) {
     switch (key.key) {
       case toolkit::Key::kF1:
         requestCartReset();
+        if (paymentFlow_->active()) paymentFlow_->Cancel();
         window_.RequestRedraw();
         break;
+      case toolkit::Key::kF2:
+        if (!paymentFlow_->active()) startPayment();
+        break;
       case toolkit::Key::kF3:
+        if (paymentFlow_->active()) break;
         focusSearchField_ = true;
         window_.RequestRedraw();
         break;
       case toolkit::Key::kCharacter:
-        if (key.character != U'/') break;
+        if (key.character != U'/' || paymentFlow_->active()) break;
         focusSearchField_ = true;
         window_.RequestRedraw();
         break;
+      case toolkit::Key::kF4:
+        if (!paymentFlow_->active()) parkCart();
+        break;
       case toolkit::Key::kF5:
+        if (paymentFlow_->active()) paymentFlow_->Cancel();
         if (onSwitchUser_) onSwitchUser_();
         break;
       case toolkit::Key::kF8:
         if (onReprintLast_) onReprintLast_();
         break;
       case toolkit::Key::kEscape:
-        if (!TrimSpace(searchField_.Text()).empty()) clearProductSearch();
+        if (paymentFlow_->active()) {
+          paymentFlow_->Cancel();
+          window_.RequestRedraw();
+        } else if (!TrimSpace(searchField_.Text()).empty()) {
+          clearProductSearch();
+        }
         break;
       case toolkit::Key::kUp:
         if (searchField_.Editor.Focused(ctx)) moveHighlight(-1);

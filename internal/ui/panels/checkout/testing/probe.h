@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,10 +43,35 @@ struct CheckoutPanelProbe {
   static bool KitchenSendUnderWay(CheckoutPanel& p, const std::string& tabID) {
     return p.kitchenSendsUnderWay_.contains(tabID);
   }
+  // The cart pane's buttons.
+  static toolkit::Clickable& PayButton(CheckoutPanel& p) { return p.payBtn_; }
+  static toolkit::Clickable& ClearButton(CheckoutPanel& p) { return p.clearBtn_; }
+  static toolkit::Clickable& ParkButton(CheckoutPanel& p) { return p.saveBtn_; }
+  static toolkit::Clickable& KitchenButton(CheckoutPanel& p) { return p.kitchenBtn_; }
+  static toolkit::Clickable& DineInButton(CheckoutPanel& p) { return p.serviceDineInBtn_; }
+  static toolkit::Clickable& TakeawayButton(CheckoutPanel& p) { return p.serviceTakeawayBtn_; }
+  // A parked tab's chip and close button; none while the bar has not drawn them.
+  static toolkit::Clickable* TabChip(CheckoutPanel& p, std::string_view tabID) { return find(p.tabBtns_, tabID); }
+  static toolkit::Clickable* TabClose(CheckoutPanel& p, std::string_view tabID) {
+    return find(p.tabCloseBtns_, tabID);
+  }
+  // How many tabs have chip and close clickables.
+  static std::pair<std::size_t, std::size_t> TabClickables(CheckoutPanel& p) {
+    return {p.tabBtns_.size(), p.tabCloseBtns_.size()};
+  }
+  // The pools of the cart's per-line controls, by their size.
+  static std::size_t LinePools(CheckoutPanel& p) { return p.cartIncBtns_.Size(); }
+  // The wizard in place of the one the screen built.
+  static void UsePaymentFlow(CheckoutPanel& p, std::unique_ptr<PaymentFlow> flow) { p.paymentFlow_ = std::move(flow); }
+  static void SetActionFlash(CheckoutPanel& p, std::string text) { p.setActionFlash(std::move(text)); }
+  // The action flash as stored, whether or not its time is up.
+  static const std::string& ActionFlashSlot(CheckoutPanel& p) { return p.actionFlash_; }
   // The action flash while it shows; empty once its time is up.
   static std::string ActionFlash(CheckoutPanel& p) {
     return p.clock_.SteadyNow() < p.actionFlashUntil_ ? p.actionFlash_ : std::string();
   }
+  // The first tap of Clear.
+  static void ArmClear(CheckoutPanel& p) { p.requestCartReset(); }
   // Whether a tap of Clear now would clear the cart.
   static bool ClearArmed(CheckoutPanel& p) { return p.resetArmed_ && p.clock_.SteadyNow() < p.resetUntil_; }
   // The first frame's work counts as done: nothing is fetched or synced.
@@ -57,6 +84,12 @@ struct CheckoutPanelProbe {
     p.feed_->stageCategories(std::move(categories));
     p.feed_->stageResults(std::move(results), "");
     p.drainStaged();
+  }
+
+ private:
+  static toolkit::Clickable* find(std::map<std::string, toolkit::Clickable, std::less<>>& map, std::string_view id) {
+    auto at = map.find(id);
+    return at == map.end() ? nullptr : &at->second;
   }
 };
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/config/provider.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/testing/module_fixture.h"
@@ -34,6 +35,8 @@ struct RegisterWindow {
   toolkit::Point sizeDp{1280, 800};
   float density = 1;
   bool idle = false;
+  // The configuration the screen reads; none by default.
+  std::shared_ptr<const config::Provider> cfg;
 };
 
 class RegisterTest : public checkout::testing::ModuleTest {
@@ -80,7 +83,7 @@ class RegisterTest : public checkout::testing::ModuleTest {
   void Open(RegisterWindow window = {}) {
     driver_ = toolkit::testing::Headless::New({.sizeDp = window.sizeDp, .density = window.density});
     panel_ = NewCheckoutPanel(module_, {.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()},
-                              log_.Logger(), nullptr);
+                              log_.Logger(), window.cfg);
     if (window.idle) Probe::SkipFirstFrameWork(*panel_);
     Settle();
   }
@@ -97,6 +100,12 @@ class RegisterTest : public checkout::testing::ModuleTest {
       for (clock::Task& task : work) task();
     }
     FAIL() << "the register never settled";
+  }
+  // Frames until none is due now: what is left are timed ones.
+  void Rest() {
+    for (int i = 0; i < 10 && driver_->NextFrame() && *driver_->NextFrame() <= driver_->Steady().SteadyNow(); ++i) {
+      Frame();
+    }
   }
   // The debounce's pause, then what the search started.
   void Pause() {
@@ -131,6 +140,29 @@ class RegisterTest : public checkout::testing::ModuleTest {
     return std::any_of(items.begin(), items.end(), [&](const toolkit::DrawnItem& item) {
       return item.kind == toolkit::DrawnItem::Kind::kText && item.text == text;
     });
+  }
+  // The last text drawn so; none when it was not drawn.
+  const toolkit::DrawnItem* DrawnText(std::string_view text) const {
+    const toolkit::DrawnItem* found = nullptr;
+    for (const toolkit::DrawnItem& item : driver_->Record().items) {
+      if (item.kind == toolkit::DrawnItem::Kind::kText && item.text == text) found = &item;
+    }
+    return found;
+  }
+  // The text at the right end of the row that starts with `label`.
+  std::string RowValue(std::string_view label) const {
+    const toolkit::DrawnItem* start = DrawnText(label);
+    if (start == nullptr) return "";
+    const int middle = (start->rect.y0 + start->rect.y1) / 2;
+    const toolkit::DrawnItem* value = nullptr;
+    for (const toolkit::DrawnItem& item : driver_->Record().items) {
+      if (item.kind != toolkit::DrawnItem::Kind::kText || item.rect.y0 > middle || item.rect.y1 < middle ||
+          item.rect.x0 <= start->rect.x1) {
+        continue;
+      }
+      if (value == nullptr || item.rect.x0 > value->rect.x0) value = &item;
+    }
+    return value == nullptr ? "" : value->text;
   }
   // The names on the product cards, in order.
   std::vector<std::string> Cards() {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "internal/logging/logger.h"
+#include "internal/ui/toolkit/context.h"
+#include "internal/ui/toolkit/theme.h"
+#include "internal/ui/toolkit/window_host.h"
+
+namespace qb::checkout {
+class Module;
+}
+
+namespace qb::checkout_panel {
+
+// The app-payment sheet of a scan checkout, as the register sees it.
+struct AppPaymentSheet {
+  // A sheet that is not hidden holds the till: the register takes no input
+  // and shows the pending scan checkout in its cart pane.
+  bool hidden = false;
+};
+
+// The payment wizard the register owns and shows in its cart pane while it
+// is active. UI thread only.
+class PaymentFlow {
+ public:
+  virtual ~PaymentFlow() = default;
+
+  // Opens the wizard at its first step, the cart's customer chosen; it is
+  // active from then on.
+  virtual void Start() = 0;
+  // Closes the wizard (through the app-payment sheet's own cancel while one
+  // is open); not active afterwards.
+  virtual void Cancel() = 0;
+  // The wizard in the cart pane, while active.
+  virtual toolkit::Dimensions LayoutInline(toolkit::Context& ctx, const toolkit::Theme& theme) = 0;
+  // The card of the saved scan checkout, in the cart pane.
+  virtual toolkit::Dimensions layoutPendingCheckout(toolkit::Context& ctx, const toolkit::Theme& theme) = 0;
+  // Whether the wizard is shown.
+  virtual bool active() const = 0;
+  // The app-payment sheet; none without one.
+  virtual std::optional<AppPaymentSheet> appPay() const = 0;
+};
+
+// The register's payment wizard over the checkout module.
+std::unique_ptr<PaymentFlow> NewPaymentFlow(std::shared_ptr<checkout::Module> module, toolkit::WindowHost& window,
+                                            logging::Logger logger);
+
+}  // namespace qb::checkout_panel
