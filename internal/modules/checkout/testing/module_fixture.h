@@ -72,7 +72,9 @@ class ModuleTest : public connect::testing::ClientTest {
                        auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
   }
 
-  std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "module-keys");
+  // The keys of the fixture's own credentials store, so that `Pair` pairs the
+  // module's cloud link too.
+  std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "keys");
   std::shared_ptr<events::InMemoryBus> bus_ = std::make_shared<events::InMemoryBus>(2, 64, logging::Discard());
   std::shared_ptr<auth::AuthState> staff_ = auth::NewAuthState();
   std::shared_ptr<connect::Module> connect_;

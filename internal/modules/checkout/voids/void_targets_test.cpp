@@ -11,6 +11,7 @@
 #include "internal/modules/checkout/voids/void_slip.h"
 #include "internal/modules/checkout/voids/void_station_sent.h"
 #include "internal/modules/offline_orders/repo.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/modules/checkout/testing/void_fixture.h"
 
 namespace qb::checkout {
@@ -245,6 +246,30 @@ TEST_F(VoidTargetStoreTest, StationSentFromTheLedgerThenTheReceiptJobs) {
   ASSERT_TRUE(db_->Exec(ctx_, "DROP TABLE print_activity"));
   EXPECT_TRUE(LocalStationSent(ctx_, db_.get(), VoidTarget{.OrderID = "o-3"}));
   EXPECT_FALSE(LocalStationSent(ctx_, db_.get(), VoidTarget{}));
+}
+
+// Captures share a shown reference and tabs a label: each sale sees only the
+// station rows expected under its own sale key, and a backend order's rows,
+// which carry none, are found by its number.
+TEST_F(VoidTargetStoreTest, StationSentFromTheLedgerTellsSalesSharingANumberApart) {
+  print::testing::LedgerUnderTest ledger(*db_, nullptr, [] { return print::Attribution{.StoreID = "s"}; }, clock_);
+  ASSERT_TRUE(ledger.ExpectStation(ctx_, "OFFLINE-AB12", "bar", "client:key-1"));
+  ASSERT_TRUE(ledger.ExpectStation(ctx_, "Open Tab", "grill", "client:tab-1"));
+  ASSERT_TRUE(ledger.ExpectStation(ctx_, "1001", "bar"));
+  struct Case {
+    std::string name;
+    VoidTarget target;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"the capture sent", {.OrderNumber = "OFFLINE-AB12", .OfflineKey = "key-1", .StationRef = "client:key-1"}, true},
+      {"another capture", {.OrderNumber = "OFFLINE-AB12", .OfflineKey = "key-2", .StationRef = "client:key-2"}, false},
+      {"the tab sent", {.OrderNumber = "Open Tab", .StationRef = "client:tab-1"}, true},
+      {"another tab", {.OrderNumber = "Open Tab", .StationRef = "client:tab-2"}, false},
+      {"a backend order", {.OrderID = "o-1", .OrderNumber = "1001"}, true},
+      {"a synced capture", {.OrderID = "o-1", .OrderNumber = "1001", .StationRef = "client:key-3"}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LocalStationSent(ctx_, db_.get(), c.target), c.sent) << c.name;
 }
 
 TEST_F(VoidTargetStoreTest, ProductNamesInOneQuery) {

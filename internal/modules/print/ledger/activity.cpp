@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "internal/digest/sha256.h"
 #include "internal/modules/print/ledger/activity_job.h"
 #include "internal/modules/print/ledger/ledger_status.h"
+#include "internal/modules/print/ledger/station_expectation.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/store/errors.h"
@@ -196,21 +196,12 @@ std::optional<std::string> Activity::StatusOf(const Context& ctx, std::string_vi
 Status Activity::ExpectStation(const Context& ctx, std::string_view order_id, std::string_view station_id,
                                std::string_view sale_key) {
   const Attribution attribution = Capture(ledger::kSourceLocal, "", Attribution{});
-  std::string key = attribution.StoreID;
-  key += '\0';
-  key += order_id;
-  key += '\0';
-  key += station_id;
-  // Without a sale key the row keeps the ID that earlier versions gave it.
-  if (!sale_key.empty()) {
-    key += '\0';
-    key += sale_key;
-  }
   const std::string stamp = now();
   auto inserted = db_.Exec(ctx,
                            "INSERT OR IGNORE INTO print_activity (job_id, queue, attribution, kind, order_id, "
                            "station_id, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           "expect-" + digest::HexLower(digest::Sha256(key)), ledger::kQueueExpectation, ToJSON(attribution),
+                           ledger::StationExpectationID(attribution.StoreID, order_id, station_id, sale_key),
+                           ledger::kQueueExpectation, ToJSON(attribution),
                            ledger::kKindStationExpectation, order_id, station_id, ledger::kExpected, stamp, stamp);
   if (!inserted) return Fail(inserted.error());
   return Ok();

@@ -308,6 +308,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   clock::SteadyTime actionFlashUntil_{};
   // Parked tabs whose kitchen send has not ended, by id.
   std::set<std::string> kitchenSendsUnderWay_;
+  // Over the engine's own per-call limits; past it a kitchen send counts as failed.
+  clock::Duration kitchenSendLimit_ = std::chrono::seconds(30);
   std::function<void()> onSwitchUser_;
   std::function<void()> onReprintLast_;
   std::unique_ptr<PaymentFlow> paymentFlow_;

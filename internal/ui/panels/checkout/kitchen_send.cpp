@@ -12,11 +12,6 @@
 namespace qb::checkout_panel {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Over the engine's own per-call limits; past it the send counts as failed.
-constexpr clock::Duration kKitchenSendTimeout = 30s;
-
 // Whether any ticket may be at a station: a failure may have printed some.
 bool mayHaveReachedAStation(const Result<checkout::StationFanOutResult>& fired) {
   return !fired || fired->Submitted > 0 || fired->Relayed > 0 || fired->FailedOver > 0;
@@ -43,11 +38,14 @@ void CheckoutPanel::sendCartToKitchen() {
   }
   kitchenSendsUnderWay_.insert(tabID);
   auto send = [receipt, cart, tabs, tapped = std::move(tapped), reference, tabName, tabID, self = Self(self_),
-               &window = window_] {
+               limit = kitchenSendLimit_, &window = window_] {
     checkout::Cart sent;
     sent.Restore(tapped);
-    auto [ctx, cancel] = qb::WithTimeout(qb::Context::Background(), kKitchenSendTimeout);
+    auto [ctx, cancel] = qb::WithTimeout(qb::Context::Background(), limit);
     Result<checkout::StationFanOutResult> fired = receipt->FireStationTickets(ctx, tabName, sent);
+    // Past the limit the send has failed, whatever the engine made of the
+    // calls it cut short.
+    if (std::optional<Error> expired = ctx.Err(); expired && fired) fired = Fail(*expired);
     cancel();
     if (mayHaveReachedAStation(fired)) tabs->MarkStationFired(*cart, reference);
     onFrame(window, self, [message = KitchenSendMessage(fired), tabID](CheckoutPanel& panel) {

@@ -1,18 +1,29 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
+#include "internal/modules/connect/store_config/station_sync.h"
+#include "internal/modules/print/drivers/cups_driver.h"
+#include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/printer_repo.h"
+#include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/testing/ledger.h"
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
 
 namespace qb::checkout_panel {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using testing::Json;
 using testing::Probe;
 
 checkout::SearchResult KitchenDish(std::string id, std::string name) {
@@ -54,15 +65,18 @@ TEST_F(KitchenSendTest, WithoutAReceiptServiceTheTabIsParkedUnsent) {
   EXPECT_EQ(Probe::ActionFlash(*panel_), "Tab parked (printing unavailable)");
 }
 
-// A module with the window's spooler over a driver that only records; the
-// store's products are routed to no station.
+// A module with the window's spooler, by default over a driver that only
+// records; the store's products are routed to no station.
 class KitchenSendSpoolerTest : public KitchenSendTest {
  protected:
+  virtual std::shared_ptr<print::PrinterDriver> Driver() { return printer_; }
+  virtual std::shared_ptr<const print::Renderer> Renderer() { return nullptr; }
   void BeforeStart(checkout::Module& module) override {
     jobs_ = std::make_unique<print::ReceiptJobRepo>(*db_, *clock_);
     printers_ = std::make_unique<print::PrinterRepo>(*db_, *clock_);
-    spooler_ = std::make_unique<print::ReceiptSpooler>(*jobs_, *printers_, printer_, nullptr, *bus_, logging::Discard(),
-                                                       print::SpoolerConfig{}, print::DefaultReceiptConfig(), *clock_);
+    spooler_ = std::make_unique<print::ReceiptSpooler>(*jobs_, *printers_, Driver(), Renderer(), *bus_,
+                                                       logging::Discard(), print::SpoolerConfig{},
+                                                       print::DefaultReceiptConfig(), *clock_);
     module.SetReceiptSpooler(spooler_.get());
   }
   void TearDown() override {
@@ -110,6 +124,147 @@ TEST_F(KitchenSendSpoolerTest, ATabWhoseSendIsUnderWayIsNeitherSwitchedToNorClos
   ClickArea(Probe::TabChip(*panel_, tabID));
   Frame();
   EXPECT_THAT(Names(Cart().Items()), ElementsAre("Suya", "Pepper soup")) << "once the send has ended";
+}
+
+// A station of the store configuration: on this till's own printer, or on
+// the back till's; this till is "till-me".
+std::string Station(std::string_view id, bool here) {
+  if (here) {
+    return fmt::format(R"({{"id":"{}","name":"{}","printers":[{{"printer_id":"srv-here","role":"ticket"}}]}})", id,
+                       id);
+  }
+  return fmt::format(R"({{"id":"{}","name":"{}","host_device_id":"till-back","host_device_name":"Back till",)"
+                     R"("printers":[{{"printer_id":"p-back","role":"ticket"}}]}})",
+                     id, id);
+}
+
+constexpr const char* kRelayPath = "/v1/api/brenk/print-jobs/relay/";
+
+fakes::Reply RelayedToTheBackTill(std::chrono::milliseconds delay = {}) {
+  fakes::Reply reply = Json(201, R"({"route":"remote","target_device":{"id":"till-back","name":"Back till"},)"
+                                 R"("job":{"id":"job-1","status":"queued"}})");
+  reply.delay = delay;
+  return reply;
+}
+
+// The real print path: station routing from the store configuration the
+// backend serves, this till's station tickets printed through the spooler
+// to a raw queue of the scheduler, the others relayed through the backend.
+class KitchenSendCUPSTest : public KitchenSendSpoolerTest {
+ protected:
+  std::shared_ptr<print::PrinterDriver> Driver() override { return print::NewCUPSDriver(logging::Discard(), *clock_); }
+  std::shared_ptr<const print::Renderer> Renderer() override {
+    auto renderer = print::NewRenderer();
+    EXPECT_TRUE(renderer) << renderer.error().Message();
+    return renderer.value_or(nullptr);
+  }
+  void SetUp() override {
+    if (!scheduler_.Use()) return;
+    static std::atomic<int> next{0};
+    const std::string queue = fmt::format("qbk-{}-{}", ::getpid(), next++);
+    ASSERT_TRUE(print::testing::AddRawQueue(queue));
+    queue_ = queue;
+    KitchenSendSpoolerTest::SetUp();
+    // Suya is made at the grill, pepper soup at the bar.
+    ServeCatalogue(R"([{"id":"d1","name":"Suya","price":"1500","station_id":"grill"},
+                       {"id":"d2","name":"Pepper soup","price":"1500","station_id":"bar"}])");
+    ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO printers (id, server_id, name, address, printer_type) "
+                                "VALUES ('kitchen', 'srv-here', 'Kitchen printer', ?, 'receipt')",
+                          queue_));
+    ASSERT_TRUE(spooler_->Start(ctx_));
+  }
+  void BeforeStart(checkout::Module& module) override {
+    KitchenSendSpoolerTest::BeforeStart(module);
+    Pair();  // the store configuration and the relays are the paired till's
+  }
+  void TearDown() override {
+    if (queue_.empty()) return;
+    KitchenSendSpoolerTest::TearDown();
+    print::testing::RemoveQueue(queue_);
+  }
+  // The store's stations, as the backend's configuration gives them.
+  void Configure(bool grillHere, bool barHere) {
+    server_->Script("GET", "/v1/api/brenk/config/",
+                    {Json(200, R"({"store_id":42,"device":{"id":"till-me","name":"Front"},)"
+                               R"("station_printing":{"mode":"distributed"},"stations":[)" +
+                                   Station("grill", grillHere) + "," + Station("bar", barHere) + "]}")});
+    const Status synced = connect_->StationSync()->Sync(ctx_);
+    ASSERT_TRUE(synced) << synced.error().Message();
+  }
+  // The jobs the spooler queued, and those the scheduler got.
+  std::int64_t SpooledJobs() {
+    std::int64_t count = -1;
+    EXPECT_TRUE(db_->QueryRow(ctx_, "SELECT COUNT(*) FROM receipt_jobs").Scan(count));
+    return count;
+  }
+  std::size_t JobsAtTheQueue() { return print::testing::QueueJobSizes(queue_, "all").size(); }
+
+  print::testing::CUPSScheduler scheduler_;
+  std::string queue_;
+};
+
+// Each outcome of a send over the real print path. The hurried cashier taps
+// twice, then rings up the next sale's chapman while the send runs.
+TEST_F(KitchenSendCUPSTest, TheParkedTabIsMarkedSentWhenATicketMayHaveReachedAStation) {
+  struct Case {
+    std::string name;
+    bool grillHere, barHere;
+    std::vector<fakes::Reply> relays;
+    clock::Duration limit;
+    std::string flash;
+    std::size_t ticketsHere, relayed;
+  };
+  const std::vector<Case> cases = {
+      {"tickets submitted", true, true, {}, 30s, "Sent 2 station ticket(s) to kitchen — tab parked", 2, 0},
+      {"relayed only", false, false, {RelayedToTheBackTill(), RelayedToTheBackTill()}, 30s, "Tab parked", 0, 2},
+      // The backend holds the bar's relay past the send's limit, after the
+      // grill's ticket went out here.
+      {"engine error", true, false, {RelayedToTheBackTill(5s)}, 2s,
+       "Kitchen send failed: context deadline exceeded", 1, 1},
+  };
+  Open({.idle = true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure(c.grillHere, c.barHere);
+    server_->Script("POST", kRelayPath, c.relays);
+    const std::size_t relaysBefore = RequestsTo(kRelayPath).size();
+    const std::int64_t jobsBefore = SpooledJobs();
+    const std::size_t atTheQueueBefore = JobsAtTheQueue();
+    Probe::SetKitchenSendLimit(*panel_, c.limit);
+
+    const std::string reference = SendTwice();
+    Cart().AddItem(KitchenDish("d3", "Chapman"));
+    Settle();
+
+    ASSERT_EQ(Tabs().size(), 1u) << "one tap, one tab";
+    const checkout::DraftTab tab = Tabs()[0];
+    EXPECT_TRUE(tab.Snapshot.StationFired);
+    EXPECT_EQ(tab.Snapshot.StationReference, reference);
+    EXPECT_THAT(Names(tab.Snapshot.Items), ElementsAre("Suya", "Pepper soup"));
+    EXPECT_THAT(Names(Cart().Items()), ElementsAre("Chapman")) << "the next sale";
+    EXPECT_FALSE(Cart().StationFired());
+    EXPECT_EQ(Probe::ActionFlash(*panel_), c.flash);
+    EXPECT_EQ(RequestsTo(kRelayPath).size() - relaysBefore, c.relayed);
+    EXPECT_EQ(SpooledJobs() - jobsBefore, static_cast<std::int64_t>(c.ticketsHere)) << "one set of tickets";
+    EXPECT_TRUE(testsupport::Eventually([&] { return JobsAtTheQueue() - atTheQueueBefore == c.ticketsHere; }, 30s))
+        << JobsAtTheQueue() - atTheQueueBefore << " job(s) at the scheduler";
+
+    module_->DraftTabs()->Remove(tab.ID);
+    Cart().Clear();
+  }
+}
+
+// The send marks the sale where it is when it ends: back in the cart.
+TEST_F(KitchenSendCUPSTest, ATabTakenBackWhileItsSendRunsIsMarkedInTheCart) {
+  Configure(true, true);
+  Open({.idle = true});
+  SendTwice();
+  ASSERT_TRUE(module_->DraftTabs()->SwitchTo(Cart(), Tabs().at(0).ID));
+  Settle();
+  EXPECT_TRUE(Tabs().empty());
+  EXPECT_TRUE(Cart().StationFired());
+  EXPECT_THAT(Names(Cart().Items()), ElementsAre("Suya", "Pepper soup"));
+  EXPECT_EQ(Probe::ActionFlash(*panel_), "Sent 2 station ticket(s) to kitchen — tab parked");
 }
 
 }  // namespace

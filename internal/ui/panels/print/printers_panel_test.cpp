@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/modules/print/testing/database.h"
-#include "internal/process/runner.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
@@ -438,38 +436,16 @@ class PrintersPanelCUPSTest : public PrintersPanelTest {
     const std::string prefix = fmt::format("qbp-{}-{}", ::getpid(), next++);
     for (const char* suffix : {"a", "b", "c"}) {
       const std::string queue = prefix + suffix;
-      ASSERT_TRUE(Tool(AdminTool("lpadmin"), {"-p", queue, "-E", "-v", "file:///dev/null", "-m", "raw"}).Success());
+      ASSERT_TRUE(print::testing::AddRawQueue(queue));
       queues_.push_back(queue);
     }
-    ASSERT_TRUE(Tool(AdminTool("cupsdisable"), {queues_[2]}).Success());
+    ASSERT_TRUE(print::testing::CUPSTool(print::testing::CUPSAdminTool("cupsdisable"), {queues_[2]}).Success());
     // lpstat names this test's default, leaving the scheduler's alone.
     env_.Set("LPDEST", queues_[1]);
   }
   void TearDown() override {
     PrintersPanelTest::TearDown();
-    for (const auto& queue : queues_) Tool(AdminTool("lpadmin"), {"-x", queue});
-  }
-  static process::Output Tool(const std::string& program, std::vector<std::string> args) {
-    auto ran = process::Run(Context::Background(), {program, std::move(args), {"LC_ALL=C"}});
-    if (!ran) return {.exit_code = -1, .combined = ran.error().Message()};
-    return *ran;
-  }
-  static std::string AdminTool(const std::string& name) {
-    std::string path = "/usr/sbin/" + name;
-    return ::access(path.c_str(), X_OK) == 0 ? path : name;
-  }
-  // The sizes of the jobs the queue has completed, as lpstat lists
-  // them ("<queue>-<n> <user> <bytes, in whole kilobytes> <date>").
-  std::vector<long> CompletedSizes(const std::string& queue) {
-    std::istringstream listing(Tool("lpstat", {"-W", "completed", "-o", queue}).combined);
-    std::vector<long> sizes;
-    std::string job, user;
-    long bytes = 0;
-    for (std::string line; std::getline(listing, line);) {
-      std::istringstream fields(line);
-      if (fields >> job >> user >> bytes && job.starts_with(queue + "-")) sizes.push_back(bytes);
-    }
-    return sizes;
+    for (const auto& queue : queues_) print::testing::RemoveQueue(queue);
   }
 
   print::testing::CUPSScheduler scheduler_;
@@ -542,9 +518,9 @@ TEST_F(PrintersPanelCUPSTest, ATestPrintReachesTheQueueAndAMissingQueueFails) {
   EXPECT_EQ(TextItem("Test print sent")->color, kGreen);
   // Raw queues print through no filter, so a file: device keeps nothing;
   // the scheduler's record of the finished job tells what it printed.
-  EXPECT_TRUE(testsupport::Eventually([&] { return CompletedSizes(queues_[0]).size() == 1; }, 30s));
-  ASSERT_EQ(CompletedSizes(queues_[0]).size(), 1u);
-  EXPECT_GT(CompletedSizes(queues_[0])[0], 0) << "the page's bytes reached the queue";
+  EXPECT_TRUE(testsupport::Eventually([&] { return print::testing::QueueJobSizes(queues_[0]).size() == 1; }, 30s));
+  ASSERT_EQ(print::testing::QueueJobSizes(queues_[0]).size(), 1u);
+  EXPECT_GT(print::testing::QueueJobSizes(queues_[0])[0], 0) << "the page's bytes reached the queue";
 
   Click("Test Print", 0);
   tasks_.RunAll();

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "internal/base/context.h"
+#include "internal/process/runner.h"
 #include "internal/testsupport/testsupport.h"
 
 namespace qb::print::testing {
@@ -43,5 +48,41 @@ class CUPSScheduler {
   testsupport::TempDir home_;
   testsupport::ScopedEnv env_;
 };
+
+// A CUPS command line tool run in the C locale; its exit code is -1 when it
+// could not be started.
+inline process::Output CUPSTool(const std::string& program, std::vector<std::string> args) {
+  auto ran = process::Run(Context::Background(), {program, std::move(args), {"LC_ALL=C"}});
+  if (!ran) return {.exit_code = -1, .combined = ran.error().Message()};
+  return *ran;
+}
+
+// An administration tool (lpadmin, cupsdisable): from sbin, which other
+// users' PATH often lacks.
+inline std::string CUPSAdminTool(const std::string& name) {
+  std::string path = "/usr/sbin/" + name;
+  return ::access(path.c_str(), X_OK) == 0 ? path : name;
+}
+
+// A raw queue that prints to nowhere; whether lpadmin added it.
+inline bool AddRawQueue(const std::string& queue) {
+  return CUPSTool(CUPSAdminTool("lpadmin"), {"-p", queue, "-E", "-v", "file:///dev/null", "-m", "raw"}).Success();
+}
+
+inline void RemoveQueue(const std::string& queue) { CUPSTool(CUPSAdminTool("lpadmin"), {"-x", queue}); }
+
+// The sizes of the queue's jobs that `which` names ("completed", "all"), as
+// lpstat lists them ("<queue>-<n> <user> <bytes, in whole kilobytes> <date>").
+inline std::vector<long> QueueJobSizes(const std::string& queue, const std::string& which = "completed") {
+  std::istringstream listing(CUPSTool("lpstat", {"-W", which, "-o", queue}).combined);
+  std::vector<long> sizes;
+  std::string job, user;
+  long bytes = 0;
+  for (std::string line; std::getline(listing, line);) {
+    std::istringstream fields(line);
+    if (fields >> job >> user >> bytes && job.starts_with(queue + "-")) sizes.push_back(bytes);
+  }
+  return sizes;
+}
 
 }  // namespace qb::print::testing
