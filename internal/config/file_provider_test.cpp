@@ -164,6 +164,22 @@ TEST_F(FileProviderTest, MissingFolderFailsTheRewrite) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "gone"));
 }
 
+TEST_F(FileProviderTest, SetManyWritesAllKeysAtOnceOrPutsTheEarlierValuesBack) {
+  auto provider = Provider();
+  auto scale = provider->Sub("scale");
+  ASSERT_TRUE(scale->SetMany({{"port", std::string("/dev/ttyUSB0")}, {"baud", std::int64_t{19200}}}));
+  const std::string written = ReadFile(path_);
+  EXPECT_NE(written.find("port = \"/dev/ttyUSB0\""), std::string::npos);
+  EXPECT_NE(written.find("baud = 19200"), std::string::npos);
+
+  // The second value cannot be written, so neither lands, in the file or in memory.
+  auto failed = scale->SetMany({{"port", std::string("/dev/ttyS1")}, {"protocol", std::string("\xff")}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(ReadFile(path_), written);
+  EXPECT_EQ(provider->GetString("scale.port"), "/dev/ttyUSB0");
+  EXPECT_EQ(provider->GetString("scale.protocol"), "mock");
+}
+
 TEST_F(FileProviderTest, UnreadableFileIsRewrittenFromTheTemplate) {
   std::filesystem::remove(path_);
   ASSERT_TRUE(Provider()->Set("ui.theme", std::string("dark")));

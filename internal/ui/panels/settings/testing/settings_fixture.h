@@ -48,6 +48,13 @@ class RecordingConfig final : public config::WritableProvider {
     }
     return inner_->Set(key, std::move(value));
   }
+  Status SetMany(std::vector<std::pair<std::string, config::Value>> values) override {
+    {
+      std::lock_guard lock(mu_);
+      sets_.insert(sets_.end(), values.begin(), values.end());
+    }
+    return inner_->SetMany(std::move(values));
+  }
   std::vector<std::pair<std::string, config::Value>> Sets() const {
     std::lock_guard lock(mu_);
     return sets_;
