@@ -63,9 +63,42 @@ int PollTimeout(const Context& ctx) {
   return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
 }
 
+// An eventfd that wakes a port's waits. Shared with the callbacks of the
+// contexts those waits watch, which may still run after the wait (and the
+// port) are gone.
+class Waker {
+ public:
+  explicit Waker(int fd) : fd_(fd) {}
+  ~Waker() { Close(); }
+  Waker(const Waker&) = delete;
+  Waker& operator=(const Waker&) = delete;
+
+  int Fd() const { return fd_; }
+  void Signal() {
+    std::lock_guard lock(mu_);
+    const std::uint64_t one = 1;
+    if (fd_ >= 0) (void)!::write(fd_, &one, sizeof one);
+  }
+  void Drain() {
+    std::uint64_t drained = 0;
+    (void)!::read(fd_, &drained, sizeof drained);
+  }
+  // Later signals do nothing.
+  void Close() {
+    std::lock_guard lock(mu_);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::mutex mu_;
+  int fd_;  // guarded by mu_ for Signal and Close; read by the port's one waiting call
+};
+
 class TermiosPort final : public SerialPort {
  public:
-  TermiosPort(int fd, int wake, std::string path) : fd_(fd), wake_(wake), path_(std::move(path)) {}
+  TermiosPort(int fd, int wake, std::string path)
+      : fd_(fd), wake_(std::make_shared<Waker>(wake)), path_(std::move(path)) {}
   ~TermiosPort() override { Close(); }
 
   Status DiscardInput() override {
@@ -99,7 +132,7 @@ class TermiosPort final : public SerialPort {
   Result<std::size_t> ReadSome(const Context& ctx, std::span<char> into) override {
     // The context's end wakes the wait below as Close does; a wake meant for
     // an earlier read is drained and the wait goes on.
-    auto woken = ctx.OnDone([this] { signal(); });
+    auto woken = ctx.OnDone([wake = wake_] { wake->Signal(); });
     std::lock_guard io(io_);
     while (true) {
       if (closed_) return Fail(ErrPortClosed);
@@ -116,34 +149,28 @@ class TermiosPort final : public SerialPort {
 
   void Close() override {
     if (closed_.exchange(true)) return;
-    signal();
+    wake_->Signal();
     std::lock_guard io(io_);  // the call that was woken has left
     ::close(fd_);
-    ::close(wake_);
+    wake_->Close();
   }
 
  private:
-  void signal() {
-    const std::uint64_t one = 1;
-    (void)!::write(wake_, &one, sizeof one);
-  }
 
   bool waitFor(short wanted, int timeout_ms) { return (waitEvents(wanted, timeout_ms) & wanted) != 0; }
 
   // The port's events once it has one, the wake-up has come or the time is
   // up; 0 for the latter two.
   short waitEvents(short wanted, int timeout_ms) {
-    pollfd fds[2] = {{.fd = fd_, .events = wanted, .revents = 0}, {.fd = wake_, .events = POLLIN, .revents = 0}};
+    pollfd fds[2] = {{.fd = fd_, .events = wanted, .revents = 0},
+                     {.fd = wake_->Fd(), .events = POLLIN, .revents = 0}};
     if (::poll(fds, 2, timeout_ms) <= 0) return 0;
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t drained = 0;
-      (void)!::read(wake_, &drained, sizeof drained);
-    }
+    if (fds[1].revents & POLLIN) wake_->Drain();
     return fds[0].revents;
   }
 
   const int fd_;
-  const int wake_;  // an eventfd: Close and an ended context write to it
+  const std::shared_ptr<Waker> wake_;  // signalled by Close and by an ended context
   const std::string path_;
   std::atomic<bool> closed_ = false;
   std::mutex io_;  // held by each call on the descriptors, and by Close to free them
