@@ -18,6 +18,7 @@
 #include "internal/clock/real_clock.h"
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/config/testing/forwarding.h"
 #include "internal/scale/config.h"
 #include "internal/scale/module.h"
 #include "internal/scale/registry.h"
@@ -27,31 +28,22 @@
 namespace qb::scale::testing {
 
 // The configuration, counting the writes that reach it.
-class CountingConfig final : public config::WritableProvider {
+class CountingConfig final : public config::testing::ForwardingWritableProvider {
  public:
-  explicit CountingConfig(std::shared_ptr<config::WritableProvider> inner) : inner_(std::move(inner)) {}
+  using ForwardingWritableProvider::ForwardingWritableProvider;
 
-  std::optional<config::Value> Get(std::string_view key) const override { return inner_->Get(key); }
-  bool GetBool(std::string_view key) const override { return inner_->GetBool(key); }
-  double GetFloat(std::string_view key) const override { return inner_->GetFloat(key); }
-  std::int64_t GetInt(std::string_view key) const override { return inner_->GetInt(key); }
-  std::string GetString(std::string_view key) const override { return inner_->GetString(key); }
-  std::shared_ptr<config::Provider> Sub(std::string_view section) const override { return inner_->Sub(section); }
-  std::string ConfigFilePath() const override { return inner_->ConfigFilePath(); }
-  Status ResetToDefaults() override { return inner_->ResetToDefaults(); }
   Status Set(std::string_view key, config::Value value) override {
     ++writes_;
-    return inner_->Set(key, std::move(value));
+    return ForwardingWritableProvider::Set(key, std::move(value));
   }
   Status SetMany(std::vector<std::pair<std::string, config::Value>> values) override {
     ++writes_;
-    return inner_->SetMany(std::move(values));
+    return ForwardingWritableProvider::SetMany(std::move(values));
   }
   // Each write rewrites the file once.
   int Writes() const { return writes_; }
 
  private:
-  std::shared_ptr<config::WritableProvider> inner_;
   std::atomic<int> writes_ = 0;
 };
 
