@@ -12,6 +12,7 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/config/testing/forwarding.h"
 #include "internal/fsx/files.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
@@ -61,19 +62,7 @@ struct Modules {
 };
 
 // The configuration as a provider that cannot write.
-class ReadOnlyConfig final : public config::Provider {
- public:
-  explicit ReadOnlyConfig(std::shared_ptr<config::Provider> inner) : inner_(std::move(inner)) {}
-  std::optional<config::Value> Get(std::string_view key) const override { return inner_->Get(key); }
-  bool GetBool(std::string_view key) const override { return inner_->GetBool(key); }
-  double GetFloat(std::string_view key) const override { return inner_->GetFloat(key); }
-  std::int64_t GetInt(std::string_view key) const override { return inner_->GetInt(key); }
-  std::string GetString(std::string_view key) const override { return inner_->GetString(key); }
-  std::shared_ptr<config::Provider> Sub(std::string_view section) const override { return inner_->Sub(section); }
-
- private:
-  std::shared_ptr<config::Provider> inner_;
-};
+using ReadOnlyConfig = config::testing::ForwardingProvider;
 
 class ComposeTest : public ::testing::Test {
  protected:
@@ -517,6 +506,31 @@ TEST_F(ComposeTest, TheLocalAPIRunsAfterThePrintServicesOnlyWithTheCloudLink) {
   // Another program on the port leaves the window without the API, logged once.
   EXPECT_EQ(log_.WithMessage("local API server stopping").size() + log_.WithMessage("local API server error").size(),
             1u);
+}
+
+TEST_F(ComposeTest, TheScaleJoinsTheLocalAPIOnlyOverAWritableConfiguration) {
+  struct Case {
+    const char* name;
+    Modules with;
+    bool configured;
+    bool skipped;
+  };
+  const std::vector<Case> cases = {
+      {"no cloud link, so no local API", {}, false, false},
+      {"a writable configuration", {.connect = true}, true, false},
+      {"a read-only configuration", {.connect = true, .readOnlyConfig = true}, false, true},
+  };
+  auto logged = [&](std::string_view message) { return log_.WithMessage(message).size(); };
+  for (const Case& c : cases) {
+    const std::size_t configured = logged("scale: driver configured");
+    const std::size_t skipped = logged("scale module skipped: config provider is read-only");
+    Make(c.with);
+    EXPECT_EQ(logged("scale: driver configured"), configured + (c.configured ? 1 : 0)) << c.name;
+    EXPECT_EQ(logged("scale module skipped: config provider is read-only"), skipped + (c.skipped ? 1 : 0)) << c.name;
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 TEST(LocalAPIOriginsTest, LocalhostAndTheBackOfficeWithItsSubdomains) {
