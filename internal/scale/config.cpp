@@ -21,7 +21,9 @@ Config Load(const config::Provider& cfg) {
   if (const std::int64_t baud = cfg.GetInt("scale.baud"); baud > 0 && baud <= std::numeric_limits<int>::max()) {
     scale.Baud = static_cast<int>(baud);
   }
-  if (const double tare = cfg.GetFloat("scale.tare_offset_grams"); tare > 0 && std::isfinite(tare)) scale.TareOffsetG = tare;
+  if (const double tare = cfg.GetFloat("scale.tare_offset_grams"); tare > 0 && std::isfinite(tare)) {
+    scale.TareOffsetG = tare;
+  }
   if (std::string unit = cfg.GetString("scale.unit_override"); !unit.empty()) scale.UnitOverride = AsciiLower(unit);
   return scale;
 }

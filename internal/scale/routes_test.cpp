@@ -46,8 +46,9 @@ class ScaleRoutesTest : public ScaleTest {
   }
 
   httpx::Response Call(std::string method, std::string_view path, std::string body = "", httpx::Headers headers = {}) {
+    const std::string url = "http://" + api_->Addr() + "/api/v1/scale" + std::string(path);
     auto response = http_->Do(Context::Background(), {.method = std::move(method),
-                                                      .url = "http://" + api_->Addr() + "/api/v1/scale" + std::string(path),
+                                                      .url = url,
                                                       .headers = std::move(headers),
                                                       .body = std::move(body),
                                                       .timeout = 10s});
@@ -93,7 +94,8 @@ TEST_F(ScaleRoutesTest, EachRouteAnswersForEachKindOfDriver) {
   const std::vector<Case> cases = {
       {"no driver",
        [&] { SetKeys({{"scale.protocol", std::string("weird")}, {"scale.port", std::string("/dev/ttyS0")}}); },
-       {{"GET /status", R"(200 {"configured":false,"protocol":"mock","port":"","mode":"unconfigured","enabled":false})"},
+       {{"GET /status",
+         R"(200 {"configured":false,"protocol":"mock","port":"","mode":"unconfigured","enabled":false})"},
         {"GET /read", conflict},
         {"GET /stream", conflict},
         {"POST /tare", conflict},
@@ -190,9 +192,11 @@ TEST_F(ScaleRoutesTest, ManualWeightFollowsItsUnitAndStableRules) {
   const std::vector<Case> cases = {
       {"", R"({"value": 1.25})", R"(200 {"value":1.25,"unit":"kg","status":"stable","timestamp":"T"})"},
       {"", R"({"value": 2, "stable": false})", R"(200 {"value":2,"unit":"kg","status":"stable","timestamp":"T"})"},
-      {"?stable=0", R"({"value": 2, "stable": false})", R"(200 {"value":2,"unit":"kg","status":"motion","timestamp":"T"})"},
+      {"?stable=0", R"({"value": 2, "stable": false})",
+       R"(200 {"value":2,"unit":"kg","status":"motion","timestamp":"T"})"},
       {"?x=1&stable", R"({"value": 2})", R"(200 {"value":2,"unit":"kg","status":"motion","timestamp":"T"})"},
-      {"?stable", R"({"value": 2, "stable": true})", R"(200 {"value":2,"unit":"kg","status":"stable","timestamp":"T"})"},
+      {"?stable", R"({"value": 2, "stable": true})",
+       R"(200 {"value":2,"unit":"kg","status":"stable","timestamp":"T"})"},
       {"", R"({"value": 3, "unit": "LB"})", R"(200 {"value":3,"unit":"LB","status":"stable","timestamp":"T"})"},
       {"", R"({"value": "3"})", R"(400 {"error":"invalid JSON: )"},
       {"", "not json", R"(400 {"error":"invalid JSON: )"},

@@ -526,7 +526,8 @@ TEST_F(ComposeTest, TheScaleJoinsTheLocalAPIOnlyOverAWritableConfiguration) {
     const std::size_t skipped = logged("scale module skipped: config provider is read-only");
     Make(c.with);
     EXPECT_EQ(logged("scale: driver configured"), configured + (c.configured ? 1 : 0)) << c.name;
-    EXPECT_EQ(logged("scale module skipped: config provider is read-only"), skipped + (c.skipped ? 1 : 0)) << c.name;
+    EXPECT_EQ(logged("scale module skipped: config provider is read-only"), skipped + (c.skipped ? 1 : 0))
+        << c.name;
     bus_->Stop();
     window_.reset();
     StartBus();
