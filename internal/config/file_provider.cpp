@@ -67,6 +67,29 @@ Status FileProvider::Set(std::string_view key, Value value) {
   return writeToFile(*k_, configPath_);
 }
 
+Status FileProvider::SetMany(std::vector<std::pair<std::string, Value>> values) {
+  std::lock_guard lock(*mu_);
+  std::vector<std::pair<std::string, std::optional<Value>>> earlier;
+  earlier.reserve(values.size());
+  for (auto& [key, value] : values) {
+    std::string full = fullKey(key);
+    auto found = k_->find(full);
+    earlier.emplace_back(full, found == k_->end() ? std::nullopt : std::optional<Value>(found->second));
+    k_->insert_or_assign(std::move(full), std::move(value));
+  }
+  Status written = writeToFile(*k_, configPath_);
+  if (written) return written;
+  // Backwards, so that a key given twice gets its first earlier value back.
+  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+    if (it->second) {
+      k_->insert_or_assign(it->first, *it->second);
+    } else {
+      k_->erase(it->first);
+    }
+  }
+  return written;
+}
+
 std::shared_ptr<FileProvider> NewProvider(Store store, std::string configPath) {
   return std::make_shared<FileProvider>(std::make_shared<Store>(std::move(store)), "", std::move(configPath),
                                         std::make_shared<std::mutex>());

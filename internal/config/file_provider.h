@@ -28,6 +28,7 @@ class FileProvider : public WritableProvider {
   std::string ConfigFilePath() const override;
   [[nodiscard]] Status ResetToDefaults() override;
   [[nodiscard]] Status Set(std::string_view key, Value value) override;
+  [[nodiscard]] Status SetMany(std::vector<std::pair<std::string, Value>> values) override;
 
  private:
   std::string fullKey(std::string_view key) const;

@@ -164,6 +164,21 @@ TEST_F(FileProviderTest, MissingFolderFailsTheRewrite) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "gone"));
 }
 
+TEST_F(FileProviderTest, SetManyWritesAllKeysAtOnceOrPutsTheEarlierValuesBack) {
+  auto provider = Provider();
+  ASSERT_TRUE(provider->SetMany({{"scale.port", std::string("/dev/ttyUSB0")}, {"scale.baud", std::int64_t{19200}}}));
+  const std::string written = ReadFile(path_);
+  EXPECT_NE(written.find("port = \"/dev/ttyUSB0\""), std::string::npos);
+  EXPECT_NE(written.find("baud = 19200"), std::string::npos);
+
+  // The second value cannot be written, so neither lands, in the file or in memory.
+  auto failed = provider->SetMany({{"scale.port", std::string("/dev/ttyS1")}, {"scale.protocol", std::string("\xff")}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(ReadFile(path_), written);
+  EXPECT_EQ(provider->GetString("scale.port"), "/dev/ttyUSB0");
+  EXPECT_EQ(provider->GetString("scale.protocol"), "mock");
+}
+
 TEST_F(FileProviderTest, UnreadableFileIsRewrittenFromTheTemplate) {
   std::filesystem::remove(path_);
   ASSERT_TRUE(Provider()->Set("ui.theme", std::string("dark")));

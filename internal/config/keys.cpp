@@ -81,8 +81,10 @@ std::vector<KeySpec> BuildKeys() {
        "of the local API."},
       {"scale.port", string(), "Serial port path (empty means no port)"},
       {"scale.baud", int64_t{9600}, "Baud rate of the serial port (9600 is the NCI 7800 default)"},
-      {"scale.tare_offset_grams", 0.0, "Grams subtracted from every reading"},
-      {"scale.unit_override", string(), "Unit of measure to use instead of the scale's own (normally empty)"},
+      {"scale.tare_offset_grams", 0.0,
+       "Tare offset in grams, kept for the sibling apps\n(no reading is adjusted by it)"},
+      {"scale.unit_override", string(),
+       "Preferred unit of measure, kept for the sibling apps\n(readings keep the scale's own)"},
       {"analytics.enabled", true,
        "Product analytics: events are queued on disk\n"
        "and sent to the ingest endpoint.\n"

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "internal/base/error.h"
 #include "internal/config/value.h"
@@ -40,6 +42,11 @@ class WritableProvider : public Provider {
   // Stores the value and rewrites the file; the value stays set in memory
   // even when the rewrite fails.
   [[nodiscard]] virtual Status Set(std::string_view key, Value value) = 0;
+  // Stores every value and rewrites the file once, under one lock, so that
+  // readers see all of them or none. When the rewrite fails the earlier
+  // values are put back: a group of keys that belong together (a device's
+  // settings) is never left half changed.
+  [[nodiscard]] virtual Status SetMany(std::vector<std::pair<std::string, Value>> values) = 0;
 };
 
 }  // namespace qb::config

@@ -123,6 +123,7 @@ Status Module::Init(const Context& ctx, const core::ModuleDeps& deps) {
 
   DiagnosticsOptions diagnostics{.store = db_, .logger = logger_};
   diagnostics.ApplyConfig(*section);
+  diagnostics.peripherals = peripheralsFn_;
   diagnostics_ = std::make_unique<DiagnosticsCollector>(std::move(diagnostics));
   wsClient_->SetDiagnosticsFunc([collector = diagnostics_.get()](const Context& c) { return collector->Collect(c); });
 
@@ -187,7 +188,8 @@ void Module::SetPrintDeps(std::shared_ptr<print::PrinterRepo> printers, print::S
 
 void Module::SetPeripheralsFunc(PeripheralsFunc peripherals) {
   peripheralsFn_ = peripherals;
-  diagnostics_->SetPeripheralsFunc(std::move(peripherals));
+  // Before Init the collector does not exist yet; Init hands it the function.
+  if (diagnostics_) diagnostics_->SetPeripheralsFunc(std::move(peripherals));
 }
 
 void Module::SetPrintActivity(print::ActivityReports* activity) { printActivity_ = activity; }

@@ -13,6 +13,7 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/config/testing/forwarding.h"
 #include "internal/fsx/files.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
@@ -31,7 +32,6 @@
 #include "internal/ui/compose/local_api.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/config/file_provider.h"
-#include "internal/config/testing/read_only.h"
 #include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
@@ -100,7 +100,7 @@ class ComposeTest : public ::testing::Test {
     auto auth = auth::NewModule(state_);
     AppWindowConfig config{.Store = db_, .EventBus = bus_, .Config = config_, .Logger = log_.Logger(),
                            .Version = "1.2.3"};
-    if (with.readOnlyConfig) config.Config = std::make_shared<config::testing::ReadOnlyConfig>(config_);
+    if (with.readOnlyConfig) config.Config = std::make_shared<config::testing::ForwardingProvider>(config_);
     if (with.connect) config.ConnectModule = connect;
     if (with.auth) config.AuthModule = auth;
     if (with.checkout) config.CheckoutModule = checkout::NewModule(auth, connect);
@@ -520,6 +520,32 @@ TEST_F(ComposeTest, TheLocalAPIRunsAfterThePrintServicesOnlyWithTheCloudLink) {
   // Another program on the port leaves the window without the API, logged once.
   EXPECT_EQ(log_.WithMessage("local API server stopping").size() + log_.WithMessage("local API server error").size(),
             1u);
+}
+
+TEST_F(ComposeTest, TheScaleJoinsTheLocalAPIOnlyOverAWritableConfiguration) {
+  struct Case {
+    const char* name;
+    Modules with;
+    bool configured;
+    bool skipped;
+  };
+  const std::vector<Case> cases = {
+      {"no cloud link, so no local API", {}, false, false},
+      {"a writable configuration", {.connect = true}, true, false},
+      {"a read-only configuration", {.connect = true, .readOnlyConfig = true}, false, true},
+  };
+  auto logged = [&](std::string_view message) { return log_.WithMessage(message).size(); };
+  for (const Case& c : cases) {
+    const std::size_t configured = logged("scale: driver configured");
+    const std::size_t skipped = logged("scale module skipped: config provider is read-only");
+    Make(c.with);
+    EXPECT_EQ(logged("scale: driver configured"), configured + (c.configured ? 1 : 0)) << c.name;
+    EXPECT_EQ(logged("scale module skipped: config provider is read-only"), skipped + (c.skipped ? 1 : 0))
+        << c.name;
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 TEST(LocalAPIOriginsTest, LocalhostAndTheBackOfficeWithItsSubdomains) {

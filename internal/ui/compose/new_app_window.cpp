@@ -13,9 +13,12 @@
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/modules/till/service.h"
+#include "internal/scale/module.h"
+#include "internal/scale/registry.h"
 #include "internal/ui/compose/local_api.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
+#include "internal/ui/compose/scale_peripherals.h"
 #include "internal/ui/compose/settings_screen.h"
 #include "internal/ui/compose/sign_in_effects.h"
 #include "internal/ui/compose/update_banner.h"
@@ -109,6 +112,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
                                             config.Version, composed->clock_);
     services.localAPI = LocalAPIService(*composed->localAPI_);
+    if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
+      composed->scale_ = scale::NewModule(std::move(writable), scale::NewBuiltinRegistry(composed->clock_), logger);
+      composed->localAPI_->AttachScale(composed->scale_);
+      // The cloud link outlives the window: it asks the scale only while the window has it.
+      config.ConnectModule->SetPeripheralsFunc([scale = std::weak_ptr(composed->scale_)] {
+        return scalePeripherals(scale.lock().get());
+      });
+    } else {
+      logger.Warn("scale module skipped: config provider is read-only");
+    }
   }
 
   shell::AppWindowParts parts{.host = &composed->window_->Host(),

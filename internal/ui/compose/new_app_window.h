@@ -25,6 +25,9 @@ namespace qb::print_panels {
 class LabelPanel;
 class PrintersPanel;
 }
+namespace qb::scale {
+class Module;
+}
 namespace qb::shell {
 class AppWindow;
 class QuarnTheme;
@@ -57,6 +60,7 @@ class ComposedWindow {
   std::unique_ptr<shell::QuarnTheme> theme_;
   std::unique_ptr<PrintPipeline> print_;
   std::unique_ptr<localapi::Server> localAPI_;  // only with the cloud link
+  std::shared_ptr<scale::Module> scale_;         // with the local API, over a writable configuration
   std::unique_ptr<HostWindow> window_;
   // The window's blocking work; stopped first, as a pairing attempt ends by
   // marking the window paired.
@@ -82,8 +86,8 @@ class ComposedWindow {
 // cannot be made fails it, with the platform's reason.
 //
 // What an absent module switches off:
-//   cloud link   the pairing screen, the cloud receipt handler, the local API, the
-//                connection state, the revoked and renamed device (the till
+//   cloud link   the pairing screen, the cloud receipt handler, the local API and
+//                the scale on it, the connection state, the revoked and renamed device (the till
 //                counts as paired), the paired store and device in print
 //                attributions
 //   sign-in      the sign-in effects (the window starts on the dashboard),

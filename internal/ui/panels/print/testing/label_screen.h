@@ -18,7 +18,7 @@
 
 #include "internal/config/file_provider.h"
 #include "internal/config/load.h"
-#include "internal/config/testing/read_only.h"
+#include "internal/config/testing/forwarding.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/fsx/files.h"
 #include "internal/modules/connect/module.h"
@@ -108,7 +108,7 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     Build(cfg_);
   }
   void MakeReadOnly(config::Store values) {
-    Build(std::make_shared<config::testing::ReadOnlyConfig>(config::NewProvider(values, "")));
+    Build(std::make_shared<config::testing::ForwardingProvider>(config::NewProvider(values, "")));
   }
   void Build(std::shared_ptr<config::Provider> cfg) {
     panel_.reset();

@@ -17,6 +17,7 @@
 
 #include "internal/config/load.h"
 #include "internal/config/provider.h"
+#include "internal/config/testing/forwarding.h"
 #include "internal/fsx/files.h"
 #include "internal/platform/desktop.h"
 #include "internal/store/migrate.h"
@@ -29,24 +30,23 @@
 namespace qb::settings::testing {
 
 // The real configuration, with every Set recorded in the order it came.
-class RecordingConfig final : public config::WritableProvider {
+class RecordingConfig final : public config::testing::ForwardingWritableProvider {
  public:
-  explicit RecordingConfig(std::shared_ptr<config::WritableProvider> inner) : inner_(std::move(inner)) {}
+  using ForwardingWritableProvider::ForwardingWritableProvider;
 
-  std::optional<config::Value> Get(std::string_view key) const override { return inner_->Get(key); }
-  bool GetBool(std::string_view key) const override { return inner_->GetBool(key); }
-  double GetFloat(std::string_view key) const override { return inner_->GetFloat(key); }
-  std::int64_t GetInt(std::string_view key) const override { return inner_->GetInt(key); }
-  std::string GetString(std::string_view key) const override { return inner_->GetString(key); }
-  std::shared_ptr<config::Provider> Sub(std::string_view section) const override { return inner_->Sub(section); }
-  std::string ConfigFilePath() const override { return inner_->ConfigFilePath(); }
-  Status ResetToDefaults() override { return inner_->ResetToDefaults(); }
   Status Set(std::string_view key, config::Value value) override {
     {
       std::lock_guard lock(mu_);
       sets_.emplace_back(key, value);
     }
-    return inner_->Set(key, std::move(value));
+    return ForwardingWritableProvider::Set(key, std::move(value));
+  }
+  Status SetMany(std::vector<std::pair<std::string, config::Value>> values) override {
+    {
+      std::lock_guard lock(mu_);
+      sets_.insert(sets_.end(), values.begin(), values.end());
+    }
+    return ForwardingWritableProvider::SetMany(std::move(values));
   }
   std::vector<std::pair<std::string, config::Value>> Sets() const {
     std::lock_guard lock(mu_);
@@ -54,7 +54,6 @@ class RecordingConfig final : public config::WritableProvider {
   }
 
  private:
-  std::shared_ptr<config::WritableProvider> inner_;
   mutable std::mutex mu_;
   std::vector<std::pair<std::string, config::Value>> sets_;
 };
