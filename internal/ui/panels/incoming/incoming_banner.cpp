@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "internal/events/topic.h"
@@ -94,6 +95,11 @@ void IncomingBanner::handleEvents(const toolkit::Context& ctx) {
 }
 
 void IncomingBanner::noteArrivals(const std::vector<Entry>& entries) {
+  // The tracker holds each ID once: as many IDs, all seen, are the same set.
+  if (entries.size() == seen_.size() &&
+      std::ranges::all_of(entries, [&](const Entry& entry) { return seen_.contains(entry.ID); })) {
+    return;
+  }
   std::set<std::string, std::less<>> ids;
   for (const Entry& entry : entries) ids.insert(entry.ID);
   for (const std::string& id : ids) {
