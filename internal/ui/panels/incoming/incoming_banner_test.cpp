@@ -31,7 +31,6 @@ using namespace std::chrono_literals;
 using incoming_orders::IncomingOrderEntry;
 using incoming_orders::testing::Recorded;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using toolkit::DrawnItem;
 
 // A whole number of pulse periods since 1970: the pulse is at its low point.
@@ -60,6 +59,8 @@ class BannerTest : public ::testing::Test {
   }
   void TearDown() override {
     if (banner_) banner_->Cleanup();
+    // Every handler has returned before the recorders go.
+    world_.Bus()->Stop();
   }
 
   IncomingBanner& Banner() {
@@ -135,9 +136,9 @@ class BannerTest : public ::testing::Test {
   static std::string AcknowledgePath(std::string_view id) { return testing::DetailPath(id) + "acknowledge/"; }
   // Waits until the bus's one worker has handled what was published before.
   void Drain() {
-    Recorded<incoming_orders::OrderExpiredPayload> marker(*world_.Bus(), incoming_orders::kOrderExpired);
-    ASSERT_TRUE(events::Publish(*world_.Bus(), Context::Background(), incoming_orders::kOrderExpired, {}));
-    marker.WaitFor(1);
+    const std::size_t seen = drained_.All().size();
+    ASSERT_TRUE(events::Publish(*world_.Bus(), Context::Background(), kDrained));
+    drained_.WaitFor(seen + 1);
   }
 
   testsupport::CapturedLog log_;
@@ -150,6 +151,8 @@ class BannerTest : public ::testing::Test {
   Context::Clock::duration limit_ = kAcknowledgeLimit;
   Recorded<incoming_orders::OpenEntryPayload> openRequests_{*world_.Bus(), incoming_orders::kOpenEntryRequested};
   Recorded<incoming_orders::ActionableChangedPayload> changed_{*world_.Bus(), incoming_orders::kActionableChanged};
+  static constexpr events::Topic<events::NoPayload> kDrained{"test.drained"};
+  Recorded<events::NoPayload> drained_{*world_.Bus(), kDrained};
   std::shared_ptr<IncomingBanner> banner_;
   std::vector<std::size_t> opened_;  // tasks held at each OnOpenPanel
   toolkit::Dimensions drawn_;
