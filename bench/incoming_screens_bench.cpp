@@ -3,10 +3,15 @@
 // 25 plain kit rows (a rounded box and a label each) in a list of the same
 // size. Their ratio is what the cards cost over the plainest rows. Target:
 // within 3x.
+//
+// One frame of the incoming-orders banner over 50 tracked orders, beside
+// the same strip, header and three rows drawn with kit calls from texts made
+// beforehand. Targets: within 3x, and under 0.2 ms a frame.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -14,11 +19,20 @@
 #include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/timetext/timetext.h"
+#include "internal/ui/components/badges.h"
+#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/clickables.h"
+#include "internal/ui/components/color.h"
+#include "internal/ui/components/icons.h"
+#include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/panels/incoming/incoming_banner.h"
+#include "internal/ui/panels/incoming/testing/tracked_orders.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/label.h"
+#include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/list.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/testing/headless.h"
@@ -110,9 +124,113 @@ void BM_PlainKitRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainKitRows)->Unit(benchmark::kMicrosecond);
 
+constexpr int kTracked = 50;
+constexpr toolkit::Point kBannerView{1280, 400};
+
+void BM_IncomingBanner(benchmark::State& state) {
+  incoming::testing::BackendWorld world;
+  if (!world.Ready() || !world.Pair()) {
+    state.SkipWithError("the backend world was not made");
+    return;
+  }
+  auto driver = toolkit::testing::Headless::New({.sizeDp = kBannerView, .record = false});
+  const auto now = std::chrono::system_clock::now();
+  driver->Wall().Set(now);
+  auto orders = std::make_shared<incoming::testing::TrackedOrders>(world, now);
+  for (const Order& order : Orders()) {
+    for (int copy = 0; copy < kTracked / kCards; ++copy) {
+      Order tracked = order;
+      tracked.id = fmt::format("{}-{}", order.id, copy);
+      orders->Add(tracked);
+    }
+  }
+  if (orders->Tracker()->Count() != kTracked) {
+    state.SkipWithError("the orders were not tracked");
+    return;
+  }
+  shell::testing::HeldTasks tasks;
+  auto banner = incoming::NewIncomingBanner({.source = orders, .window = driver.get(), .tasks = &tasks});
+  qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) {
+    toolkit::Context loose = ctx;
+    loose.constraints = toolkit::Constraints::Loose(ctx.constraints.max);
+    banner->Layout(loose, driver->theme());
+  });
+}
+BENCHMARK(BM_IncomingBanner)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainBannerKit(benchmark::State& state) {
+  auto driver = toolkit::testing::Headless::New({.sizeDp = kBannerView, .record = false});
+  const toolkit::Theme& theme = driver->theme();
+  const std::string headline = "10 orders need your attention  ·  40 to acknowledge";
+  const std::string details[] = {"₦1,200.50  ·  Customer 0  ·  waiting 5m", "₦1,237.50  ·  1 item  ·  Customer 1",
+                                 "₦1,274.50  ·  2 items  ·  Customer 2  ·  waiting 7m"};
+  toolkit::Clickable header, viewAll, collapse;
+  std::array<toolkit::Clickable, 3> bodies, actions;
+  auto frame = [&](toolkit::Context& ctx) {
+    toolkit::Context full = ctx;
+    full.constraints = toolkit::Constraints::Loose(ctx.constraints.max);
+    full.constraints.min.x = full.constraints.max.x;
+    auto under = [&](toolkit::Context& c, toolkit::Point size) {
+      toolkit::Fill(c, toolkit::Rect::FromSize({}, size), components::MulAlpha(components::StatusDanger, 60));
+      toolkit::Fill(c, {0, 0, c.Dp(10), size.y}, components::StatusDanger);
+    };
+    auto lead = [&](toolkit::Context& c) {
+      return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+          c, {toolkit::Rigid([&](toolkit::Context& b) {
+                return components::LayoutIcon(b, components::Icons().bannerHeader, 28, components::StatusDanger);
+              }),
+              toolkit::Rigid([&](toolkit::Context& b) {
+                return toolkit::LayoutLabel(b, theme, {.weight = toolkit::Weight::kBold, .sizeSp = 20,
+                                                       .color = components::StatusDanger}, headline);
+              }),
+              toolkit::Rigid([&](toolkit::Context& b) {
+                return components::StatusBadge(b, theme, "WAITING 30m", components::StatusDanger);
+              })});
+    };
+    auto headerRow = [&](toolkit::Context& c) {
+      return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+          c, {toolkit::Flexed(1, [&](toolkit::Context& b) { return components::PointerClickable(b, header, lead); }),
+              toolkit::Rigid([&](toolkit::Context& b) { return components::SmallGhostButton(b, theme, viewAll, "View all"); }),
+              toolkit::Rigid([&](toolkit::Context& b) { return components::SmallGhostButton(b, theme, collapse, "Collapse"); })});
+    };
+    auto row = [&](toolkit::Context& c, std::size_t i) {
+      auto body = [&](toolkit::Context& b) {
+        return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+            b, {toolkit::Rigid([&](toolkit::Context& r) { return components::StatusBadge(r, theme, "Chowdeck", components::AccentEmerald); }),
+                toolkit::Rigid([&](toolkit::Context& r) {
+                  return toolkit::LayoutLabel(r, theme, {.weight = toolkit::Weight::kMedium, .sizeSp = 14, .color = theme.palette.fg}, "ORD-5000");
+                }),
+                toolkit::Rigid([&](toolkit::Context& r) {
+                  return toolkit::LayoutLabel(r, theme, {.sizeSp = 12, .color = components::TextSec(theme)}, details[i]);
+                })});
+      };
+      return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+          c, {toolkit::Flexed(1, [&](toolkit::Context& b) { return components::PointerClickable(b, bodies[i], body); }),
+              toolkit::Rigid([&](toolkit::Context& b) {
+                return components::SmallOutlineButton(b, theme, actions[i], "Review & accept", components::BrandPrimary);
+              })});
+    };
+    components::LayoutOver(full, under, [&](toolkit::Context& c) {
+      return toolkit::Inset::Uniform(16).Layout(c, [&](toolkit::Context& ic) {
+        return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+            ic, {toolkit::Rigid(headerRow), toolkit::Rigid([&](toolkit::Context& b) { return row(b, 0); }),
+                 toolkit::Rigid([&](toolkit::Context& b) { return row(b, 1); }),
+                 toolkit::Rigid([&](toolkit::Context& b) { return row(b, 2); }),
+                 toolkit::Rigid([&](toolkit::Context& b) {
+                   return toolkit::LayoutLabel(b, theme, {.sizeSp = 12, .color = components::TextSec(theme)}, "+47 more waiting");
+                 })});
+      });
+    });
+  };
+  qb::bench::TimeFrames(state, *driver, frame);
+}
+BENCHMARK(BM_PlainBannerKit)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return qb::bench::RunWithRatio(
-      argc, argv, qb::bench::RatioReporter("BM_IncomingOrdersList", "BM_PlainKitRows", "25 cards / 25 plain rows"));
+      argc, argv,
+      qb::bench::RatioReporter({{"BM_IncomingOrdersList", "BM_PlainKitRows", "25 cards / 25 plain rows"},
+                                {"BM_IncomingBanner", "BM_PlainBannerKit", "banner over 50 orders / plain kit banner"}}));
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "internal/ui/components/palette.h"
+#include "tests/screens/banner_scenes.h"
 #include "tests/screens/incoming_scenes.h"
 #include "tests/screens/shot_checks.h"
 
@@ -67,6 +68,29 @@ TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
   EXPECT_GT(Differing(shots.at("incoming-pager-middle"), shots.at("incoming-pager-first")), 200);
   EXPECT_GT(Differing(shots.at("incoming-pager-last"), shots.at("incoming-pager-middle")), 200);
   EXPECT_GT(Differing(shots.at("incoming-cache-stale"), shots.at("incoming-cache-checking")), 200);
+}
+
+// The banner above the dashboard: the strip in each severity's accent, the
+// pulse moving the surface, and each of its states drawing something of its own.
+TEST_P(IncomingGalleryTest, EachBannerSceneShowsItsState) {
+  const bool dark = GetParam();
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const BannerScene& scene : BannerScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = BannerStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  EXPECT_GT(PixelsNear(shots.at("banner-none"), components::AccentIndigo), 4 * 40) << "the indigo strip";
+  EXPECT_GT(PixelsNear(shots.at("banner-urgent-low"), components::StatusDanger), 10 * 60) << "the wide red strip";
+  EXPECT_GT(Differing(shots.at("banner-warm-high"), shots.at("banner-warm-low")), 5000) << "the pulse";
+  EXPECT_GT(Differing(shots.at("banner-urgent-high"), shots.at("banner-urgent-low")), 5000) << "the pulse";
+  EXPECT_GT(Differing(shots.at("banner-collapsed"), shots.at("banner-calm")), 500);
+  EXPECT_GT(Differing(shots.at("banner-more-waiting"), shots.at("banner-warm-low")), 500);
+  EXPECT_GT(Differing(shots.at("banner-working"), shots.at("banner-none")), 100);
+  EXPECT_GT(Differing(shots.at("banner-failed"), shots.at("banner-acknowledged")), 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, IncomingGalleryTest, ::testing::Values(false, true));

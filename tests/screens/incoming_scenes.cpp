@@ -12,6 +12,7 @@
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
+#include "tests/screens/click_text.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
@@ -143,17 +144,7 @@ IncomingStage::~IncomingStage() {
 }
 
 void IncomingStage::click(std::string_view text) {
-  auto frame = [&] {
-    return driver_->Frame([&](toolkit::Context& ctx) { panel_->Layout(ctx, driver_->theme()); });
-  };
-  (void)frame();
-  for (const toolkit::DrawnItem& item : driver_->Record().items) {
-    if (item.kind == toolkit::DrawnItem::Kind::kText && item.text == text) {
-      driver_->Click({(item.rect.x0 + item.rect.x1) / 2, (item.rect.y0 + item.rect.y1) / 2});
-      break;
-    }
-  }
-  (void)frame();
+  ClickText(*driver_, [&](toolkit::Context& ctx) { panel_->Layout(ctx, driver_->theme()); }, text);
 }
 
 void IncomingStage::prepare() {

@@ -161,7 +161,8 @@ shell::AppWindowParts ScreenStage::Parts() {
   return parts;
 }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density) {
+Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density,
+                                                     const BannerMaker& banner) {
   auto stage = Open(sizeDp, density);
   if (!stage) return stage;
   // No sign-in module and no mode screen: the main layout at once.
@@ -172,6 +173,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, flo
   parts.startTime = started;
   s.tasks_ = std::make_unique<InlineTasks>();
   parts.tasks = s.tasks_.get();
+  if (banner) parts.banners.push_back(banner(*s.window_));
   s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
   for (const shell::ScreenInfo& screen : shell::kScreens) {
     s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));

@@ -46,6 +46,7 @@ class Headless;
 }
 namespace qb::shell {
 class AppWindow;
+class Banner;
 struct AppWindowParts;
 class QuarnTheme;
 }  // namespace qb::shell
@@ -151,7 +152,10 @@ std::span<const SignInScene> SignInScenes();
 // shot shows what they loaded.
 class ScreenStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density);
+  // A strip for the main layout, made over the stage's window.
+  using BannerMaker = std::function<std::shared_ptr<shell::Banner>(toolkit::WindowHost&)>;
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density,
+                                                               const BannerMaker& banner = {});
   // The window with its mode choice screen, which has seen `lastMode`
   // chosen on an earlier run.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewMode(const ModeScene& scene, float density);

@@ -13,6 +13,7 @@
 
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
+#include "tests/screens/banner_scenes.h"
 #include "tests/screens/incoming_scenes.h"
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
@@ -162,6 +163,14 @@ int main(int argc, char** argv) {
     if (!save(scene.name, shoot)) return 1;
   }
   // A stage for each palette, as for the Incoming Orders screen.
+  for (const screens::BannerScene& scene : screens::BannerScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::BannerStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
   for (const screens::TillScene& scene : screens::TillScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::TillStage::New(scene, density);

@@ -37,6 +37,7 @@
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
@@ -247,6 +248,31 @@ TEST_F(ComposeTest, TheOnlineOrderMonitorBringsTheIncomingOrdersScreen) {
     return Shows("Not paired to a store");
   }));
   EXPECT_TRUE(Shows("Incoming Orders"));
+}
+
+TEST_F(ComposeTest, TheIncomingOrdersBannerComesWithTheMonitorAndOpensItsScreenThroughTheHistory) {
+  Make({});
+  EXPECT_EQ(window_->IncomingBanner(), nullptr);
+  bus_->Stop();
+  window_.reset();
+  StartBus();
+
+  shell::AppWindow& window = Make({.incoming = true});
+  incoming::IncomingBanner* banner = window_->IncomingBanner();
+  ASSERT_NE(banner, nullptr);
+  Frame();
+  ClickOn("Tools");
+  Frame();
+  Frame();
+  const std::string before = window.activeID();
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(banner->OnOpenPanel);
+  banner->OnOpenPanel();
+  EXPECT_EQ(window.activeID(), "incoming_orders");
+  ASSERT_GE(window.history().Entries().size(), 2u);
+  EXPECT_EQ(window.history().Entries().back(), "incoming_orders");
+  window.navigateBack();
+  EXPECT_EQ(window.activeID(), before) << "recorded in the history";
 }
 
 TEST_F(ComposeTest, TheDashboardNavigatesTheWindow) {

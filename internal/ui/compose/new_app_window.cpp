@@ -30,6 +30,8 @@
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/incoming/incoming_banner.h"
+#include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
 #include "internal/ui/panels/print/label_panel.h"
@@ -38,6 +40,7 @@
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
+#include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/shell/window_state.h"
 #include "internal/ui/toolkit/window.h"
@@ -82,6 +85,7 @@ ComposedWindow::~ComposedWindow() {
   if (settings_.writes) settings_.writes->Stop();
   if (dashboard_) dashboard_->Cleanup();
   if (incomingOrders_) incomingOrders_->Cleanup();
+  if (incomingBanner_) incomingBanner_->Cleanup();
   if (printers_) printers_->Cleanup();
 }
 
@@ -147,6 +151,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
   }
   composed->tasks_ = std::make_unique<clock::TaskPool>(kWindowWorkers, kWindowQueue);
   parts.tasks = composed->tasks_.get();
+  // Above every screen, first of the banners.
+  if (config.IncomingOrdersModule) {
+    composed->incomingBanner_ =
+        incoming::NewIncomingBanner({.source = incoming::ModuleOrderSource(config.IncomingOrdersModule),
+                                     .bus = config.EventBus,
+                                     .window = &composed->window_->Host(),
+                                     .tasks = composed->tasks_.get(),
+                                     .logger = logger});
+    parts.banners.push_back(composed->incomingBanner_);
+  }
   composed->gates_ = NewGateScreens({.store = config.Store,
                                      .connect = config.ConnectModule,
                                      .window = composed->window_->Host(),
@@ -243,6 +257,9 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                     .spooler = print.ReceiptSpooler(),
                                                     .logger = logger});
     app.RegisterPanel(composed->incomingOrders_);
+  }
+  if (composed->incomingBanner_) {
+    composed->incomingBanner_->OnOpenPanel = [&app] { app.switchPanel(shell::kIncomingOrdersScreen.ID); };
   }
   // The cash shifts of the signed-in staff member, over the cloud link's
   // REST client; without it the placeholder stays.

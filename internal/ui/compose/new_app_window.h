@@ -16,8 +16,9 @@ namespace qb::dashboard {
 class DashboardPanel;
 }
 namespace qb::incoming {
+class IncomingBanner;
 class Panel;
-}
+}  // namespace qb::incoming
 namespace qb::localapi {
 class Server;
 }
@@ -47,6 +48,8 @@ class ComposedWindow {
   ComposedWindow& operator=(const ComposedWindow&) = delete;
 
   shell::AppWindow& App() { return *app_; }
+  // The strip of orders that need action; none without the online order monitor.
+  incoming::IncomingBanner* IncomingBanner() { return incomingBanner_.get(); }
 
   // Draws frames on this thread, the one that made the window, until the
   // window closes; the shutdown has run by then.
@@ -73,6 +76,7 @@ class ComposedWindow {
   // before those go, however long the screen itself is held.
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
   std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
+  std::shared_ptr<incoming::IncomingBanner> incomingBanner_;  // the same
   std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   std::shared_ptr<print_panels::LabelPanel> printLabel_;   // the same
   // The Print Label screen's saved choices, written in order on the tasks.
