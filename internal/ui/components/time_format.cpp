@@ -214,7 +214,11 @@ std::string FormatDate(std::string_view text) {
 
 std::string FormatInZone(system_clock::time_point instant, std::string_view zoneName) {
   auto zone = storetime::Zone::Load(zoneName);
-  const storetime::Time t(instant, zone ? *zone : storetime::Zone::UTC());
+  return FormatInZone(instant, zone ? *zone : storetime::Zone::UTC());
+}
+
+std::string FormatInZone(system_clock::time_point instant, const storetime::Zone& zone) {
+  const storetime::Time t(instant, zone);
   const local_seconds shown = floor<seconds>(t.LocalTime());
   std::string out;
   out.reserve(28);

@@ -57,7 +57,7 @@ void walkTaskPages(const Context& ctx, dutyAPI& client, const std::string& store
 }  // namespace
 
 void Panel::openForm(std::string_view mode, clock::SystemTime now, const connect::DutyAssignment& assignment) {
-  const std::vector<dutyRow> roster = rows();
+  const std::vector<dutyRow>& roster = rows();
   const auto row =
       std::find_if(roster.begin(), roster.end(), [&](const dutyRow& r) { return r.duty->ID == assignment.ID; });
   if (row == roster.end()) return;

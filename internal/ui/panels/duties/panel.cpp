@@ -103,12 +103,13 @@ void Panel::syncIdentity() {
       !scope_.UserID.empty() && id.UserID == scope_.UserID && id.StoreID == scope_.StoreID && !id.Token.empty();
   std::unique_ptr<actionForm> kept = renewed ? std::move(form_) : nullptr;
   if (cancel_) cancel_();
+  logger_.Info("duties scope changed", {{"scope", Describe(id)}});
   auto [ctx, cancel] = WithCancel(Context::Background());
   ctx_ = std::move(ctx);
   cancel_ = std::move(cancel);
   scope_ = std::move(id);
   ++serial_;
-  snapshot_.reset();
+  setSnapshot(std::nullopt);
   refreshed_ = {};
   loading_ = pending_ = false;
   form_.reset();
@@ -200,7 +201,7 @@ void Panel::apply(result r) {
         return;
       }
       loadError_.clear();
-      snapshot_ = std::move(r.snapshot);
+      setSnapshot(std::move(r.snapshot));
       if (form_ && form_->mode == kModeHandover) {
         form_->taskLoading = false;
         loadTasks();
@@ -215,7 +216,7 @@ void Panel::apply(result r) {
         actionError_ = std::string(kActionFailed);
         return;
       }
-      snapshot_ = std::move(r.snapshot);
+      setSnapshot(std::move(r.snapshot));
       loadError_.clear();
       actionError_.clear();
       form_.reset();

@@ -19,6 +19,7 @@
 #include "internal/logging/logger.h"
 #include "internal/modules/auth/user_info.h"
 #include "internal/modules/connect/endpoints/duties.h"
+#include "internal/storetime/zone.h"
 #include "internal/ui/components/check_box.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/shell/main_layout.h"
@@ -199,8 +200,10 @@ class Panel final : public shell::Panel, public shell::Refreshable {
   void scheduleFrame(toolkit::Context& ctx);
   void updateNotice(clock::SystemTime now);
 
-  // The roster and its view.
-  std::vector<dutyRow> rows() const;
+  // The roster and its view. The rows point into the snapshot: they are
+  // built again whenever it is replaced.
+  const std::vector<dutyRow>& rows() const;
+  void setSnapshot(std::optional<connect::DutySnapshot> snapshot);
   std::pair<connect::DutyAssignment, bool> find(std::string_view dutyID) const;
   void handleInput(toolkit::Context& ctx);
   void openLink(std::string_view path);
@@ -235,7 +238,9 @@ class Panel final : public shell::Panel, public shell::Refreshable {
   std::uint64_t serial_ = 0;
   bool loading_ = false;
   bool pending_ = false;
-  std::optional<connect::DutySnapshot> snapshot_;
+  std::optional<connect::DutySnapshot> snapshot_;  // replaced only through setSnapshot
+  mutable std::optional<std::vector<dutyRow>> rows_;  // of snapshot_; none until asked for
+  storetime::Zone zone_ = storetime::Zone::UTC();     // snapshot_'s, UTC for an unknown name
   clock::SystemTime refreshed_{};  // zero: not since the last reset
   std::string loadError_, actionError_, actionMessage_;
   std::unique_ptr<actionForm> form_;  // its fields' addresses are their identity

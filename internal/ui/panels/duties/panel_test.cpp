@@ -110,7 +110,7 @@ TEST_F(DutiesPanelTest, CardsWordPastDutiesFallbacksAndTheCountHint) {
 
   Click("Start a scoped count in Ostrel");
   held_.RunAll();
-  EXPECT_EQ(desktop_.URLs(), std::vector<std::string>{std::string(kOrigin) + "/42/inventory/stock-counts/new"});
+  EXPECT_EQ(desktop_.Opened(), std::vector<std::string>{std::string(kOrigin) + "/42/inventory/stock-counts/new"});
 }
 
 TEST_F(DutiesPanelTest, LinksPutTheEscapedStoreBetweenOriginAndPath) {
@@ -118,7 +118,7 @@ TEST_F(DutiesPanelTest, LinksPutTheEscapedStoreBetweenOriginAndPath) {
   Settle();
   Click("Open advanced duty setup in Ostrel");
   held_.RunAll();
-  EXPECT_EQ(desktop_.URLs(), std::vector<std::string>{std::string(kOrigin) + "/st%2F4%202/scheduling/duties"});
+  EXPECT_EQ(desktop_.Opened(), std::vector<std::string>{std::string(kOrigin) + "/st%2F4%202/scheduling/duties"});
 }
 
 TEST_F(DutiesPanelTest, LoadErrorsKeepTheLastRosterAndBlockActions) {

@@ -88,9 +88,16 @@ std::vector<dutyRow> RosterRows(const connect::DutySnapshot& snapshot, std::stri
   return rows;
 }
 
-std::vector<dutyRow> Panel::rows() const {
-  if (!snapshot_) return {};
-  return RosterRows(*snapshot_, scope_.UserID);
+const std::vector<dutyRow>& Panel::rows() const {
+  if (!rows_) rows_ = snapshot_ ? RosterRows(*snapshot_, scope_.UserID) : std::vector<dutyRow>{};
+  return *rows_;
+}
+
+void Panel::setSnapshot(std::optional<connect::DutySnapshot> snapshot) {
+  snapshot_ = std::move(snapshot);
+  rows_.reset();
+  auto zone = storetime::Zone::Load(snapshot_ ? std::string_view(snapshot_->Timezone) : std::string_view());
+  zone_ = zone ? *zone : storetime::Zone::UTC();
 }
 
 std::pair<connect::DutyAssignment, bool> Panel::find(std::string_view dutyID) const {

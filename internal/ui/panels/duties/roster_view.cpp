@@ -24,6 +24,13 @@ toolkit::Dimensions below(toolkit::Context& ctx, float dp, toolkit::Widget w) {
   return toolkit::Inset{.bottom = dp}.Layout(ctx, w);
 }
 
+// A card's button at its own width, `dp` above what follows.
+toolkit::Dimensions cardButton(toolkit::Context& ctx, const toolkit::Theme& theme, float dp, toolkit::Clickable& click,
+                               std::string_view text) {
+  ctx.constraints.min.x = 0;
+  return below(ctx, dp, [&](toolkit::Context& b) { return components::SecondaryButton(b, theme, click, text); });
+}
+
 std::string sourceLabel(std::string_view source) {
   if (source == "manual") return "Manual";
   if (source == "automatic") return "Automatic";
@@ -68,7 +75,7 @@ void Panel::handleInput(toolkit::Context& ctx) {
   if (submitBtn_.Clicked(ctx)) submit(now);
   if (retryTasksBtn_.Clicked(ctx)) loadTasks();
   if (controls_.empty()) return;
-  const std::vector<dutyRow> roster = rows();
+  const std::vector<dutyRow>& roster = rows();
   for (auto& [id, controls] : controls_) {
     const auto row = std::find_if(roster.begin(), roster.end(), [&](const dutyRow& r) { return r.duty->ID == id; });
     const bool countClicked = controls.count.Clicked(ctx);
@@ -94,7 +101,7 @@ void Panel::openLink(std::string_view path) {
 
 std::string Panel::timestamp(const std::optional<clock::SystemTime>& t) const {
   if (!t || *t == clock::SystemTime{}) return "Time unavailable";
-  return components::FormatInZone(*t, snapshot_ ? std::string_view(snapshot_->Timezone) : std::string_view());
+  return components::FormatInZone(*t, zone_);
 }
 
 toolkit::Dimensions Panel::paragraph(toolkit::Context& ctx, const toolkit::Theme& theme, bool strong,
@@ -111,13 +118,13 @@ toolkit::Dimensions Panel::paragraph(toolkit::Context& ctx, const toolkit::Theme
 }
 
 toolkit::Dimensions Panel::layoutRoster(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  const std::vector<dutyRow> roster = rows();
+  const std::vector<dutyRow>& roster = rows();
   const int count = static_cast<int>(roster.size()) + 2;
   return list_.Layout(ctx, theme, count, [&](toolkit::Context& c, int index) {
     if (index == 0) return layoutStatus(c, theme);
     if (index == count - 1) {
       return toolkit::Inset{.top = 12}.Layout(c, [&](toolkit::Context& b) {
-        return components::SecondaryButton(b, theme, setupBtn_, "Open advanced duty setup in Ostrel");
+        return cardButton(b, theme, 0, setupBtn_, "Open advanced duty setup in Ostrel");
       });
     }
     return below(c, 12, [&](toolkit::Context& r) {
@@ -207,19 +214,15 @@ toolkit::Dimensions Panel::layoutDuty(toolkit::Context& ctx, const toolkit::Them
          }),
          Rigid([&](toolkit::Context& c) {
            if (!countHint || !mine) return toolkit::Dimensions{};
-           return below(c, 8, [&](toolkit::Context& b) {
-             return components::SecondaryButton(b, theme, controls.count, "Start a scoped count in Ostrel");
-           });
+           return cardButton(c, theme, 8, controls.count, "Start a scoped count in Ostrel");
          }),
          Rigid([&](toolkit::Context& c) {
            if (!actions || row.recent || !oneOf(status, {kScheduledNow, kUpcoming})) return toolkit::Dimensions{};
-           return below(c, 8, [&](toolkit::Context& b) {
-             return components::SecondaryButton(b, theme, controls.unavailable, "I’m unavailable");
-           });
+           return cardButton(c, theme, 8, controls.unavailable, "I’m unavailable");
          }),
          Rigid([&](toolkit::Context& c) {
            if (!actions || status == kUpcoming) return toolkit::Dimensions{};
-           return components::SecondaryButton(c, theme, controls.handover, "Hand over duty work");
+           return cardButton(c, theme, 0, controls.handover, "Hand over duty work");
          })});
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The duties screen over the real sign-in and cloud-link modules and the
-// fake backend, which answers the roster calls only with the staff session
+// The duties screen over the real sign-in and cloud-link modules
+// (SignedInModules) and the fake backend, which answers the roster calls only with the staff session
 // of the member signed in. The screen's requests wait in the held runner
 // until the test runs them; the headless driver's wall clock is the one the
 // roster's times are judged by.
@@ -15,17 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/config/file_provider.h"
-#include "internal/events/in_memory_bus.h"
 #include "internal/modules/auth/auth_state.h"
-#include "internal/modules/auth/module.h"
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/platform/desktop.h"
-#include "internal/platform/key_store.h"
+#include "internal/platform/testing/recording_desktop.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/testing/roster_json.h"
+#include "internal/ui/panels/duties/testing/signed_in.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
@@ -54,26 +51,7 @@ namespace testing {
 using connect::testing::Json;
 using namespace std::chrono_literals;
 
-// The browser links asked for, in order.
-class RecordingDesktop final : public platform::Desktop {
- public:
-  Status OpenURL(std::string_view url) override {
-    std::lock_guard lock(mu_);
-    urls_.emplace_back(url);
-    return Ok();
-  }
-  Status OpenPath(std::string_view) override { return Ok(); }
-  Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override { return ""; }
-  Result<std::string> OpenFolderDialog(std::string_view) override { return ""; }
-  std::vector<std::string> URLs() const {
-    std::lock_guard lock(mu_);
-    return urls_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> urls_;
-};
+using platform::testing::RecordingDesktop;
 
 class DutiesTest : public connect::testing::ClientTest {
  protected:
@@ -83,17 +61,14 @@ class DutiesTest : public connect::testing::ClientTest {
 
   void SetUp() override {
     ClientTest::SetUp();
-    ASSERT_TRUE(bus_->Start());
-    connect_ = connect::NewModule({.Keys = keys_, .Clock = clock_});
-    ASSERT_TRUE(connect_->Init(
-        ctx_, Deps(config::NewProvider({{"connect.base_url", server_->BaseUrl()}}, "")->Sub("connect"))));
-    auth_ = auth::NewModule(staff_, {.Keys = keys_, .Clock = clock_, .Profile = [] { return std::string(); }});
-    auth_->SetClientSource([link = connect_] { return link->APIClient(); });
-    ASSERT_TRUE(auth_->Init(ctx_, Deps()));
-    ASSERT_TRUE(auth_->Start(ctx_));
+    auto modules = SignedInModules::Open(server_->BaseUrl(), log_.Logger());
+    ASSERT_TRUE(modules) << modules.error().Message();
+    modules_ = std::move(*modules);
+    connect_ = modules_->Connect();
+    staff_ = &modules_->Staff();
     server_->Script("DELETE", "/v1/api/auth/sessions/current/", {fakes::Reply{.status = 204}});
     driver_ = toolkit::testing::Headless::New({.sizeDp = {1280, 1000}});
-    panel_ = NewPanel({.authModule = auth_,
+    panel_ = NewPanel({.authModule = modules_->Auth(),
                        .connectModule = connect_,
                        .window = driver_.get(),
                        .tasks = &held_,
@@ -106,30 +81,20 @@ class DutiesTest : public connect::testing::ClientTest {
     panel_->Close();
     held_.RunAll();
     panel_.reset();
-    EXPECT_TRUE(auth_->Stop(ctx_));
-    EXPECT_TRUE(connect_->Stop(ctx_));
-    bus_->Stop();
+    modules_.reset();
     ClientTest::TearDown();
-  }
-
-  core::ModuleDeps Deps(std::shared_ptr<const config::Provider> section = nullptr) {
-    return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = log_.Logger()};
   }
 
   // `user` signed in at `store` with the staff session `token`; the backend
   // answers only that session.
   void SignIn(std::string user = "7", std::string store = "42", std::string token = "session-1") {
-    connect_->APIClient()->SetUserToken("id-token");
-    connect_->APIClient()->SetSessionToken(token);
-    staff_->SetSession(token, auth::UserInfo{.ID = user, .Email = "ada@shop.co", .FirstName = "Ada"},
-                       auth::StoreInfo{.ID = store, .Name = "Main", .Currency = "NGN"});
+    modules_->SignIn(user, store, token);
     std::lock_guard lock(mu_);
     session_ = std::move(token);
   }
   // The staff session renewed: same member and store, a new token.
   void Renew(std::string token) {
-    connect_->APIClient()->SetSessionToken(token);
-    staff_->SetSessionToken(token);
+    modules_->Renew(token);
     std::lock_guard lock(mu_);
     session_ = std::move(token);
   }
@@ -237,11 +202,9 @@ class DutiesTest : public connect::testing::ClientTest {
     return request.Header("X-Session-Token").value_or("");
   }
 
-  std::shared_ptr<platform::KeyStore> keys_ = platform::NewFileKeyStore(dir_.path() / "module-keys");
-  std::shared_ptr<events::InMemoryBus> bus_ = std::make_shared<events::InMemoryBus>(2, 64, logging::Discard());
-  std::shared_ptr<auth::AuthState> staff_ = auth::NewAuthState();
+  std::unique_ptr<SignedInModules> modules_;
   std::shared_ptr<connect::Module> connect_;
-  std::shared_ptr<auth::Module> auth_;
+  auth::AuthState* staff_ = nullptr;
   shell::testing::HeldTasks held_;
   RecordingDesktop desktop_;
   std::unique_ptr<toolkit::testing::Headless> driver_;

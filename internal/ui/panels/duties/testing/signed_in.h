@@ -23,8 +23,10 @@ namespace qb::duties::testing {
 
 class SignedInModules {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<SignedInModules>> Open(const std::string& baseURL) {
+  [[nodiscard]] static Result<std::unique_ptr<SignedInModules>> Open(const std::string& baseURL,
+                                                                     logging::Logger logger = logging::Discard()) {
     std::unique_ptr<SignedInModules> m(new SignedInModules());
+    m->logger_ = std::move(logger);
     auto opened = store::Open((m->dir_.path() / "brenk.db").string(), logging::Discard());
     if (!opened) return Fail(opened.error());
     m->db_ = std::move(*opened);
@@ -49,23 +51,30 @@ class SignedInModules {
     bus_->Stop();
   }
 
-  // Ada (user 7) at store 42 with the staff session "session-1".
-  void SignIn() {
+  // `user` (Ada by default) at `store` with the staff session `token`.
+  void SignIn(const std::string& user = "7", const std::string& store = "42", const std::string& token = "session-1") {
     connect_->APIClient()->SetUserToken("id-token");
-    connect_->APIClient()->SetSessionToken("session-1");
-    staff_->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
-                       auth::StoreInfo{.ID = "42", .Name = "Lekki", .Currency = "NGN"});
+    connect_->APIClient()->SetSessionToken(token);
+    staff_->SetSession(token, auth::UserInfo{.ID = user, .FirstName = "Ada"},
+                       auth::StoreInfo{.ID = store, .Name = "Lekki", .Currency = "NGN"});
+  }
+  // The same member's staff session renewed with `token`.
+  void Renew(const std::string& token) {
+    connect_->APIClient()->SetSessionToken(token);
+    staff_->SetSessionToken(token);
   }
 
+  auth::AuthState& Staff() { return *staff_; }
   const std::shared_ptr<auth::Module>& Auth() const { return auth_; }
   const std::shared_ptr<connect::Module>& Connect() const { return connect_; }
 
  private:
   SignedInModules() = default;
   core::ModuleDeps deps(std::shared_ptr<const config::Provider> section = nullptr) {
-    return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = logging::Discard()};
+    return {.Store = db_, .EventBus = bus_, .Config = std::move(section), .Logger = logger_};
   }
 
+  logging::Logger logger_ = logging::Discard();
   testsupport::TempDir dir_;
   std::shared_ptr<store::SQLiteStore> db_;
   std::shared_ptr<events::InMemoryBus> bus_ = std::make_shared<events::InMemoryBus>(1, 16, logging::Discard());
