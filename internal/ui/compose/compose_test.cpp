@@ -35,6 +35,7 @@
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
@@ -297,8 +298,8 @@ TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
   }
 }
 
-// The customers and inventory screens are real in every combination.
-TEST_F(ComposeTest, TheLookupScreensTakeTheirPlaceholdersPlaces) {
+// The customers, inventory and duties screens are real in every combination.
+TEST_F(ComposeTest, TheLookupAndDutiesScreensTakeTheirPlaceholdersPlaces) {
   for (bool withModules : {false, true}) {
     SCOPED_TRACE(withModules);
     shell::AppWindow& window = Make({.auth = withModules, .checkout = withModules});
@@ -306,8 +307,9 @@ TEST_F(ComposeTest, TheLookupScreensTakeTheirPlaceholdersPlaces) {
     for (const auto& panel : window.Panels()) {
       if (panel->ID() == "customers") real += dynamic_cast<checkout_panel::CustomersPanel*>(panel.get()) != nullptr;
       if (panel->ID() == "inventory") real += dynamic_cast<checkout_panel::InventoryPanel*>(panel.get()) != nullptr;
+      if (panel->ID() == "duties") real += dynamic_cast<duties::Panel*>(panel.get()) != nullptr;
     }
-    EXPECT_EQ(real, 2);
+    EXPECT_EQ(real, 3);
     bus_->Stop();
     window_.reset();
     StartBus();
