@@ -148,12 +148,14 @@ shell::AppWindowParts ScreenStage::Parts() {
   return parts;
 }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density) {
+Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density,
+                                                      std::vector<std::shared_ptr<shell::Banner>> banners) {
   auto stage = Open(sizeDp, density);
   if (!stage) return stage;
   // No sign-in module and no mode screen: the main layout at once.
   auto& s = **stage;
   shell::AppWindowParts parts = s.Parts();
+  parts.banners = std::move(banners);
   // An hour and a bit: every unit of the uptime shows.
   const clock::SystemTime started = s.clock_.Now() - std::chrono::seconds(3725);
   parts.startTime = started;

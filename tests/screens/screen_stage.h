@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <span>
 #include <string_view>
 
@@ -46,6 +47,7 @@ class Headless;
 }
 namespace qb::shell {
 class AppWindow;
+class Banner;
 struct AppWindowParts;
 class QuarnTheme;
 }  // namespace qb::shell
@@ -144,7 +146,8 @@ std::span<const SignInScene> SignInScenes();
 // shot shows what they loaded.
 class ScreenStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density,
+                                                                std::vector<std::shared_ptr<shell::Banner>> banners = {});
   // The window with its mode choice screen, which has seen `lastMode`
   // chosen on an earlier run.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewMode(const ModeScene& scene, float density);
