@@ -246,6 +246,20 @@ TEST_F(DutiesPanelTest, RefreshDuringALoadStartsNoSecondOne) {
   EXPECT_EQ(RosterLoads(), 2u);
 }
 
+TEST_F(DutiesPanelTest, ARosterLoadedBeforeAFormOpenedIsDropped) {
+  Open(At({Mine()}));
+  ServeRoster(At({Mine(), {.id = "late"}}));
+  panel_->Refresh();
+  Frame();
+  ASSERT_EQ(held_.Held(), 1u);
+  Click("I’m unavailable");
+  held_.RunAll();
+  Frame();
+  EXPECT_FALSE(Probe::Find(*panel_, "late").second);
+  EXPECT_FALSE(Probe::Loading(*panel_));
+  EXPECT_NE(Probe::Form(*panel_), nullptr);
+}
+
 TEST_F(DutiesPanelTest, ResultsOfAnotherMemberOrStoreAreNeverApplied) {
   struct Case {
     const char* user;
