@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench/frame_timing.h"
+#include "bench/inline_tasks.h"
 #include "bench/ratio_reporter.h"
 #include "internal/clock/fake_clock.h"
-#include "internal/clock/task_runner.h"
 #include "internal/httpx/client.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
@@ -39,15 +39,6 @@ using namespace qb;
 constexpr int kShifts = 1000;
 constexpr toolkit::Point kView{1100, 800};
 constexpr const char* kVarianceStatuses[] = {"OVER", "SHORT", "BALANCED"};
-
-// Runs each task at once, on the frame that hands it over.
-class InlineTasks final : public clock::TaskRunner {
- public:
-  Status Submit(clock::Task task) override {
-    task();
-    return Ok();
-  }
-};
 
 std::string ShiftList() {
   std::string body = R"({"results": [)";
@@ -93,7 +84,7 @@ struct TillHome {
   std::unique_ptr<fakes::HttpFake> server = fakes::HttpFake::Start();
   std::shared_ptr<store::SQLiteStore> db;
   std::shared_ptr<auth::AuthState> staff = auth::NewAuthState();
-  InlineTasks tasks;
+  qb::bench::InlineTasks tasks;
   std::unique_ptr<toolkit::testing::Headless> driver =
       toolkit::testing::Headless::New({.sizeDp = kView, .record = false});
   std::shared_ptr<till_panel::TillPanel> panel;

@@ -14,6 +14,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/banner_scenes.h"
+#include "tests/screens/duties_stage.h"
 #include "tests/screens/incoming_scenes.h"
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
@@ -174,6 +175,14 @@ int main(int argc, char** argv) {
   for (const screens::TillScene& scene : screens::TillScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::TillStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
+  for (const screens::DutiesScene& scene : screens::DutiesScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::DutiesStage::New(scene, density);
       if (!stage) return Fail(stage.error());
       return (*stage)->Shoot(dark);
     };

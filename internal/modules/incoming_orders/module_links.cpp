@@ -1,9 +1,7 @@
 // The module's links into the store's pages of the back office.
-#include "internal/base/text.h"
-#include "internal/config/keys.h"
 #include "internal/config/provider.h"
-#include "internal/config/value.h"
 #include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/back_office.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/incoming_orders/ostrel_link.h"
@@ -13,9 +11,7 @@
 namespace qb::incoming_orders {
 
 std::string Module::backOfficeOrigin() const {
-  const std::string key = QualifiedKey("backoffice_origin");
-  std::string configured = cfg_ ? std::string(TrimSpace(cfg_->GetString("backoffice_origin"))) : "";
-  return configured.empty() ? config::TextOf(config::DefaultOf(key)) : configured;
+  return connect::ConfiguredBackOfficeOrigin(cfg_ ? cfg_->GetString("backoffice_origin") : "");
 }
 
 std::string Module::ostrelLink(std::string_view path) const {

@@ -25,6 +25,7 @@
 #include "internal/platform/autostart.h"
 #include "internal/platform/desktop.h"
 #include "internal/platform/key_store.h"
+#include "internal/platform/testing/recording_desktop.h"
 #include "internal/storetime/storetime.h"
 #include "internal/testsupport/testsupport.h"
 #include "tests/fakes/http_fake.h"
@@ -43,27 +44,7 @@ using testing::kCountPath;
 constexpr const char* kHoursPath = "/v1/api/operating-hours/42/";
 constexpr const char* kBuiltInOrigin = "https://dresk.cloud";
 
-class RecordingDesktop final : public platform::Desktop {
- public:
-  Status OpenURL(std::string_view url) override {
-    std::lock_guard lock(mu_);
-    urls_.emplace_back(url);
-    return Ok();
-  }
-  Status OpenPath(std::string_view) override { return Fail("not offered"); }
-  Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override {
-    return Fail("not offered");
-  }
-  Result<std::string> OpenFolderDialog(std::string_view) override { return Fail("not offered"); }
-  std::vector<std::string> Opened() const {
-    std::lock_guard lock(mu_);
-    return urls_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> urls_;
-};
+using platform::testing::RecordingDesktop;
 
 class NoAutoStart final : public platform::AutoStartManager {
  public:

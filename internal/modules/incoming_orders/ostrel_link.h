@@ -7,13 +7,7 @@
 // backend's address.
 namespace qb::incoming_orders {
 
-// The back office's web origin for a backend address: an "api." host
-// without its "api." prefix, another http(s) address itself, anything else
-// the built-in origin; never with a trailing "/", so that a link has no
-// empty segment.
-std::string ostrelOrigin(std::string_view apiBaseURL, std::string_view builtInOrigin);
-
-// The origin followed by "/<store>" when there is a store, and the path
+// The origin (connect::ostrelOrigin) followed by "/<store>" when there is a store, and the path
 // (given a leading "/" when it has none).
 std::string ostrelLinkFor(std::string_view apiBaseURL, std::string_view storeID, std::string_view path,
                           std::string_view builtInOrigin);

@@ -116,6 +116,14 @@ void AppendClock(std::string& out, local_seconds t) {
   out.append(h < 12 ? " AM" : " PM");
 }
 
+// "14:30"
+void AppendClock24(std::string& out, local_seconds t) {
+  auto since = duration_cast<minutes>(t - floor<days>(t)).count();
+  AppendDigits(out, static_cast<int>(since / 60), 2);
+  out.push_back(':');
+  AppendDigits(out, static_cast<int>(since % 60), 2);
+}
+
 // Trimmed text; most time stamps start and end with an ASCII character that
 // is not blank and need no scan.
 std::string_view Trim(std::string_view text) {
@@ -201,6 +209,24 @@ std::string FormatDate(std::string_view text) {
   if (!parsed) return std::string(text);
   std::string out;
   AppendDate(out, detail::forDisplay(parsed->time, parsed->storeZone));
+  return out;
+}
+
+std::string FormatInZone(system_clock::time_point instant, std::string_view zoneName) {
+  auto zone = storetime::Zone::Load(zoneName);
+  return FormatInZone(instant, zone ? *zone : storetime::Zone::UTC());
+}
+
+std::string FormatInZone(system_clock::time_point instant, const storetime::Zone& zone) {
+  const storetime::Time t(instant, zone);
+  const local_seconds shown = floor<seconds>(t.LocalTime());
+  std::string out;
+  out.reserve(28);
+  AppendDate(out, shown);
+  out.append(", ");
+  AppendClock24(out, shown);
+  out.push_back(' ');
+  out.append(t.Abbreviation());
   return out;
 }
 

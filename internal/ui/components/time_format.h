@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "internal/storetime/zone.h"
+
 // The one display form of times on the screens ("05 Mar 2025, 2:07 PM"),
 // from the several text forms time stamps arrive in.
 namespace qb::components {
@@ -45,6 +47,12 @@ std::optional<ReadTime> ParseTime(std::string_view text);
 std::string FormatTimestamp(std::string_view text);
 // "05 Mar 2025"; text it cannot read comes back unchanged.
 std::string FormatDate(std::string_view text);
+// An instant in the zone of the time-zone database named, UTC for a name it
+// does not hold, on the 24-hour clock with the zone's abbreviation:
+// "05 Mar 2026, 14:30 WAT".
+std::string FormatInZone(std::chrono::system_clock::time_point instant, std::string_view zoneName);
+// The same in a zone looked up before, for a caller that formats many times.
+std::string FormatInZone(std::chrono::system_clock::time_point instant, const storetime::Zone& zone);
 // A date and a time of day held as two texts, as "05 Mar 2024, 6:45 PM"; the
 // time part shows the clock time as written.
 std::string JoinDateTime(std::string_view date, std::string_view time);

@@ -94,5 +94,23 @@ TEST_F(TimeFormatTest, JoinDateTime) {
   }
 }
 
+// The named zone whatever the machine's, its abbreviation at that instant,
+// and UTC for a name the database does not hold.
+TEST_F(TimeFormatTest, FormatInZoneUsesTheNamedZone) {
+  InZone("America/New_York");
+  struct Case {
+    const char* zone;
+    sys_seconds at;
+    const char* want;
+  } cases[] = {
+      {"Africa/Lagos", sys_days(2026y / March / 5) + 13h + 30min, "05 Mar 2026, 14:30 WAT"},
+      {"Europe/Berlin", sys_days(2026y / July / 1) + 22h + 5min, "02 Jul 2026, 00:05 CEST"},
+      {"America/New_York", sys_days(2026y / January / 2) + 3h, "01 Jan 2026, 22:00 EST"},
+      {"Mars/Olympus", sys_days(2026y / March / 5) + 9h + 7min, "05 Mar 2026, 09:07 UTC"},
+      {"", sys_days(2026y / March / 5) + 9h + 7min, "05 Mar 2026, 09:07 UTC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatInZone(c.at, c.zone), c.want) << '"' << c.zone << '"';
+}
+
 }  // namespace
 }  // namespace qb::components

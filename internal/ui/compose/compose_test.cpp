@@ -37,6 +37,7 @@
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/label_panel.h"
@@ -311,8 +312,8 @@ TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
   }
 }
 
-// The customers and inventory screens are real in every combination.
-TEST_F(ComposeTest, TheLookupScreensTakeTheirPlaceholdersPlaces) {
+// The customers, inventory and duties screens are real in every combination.
+TEST_F(ComposeTest, TheLookupAndDutiesScreensTakeTheirPlaceholdersPlaces) {
   for (bool withModules : {false, true}) {
     SCOPED_TRACE(withModules);
     shell::AppWindow& window = Make({.auth = withModules, .checkout = withModules});
@@ -320,8 +321,9 @@ TEST_F(ComposeTest, TheLookupScreensTakeTheirPlaceholdersPlaces) {
     for (const auto& panel : window.Panels()) {
       if (panel->ID() == "customers") real += dynamic_cast<checkout_panel::CustomersPanel*>(panel.get()) != nullptr;
       if (panel->ID() == "inventory") real += dynamic_cast<checkout_panel::InventoryPanel*>(panel.get()) != nullptr;
+      if (panel->ID() == "duties") real += dynamic_cast<duties::Panel*>(panel.get()) != nullptr;
     }
-    EXPECT_EQ(real, 2);
+    EXPECT_EQ(real, 3);
     bus_->Stop();
     window_.reset();
     StartBus();

@@ -1,22 +1,13 @@
 #include "internal/ui/compose/local_api.h"
 
-#include "internal/base/text.h"
-#include "internal/config/keys.h"
 #include "internal/config/provider.h"
-#include "internal/config/value.h"
+#include "internal/modules/connect/client/back_office.h"
 #include "internal/modules/connect/module.h"
 #include "internal/ui/compose/print_pipeline.h"
 
 namespace qb::compose {
-namespace {
-
-constexpr std::string_view kBackOfficeOriginKey = "incoming_orders.backoffice_origin";
-
-}  // namespace
-
 std::vector<std::string> LocalAPIOrigins(const config::Provider& cfg) {
-  std::string origin(TrimSpace(cfg.GetString(kBackOfficeOriginKey)));
-  if (origin.empty()) origin = config::TextOf(config::DefaultOf(kBackOfficeOriginKey));
+  std::string origin = connect::ConfiguredBackOfficeOrigin(cfg.GetString(connect::kBackOfficeOriginKey));
   while (origin.ends_with('/')) origin.pop_back();
   std::vector<std::string> origins = {"http://localhost:*"};
   const std::size_t scheme_end = origin.find("://");

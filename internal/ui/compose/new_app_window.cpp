@@ -8,7 +8,9 @@
 #include "internal/localapi/server.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/auth_store.h"
+#include "internal/modules/connect/client/back_office.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/kiosk/topics.h"
@@ -30,6 +32,7 @@
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
@@ -69,6 +72,14 @@ toolkit::WindowOptions OptionsFor(const shell::RestoredWindow& restored, const l
   if (!restored.maximized) options.sizeDp = restored.sizeDp;
   options.logger = logger;
   return options;
+}
+
+// The back office the duties screen links into: the one the backend's
+// address names, else the configured one.
+std::string BackOfficeOrigin(const config::Provider& cfg, const std::shared_ptr<connect::Module>& connect) {
+  const std::string base = connect && connect->APIClient() ? connect->APIClient()->BaseURL() : "";
+  return connect::ostrelOrigin(base,
+                               connect::ConfiguredBackOfficeOrigin(cfg.GetString(connect::kBackOfficeOriginKey)));
 }
 
 // Pairing credentials that do not load count as not paired.
@@ -128,6 +139,23 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     }
   }
 
+  composed->tasks_ = std::make_unique<clock::TaskPool>(kWindowWorkers, kWindowQueue);
+  composed->gates_ = NewGateScreens({.store = config.Store,
+                                     .connect = config.ConnectModule,
+                                     .window = composed->window_->Host(),
+                                     .logger = logger,
+                                     .tasks = *composed->tasks_,
+                                     .runContext = config.RunContext,
+                                     .onPaired = [window = composed.get()] { window->App().SetPaired(true); }});
+  // Its banner stands above every screen, so it is built before the shell.
+  std::shared_ptr<duties::Panel> duties = duties::NewPanel({.authModule = config.AuthModule,
+                                                            .connectModule = config.ConnectModule,
+                                                            .window = &composed->window_->Host(),
+                                                            .tasks = composed->tasks_.get(),
+                                                            .desktop = composed->gates_.desktop.get(),
+                                                            .backOfficeOrigin =
+                                                                BackOfficeOrigin(*config.Config, config.ConnectModule),
+                                                            .logger = logger});
   shell::AppWindowParts parts{.host = &composed->window_->Host(),
                               .theme = composed->theme_.get(),
                               .store = config.Store,
@@ -138,7 +166,8 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                               .startTime = config.StartTime,
                               // The settings screen's last writes land before the program ends.
                               .onClose =
-                                  [window = composed.get(), close = std::move(config.OnClose)] {
+                                  [window = composed.get(), duties, close = std::move(config.OnClose)] {
+                                    duties->Close();
                                     if (window->settings_.writes) window->settings_.writes->Stop();
                                     if (close) close();
                                   },
@@ -149,7 +178,6 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     parts.signIn = shell::SignInParts{
         .state = staff, .service = [auth] { return auth->Service(); }, .userPrefs = auth->UserPrefs()};
   }
-  composed->tasks_ = std::make_unique<clock::TaskPool>(kWindowWorkers, kWindowQueue);
   parts.tasks = composed->tasks_.get();
   // Above every screen, first of the banners.
   if (config.IncomingOrdersModule) {
@@ -161,13 +189,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                      .logger = logger});
     parts.banners.push_back(composed->incomingBanner_);
   }
-  composed->gates_ = NewGateScreens({.store = config.Store,
-                                     .connect = config.ConnectModule,
-                                     .window = composed->window_->Host(),
-                                     .logger = logger,
-                                     .tasks = *composed->tasks_,
-                                     .runContext = config.RunContext,
-                                     .onPaired = [window = composed.get()] { window->App().SetPaired(true); }});
+  parts.banners.push_back(duties::BannerOf(duties));
   parts.modeScreen = composed->gates_.mode;
   parts.pairingScreen = composed->gates_.pairing;
   std::shared_ptr<login::LoginScreen> signIn;
@@ -233,6 +255,9 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
   const checkout_panel::LookupHost lookupHost{.window = &app.Host(), .tasks = &app.Tasks()};
   app.RegisterPanel(checkout_panel::NewInventoryPanel(config.CheckoutModule, lookupHost, logger));
   app.RegisterPanel(checkout_panel::NewCustomersPanel(config.AuthModule, lookupHost, logger));
+  // Opened from its banner mid-frame: the switch waits for the next frame.
+  duties->OnOpen = [&app] { app.PostEffect([](shell::AppWindow& window) { window.switchPanel("duties"); }); };
+  app.RegisterPanel(duties);
   if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
     composed->settings_ = NewSettingsScreen(app, {.config = std::move(writable),
                                                   .store = config.Store,

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/platform/desktop.h"
+
+namespace qb::platform::testing {
+
+// Records the links it is asked to open, from any thread; offers nothing else.
+class RecordingDesktop final : public Desktop {
+ public:
+  Status OpenURL(std::string_view url) override {
+    std::lock_guard lock(mu_);
+    urls_.emplace_back(url);
+    return Ok();
+  }
+  Status OpenPath(std::string_view) override { return Fail("not offered"); }
+  Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override {
+    return Fail("not offered");
+  }
+  Result<std::string> OpenFolderDialog(std::string_view) override { return Fail("not offered"); }
+  // The links asked for, in order.
+  std::vector<std::string> Opened() const {
+    std::lock_guard lock(mu_);
+    return urls_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> urls_;
+};
+
+}  // namespace qb::platform::testing

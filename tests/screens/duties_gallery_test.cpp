@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "internal/ui/components/palette.h"
+#include "tests/screens/duties_stage.h"
+#include "tests/screens/shot_checks.h"
+
+namespace qb::screens {
+namespace {
+
+constexpr float kDensity = 1;
+
+// Pixels within 3 of `colour` in each channel.
+int Ink(const print::Image& shot, toolkit::Color colour) {
+  int n = 0;
+  for (int y = 0; y < shot.Height(); ++y) {
+    for (int x = 0; x < shot.Width(); ++x) {
+      const print::Colour c = shot.At(x, y);
+      n += std::abs(c.r - colour.r) <= 3 && std::abs(c.g - colour.g) <= 3 && std::abs(c.b - colour.b) <= 3;
+    }
+  }
+  return n;
+}
+
+class DutiesGalleryTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char* skip = std::getenv("QB_SKIP_GUI");
+    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  }
+};
+
+// Every scene in the palette, each showing what sets it apart from its
+// neighbour.
+TEST_P(DutiesGalleryTest, EachSceneShowsInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const DutiesScene& scene : DutiesScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = DutiesStage::New(scene, kDensity);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    EXPECT_GT(Ink(*shot, p.Background), shot->Width() * 20) << "the content's background";
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  ASSERT_EQ(shots.size(), DutiesScenes().size());
+  auto differ = [&](const char* a, const char* b, int atLeast) {
+    EXPECT_GT(Differing(shots.at(a), shots.at(b)), atLeast) << a << " and " << b;
+  };
+  differ("duties-loading", "duties-signed-out", 2000);
+  differ("duties-roster", "duties-loading", 5000);
+  differ("duties-stale", "duties-roster", 2000);
+  differ("duties-failed", "duties-stale", 500);
+  differ("duties-count-hint", "duties-roster", 2000);
+  differ("duties-handover-form", "duties-unavailable-form", 2000);
+  differ("duties-tasks-loading", "duties-handover-form", 2000);
+  differ("duties-task-error", "duties-handover-form", 2000);
+  differ("duties-selection-changed", "duties-handover-form", 2000);
+  differ("duties-updated", "duties-handover-form", 5000);
+  differ("duties-banner", "duties-roster", 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, DutiesGalleryTest, ::testing::Values(false, true));
+
+}  // namespace
+}  // namespace qb::screens
