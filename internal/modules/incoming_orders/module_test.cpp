@@ -19,6 +19,7 @@
 #include "internal/modules/incoming_orders/ostrel_link.h"
 #include "internal/modules/incoming_orders/testing/config.h"
 #include "internal/modules/incoming_orders/testing/paths.h"
+#include "internal/modules/incoming_orders/testing/recording_desktop.h"
 #include "internal/modules/incoming_orders/testing/recording_notifications.h"
 #include "internal/modules/incoming_orders/topics.h"
 #include "internal/modules/incoming_orders/tracker.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using connect::testing::Json;
 using ::testing::HasSubstr;
+using testing::RecordingDesktop;
 using testing::RecordingNotifications;
 using testsupport::Eventually;
 
@@ -42,28 +44,6 @@ using testing::kListPath;
 using testing::kCountPath;
 constexpr const char* kHoursPath = "/v1/api/operating-hours/42/";
 constexpr const char* kBuiltInOrigin = "https://dresk.cloud";
-
-class RecordingDesktop final : public platform::Desktop {
- public:
-  Status OpenURL(std::string_view url) override {
-    std::lock_guard lock(mu_);
-    urls_.emplace_back(url);
-    return Ok();
-  }
-  Status OpenPath(std::string_view) override { return Fail("not offered"); }
-  Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override {
-    return Fail("not offered");
-  }
-  Result<std::string> OpenFolderDialog(std::string_view) override { return Fail("not offered"); }
-  std::vector<std::string> Opened() const {
-    std::lock_guard lock(mu_);
-    return urls_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> urls_;
-};
 
 class NoAutoStart final : public platform::AutoStartManager {
  public:

@@ -179,6 +179,9 @@ void Panel::handleEvents(const toolkit::Context& ctx, const detailState& snapsho
     ds_.close();
     window_.RequestRedraw();
   }
+  if (linkedOrderBtn_.Clicked(ctx) && snapshot.detail && module_) {
+    module_->OpenOrderInOstrel(linkedOrderID(*snapshot.detail));
+  }
   // The order's actions, prints and reject dialog are routed here once
   // their views exist.
 }

@@ -20,6 +20,7 @@
 #include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/ui/components/row_index.h"
 #include "internal/ui/panels/incoming/detail_store.h"
+#include "internal/ui/panels/incoming/detail_texts.h"
 #include "internal/ui/panels/incoming/order_card.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
@@ -158,11 +159,18 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   toolkit::Dimensions layoutPager(toolkit::Context& ctx, const toolkit::Theme& theme, std::int64_t page,
                                   std::int64_t total);
   toolkit::Dimensions layoutDetail(toolkit::Context& ctx, const toolkit::Theme& theme, const detailState& snapshot);
+  toolkit::Dimensions layoutDetailHeader(toolkit::Context& ctx, const toolkit::Theme& theme, const detailTexts& texts,
+                                         const incoming_orders::IncomingOrderDetail& detail, bool loading);
+  toolkit::Dimensions layoutDetailBody(toolkit::Context& ctx, const toolkit::Theme& theme, const detailTexts& texts,
+                                       const detailState& snapshot);
+  toolkit::Dimensions layoutActionFeedback(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                           const detailState& snapshot);
+  toolkit::Dimensions layoutActionBar(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                      const incoming_orders::IncomingOrderDetail& detail);
   toolkit::Dimensions layoutHandoff(toolkit::Context& ctx, const toolkit::Theme& theme);
 
-  // The detail whose notes were last turned into text, and that text.
-  const incoming_orders::IncomingOrderDetail* notesFor_ = nullptr;
-  std::string notesText_;
+  // The texts of the open order's cards, made once per loaded detail. Frame thread.
+  detailTextCache cardTexts_;
   // Meal-plan pass screen.
   toolkit::Clickable scheduledBtn_;
   toolkit::Clickable verifyCollectionBtn_;
