@@ -160,8 +160,13 @@ toolkit::Dimensions Panel::Layout(toolkit::Context& ctx, const toolkit::Theme& t
   const detailState snapshot = ds_.snapshot();
   handleEvents(ctx, snapshot);
 
-  // The views by precedence; the reject dialog, first of them, comes with
-  // the order's actions.
+  bool rejecting = false;
+  {
+    std::lock_guard lock(mu_);
+    rejecting = showRejectDialog_;
+  }
+  // The views by precedence.
+  if (rejecting) return layoutRejectDialog(ctx, theme);
   if (handoff_.active) return layoutHandoff(ctx, theme);
   if (snapshot.open) return layoutDetail(ctx, theme, snapshot);
   return layoutList(ctx, theme, snapshot);
@@ -182,8 +187,8 @@ void Panel::handleEvents(const toolkit::Context& ctx, const detailState& snapsho
   if (linkedOrderBtn_.Clicked(ctx) && snapshot.detail && module_) {
     module_->OpenOrderInOstrel(linkedOrderID(*snapshot.detail));
   }
-  // The order's actions, prints and reject dialog are routed here once
-  // their views exist.
+  handleActionEvents(ctx, snapshot);
+  handleRejectEvents(ctx);
 }
 
 void Panel::handleListEvents(const toolkit::Context& ctx) {

@@ -168,6 +168,31 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   toolkit::Dimensions layoutActionBar(toolkit::Context& ctx, const toolkit::Theme& theme,
                                       const incoming_orders::IncomingOrderDetail& detail);
   toolkit::Dimensions layoutHandoff(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutRejectDialog(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+  // The open order's actions (order_actions.cpp).
+  void handleActionEvents(const toolkit::Context& ctx, const detailState& snapshot);
+  // Every frame, whether or not an order is loaded.
+  void handleRejectEvents(const toolkit::Context& ctx);
+  // Runs the action on a task of the window.
+  void startAction(std::string name, std::function<void(Panel&)> action);
+  // What an action reports: the success text, or the prefix of the service's error.
+  struct actionTexts {
+    std::string success;
+    std::string failurePrefix;
+  };
+  // On a task: the call for the paired store within the call limit, then
+  // its outcome in the result line. Done, the order leaves the tracker
+  // (when `untrack`) and is reloaded; unpaired, nothing happens at all.
+  // `whenSent` runs once the call has ended, whatever its outcome.
+  void runAction(const std::string& entryID, const actionTexts& texts, bool untrack,
+                 const std::function<Status(const Context&, const std::string&)>& call,
+                 const std::function<void()>& whenSent = {});
+  void doAccept(const std::string& entryID);
+  void doRestockAndAccept(const std::string& entryID);
+  void doAcknowledge(const std::string& entryID);
+  void doReject(const std::string& entryID, const std::string& reason);
+  void doFulfillmentTransition(const std::string& entryID, const std::string& step);
 
   // The texts of the open order's cards, made once per loaded detail. Frame thread.
   detailTextCache cardTexts_;

@@ -5,17 +5,6 @@
 
 namespace qb::incoming {
 
-// Stands in for the line that reports the last action's outcome.
-toolkit::Dimensions Panel::layoutActionFeedback(toolkit::Context&, const toolkit::Theme&, const detailState&) {
-  return {};
-}
-
-// Stands in for the order's action bar.
-toolkit::Dimensions Panel::layoutActionBar(toolkit::Context&, const toolkit::Theme&,
-                                           const incoming_orders::IncomingOrderDetail&) {
-  return {};
-}
-
 // Stands in for the chat hand-off, which replaces it with the thread's QR code.
 toolkit::Dimensions Panel::layoutHandoff(toolkit::Context& ctx, const toolkit::Theme& theme) {
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(

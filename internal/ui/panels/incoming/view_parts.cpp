@@ -39,6 +39,19 @@ toolkit::Dimensions column(toolkit::Context& ctx, std::size_t count,
   return {size};
 }
 
+toolkit::Dimensions inRow(toolkit::Context& ctx, std::size_t count,
+                        toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> item) {
+  toolkit::Point size{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const toolkit::Constraints rest{{0, 0}, {std::max(0, ctx.constraints.max.x - size.x), ctx.constraints.max.y}};
+    const toolkit::Dimensions placed =
+        toolkit::Place(ctx, rest, {size.x, 0}, [&](toolkit::Context& c) { return item(c, i); });
+    size.x += placed.size.x;
+    size.y = std::max(size.y, placed.size.y);
+  }
+  return {size};
+}
+
 toolkit::Dimensions stack(toolkit::Context& ctx, std::span<const toolkit::Widget> widgets) {
   return column(ctx, widgets.size(), [&](toolkit::Context& c, std::size_t i) { return widgets[i](c); }, 12);
 }

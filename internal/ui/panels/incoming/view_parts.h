@@ -21,6 +21,10 @@ toolkit::Dimensions column(toolkit::Context& ctx, std::size_t count,
                            toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> row,
                            float gapDp = 0);
 
+// `count` items left to right, each at its own width.
+toolkit::Dimensions inRow(toolkit::Context& ctx, std::size_t count,
+                        toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> item);
+
 // The widgets top to bottom at their natural heights, 12 dp between
 // neighbours.
 toolkit::Dimensions stack(toolkit::Context& ctx, std::span<const toolkit::Widget> widgets);
