@@ -212,7 +212,7 @@ void Panel::handleActionEvents(const toolkit::Context& ctx, const detailState& s
                 [id, value = step->Value](Panel& p) { p.doFulfillmentTransition(id, value); });
   }
   if (detailReplyBtn_.Clicked(ctx) && detail.Entry.HasThread()) {
-    handoff_ = {.active = true, .reference = detail.Entry.Reference, .channelID = detail.Entry.Thread->ChannelID};
+    openThreadHandoff(detail.Entry.Reference, detail.Entry.Thread);
     window_.RequestRedraw();
   }
   // The receipt print, the kitchen send and the meal-plan pass screen are

@@ -167,7 +167,7 @@ toolkit::Dimensions Panel::Layout(toolkit::Context& ctx, const toolkit::Theme& t
   }
   // The views by precedence.
   if (rejecting) return layoutRejectDialog(ctx, theme);
-  if (handoff_.active) return layoutHandoff(ctx, theme);
+  if (handoff_.active) return layoutThreadHandoff(ctx, theme);
   if (snapshot.open) return layoutDetail(ctx, theme, snapshot);
   return layoutList(ctx, theme, snapshot);
 }
@@ -175,7 +175,7 @@ toolkit::Dimensions Panel::Layout(toolkit::Context& ctx, const toolkit::Theme& t
 void Panel::handleEvents(const toolkit::Context& ctx, const detailState& snapshot) {
   handleListEvents(ctx);
   if (handoffCloseBtn_.Clicked(ctx)) {
-    handoff_ = {};
+    closeThreadHandoff();
     window_.RequestRedraw();
   }
   if (detailRefreshBtn_.Clicked(ctx) && snapshot.detail && !snapshot.loading) fetchDetail(snapshot.detail->Entry.ID);
@@ -193,6 +193,7 @@ void Panel::handleEvents(const toolkit::Context& ctx, const detailState& snapsho
 
 void Panel::handleListEvents(const toolkit::Context& ctx) {
   std::vector<std::string> opened;
+  std::optional<incoming_orders::IncomingOrderEntry> chat;
   std::optional<ListLoad> load;
   bool reload = false;
   {
@@ -210,10 +211,7 @@ void Panel::handleListEvents(const toolkit::Context& ctx) {
     }
     for (std::size_t j = 0; j < threadBtns_.size(); ++j) {
       if (!threadBtns_[j].Clicked(ctx)) continue;
-      if (auto row = threadRows_.At(static_cast<int>(j)); row && row->HasUnread()) {
-        handoff_ = {.active = true, .reference = row->Reference, .channelID = row->Thread->ChannelID};
-        window_.RequestRedraw();
-      }
+      if (auto row = threadRows_.At(static_cast<int>(j)); row && row->HasUnread()) chat = std::move(row);
     }
     if (prevBtn_.Clicked(ctx) && page_ > 1) {
       --page_;
@@ -229,6 +227,10 @@ void Panel::handleListEvents(const toolkit::Context& ctx) {
   }
   if (load) startListLoad(std::move(*load));
   for (const std::string& id : opened) fetchDetail(id);
+  if (chat) {
+    openThreadHandoff(chat->Reference, chat->Thread);
+    window_.RequestRedraw();
+  }
 }
 
 }  // namespace qb::incoming

@@ -26,6 +26,7 @@
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/editor.h"
 #include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/texture.h"
 #include "internal/ui/toolkit/window_host.h"
 
 namespace qb::auth {
@@ -65,6 +66,9 @@ struct threadHandoff {
   bool active = false;
   std::string reference;
   std::string channelID;
+  std::string url;        // the link the code holds
+  toolkit::Texture code;  // the code's image, the screen's to release
+  bool ready = false;     // `code` holds the image
 };
 
 // The list's loading state as the other views read it.
@@ -167,7 +171,13 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
                                            const detailState& snapshot);
   toolkit::Dimensions layoutActionBar(toolkit::Context& ctx, const toolkit::Theme& theme,
                                       const incoming_orders::IncomingOrderDetail& detail);
-  toolkit::Dimensions layoutHandoff(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The chat hand-off (thread_handoff.cpp), frame thread: opening makes its
+  // code at once, replacing a hand-off that was open.
+  void openThreadHandoff(const std::string& reference, const std::optional<incoming_orders::ThreadRef>& thread);
+  void closeThreadHandoff();
+  std::string deepLink(std::string_view channelID) const;
+  toolkit::Dimensions layoutThreadHandoff(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutHandoffQR(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutRejectDialog(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   // The open order's actions (order_actions.cpp).

@@ -354,7 +354,7 @@ TEST_F(PairedPanelTest, ABadgeOpensTheChatAndTheRestOfTheCardTheOrder) {
   EXPECT_EQ(tasks_.Held(), 0u) << "the badge opens no order";
   Frame();
   EXPECT_TRUE(Shows("← Back"));
-  EXPECT_TRUE(Shows("ORD-a"));
+  EXPECT_TRUE(ShowsPart("ORD-a"));
   Click("← Back");
   Frame();
   Frame();
