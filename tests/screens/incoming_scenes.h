@@ -6,6 +6,7 @@
 
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
+#include "internal/ui/toolkit/geometry.h"
 
 namespace qb::clock {
 class TaskRunner;
@@ -35,11 +36,23 @@ enum class IncomingState {
   kPagerFirst,   // 80 orders under "All", on page 1
   kPagerMiddle,  // page 2
   kPagerLast,    // page 4
+  // An open order:
+  kDetailFull,         // a marketplace order with every card
+  kDetailMealPlan,     // a meal plan's order: its line, no PAID
+  kDetailLoading,      // its first load still running
+  kDetailError,        // its load failed
+  kDetailGone,         // the backend no longer has it
+  kDetailActions,      // every kind of action button, after an accept that failed
+  kDetailNote,         // an expired order: the bar's note in place of actions
+  kRejectDialog,
+  kHandoff,            // the chat hand-off with its code
+  kHandoffPlaceholder, // a link too long for a code
 };
 
 struct IncomingScene {
   std::string_view name;
   IncomingState state;
+  toolkit::Point sizeDp{1280, 800};
 };
 
 std::span<const IncomingScene> IncomingScenes();
