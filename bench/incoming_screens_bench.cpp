@@ -97,20 +97,18 @@ BENCHMARK(BM_IncomingOrdersList)->Unit(benchmark::kMicrosecond);
 // A marketplace order of `kItemLines` lines with fees, a delivery and a
 // note, as the backend sends it.
 std::string LongDetail() {
-  std::string json = Order{.id = "9000", .channel = "marketplace", .status = "accepted", .customer = "Ada Obi",
-                           .items = kItemLines, .total = "250000.00", .since = "4 min ago"}
-                         .JSON();
-  json.pop_back();
   std::vector<std::string> lines;
   for (int i = 0; i < kItemLines; ++i) {
     lines.push_back(fmt::format(R"({{"name":"Dish {}","qty":{},"price":"{}.50","line_total":"{}.00"}})", i, 1 + i % 3,
                                 1200 + i, (1200 + i) * (1 + i % 3)));
   }
-  return json + fmt::format(R"(,"items":[{}],"fulfillment_method":"delivery",)"
-                            R"("channel_detail":{{"notes":"<p>Ring <b>twice</b></p>","linked_order_id":"L-77",)"
-                            R"("fee_breakdown":{{"commission_rate":"7.5","commission_amount":"18750.00",)"
-                            R"("estimated_net_payout":"231250.00"}}}}}})",
-                            fmt::join(lines, ","));
+  const Order order{.id = "9000", .channel = "marketplace", .status = "accepted", .customer = "Ada Obi",
+                    .items = kItemLines, .total = "250000.00", .since = "4 min ago"};
+  return order.DetailJSON(fmt::format(R"("items":[{}],"fulfillment_method":"delivery",)"
+                                      R"("channel_detail":{{"notes":"<p>Ring <b>twice</b></p>","linked_order_id":"L-77",)"
+                                      R"("fee_breakdown":{{"commission_rate":"7.5","commission_amount":"18750.00",)"
+                                      R"("estimated_net_payout":"231250.00"}}}})",
+                                      fmt::join(lines, ",")));
 }
 
 std::string LongTimeline() {

@@ -83,26 +83,24 @@ std::vector<Order> everyKindOfCard() {
 // (one removed), a delivery under way, fees and what the customer paid, a
 // linked back-office order and a timeline that ends in a cancellation.
 std::string fullDetail() {
-  std::string json = Order{.id = std::string(kDetailID), .channel = "marketplace", .status = "accepted",
-                           .customer = "Ada Obi", .items = 3, .total = "12500.00", .unread = 2,
-                           .since = "4 min ago"}
-                         .JSON();
-  json.pop_back();
-  return json + R"(,"customer_phone":"+234 801 234 5678","fulfillment_method":"delivery","order_status":"processing",)"
-                R"("store":{"id":42,"name":"Ikeja"},)"
-                R"("items":[{"name":"Jollof rice","qty":2,"price":"3000.00","line_total":"6000.00"},)"
-                R"({"name":"Grilled chicken","quantity":"1.5","price":"4000.00"},)"
-                R"({"name":"Chapman","qty":1,"price":"2500.00","is_removed":true},{"name":"Plantain","qty":3}],)"
-                R"("fulfillment":{"channel":"home_delivery","status":{"status":"in_transit",)"
-                R"("data_detail":{"recipient_name":"Tunde Bello","recipient_phone":"+234 803 555 0101",)"
-                R"("delivery_address":"12 Allen Avenue, Ikeja, Lagos","delivery_instructions":"Call at the gate",)"
-                R"("scheduled_date":"2026-03-10","scheduled_time":"18:45"}}},)"
-                R"("channel_detail":{"notes":"<p>Please <b>no pepper</b> in the rice.</p><ul><li>Ring twice</li></ul>",)"
-                R"("linked_order_id":"3f2a9c1e-77b0-4d2e-9a51-0c6e5b1d8f42",)"
-                R"("fee_breakdown":{"commission_rate":"7.50","commission_amount":"900.00",)"
-                R"("estimated_processing_fee":"180.00","fulfillment_cost":"1500.00","estimated_net_payout":"9920.00",)"
-                R"("note":"Estimated; the payout settles weekly."},)"
-                R"("customer_paid":{"subtotal":"11000.00","service_charge":"0","total_paid":"12500.00"}}})";
+  return Order{.id = std::string(kDetailID), .channel = "marketplace", .status = "accepted",
+               .customer = "Ada Obi", .items = 3, .total = "12500.00", .unread = 2,
+               .since = "4 min ago"}
+      .DetailJSON(R"("customer_phone":"+234 801 234 5678","fulfillment_method":"delivery","order_status":"processing",)"
+                  R"("store":{"id":42,"name":"Ikeja"},)"
+                  R"("items":[{"name":"Jollof rice","qty":2,"price":"3000.00","line_total":"6000.00"},)"
+                  R"({"name":"Grilled chicken","quantity":"1.5","price":"4000.00"},)"
+                  R"({"name":"Chapman","qty":1,"price":"2500.00","is_removed":true},{"name":"Plantain","qty":3}],)"
+                  R"("fulfillment":{"channel":"home_delivery","status":{"status":"in_transit",)"
+                  R"("data_detail":{"recipient_name":"Tunde Bello","recipient_phone":"+234 803 555 0101",)"
+                  R"("delivery_address":"12 Allen Avenue, Ikeja, Lagos","delivery_instructions":"Call at the gate",)"
+                  R"("scheduled_date":"2026-03-10","scheduled_time":"18:45"}}},)"
+                  R"("channel_detail":{"notes":"<p>Please <b>no pepper</b> in the rice.</p><ul><li>Ring twice</li></ul>",)"
+                  R"("linked_order_id":"3f2a9c1e-77b0-4d2e-9a51-0c6e5b1d8f42",)"
+                  R"("fee_breakdown":{"commission_rate":"7.50","commission_amount":"900.00",)"
+                  R"("estimated_processing_fee":"180.00","fulfillment_cost":"1500.00","estimated_net_payout":"9920.00",)"
+                  R"("note":"Estimated; the payout settles weekly."},)"
+                  R"("customer_paid":{"subtotal":"11000.00","service_charge":"0","total_paid":"12500.00"}})");
 }
 
 constexpr std::string_view kFullTimeline =
@@ -113,25 +111,21 @@ constexpr std::string_view kFullTimeline =
     R"({"event_type":"order.cancelled","created_at":"2026-03-10T09:45:00Z","created_by":{"name":"Support"}}])";
 
 std::string mealPlanDetail() {
-  std::string json = Order{.id = std::string(kDetailID), .channel = "marketplace", .status = "accepted",
-                           .customer = "Chioma Eze", .items = 1, .total = "3500.00", .since = "12 min ago"}
-                         .JSON();
-  json.pop_back();
-  return json + R"(,"scheduled_commerce":{"occurrence_id":"occ-7","service_kind":"meal_plan","version":3,)"
-                R"("execution_status":"ready","received_at":null},)"
-                R"("items":[{"name":"Lunch bowl","qty":1,"line_total":"3500.00"}]})";
+  return Order{.id = std::string(kDetailID), .channel = "marketplace", .status = "accepted",
+               .customer = "Chioma Eze", .items = 1, .total = "3500.00", .since = "12 min ago"}
+      .DetailJSON(R"("scheduled_commerce":{"occurrence_id":"occ-7","service_kind":"meal_plan","version":3,)"
+                  R"("execution_status":"ready","received_at":null},)"
+                  R"("items":[{"name":"Lunch bowl","qty":1,"line_total":"3500.00"}])");
 }
 
-// An order waiting on staff, offering every kind of action, with a chat;
-// its own members after `extra`.
-std::string actionableDetail(std::string_view status, std::string_view extra) {
-  std::string json = Order{.id = std::string(kDetailID), .channel = "chowdeck", .status = std::string(status),
-                           .customer = "Ada Obi", .items = 1, .total = "4500.00", .since = "2 min ago"}
-                         .JSON();
-  json.pop_back();
-  return json + R"(,"items":[{"name":"Jollof rice","qty":1,"line_total":"4500.00"}])" + std::string(extra) + "}";
+// A Chowdeck order of one line in the status, with `more` members.
+std::string actionableDetail(std::string_view status, std::string_view more) {
+  return Order{.id = std::string(kDetailID), .channel = "chowdeck", .status = std::string(status),
+               .customer = "Ada Obi", .items = 1, .total = "4500.00", .since = "2 min ago"}
+      .DetailJSON(R"("items":[{"name":"Jollof rice","qty":1,"line_total":"4500.00"}])" + std::string(more));
 }
 
+// Every kind of action button, and a chat.
 constexpr std::string_view kEveryAction =
     R"(,"capabilities":{"can_resolve_stock_conflict":true,"can_acknowledge":true},)"
     R"("available_fulfillment_actions":["mark_processing","mark_ready_for_pickup"],)"

@@ -30,20 +30,6 @@ class DetailViewTest : public testing::PairedPanelTest {
     Show();
   }
 
-  // The order's detail as the backend sends it: its list members and `extra`.
-  static std::string DetailJSON(const Order& order, std::string_view extra) {
-    std::string json = order.JSON();
-    if (!extra.empty()) json.insert(json.size() - 1, fmt::format(",{}", extra));
-    return json;
-  }
-  // Opens the order and draws the frame that shows its detail and timeline.
-  void Open(const Order& order, std::string_view extra = "", std::string timeline = "[]") {
-    world_.Server().Script("GET", testing::DetailPath(order.id), {JsonReply(DetailJSON(order, extra))});
-    world_.Server().Script("GET", testing::TimelinePath(order.id), {JsonReply(std::move(timeline))});
-    Screen().fetchDetail(order.id);
-    tasks_.RunAll();
-    Frame();
-  }
   std::vector<std::string> CardsShown() const {
     std::vector<std::string> shown;
     for (std::string_view title : kCardTitles) {
@@ -79,7 +65,7 @@ TEST_F(DetailViewTest, TheBodyTakesTwoColumnsFromTheThreshold) {
     SCOPED_TRACE(::testing::Message() << c.windowDp << " dp at " << c.density);
     driver_->SetDensity(c.density);
     driver_->SetSize({c.windowDp, 900});
-    Open({.id = "a", .customer = "Ada Obi"});
+    OpenDetail({.id = "a", .customer = "Ada Obi"});
     Frame();
     const auto items = TextRect("Items");
     const auto customer = TextRect("CUSTOMER");
@@ -125,7 +111,7 @@ TEST_F(DetailViewTest, EachCardShowsWhenItHasSomethingToShow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Screen().ShowFees = [fees = c.fees] { return fees; };
-    Open({.id = "a", .customer = "Ada Obi"}, c.extra, c.timeline);
+    OpenDetail({.id = "a", .customer = "Ada Obi"}, c.extra, c.timeline);
     EXPECT_EQ(CardsShown(), c.cards);
   }
   // The last order's timeline: every event in order, a red dot for the
@@ -140,14 +126,14 @@ TEST_F(DetailViewTest, EachCardShowsWhenItHasSomethingToShow) {
 TEST_F(DetailViewTest, TheHeaderNamesTheOrderAndTheMealPlanLineReplacesPaid) {
   Order market{.id = "m", .channel = "marketplace", .status = "pending_acceptance", .customer = "Ada Obi",
                .unread = 3, .since = "4 min ago"};
-  Open(market, R"("store":{"id":42,"name":"Ikeja"},"items":[{"name":"Jollof","qty":2,"line_total":"3000.00"}])");
+  OpenDetail(market, R"("store":{"id":42,"name":"Ikeja"},"items":[{"name":"Jollof","qty":2,"line_total":"3000.00"}])");
   for (const char* text : {"← Incoming Orders", "ORD-m", "MARKETPLACE", "PENDING", "3", "Ikeja", "PAID", "4 min ago",
                            "Refresh", "Jollof", "2×", "₦3,000.00", "₦4,500.00"}) {
     EXPECT_TRUE(Shows(text)) << text;
   }
 
   Order plan{.id = "p", .channel = "marketplace", .status = "accepted"};
-  Open(plan, R"("scheduled_commerce":{"occurrence_id":"o1","service_kind":"standing_order","execution_status":"queued"},)"
+  OpenDetail(plan, R"("scheduled_commerce":{"occurrence_id":"o1","service_kind":"standing_order","execution_status":"queued"},)"
              R"("thread_ref":{"channel_id":"ch-p","unread_count":0})");
   EXPECT_TRUE(Shows("Standing order · Sent to the kitchen · Tap Verify collection and scan the customer's pass to hand over"));
   EXPECT_FALSE(Shows("PAID")) << "a meal plan's order is not paid up front";
@@ -155,7 +141,7 @@ TEST_F(DetailViewTest, TheHeaderNamesTheOrderAndTheMealPlanLineReplacesPaid) {
 }
 
 TEST_F(DetailViewTest, AnOrderWithEveryLineRemovedStillShowsItsTotal) {
-  Open({.id = "a", .total = "0.00"}, R"("items":[{"name":"Gone","is_removed":true}],"item_summary":[{"name":"Old"}])");
+  OpenDetail({.id = "a", .total = "0.00"}, R"("items":[{"name":"Gone","is_removed":true}],"item_summary":[{"name":"Old"}])");
   EXPECT_TRUE(Shows("No items on this order"));
   EXPECT_FALSE(Shows("Gone"));
   EXPECT_FALSE(Shows("Old"));
@@ -222,7 +208,7 @@ TEST_F(DetailViewTest, AGoneOrderOffersTheWayBack) {
 
 // The link opens the back-office order once, for the first ID that is not blank.
 TEST_F(DetailViewTest, TheLinkedOrderOpensInTheBackOfficeOnce) {
-  Open({.id = "a"}, R"("channel_detail":{"linked_order_id":"   ","order_id":"3f2a9c1e-77b0-4d2e-9a51-0c6e5b1d8f42"})");
+  OpenDetail({.id = "a"}, R"("channel_detail":{"linked_order_id":"   ","order_id":"3f2a9c1e-77b0-4d2e-9a51-0c6e5b1d8f42"})");
   Click("View order #5b1d8f42");
   Frame();
   Frame();

@@ -28,17 +28,6 @@ class OrderActionsTest : public testing::PairedPanelTest {
     PairedPanelTest::SetUp();
     Show();
   }
-  // Opens the order `a` with its list members and `extra`, the detail
-  // answering the same on every reload.
-  void Open(const Order& order, std::string_view extra = "") {
-    std::string json = order.JSON();
-    if (!extra.empty()) json.insert(json.size() - 1, fmt::format(",{}", extra));
-    world_.Server().Script("GET", testing::DetailPath(order.id), {JsonReply(json)});
-    world_.Server().Script("GET", testing::TimelinePath(order.id), {JsonReply("[]")});
-    Screen().fetchDetail(order.id);
-    tasks_.RunAll();
-    Frame();
-  }
   std::vector<std::string> Bar() const {
     std::vector<std::string> shown;
     for (const std::string& text : Texts()) {
@@ -92,7 +81,7 @@ TEST_F(OrderActionsTest, TheBarOffersWhatTheBackendAllows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Open({.id = "a", .status = c.status}, c.extra);
+    OpenDetail({.id = "a", .status = c.status}, c.extra);
     EXPECT_EQ(Bar(), c.bar);
   }
 }
@@ -100,7 +89,7 @@ TEST_F(OrderActionsTest, TheBarOffersWhatTheBackendAllows) {
 // A success reloads the order, whose load clears the text; a failure stays
 // and nothing reloads. Each click sends its own request.
 TEST_F(OrderActionsTest, OutcomesOfTheActions) {
-  Open({.id = "a", .status = "accepted"},
+  OpenDetail({.id = "a", .status = "accepted"},
        R"("capabilities":{"can_accept":true,"can_acknowledge":true},"available_fulfillment_actions":["mark_packed"])");
   world_.Server().Script("POST", Path("a", "accept/"),
                          {JsonReply("{}"), JsonReply(R"({"detail":"Already accepted"})", 400)});
@@ -135,7 +124,7 @@ TEST_F(OrderActionsTest, OutcomesOfTheActions) {
 }
 
 TEST_F(OrderActionsTest, TheRejectDialogSendsAPresetOrTheReasonAsTyped) {
-  Open({.id = "a"}, R"("capabilities":{"can_reject":true})");
+  OpenDetail({.id = "a"}, R"("capabilities":{"can_reject":true})");
   world_.Server().Script("POST", Path("a", "reject/"), {JsonReply(R"({"detail":"too late"})", 409)});
 
   Press("Reject");
@@ -168,6 +157,24 @@ TEST_F(OrderActionsTest, TheRejectDialogSendsAPresetOrTheReasonAsTyped) {
   Frame();
   tasks_.RunAll();
   EXPECT_THAT(Sent(Path("a", "reject/")), ElementsAre(R"({"reason":"Kitchen closed"})", R"({"reason":"   "})"));
+}
+
+// A reject the backend never answers ends at the screen's limit and closes
+// the dialog, rather than keeping it up for good.
+TEST_F(OrderActionsTest, AHungRejectEndsAtTheLimit) {
+  callLimit_ = std::chrono::milliseconds(200);
+  panel_.reset();
+  Show();
+  OpenDetail({.id = "a"}, R"("capabilities":{"can_reject":true})");
+  world_.Server().Script("POST", Path("a", "reject/"), {{.status = 200, .body = "{}", .delay = std::chrono::seconds(60)}});
+  Press("Reject");
+  Press("Order unclear");
+  const auto started = std::chrono::steady_clock::now();
+  tasks_.RunAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  Frame();
+  EXPECT_FALSE(Shows("Reject Order"));
+  EXPECT_TRUE(ShowsPart("Reject failed: reject order: "));
 }
 
 }  // namespace

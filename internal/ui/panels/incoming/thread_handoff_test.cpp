@@ -16,7 +16,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
-using testing::JsonReply;
 using testing::Order;
 using toolkit::DrawnItem;
 
@@ -76,14 +75,7 @@ class ThreadHandoffTest : public testing::PairedPanelTest {
 
 TEST_F(ThreadHandoffTest, TheBarsReplyOpensTheCodeOfTheChatAndBackShowsTheOrderAgain) {
   Show();
-  Order order{.id = "a", .status = "accepted", .unread = 0};
-  const std::string json = order.JSON().substr(0, order.JSON().size() - 1) +
-                           R"(,"thread_ref":{"channel_id":"ch-a","unread_count":0}})";
-  world_.Server().Script("GET", testing::DetailPath("a"), {JsonReply(json)});
-  world_.Server().Script("GET", testing::TimelinePath("a"), {JsonReply("[]")});
-  Screen().fetchDetail("a");
-  tasks_.RunAll();
-  Frame();
+  OpenDetail({.id = "a", .status = "accepted"}, R"("thread_ref":{"channel_id":"ch-a","unread_count":0})");
   Click("Reply on Phone");
   Frame();
   EXPECT_TRUE(Shows("Reply on your phone"));
@@ -115,13 +107,7 @@ TEST_F(ThreadHandoffTest, ABadgeOpensItOverTheListAndACodeThatCannotBeMadeLeaves
 
   // A thread ID too long for any code: the hand-off opens without one.
   const std::string longChannel(3000, 'x');
-  world_.Server().Script("GET", testing::DetailPath("d"),
-                         {JsonReply(fmt::format(R"({{"id":"d","reference":"","thread_ref":{{"channel_id":"{}","unread_count":0}}}})",
-                                                longChannel))});
-  world_.Server().Script("GET", testing::TimelinePath("d"), {JsonReply("[]")});
-  Screen().fetchDetail("d");
-  tasks_.RunAll();
-  Frame();
+  OpenDetail({.id = "d"}, fmt::format(R"("reference":"","thread_ref":{{"channel_id":"{}","unread_count":0}})", longChannel));
   Click("Reply on Phone");
   Frame();
   EXPECT_THAT(AllText(), HasSubstr("Scan to continue this conversation on your phone."));

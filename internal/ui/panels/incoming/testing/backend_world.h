@@ -55,6 +55,13 @@ struct Order {
     if (unread > 0) json += fmt::format(R"(,"thread_ref":{{"channel_id":"ch-{}","unread_count":{}}})", id, unread);
     return json + "}";
   }
+  // The order as its detail reply: these members, then `more` (members of
+  // a JSON object, without the braces), whose repeated keys win.
+  std::string DetailJSON(std::string_view more) const {
+    std::string json = JSON();
+    if (!more.empty()) json.insert(json.size() - 1, fmt::format(",{}", more));
+    return json;
+  }
 };
 
 inline std::string PageJSON(const std::vector<Order>& orders, std::int64_t count) {

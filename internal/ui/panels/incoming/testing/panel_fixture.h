@@ -148,6 +148,16 @@ class PanelTest : public ::testing::Test {
                            {JsonReply(R"([{"event_type":"order.created","created_at":"2026-03-10T09:00:00Z"}])")});
   }
 
+  // Opens the order, its detail answering with `more` members (Order::DetailJSON)
+  // and its timeline with `timeline`, and draws the frame that shows them.
+  void OpenDetail(const Order& order, std::string_view more = "", std::string timeline = "[]") {
+    world_.Server().Script("GET", testing::DetailPath(order.id), {JsonReply(order.DetailJSON(more))});
+    world_.Server().Script("GET", testing::TimelinePath(order.id), {JsonReply(std::move(timeline))});
+    Screen().fetchDetail(order.id);
+    tasks_.RunAll();
+    Frame();
+  }
+
   static constexpr events::Topic<events::NoPayload> kDrained{"test.drained"};
   testsupport::CapturedLog log_;
   testing::BackendWorld world_;
