@@ -215,8 +215,13 @@ void Panel::handleActionEvents(const toolkit::Context& ctx, const detailState& s
     openThreadHandoff(detail.Entry.Reference, detail.Entry.Thread);
     window_.RequestRedraw();
   }
-  // The receipt print, the kitchen send and the meal-plan pass screen are
-  // routed here once they exist.
+  if (printBtn_.Clicked(ctx)) {
+    startAction("incoming.printReceipt", [detail = snapshot.detail](Panel& p) { p.printReceipt(*detail); });
+  }
+  if (kitchenBtn_.Clicked(ctx)) {
+    startAction("incoming.sendToKitchen", [detail = snapshot.detail](Panel& p) { p.sendToKitchen(*detail); });
+  }
+  // "Verify collection" opens the meal-plan pass screen once it exists.
 }
 
 void Panel::handleRejectEvents(const toolkit::Context& ctx) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "internal/clock/real_clock.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/permission_checker.h"
@@ -31,6 +32,8 @@ Panel::Panel(PanelParts parts)
       service_(module_ ? OwnService(*module_, parts.logger) : nullptr),
       window_(*parts.window),
       tasks_(*parts.tasks),
+      ownClock_(parts.clock ? nullptr : std::make_unique<clock::RealClock>()),
+      clock_(parts.clock ? *parts.clock : *ownClock_),
       logger_(std::move(parts.logger)),
       callLimit_(parts.callLimit),
       authModule_(std::move(parts.authModule)),

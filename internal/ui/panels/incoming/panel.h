@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/clock/clock.h"
 #include "internal/clock/task_runner.h"
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
@@ -31,6 +32,7 @@
 
 namespace qb::auth {
 class Module;
+struct StoreInfo;
 }
 namespace qb::incoming_orders {
 class KitchenSend;
@@ -40,6 +42,7 @@ class Service;
 namespace qb::print {
 class ReceiptSpooler;
 struct CloudJob;
+struct ReceiptPayload;
 }  // namespace qb::print
 
 namespace qb::incoming {
@@ -55,6 +58,7 @@ struct PanelParts {
   std::shared_ptr<events::Bus> bus;
   toolkit::WindowHost* window = nullptr;  // redraw requests, from any thread
   clock::TaskRunner* tasks = nullptr;     // every backend and cache call
+  clock::Clock* clock = nullptr;          // the prints' keys; the real clock when absent
   std::shared_ptr<auth::Module> authModule;         // may be absent
   std::shared_ptr<print::ReceiptSpooler> spooler;   // may be absent
   logging::Logger logger = logging::Discard();
@@ -204,6 +208,16 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   void doReject(const std::string& entryID, const std::string& reason);
   void doFulfillmentTransition(const std::string& entryID, const std::string& step);
 
+  // The receipt and the kitchen send (order_prints.cpp), on tasks.
+  void printReceipt(const incoming_orders::IncomingOrderDetail& detail);
+  void sendToKitchen(const incoming_orders::IncomingOrderDetail& detail);
+  [[nodiscard]] Status printKitchenTicket(const incoming_orders::IncomingOrderDetail& detail);
+  // The signed-in staff member's store; none without sign-in.
+  std::optional<auth::StoreInfo> selectedStore() const;
+  // "<kind>-<entry>-<Unix ms>": every click prints again.
+  std::string printKey(std::string_view kind, const std::string& entryID) const;
+  [[nodiscard]] Status submitDocument(std::string key, print::ReceiptPayload payload);
+
   // The texts of the open order's cards, made once per loaded detail. Frame thread.
   detailTextCache cardTexts_;
   // Meal-plan pass screen.
@@ -216,6 +230,8 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   std::shared_ptr<incoming_orders::Service> service_;
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
+  std::unique_ptr<clock::Clock> ownClock_;  // when none was given
+  clock::Clock& clock_;
   logging::Logger logger_;
   Context::Clock::duration callLimit_;
 

@@ -49,6 +49,8 @@ class PanelTest : public ::testing::Test {
                          .bus = world_.Bus(),
                          .window = driver_.get(),
                          .tasks = &tasks_,
+                         .clock = clock_,
+                         .spooler = spooler_,
                          .logger = log_.Logger(),
                          .callLimit = callLimit_});
     }
@@ -164,6 +166,9 @@ class PanelTest : public ::testing::Test {
   std::unique_ptr<toolkit::testing::Headless> driver_ = toolkit::testing::Headless::New({.sizeDp = {1100, 900}});
   shell::testing::HeldTasks tasks_;
   Context::Clock::duration callLimit_ = kCallLimit;
+  // What the screen prints with, when a test gives them.
+  clock::Clock* clock_ = nullptr;
+  std::shared_ptr<print::ReceiptSpooler> spooler_;
   std::shared_ptr<Panel> panel_;
   std::mutex drainMu_;
   std::condition_variable drainCv_;
