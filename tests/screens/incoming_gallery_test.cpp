@@ -86,6 +86,9 @@ TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
   for (const char* view : {"incoming-detail-note", "incoming-reject-dialog", "incoming-handoff"}) {
     EXPECT_GT(Differing(shots.at(view), shots.at("incoming-detail-actions")), 500) << view;
   }
+  EXPECT_GT(PixelsNear(shots.at("incoming-detail-kitchen"), components::StatusSuccess),
+            PixelsNear(shots.at("incoming-detail-note"), components::StatusSuccess) + 100)
+      << "the green result line beside the same PAID badge";
   EXPECT_GT(Differing(shots.at("incoming-handoff"), shots.at("incoming-handoff-placeholder")), 2000)
       << "the code against its placeholder";
 }

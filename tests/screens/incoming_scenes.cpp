@@ -6,6 +6,10 @@
 
 #include "internal/clock/task_pool.h"
 #include "internal/modules/incoming_orders/cache.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
+#include "internal/modules/print/jobs/receipt_spooler.h"
+#include "internal/modules/print/printer_repo.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
@@ -15,6 +19,22 @@
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
+
+// A receipt spooler over the world's database, its workers not started.
+struct IncomingPrints {
+  explicit IncomingPrints(incoming::testing::BackendWorld& world)
+      : jobs(*world.DB(), clock),
+        printers(*world.DB(), clock),
+        spooler(std::make_shared<print::ReceiptSpooler>(jobs, printers,
+                                                        std::make_shared<print::testing::FakeBasicDriver>(), nullptr,
+                                                        *world.Bus(), logging::Discard(), print::SpoolerConfig{},
+                                                        print::DefaultReceiptConfig(), clock)) {}
+  clock::FakeClock clock;
+  print::ReceiptJobRepo jobs;
+  print::PrinterRepo printers;
+  std::shared_ptr<print::ReceiptSpooler> spooler;
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -45,6 +65,7 @@ constexpr IncomingScene kIncomingScenes[] = {
     {"incoming-reject-dialog", IncomingState::kRejectDialog, kDetailSizeDp},
     {"incoming-handoff", IncomingState::kHandoff, kDetailSizeDp},
     {"incoming-handoff-placeholder", IncomingState::kHandoffPlaceholder, kDetailSizeDp},
+    {"incoming-detail-kitchen", IncomingState::kDetailKitchen, kDetailSizeDp},
 };
 
 // The order every detail scene opens.
@@ -216,6 +237,14 @@ Result<std::unique_ptr<IncomingStage>> IncomingStage::New(const IncomingScene& s
           {incoming::testing::JsonReply(actionableDetail(
               "accepted", R"(,"thread_ref":{"channel_id":")" + std::string(3000, 'x') + R"(","unread_count":0})"))});
       break;
+    case IncomingState::kDetailKitchen:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID),
+                            {incoming::testing::JsonReply(actionableDetail(
+                                "accepted", R"(,"channel_detail":{"order_id":"sale-77"})"))});
+      world.Server().Script("POST", "/v1/api/print-jobs/42/station-tickets/",
+                            {incoming::testing::JsonReply(R"({"routed":2})")});
+      s->prints_ = std::make_unique<IncomingPrints>(world);
+      break;
     case IncomingState::kSkeleton:
     case IncomingState::kEmpty:
     case IncomingState::kDetailLoading:
@@ -230,8 +259,11 @@ Result<std::unique_ptr<IncomingStage>> IncomingStage::New(const IncomingScene& s
     s->tasks_ = std::make_unique<clock::TaskPool>(1, 4);
   }
   clock::TaskRunner& tasks = s->tasks_ ? *s->tasks_ : s->stage_->FrameTasks();
-  s->panel_ = incoming::NewPanel(
-      {.module = world.Module(), .bus = world.Bus(), .window = &s->stage_->Host(), .tasks = &tasks});
+  s->panel_ = incoming::NewPanel({.module = world.Module(),
+                                  .bus = world.Bus(),
+                                  .window = &s->stage_->Host(),
+                                  .tasks = &tasks,
+                                  .spooler = s->prints_ ? s->prints_->spooler : nullptr});
   // The payment summary shows as to finance staff.
   s->panel_->ShowFees = [] { return true; };
   s->stage_->App().RegisterPanel(s->panel_);
@@ -297,6 +329,10 @@ void IncomingStage::prepare() {
     case IncomingState::kRejectDialog:
       panel_->fetchDetail(std::string(kDetailID));
       click("Reject");
+      break;
+    case IncomingState::kDetailKitchen:
+      panel_->fetchDetail(std::string(kDetailID));
+      click("Send to Kitchen");
       break;
     case IncomingState::kHandoff:
     case IncomingState::kHandoffPlaceholder:

@@ -25,6 +25,7 @@ class Headless;
 namespace qb::screens {
 
 class ScreenStage;
+struct IncomingPrints;
 
 enum class IncomingState {
   kCards,        // every hint, badge and accent, under "All"
@@ -47,6 +48,7 @@ enum class IncomingState {
   kRejectDialog,
   kHandoff,            // the chat hand-off with its code
   kHandoffPlaceholder, // a link too long for a code
+  kDetailKitchen,      // the stations took the order: the result line in green
 };
 
 struct IncomingScene {
@@ -73,6 +75,7 @@ class IncomingStage {
 
   IncomingState state_{};
   std::unique_ptr<incoming::testing::BackendWorld> world_;
+  std::unique_ptr<IncomingPrints> prints_;  // the receipt spooler the screen prints with
   std::unique_ptr<clock::TaskRunner> tasks_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::unique_ptr<ScreenStage> stage_;
