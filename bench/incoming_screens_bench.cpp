@@ -1,8 +1,9 @@
 // One headless frame of the Incoming Orders list showing 25 cards (channel
 // and status badges, hints, unread badges, both accents), beside a frame of
 // 25 plain kit rows (a rounded box and a label each) in a list of the same
-// size. Their ratio is what the cards cost over the plainest rows. Target:
-// within 3x.
+// size; and a frame of an open order with 100 item lines and 50 timeline
+// events beside 150 plain rows. Each ratio is what the screen costs over the
+// plainest rows. Target: within 3x.
 //
 // One frame of the incoming-orders banner over 50 tracked orders, beside
 // the same strip, header and three rows drawn with kit calls from texts made
@@ -27,9 +28,9 @@
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
-#include "internal/ui/panels/incoming/testing/tracked_orders.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
+#include "internal/ui/panels/incoming/testing/tracked_orders.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
@@ -45,9 +46,13 @@ using incoming::testing::Order;
 constexpr int kCards = 25;
 // Tall enough that every card is in view.
 constexpr toolkit::Point kView{1280, 2600};
+constexpr int kItemLines = 100;
+constexpr int kTimelineEvents = 50;
+// Tall enough that all 150 plain rows are drawn, as all the order's are.
+constexpr toolkit::Point kDetailView{1280, 11200};
 
-std::unique_ptr<toolkit::testing::Headless> Driver() {
-  return toolkit::testing::Headless::New({.sizeDp = kView, .record = false});
+std::unique_ptr<toolkit::testing::Headless> Driver(toolkit::Point view = kView) {
+  return toolkit::testing::Headless::New({.sizeDp = view, .record = false});
 }
 
 // Every fifth order waits to be accepted and the others to be acknowledged;
@@ -103,13 +108,69 @@ void BM_IncomingOrdersList(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomingOrdersList)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainKitRows(benchmark::State& state) {
+// A marketplace order of `kItemLines` lines with fees, a delivery and a
+// note, as the backend sends it.
+std::string LongDetail() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < kItemLines; ++i) {
+    lines.push_back(fmt::format(R"({{"name":"Dish {}","qty":{},"price":"{}.50","line_total":"{}.00"}})", i, 1 + i % 3,
+                                1200 + i, (1200 + i) * (1 + i % 3)));
+  }
+  const Order order{.id = "9000", .channel = "marketplace", .status = "accepted", .customer = "Ada Obi",
+                    .items = kItemLines, .total = "250000.00", .since = "4 min ago"};
+  return order.DetailJSON(fmt::format(R"("items":[{}],"fulfillment_method":"delivery",)"
+                                      R"("channel_detail":{{"notes":"<p>Ring <b>twice</b></p>","linked_order_id":"L-77",)"
+                                      R"("fee_breakdown":{{"commission_rate":"7.5","commission_amount":"18750.00",)"
+                                      R"("estimated_net_payout":"231250.00"}}}})",
+                                      fmt::join(lines, ",")));
+}
+
+std::string LongTimeline() {
+  std::vector<std::string> events;
+  for (int i = 0; i < kTimelineEvents; ++i) {
+    events.push_back(fmt::format(R"({{"event_type":"order.step_{}","created_at":"2026-03-10T09:{:02}:00Z",)"
+                                 R"("created_by":{{"name":"Staff {}"}}}})",
+                                 i, i % 60, i));
+  }
+  return fmt::format("[{}]", fmt::join(events, ","));
+}
+
+void BM_IncomingOrderDetail(benchmark::State& state) {
+  incoming::testing::BackendWorld world;
+  if (!world.Ready() || !world.Pair()) {
+    state.SkipWithError("the backend world was not made");
+    return;
+  }
+  world.Server().Script("GET", incoming::testing::DetailPath("9000"), {incoming::testing::JsonReply(LongDetail())});
+  world.Server().Script("GET", incoming::testing::TimelinePath("9000"),
+                        {incoming::testing::JsonReply(LongTimeline())});
+  auto driver = Driver(kDetailView);
+  shell::testing::HeldTasks tasks;
+  auto panel = incoming::NewPanel(
+      {.module = world.Module(), .bus = world.Bus(), .window = driver.get(), .tasks = &tasks});
+  panel->ShowFees = [] { return true; };
+  auto frame = [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); };
+  panel->fetchDetail("9000");
+  tasks.RunAll();
+  // The detail and then its timeline were read.
+  if (world.Server().Requests().empty() ||
+      world.Server().Requests().back().path != incoming::testing::TimelinePath("9000")) {
+    state.SkipWithError("the order did not load");
+    return;
+  }
+  qb::bench::TimeFrames(state, *driver, frame);
+  panel->Cleanup();
+}
+BENCHMARK(BM_IncomingOrderDetail)->Unit(benchmark::kMicrosecond);
+
+// `count` rows of a rounded box and a label each, in a list.
+void PlainKitRows(benchmark::State& state, int count, toolkit::Point view) {
   std::vector<std::string> texts;
-  for (int i = 0; i < kCards; ++i) texts.push_back(fmt::format("ORD-{}  Customer {}", 5000 + i, i));
-  auto driver = Driver();
+  for (int i = 0; i < count; ++i) texts.push_back(fmt::format("ORD-{}  Customer {}", 5000 + i, i));
+  auto driver = Driver(view);
   toolkit::List list;
   auto frame = [&](toolkit::Context& ctx) {
-    list.Layout(ctx, driver->theme(), kCards, [&](toolkit::Context& c, int i) {
+    list.Layout(ctx, driver->theme(), count, [&](toolkit::Context& c, int i) {
       const toolkit::Point size{c.constraints.max.x, c.Dp(74)};
       toolkit::FillRounded(c, toolkit::Rect::FromSize({}, {size.x, size.y - c.Dp(10)}), static_cast<float>(c.Dp(12)),
                            components::kLightPalette.SurfaceElevated);
@@ -122,6 +183,8 @@ void BM_PlainKitRows(benchmark::State& state) {
   };
   qb::bench::TimeFrames(state, *driver, frame);
 }
+
+void BM_PlainKitRows(benchmark::State& state) { PlainKitRows(state, kCards, kView); }
 BENCHMARK(BM_PlainKitRows)->Unit(benchmark::kMicrosecond);
 
 constexpr int kTracked = 50;
@@ -226,11 +289,16 @@ void BM_PlainBannerKit(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBannerKit)->Unit(benchmark::kMicrosecond);
 
+void BM_PlainKitRows150(benchmark::State& state) { PlainKitRows(state, kItemLines + kTimelineEvents, kDetailView); }
+BENCHMARK(BM_PlainKitRows150)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return qb::bench::RunWithRatio(
       argc, argv,
       qb::bench::RatioReporter({{"BM_IncomingOrdersList", "BM_PlainKitRows", "25 cards / 25 plain rows"},
-                                {"BM_IncomingBanner", "BM_PlainBannerKit", "banner over 50 orders / plain kit banner"}}));
+                                {"BM_IncomingBanner", "BM_PlainBannerKit", "banner over 50 orders / plain kit banner"},
+                                {"BM_IncomingOrderDetail", "BM_PlainKitRows150",
+                                 "an order of 100 lines and 50 events / 150 plain rows"}}));
 }

@@ -70,4 +70,22 @@ void AppendUpperEachRune(std::string& out, std::string_view text) {
   AppendEachRune(out, text, [](char c) { return AsciiUpper(c); }, [](UChar32 c) { return u_toupper(c); });
 }
 
+std::string UpperFirstRune(std::string_view text) {
+  if (text.empty()) return "";
+  std::size_t rest = 0;
+  const char32_t first = NextRune(text, rest);
+  std::string out;
+  out.reserve(text.size());
+  AppendRune(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(first))));
+  out.append(text.substr(rest));
+  return out;
+}
+
+std::string FoldEachRune(std::string_view text) {
+  std::string out;
+  AppendEachRune(out, text, [](char c) { return AsciiLower(c); },
+                 [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+  return out;
+}
+
 }  // namespace qb::utf8

@@ -20,5 +20,11 @@ void AppendLowerEachRune(std::string& out, std::string_view text);
 // whose characters must keep their count, such as a code's cells.
 std::string UpperEachRune(std::string_view text);
 void AppendUpperEachRune(std::string& out, std::string_view text);
+// The text with its first code point in simple upper case, the rest kept.
+std::string UpperFirstRune(std::string_view text);
+// Each code point in its simple case-folded form, one for one, so that two
+// texts equal but for letter case fold to the same text ("Straße" and
+// "STRAẞE", a Kelvin sign and "k"). For comparing, never for showing.
+std::string FoldEachRune(std::string_view text);
 
 }  // namespace qb::utf8

@@ -39,5 +39,32 @@ TEST(LetterCaseTest, EachRuneMapsOneCodePointForOne) {
   }
 }
 
+// Texts that differ only in letter case fold alike, also where lowering
+// alone keeps them apart (a final sigma, the micro sign).
+TEST(LetterCaseTest, FoldingMakesCaseVariantsEqual) {
+  const struct {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {
+      {"Ada OKAFOR", "ada okafor", true},
+      {"\u00c9mile", "\u00e9MILE", true},
+      {"\u03a3\u03bf\u03c6\u03af\u03b1\u03c2", "\u03c3\u03bf\u03c6\u03af\u03b1\u03c3", true},  // final and medial sigma
+      {"\u00b5g", "\u039cG", true},                                                     // micro sign, capital mu
+      {"stra\u00dfe", "STRA\u1e9eE", true},
+      {"stra\u00dfe", "STRASSE", false},  // simple folding keeps one code point for one
+      {"Ana", "Anna", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FoldEachRune(c.a) == FoldEachRune(c.b), c.same) << c.a << " / " << c.b;
+  }
+  EXPECT_EQ(FoldEachRune("Ada \u00c9T\u00c9"), "ada \u00e9t\u00e9");
+}
+
+TEST(LetterCaseTest, UpperFirstRuneTouchesOnlyTheFirstCodePoint) {
+  EXPECT_EQ(UpperFirstRune("\u00e9t\u00e9 ok"), "\u00c9t\u00e9 ok");
+  EXPECT_EQ(UpperFirstRune("rEADY"), "READY");
+  EXPECT_EQ(UpperFirstRune(""), "");
+}
+
 }  // namespace
 }  // namespace qb::utf8

@@ -50,7 +50,7 @@ TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
   }
   const print::Image& empty = shots.at("incoming-empty");
   for (const auto& [name, shot] : shots) {
-    if (name != "incoming-empty") {
+    if (name != "incoming-empty" && shot.Width() == empty.Width() && shot.Height() == empty.Height()) {
       EXPECT_GT(Differing(shot, empty), 500) << name;
     }
   }
@@ -68,6 +68,30 @@ TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
   EXPECT_GT(Differing(shots.at("incoming-pager-middle"), shots.at("incoming-pager-first")), 200);
   EXPECT_GT(Differing(shots.at("incoming-pager-last"), shots.at("incoming-pager-middle")), 200);
   EXPECT_GT(Differing(shots.at("incoming-cache-stale"), shots.at("incoming-cache-checking")), 200);
+
+  // The open order: a body in each arrangement; PAID in green on the marketplace order only (its
+  // delivery is under way, in violet); the two bodies differ in arrangement.
+  EXPECT_GT(PixelsNear(shots.at("incoming-detail-two-columns"), components::StatusSuccess), 300);
+  EXPECT_LT(PixelsNear(shots.at("incoming-detail-meal-plan"), components::StatusSuccess), 50);
+  EXPECT_GT(PixelsNear(shots.at("incoming-detail-two-columns"), components::StatusDanger), 20)
+      << "the cancellation's dot";
+  for (const char* state : {"incoming-detail-loading", "incoming-detail-error", "incoming-detail-gone"}) {
+    EXPECT_GT(Differing(shots.at(state), shots.at("incoming-detail-two-columns")), 500) << state;
+  }
+  EXPECT_GT(Differing(shots.at("incoming-detail-error"), shots.at("incoming-detail-gone")), 200);
+  EXPECT_GT(PixelsNear(shots.at("incoming-detail-one-column"), components::StatusSuccess), 300);
+
+  // The order's actions: the failed accept's line in red; each of the other
+  // views takes the detail's place.
+  EXPECT_GT(PixelsNear(shots.at("incoming-detail-actions"), components::StatusDanger), 100);
+  for (const char* view : {"incoming-detail-note", "incoming-reject-dialog", "incoming-handoff"}) {
+    EXPECT_GT(Differing(shots.at(view), shots.at("incoming-detail-actions")), 500) << view;
+  }
+  EXPECT_GT(PixelsNear(shots.at("incoming-detail-kitchen"), components::StatusSuccess),
+            PixelsNear(shots.at("incoming-detail-note"), components::StatusSuccess) + 100)
+      << "the green result line beside the same PAID badge";
+  EXPECT_GT(Differing(shots.at("incoming-handoff"), shots.at("incoming-handoff-placeholder")), 2000)
+      << "the code against its placeholder";
 }
 
 // The banner above the dashboard: the strip in each severity's accent, the

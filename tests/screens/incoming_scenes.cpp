@@ -6,6 +6,10 @@
 
 #include "internal/clock/task_pool.h"
 #include "internal/modules/incoming_orders/cache.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
+#include "internal/modules/print/jobs/receipt_spooler.h"
+#include "internal/modules/print/printer_repo.h"
+#include "internal/modules/print/testing/ledger.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
@@ -16,12 +20,28 @@
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
+
+// A receipt spooler over the world's database, its workers not started.
+struct IncomingPrints {
+  explicit IncomingPrints(incoming::testing::BackendWorld& world)
+      : jobs(*world.DB(), clock),
+        printers(*world.DB(), clock),
+        spooler(std::make_shared<print::ReceiptSpooler>(jobs, printers,
+                                                        std::make_shared<print::testing::FakeBasicDriver>(), nullptr,
+                                                        *world.Bus(), logging::Discard(), print::SpoolerConfig{},
+                                                        print::DefaultReceiptConfig(), clock)) {}
+  clock::FakeClock clock;
+  print::ReceiptJobRepo jobs;
+  print::PrinterRepo printers;
+  std::shared_ptr<print::ReceiptSpooler> spooler;
+};
+
 namespace {
 
 using namespace std::chrono_literals;
 using incoming::testing::Order;
 
-constexpr toolkit::Point kIncomingSizeDp{1280, 800};
+constexpr toolkit::Point kDetailSizeDp{1440, 1000};
 constexpr std::string_view kUnresolvedGroup = "pending_acceptance,pending_modification,needs_attention";
 
 constexpr IncomingScene kIncomingScenes[] = {
@@ -34,7 +54,23 @@ constexpr IncomingScene kIncomingScenes[] = {
     {"incoming-pager-first", IncomingState::kPagerFirst},
     {"incoming-pager-middle", IncomingState::kPagerMiddle},
     {"incoming-pager-last", IncomingState::kPagerLast},
+    // The body takes two columns from 1040 dp, beside the sidebar.
+    {"incoming-detail-two-columns", IncomingState::kDetailFull, kDetailSizeDp},
+    {"incoming-detail-one-column", IncomingState::kDetailFull, {1280, 900}},
+    {"incoming-detail-meal-plan", IncomingState::kDetailMealPlan, kDetailSizeDp},
+    {"incoming-detail-loading", IncomingState::kDetailLoading, kDetailSizeDp},
+    {"incoming-detail-error", IncomingState::kDetailError, kDetailSizeDp},
+    {"incoming-detail-gone", IncomingState::kDetailGone, kDetailSizeDp},
+    {"incoming-detail-actions", IncomingState::kDetailActions, kDetailSizeDp},
+    {"incoming-detail-note", IncomingState::kDetailNote, kDetailSizeDp},
+    {"incoming-reject-dialog", IncomingState::kRejectDialog, kDetailSizeDp},
+    {"incoming-handoff", IncomingState::kHandoff, kDetailSizeDp},
+    {"incoming-handoff-placeholder", IncomingState::kHandoffPlaceholder, kDetailSizeDp},
+    {"incoming-detail-kitchen", IncomingState::kDetailKitchen, kDetailSizeDp},
 };
+
+// The order every detail scene opens.
+constexpr std::string_view kDetailID = "1042";
 
 std::string placedAgo(std::chrono::minutes age) {
   return timetext::FormatRFC3339(std::chrono::system_clock::now() - age);
@@ -65,6 +101,58 @@ std::vector<Order> everyKindOfCard() {
   };
 }
 
+// A marketplace order with something for every card: a note in HTML, lines
+// (one removed), a delivery under way, fees and what the customer paid, a
+// linked back-office order and a timeline that ends in a cancellation.
+std::string fullDetail() {
+  return Order{.id = std::string(kDetailID), .channel = "marketplace", .status = "accepted",
+               .customer = "Ada Obi", .items = 3, .total = "12500.00", .unread = 2,
+               .since = "4 min ago"}
+      .DetailJSON(R"("customer_phone":"+234 801 234 5678","fulfillment_method":"delivery","order_status":"processing",)"
+                  R"("store":{"id":42,"name":"Ikeja"},)"
+                  R"("items":[{"name":"Jollof rice","qty":2,"price":"3000.00","line_total":"6000.00"},)"
+                  R"({"name":"Grilled chicken","quantity":"1.5","price":"4000.00"},)"
+                  R"({"name":"Chapman","qty":1,"price":"2500.00","is_removed":true},{"name":"Plantain","qty":3}],)"
+                  R"("fulfillment":{"channel":"home_delivery","status":{"status":"in_transit",)"
+                  R"("data_detail":{"recipient_name":"Tunde Bello","recipient_phone":"+234 803 555 0101",)"
+                  R"("delivery_address":"12 Allen Avenue, Ikeja, Lagos","delivery_instructions":"Call at the gate",)"
+                  R"("scheduled_date":"2026-03-10","scheduled_time":"18:45"}}},)"
+                  R"("channel_detail":{"notes":"<p>Please <b>no pepper</b> in the rice.</p><ul><li>Ring twice</li></ul>",)"
+                  R"("linked_order_id":"3f2a9c1e-77b0-4d2e-9a51-0c6e5b1d8f42",)"
+                  R"("fee_breakdown":{"commission_rate":"7.50","commission_amount":"900.00",)"
+                  R"("estimated_processing_fee":"180.00","fulfillment_cost":"1500.00","estimated_net_payout":"9920.00",)"
+                  R"("note":"Estimated; the payout settles weekly."},)"
+                  R"("customer_paid":{"subtotal":"11000.00","service_charge":"0","total_paid":"12500.00"}})");
+}
+
+constexpr std::string_view kFullTimeline =
+    R"([{"event_type":"order.created","created_at":"2026-03-10T09:00:00Z","created_by":{"name":"Ada Obi"}},)"
+    R"({"event_type":"order.paid","created_at":"2026-03-10T09:00:30Z"},)"
+    R"({"event_type":"order.accepted","created_at":"2026-03-10T09:02:00Z","created_by":{"email":"bola@quarn.ng"}},)"
+    R"({"event_type":"fulfillment.ready_for_pickup","created_at":"2026-03-10T09:30:00Z"},)"
+    R"({"event_type":"order.cancelled","created_at":"2026-03-10T09:45:00Z","created_by":{"name":"Support"}}])";
+
+std::string mealPlanDetail() {
+  return Order{.id = std::string(kDetailID), .channel = "marketplace", .status = "accepted",
+               .customer = "Chioma Eze", .items = 1, .total = "3500.00", .since = "12 min ago"}
+      .DetailJSON(R"("scheduled_commerce":{"occurrence_id":"occ-7","service_kind":"meal_plan","version":3,)"
+                  R"("execution_status":"ready","received_at":null},)"
+                  R"("items":[{"name":"Lunch bowl","qty":1,"line_total":"3500.00"}])");
+}
+
+// A Chowdeck order of one line in the status, with `more` members.
+std::string actionableDetail(std::string_view status, std::string_view more) {
+  return Order{.id = std::string(kDetailID), .channel = "chowdeck", .status = std::string(status),
+               .customer = "Ada Obi", .items = 1, .total = "4500.00", .since = "2 min ago"}
+      .DetailJSON(R"("items":[{"name":"Jollof rice","qty":1,"line_total":"4500.00"}])" + std::string(more));
+}
+
+// Every kind of action button, and a chat.
+constexpr std::string_view kEveryAction =
+    R"(,"capabilities":{"can_resolve_stock_conflict":true,"can_acknowledge":true},)"
+    R"("available_fulfillment_actions":["mark_processing","mark_ready_for_pickup"],)"
+    R"("thread_ref":{"channel_id":"ch-1042","unread_count":3})";
+
 std::vector<Order> pageOf(int page) {
   std::vector<Order> orders;
   const int rows = page == 4 ? 5 : 25;
@@ -83,7 +171,7 @@ std::span<const IncomingScene> IncomingScenes() { return kIncomingScenes; }
 Result<std::unique_ptr<IncomingStage>> IncomingStage::New(const IncomingScene& scene, float density) {
   std::unique_ptr<IncomingStage> s(new IncomingStage());
   s->state_ = scene.state;
-  auto stage = ScreenStage::New(kIncomingSizeDp, density);
+  auto stage = ScreenStage::New(scene.sizeDp, density);
   if (!stage) return Fail(stage.error());
   s->stage_ = std::move(*stage);
   s->world_ = std::make_unique<incoming::testing::BackendWorld>();
@@ -116,23 +204,71 @@ Result<std::unique_ptr<IncomingStage>> IncomingStage::New(const IncomingScene& s
     case IncomingState::kPagerLast:
       for (int page = 1; page <= 4; ++page) world.SetPage("", page, pageOf(page), 80);
       break;
+    case IncomingState::kDetailFull:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID), {incoming::testing::JsonReply(fullDetail())});
+      world.Server().Script("GET", incoming::testing::TimelinePath(kDetailID),
+                            {incoming::testing::JsonReply(std::string(kFullTimeline))});
+      break;
+    case IncomingState::kDetailMealPlan:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID),
+                            {incoming::testing::JsonReply(mealPlanDetail())});
+      break;
+    case IncomingState::kDetailError:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID),
+                            {incoming::testing::JsonReply(R"({"detail":"Service unavailable"})", 503)});
+      break;
+    case IncomingState::kDetailGone:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID), {incoming::testing::JsonReply("null")});
+      break;
+    case IncomingState::kDetailActions:
+    case IncomingState::kRejectDialog:
+    case IncomingState::kHandoff:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID),
+                            {incoming::testing::JsonReply(actionableDetail("pending_acceptance", kEveryAction))});
+      world.Server().Script("POST", incoming::testing::DetailPath(kDetailID) + "restock-and-accept/",
+                            {incoming::testing::JsonReply(R"({"detail":"Stock still short"})", 400)});
+      break;
+    case IncomingState::kDetailNote:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID),
+                            {incoming::testing::JsonReply(actionableDetail("expired", ""))});
+      break;
+    case IncomingState::kHandoffPlaceholder:
+      world.Server().Script(
+          "GET", incoming::testing::DetailPath(kDetailID),
+          {incoming::testing::JsonReply(actionableDetail(
+              "accepted", R"(,"thread_ref":{"channel_id":")" + std::string(3000, 'x') + R"(","unread_count":0})"))});
+      break;
+    case IncomingState::kDetailKitchen:
+      world.Server().Script("GET", incoming::testing::DetailPath(kDetailID),
+                            {incoming::testing::JsonReply(actionableDetail(
+                                "accepted", R"(,"channel_detail":{"order_id":"sale-77"})"))});
+      world.Server().Script("POST", "/v1/api/print-jobs/42/station-tickets/",
+                            {incoming::testing::JsonReply(R"({"routed":2})")});
+      s->prints_ = std::make_unique<IncomingPrints>(world);
+      break;
     case IncomingState::kSkeleton:
     case IncomingState::kEmpty:
+    case IncomingState::kDetailLoading:
       break;
   }
   // The loads run on the frame thread, so that a shot shows what they
   // brought; the two scenes of a load under way keep theirs running.
-  if (scene.state == IncomingState::kSkeleton) {
+  if (scene.state == IncomingState::kSkeleton || scene.state == IncomingState::kDetailLoading) {
     s->tasks_ = std::make_unique<shell::testing::HeldTasks>();
   } else if (scene.state == IncomingState::kChecking) {
     world.HoldLists();
     s->tasks_ = std::make_unique<clock::TaskPool>(1, 4);
   }
   clock::TaskRunner& tasks = s->tasks_ ? *s->tasks_ : s->stage_->FrameTasks();
-  s->panel_ = incoming::NewPanel(
-      {.module = world.Module(), .bus = world.Bus(), .window = &s->stage_->Host(), .tasks = &tasks});
+  s->panel_ = incoming::NewPanel({.module = world.Module(),
+                                  .bus = world.Bus(),
+                                  .window = &s->stage_->Host(),
+                                  .tasks = &tasks,
+                                  .spooler = s->prints_ ? s->prints_->spooler : nullptr});
+  // The payment summary shows as to finance staff.
+  s->panel_->ShowFees = [] { return true; };
   s->stage_->App().RegisterPanel(s->panel_);
-  s->driver_ = toolkit::testing::Headless::New({.sizeDp = kIncomingSizeDp, .density = density});
+  s->driver_ = toolkit::testing::Headless::New({.sizeDp = scene.sizeDp, .density = density});
   return s;
 }
 
@@ -168,6 +304,31 @@ void IncomingStage::prepare() {
     case IncomingState::kChecking:
       // Until the saved page is shown and the backend has been asked.
       (void)world_->Server().WaitForRequests(1, 10s);
+      break;
+    case IncomingState::kDetailFull:
+    case IncomingState::kDetailMealPlan:
+    case IncomingState::kDetailLoading:
+    case IncomingState::kDetailError:
+    case IncomingState::kDetailGone:
+    case IncomingState::kDetailNote:
+      panel_->fetchDetail(std::string(kDetailID));
+      break;
+    case IncomingState::kDetailActions:
+      panel_->fetchDetail(std::string(kDetailID));
+      click("Restocked — Accept");
+      break;
+    case IncomingState::kRejectDialog:
+      panel_->fetchDetail(std::string(kDetailID));
+      click("Reject");
+      break;
+    case IncomingState::kDetailKitchen:
+      panel_->fetchDetail(std::string(kDetailID));
+      click("Send to Kitchen");
+      break;
+    case IncomingState::kHandoff:
+    case IncomingState::kHandoffPlaceholder:
+      panel_->fetchDetail(std::string(kDetailID));
+      click("Reply on Phone");
       break;
     case IncomingState::kSkeleton:
     case IncomingState::kEmpty:

@@ -6,6 +6,7 @@
 
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
+#include "internal/ui/toolkit/geometry.h"
 
 namespace qb::clock {
 class TaskRunner;
@@ -24,6 +25,7 @@ class Headless;
 namespace qb::screens {
 
 class ScreenStage;
+struct IncomingPrints;
 
 enum class IncomingState {
   kCards,        // every hint, badge and accent, under "All"
@@ -35,11 +37,24 @@ enum class IncomingState {
   kPagerFirst,   // 80 orders under "All", on page 1
   kPagerMiddle,  // page 2
   kPagerLast,    // page 4
+  // An open order:
+  kDetailFull,         // a marketplace order with every card
+  kDetailMealPlan,     // a meal plan's order: its line, no PAID
+  kDetailLoading,      // its first load still running
+  kDetailError,        // its load failed
+  kDetailGone,         // the backend no longer has it
+  kDetailActions,      // every kind of action button, after an accept that failed
+  kDetailNote,         // an expired order: the bar's note in place of actions
+  kRejectDialog,
+  kHandoff,            // the chat hand-off with its code
+  kHandoffPlaceholder, // a link too long for a code
+  kDetailKitchen,      // the stations took the order: the result line in green
 };
 
 struct IncomingScene {
   std::string_view name;
   IncomingState state;
+  toolkit::Point sizeDp{1280, 800};
 };
 
 std::span<const IncomingScene> IncomingScenes();
@@ -60,6 +75,7 @@ class IncomingStage {
 
   IncomingState state_{};
   std::unique_ptr<incoming::testing::BackendWorld> world_;
+  std::unique_ptr<IncomingPrints> prints_;  // the receipt spooler the screen prints with
   std::unique_ptr<clock::TaskRunner> tasks_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::unique_ptr<ScreenStage> stage_;

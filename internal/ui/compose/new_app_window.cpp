@@ -278,6 +278,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                     .bus = config.EventBus,
                                                     .window = &app.Host(),
                                                     .tasks = &app.Tasks(),
+                                                    .clock = &composed->clock_,
                                                     .authModule = config.AuthModule,
                                                     .spooler = print.ReceiptSpooler(),
                                                     .logger = logger});

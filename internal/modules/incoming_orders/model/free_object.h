@@ -1,7 +1,7 @@
 #pragma once
 
-// Package-private: reading members of the free JSON objects the order records
-// keep as text.
+// Reading members of the free JSON objects the order records keep as text,
+// for the monitor and the screens that show them.
 
 #include <optional>
 #include <string>

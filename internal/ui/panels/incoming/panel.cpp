@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "internal/clock/real_clock.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/permission_checker.h"
@@ -31,6 +32,8 @@ Panel::Panel(PanelParts parts)
       service_(module_ ? OwnService(*module_, parts.logger) : nullptr),
       window_(*parts.window),
       tasks_(*parts.tasks),
+      ownClock_(parts.clock ? nullptr : std::make_unique<clock::RealClock>()),
+      clock_(parts.clock ? *parts.clock : *ownClock_),
       logger_(std::move(parts.logger)),
       callLimit_(parts.callLimit),
       authModule_(std::move(parts.authModule)),
@@ -160,9 +163,14 @@ toolkit::Dimensions Panel::Layout(toolkit::Context& ctx, const toolkit::Theme& t
   const detailState snapshot = ds_.snapshot();
   handleEvents(ctx, snapshot);
 
-  // The views by precedence; the reject dialog, first of them, comes with
-  // the order's actions.
-  if (handoff_.active) return layoutHandoff(ctx, theme);
+  bool rejecting = false;
+  {
+    std::lock_guard lock(mu_);
+    rejecting = showRejectDialog_;
+  }
+  // The views by precedence.
+  if (rejecting) return layoutRejectDialog(ctx, theme);
+  if (handoff_.active) return layoutThreadHandoff(ctx, theme);
   if (snapshot.open) return layoutDetail(ctx, theme, snapshot);
   return layoutList(ctx, theme, snapshot);
 }
@@ -170,7 +178,7 @@ toolkit::Dimensions Panel::Layout(toolkit::Context& ctx, const toolkit::Theme& t
 void Panel::handleEvents(const toolkit::Context& ctx, const detailState& snapshot) {
   handleListEvents(ctx);
   if (handoffCloseBtn_.Clicked(ctx)) {
-    handoff_ = {};
+    closeThreadHandoff();
     window_.RequestRedraw();
   }
   if (detailRefreshBtn_.Clicked(ctx) && snapshot.detail && !snapshot.loading) fetchDetail(snapshot.detail->Entry.ID);
@@ -179,12 +187,16 @@ void Panel::handleEvents(const toolkit::Context& ctx, const detailState& snapsho
     ds_.close();
     window_.RequestRedraw();
   }
-  // The order's actions, prints and reject dialog are routed here once
-  // their views exist.
+  if (linkedOrderBtn_.Clicked(ctx) && snapshot.detail && module_) {
+    module_->OpenOrderInOstrel(linkedOrderID(*snapshot.detail));
+  }
+  handleActionEvents(ctx, snapshot);
+  handleRejectEvents(ctx);
 }
 
 void Panel::handleListEvents(const toolkit::Context& ctx) {
   std::vector<std::string> opened;
+  std::optional<incoming_orders::IncomingOrderEntry> chat;
   std::optional<ListLoad> load;
   bool reload = false;
   {
@@ -202,10 +214,7 @@ void Panel::handleListEvents(const toolkit::Context& ctx) {
     }
     for (std::size_t j = 0; j < threadBtns_.size(); ++j) {
       if (!threadBtns_[j].Clicked(ctx)) continue;
-      if (auto row = threadRows_.At(static_cast<int>(j)); row && row->HasUnread()) {
-        handoff_ = {.active = true, .reference = row->Reference, .channelID = row->Thread->ChannelID};
-        window_.RequestRedraw();
-      }
+      if (auto row = threadRows_.At(static_cast<int>(j)); row && row->HasUnread()) chat = std::move(row);
     }
     if (prevBtn_.Clicked(ctx) && page_ > 1) {
       --page_;
@@ -221,6 +230,10 @@ void Panel::handleListEvents(const toolkit::Context& ctx) {
   }
   if (load) startListLoad(std::move(*load));
   for (const std::string& id : opened) fetchDetail(id);
+  if (chat) {
+    openThreadHandoff(chat->Reference, chat->Thread);
+    window_.RequestRedraw();
+  }
 }
 
 }  // namespace qb::incoming

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/clock/clock.h"
 #include "internal/clock/task_runner.h"
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
@@ -20,15 +21,18 @@
 #include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/ui/components/row_index.h"
 #include "internal/ui/panels/incoming/detail_store.h"
+#include "internal/ui/panels/incoming/detail_texts.h"
 #include "internal/ui/panels/incoming/order_card.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/editor.h"
 #include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/texture.h"
 #include "internal/ui/toolkit/window_host.h"
 
 namespace qb::auth {
 class Module;
+struct StoreInfo;
 }
 namespace qb::incoming_orders {
 class KitchenSend;
@@ -38,6 +42,7 @@ class Service;
 namespace qb::print {
 class ReceiptSpooler;
 struct CloudJob;
+struct ReceiptPayload;
 }  // namespace qb::print
 
 namespace qb::incoming {
@@ -53,6 +58,7 @@ struct PanelParts {
   std::shared_ptr<events::Bus> bus;
   toolkit::WindowHost* window = nullptr;  // redraw requests, from any thread
   clock::TaskRunner* tasks = nullptr;     // every backend and cache call
+  clock::Clock* clock = nullptr;          // the prints' keys; the real clock when absent
   std::shared_ptr<auth::Module> authModule;         // may be absent
   std::shared_ptr<print::ReceiptSpooler> spooler;   // may be absent
   logging::Logger logger = logging::Discard();
@@ -64,6 +70,9 @@ struct threadHandoff {
   bool active = false;
   std::string reference;
   std::string channelID;
+  std::string url;        // the link the code holds
+  toolkit::Texture code;  // the code's image, the screen's to release
+  bool ready = false;     // `code` holds the image
 };
 
 // The list's loading state as the other views read it.
@@ -158,11 +167,59 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   toolkit::Dimensions layoutPager(toolkit::Context& ctx, const toolkit::Theme& theme, std::int64_t page,
                                   std::int64_t total);
   toolkit::Dimensions layoutDetail(toolkit::Context& ctx, const toolkit::Theme& theme, const detailState& snapshot);
-  toolkit::Dimensions layoutHandoff(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutDetailHeader(toolkit::Context& ctx, const toolkit::Theme& theme, const detailTexts& texts,
+                                         const incoming_orders::IncomingOrderDetail& detail, bool loading);
+  toolkit::Dimensions layoutDetailBody(toolkit::Context& ctx, const toolkit::Theme& theme, const detailTexts& texts,
+                                       const detailState& snapshot);
+  toolkit::Dimensions layoutActionFeedback(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                           const detailState& snapshot);
+  toolkit::Dimensions layoutActionBar(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                      const incoming_orders::IncomingOrderDetail& detail);
+  // The chat hand-off (thread_handoff.cpp), frame thread: opening makes its
+  // code at once, replacing a hand-off that was open.
+  void openThreadHandoff(const std::string& reference, const std::optional<incoming_orders::ThreadRef>& thread);
+  void closeThreadHandoff();
+  std::string deepLink(std::string_view channelID) const;
+  toolkit::Dimensions layoutThreadHandoff(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutHandoffQR(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutRejectDialog(toolkit::Context& ctx, const toolkit::Theme& theme);
 
-  // The detail whose notes were last turned into text, and that text.
-  const incoming_orders::IncomingOrderDetail* notesFor_ = nullptr;
-  std::string notesText_;
+  // The open order's actions (order_actions.cpp).
+  void handleActionEvents(const toolkit::Context& ctx, const detailState& snapshot);
+  // Every frame, whether or not an order is loaded.
+  void handleRejectEvents(const toolkit::Context& ctx);
+  // Runs the action on a task of the window.
+  void startAction(std::string name, std::function<void(Panel&)> action);
+  // What an action reports: the success text, or the prefix of the service's error.
+  struct actionTexts {
+    std::string success;
+    std::string failurePrefix;
+  };
+  // On a task: the call for the paired store within the call limit, then
+  // its outcome in the result line. Done, the order leaves the tracker
+  // (when `untrack`) and is reloaded; unpaired, nothing happens at all.
+  // `whenSent` runs once the call has ended, whatever its outcome.
+  void runAction(const std::string& entryID, const actionTexts& texts, bool untrack,
+                 const std::function<Status(const Context&, const std::string&)>& call,
+                 const std::function<void()>& whenSent = {});
+  void doAccept(const std::string& entryID);
+  void doRestockAndAccept(const std::string& entryID);
+  void doAcknowledge(const std::string& entryID);
+  void doReject(const std::string& entryID, const std::string& reason);
+  void doFulfillmentTransition(const std::string& entryID, const std::string& step);
+
+  // The receipt and the kitchen send (order_prints.cpp), on tasks.
+  void printReceipt(const incoming_orders::IncomingOrderDetail& detail);
+  void sendToKitchen(const incoming_orders::IncomingOrderDetail& detail);
+  [[nodiscard]] Status printKitchenTicket(const incoming_orders::IncomingOrderDetail& detail);
+  // The signed-in staff member's store; none without sign-in.
+  std::optional<auth::StoreInfo> selectedStore() const;
+  // "<kind>-<entry>-<Unix ms>": every click prints again.
+  std::string printKey(std::string_view kind, const std::string& entryID) const;
+  [[nodiscard]] Status submitDocument(std::string key, print::ReceiptPayload payload);
+
+  // The texts of the open order's cards, made once per loaded detail. Frame thread.
+  detailTextCache cardTexts_;
   // Meal-plan pass screen.
   toolkit::Clickable scheduledBtn_;
   toolkit::Clickable verifyCollectionBtn_;
@@ -173,6 +230,8 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   std::shared_ptr<incoming_orders::Service> service_;
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
+  std::unique_ptr<clock::Clock> ownClock_;  // when none was given
+  clock::Clock& clock_;
   logging::Logger logger_;
   Context::Clock::duration callLimit_;
 

@@ -156,6 +156,13 @@ void Panel::loadDetail(const DetailLoad& load) {
     window_.RequestRedraw();
     return;
   }
+  // A reply that names no order (null, or without an ID) means it is gone:
+  // there is nothing to show or act on.
+  if (detail->Entry.ID.empty()) {
+    ds_.finishLoad(load, nullptr);
+    window_.RequestRedraw();
+    return;
+  }
   ds_.finishLoad(load, std::make_shared<const incoming_orders::IncomingOrderDetail>(std::move(*detail)));
   window_.RequestRedraw();
 

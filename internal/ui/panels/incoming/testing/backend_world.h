@@ -17,6 +17,7 @@
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
+#include "internal/platform/testing/recording_desktop.h"
 #include "internal/platform/key_store.h"
 #include "internal/platform/notifications/notifications.h"
 #include "internal/store/migrate.h"
@@ -53,6 +54,13 @@ struct Order {
     if (!createdAt.empty()) json += fmt::format(R"(,"created_at":"{}")", createdAt);
     if (unread > 0) json += fmt::format(R"(,"thread_ref":{{"channel_id":"ch-{}","unread_count":{}}})", id, unread);
     return json + "}";
+  }
+  // The order as its detail reply: these members, then `more` (members of
+  // a JSON object, without the braces), whose repeated keys win.
+  std::string DetailJSON(std::string_view more) const {
+    std::string json = JSON();
+    if (!more.empty()) json.insert(json.size() - 1, fmt::format(",{}", more));
+    return json;
   }
 };
 
@@ -92,7 +100,8 @@ class BackendWorld {
                                              ->Sub("connect"),
                                .AppVersion = "1.2.3"});
     if (!ready_) return;
-    module_ = incoming_orders::NewModule({.Notifications = std::make_shared<SilentNotifications>(),
+    module_ = incoming_orders::NewModule({.Desktop = desktop_,
+                                          .Notifications = std::make_shared<SilentNotifications>(),
                                           .Keys = platform::NewFileKeyStore(dir_.path() / "keys")});
     module_->SetConnectModule(connect_);
     ready_ = module_->Init(ctx, {.Store = db_,
@@ -155,6 +164,8 @@ class BackendWorld {
   const std::shared_ptr<store::SQLiteStore>& DB() const { return db_; }
   const std::shared_ptr<events::InMemoryBus>& Bus() const { return bus_; }
   const std::shared_ptr<incoming_orders::Module>& Module() const { return module_; }
+  // The links the module opened in the browser.
+  std::vector<std::string> OpenedLinks() const { return desktop_->Opened(); }
 
  private:
   class SilentNotifications final : public notifications::Notifications {
@@ -201,6 +212,8 @@ class BackendWorld {
   // After what its handlers read: it answers until it stops.
   std::unique_ptr<fakes::HttpFake> server_ = fakes::HttpFake::Start();
   std::shared_ptr<connect::Module> connect_;
+  std::shared_ptr<platform::testing::RecordingDesktop> desktop_ =
+      std::make_shared<platform::testing::RecordingDesktop>();
   std::shared_ptr<incoming_orders::Module> module_;
 };
 
