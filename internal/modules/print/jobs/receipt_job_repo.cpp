@@ -237,9 +237,8 @@ Result<std::vector<ReceiptJob>> ReceiptJobRepo::ListUnsynced(const Context& ctx,
 
 Status ReceiptJobRepo::IncrementSyncAttempts(const Context& ctx, std::string_view id, std::string_view error_text) {
   return Changed(db_.Exec(ctx,
-                          "UPDATE receipt_jobs SET sync_attempts = sync_attempts + 1, last_error = ?, updated_at = ? "
-                          "WHERE id = ?",
-                          error_text.empty() ? store::Value() : store::Value(error_text), now(), id),
+                          "UPDATE receipt_jobs SET sync_attempts = sync_attempts + 1, last_error = ? WHERE id = ?",
+                          error_text.empty() ? store::Value() : store::Value(error_text), id),
                  "increment receipt job sync attempts");
 }
 
