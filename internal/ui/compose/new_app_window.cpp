@@ -107,6 +107,9 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
                                             config.Version, composed->clock_);
     services.localAPI = LocalAPIService(*composed->localAPI_);
+    composed->syncLoops_ = NewSyncLoops(print, *config.ConnectModule, config.CheckoutModule, config.EventBus, logger,
+                                        composed->clock_);
+    AddSyncServices(composed->syncLoops_, services);
   }
 
   shell::AppWindowParts parts{.host = &composed->window_->Host(),

@@ -55,6 +55,8 @@ class PrintPipeline {
   // The dashboard reads its figures from these.
   const std::shared_ptr<print::PrinterRepo>& Printers() const { return printers_; }
   const std::shared_ptr<print::JobRepo>& LabelJobs() const { return label_jobs_; }
+  // The offline receipt sync uploads the receipts the local API printed.
+  print::ReceiptJobRepo& ReceiptJobs() { return receipt_jobs_; }
   // Test prints, receipt profiles and queue discovery of the Printers screen.
   print::service::PrintService& Service() { return service_; }
 
