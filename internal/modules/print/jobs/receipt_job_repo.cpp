@@ -228,6 +228,9 @@ Result<std::optional<ReceiptJob>> ReceiptJobRepo::LastPrinted(const Context& ctx
 Result<std::vector<ReceiptJob>> ReceiptJobRepo::ListUnsynced(const Context& ctx, int limit) {
   const std::array<store::Value, 2> args{kMaxSyncAttempts, limit < 1 ? kListLimit : limit};
   auto jobs = Select(ctx,
+                     // Named: without table statistics the planner takes the status index and
+                     // sorts every printed receipt the backend ever sent.
+                     "INDEXED BY idx_receipt_jobs_unsynced_local "
                      "WHERE synced_at IS NULL AND source = 'local' AND status = 'printed' AND sync_attempts < ? "
                      "ORDER BY created_at, rowid LIMIT ?",
                      args);
