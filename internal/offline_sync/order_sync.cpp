@@ -13,6 +13,7 @@ OfflineOrderSync::OfflineOrderSync(OrderSyncDeps deps)
     : deps_(std::move(deps)),
       loop_("offlineOrderSync.loop", *deps_.Clock, kSyncPeriod,
             [this](const Context& ctx) {
+              if (!awaitOrderService(ctx)) return;
               if (requeueAsked_.exchange(false)) requeueFailed(ctx);
               syncOnce(ctx);
             },
@@ -67,6 +68,14 @@ void OfflineOrderSync::requeueFailed(const Context& ctx) {
 void OfflineOrderSync::publishChanged(const Context& ctx) {
   // A full bus drops the event; the screens read the queue again on the next one.
   if (deps_.Bus) (void)events::Publish(*deps_.Bus, ctx, offline_orders::kChanged);
+}
+
+bool OfflineOrderSync::awaitOrderService(const Context& ctx) {
+  if (!deps_.Orders) return true;
+  while (!deps_.Orders()) {
+    if (!deps_.Clock->Sleep(ctx, std::chrono::seconds(1))) return false;
+  }
+  return true;
 }
 
 void OfflineOrderSync::syncOnce(const Context& ctx) {

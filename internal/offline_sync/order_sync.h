@@ -62,6 +62,11 @@ class OfflineOrderSync {
 
  private:
   Status onReachabilityChanged(const std::string& payload);
+  // The checkout module builds its order service when it starts, which may
+  // come after the loop's: the backend's first "reachable" usually does. A
+  // pass asked for before then waits for it rather than being lost; false
+  // when the loop stopped first.
+  bool awaitOrderService(const Context& ctx);
   void requeueFailed(const Context& ctx);
   void publishChanged(const Context& ctx);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 #include "internal/modules/connect/client/reachability.h"
@@ -144,6 +145,34 @@ TEST_F(OrderSyncTest, EventsAndATickAtOnceSendEachSaleOnce) {
   const auto keys = KeysSent(kPlacePath);
   EXPECT_EQ(keys.size(), 3u);
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 3u);
+}
+
+// The backend's first "reachable" comes while the checkout module is still
+// starting; its pass waits for the order service instead of being lost.
+TEST_F(OrderSyncTest, APassAskedBeforeTheOrderServiceExistsRunsOnceItDoes) {
+  CaptureSales(1);
+  ServeOrders({Json(201, kPlacedTemplate)});
+  std::atomic<bool> started{false};
+  OrderSyncDeps deps{.Queue = queue_,
+                     .Orders = [&]() -> std::shared_ptr<checkout::OrderService> { return started ? orders_ : nullptr; },
+                     .Reachability = reachability_,
+                     .Bus = bus_,
+                     .Logger = log_.Logger(),
+                     .Clock = clock_.get()};
+  OfflineOrderSync sync(std::move(deps));
+  sync.Start(ctx_);
+  Reachable("reachable");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(KeysSent(kPlacePath).empty());
+  started = true;
+  // Well within the first tick, which would sync it anyway.
+  auto synced = [&] { return Rows()[0].Status == offline_orders::Status::kSynced; };
+  for (int second = 0; second < 60 && !synced(); ++second) {
+    clock_->Advance(1s);
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(synced());
+  sync.Stop();
 }
 
 TEST_F(OrderSyncTest, StopCancelsASlowSendWithoutCountingIt) {
