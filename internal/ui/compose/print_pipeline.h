@@ -52,11 +52,11 @@ class PrintPipeline {
   shell::WindowServices Services();
 
   const std::shared_ptr<print::ReceiptSpooler>& ReceiptSpooler() const { return receipt_spooler_; }
+  // The offline receipt sync uploads the receipts the local API printed.
+  print::ReceiptJobRepo& ReceiptJobs() { return receipt_jobs_; }
   // The dashboard reads its figures from these.
   const std::shared_ptr<print::PrinterRepo>& Printers() const { return printers_; }
   const std::shared_ptr<print::JobRepo>& LabelJobs() const { return label_jobs_; }
-  // The offline receipt sync uploads the receipts the local API printed.
-  print::ReceiptJobRepo& ReceiptJobs() { return receipt_jobs_; }
   // Test prints, receipt profiles and queue discovery of the Printers screen.
   print::service::PrintService& Service() { return service_; }
 
