@@ -6,7 +6,9 @@
 // Serves the script (see fake_backend_script.h) on 127.0.0.1, writes the port
 // to the port file once it listens, and logs every request, opened socket,
 // received frame and closed socket as one JSON object per line (standard
-// output without --log).
+// output without --log). Each request to an idempotent route is followed by
+// a line of kind "idempotent" with its key, "arrival" ("first" or "repeat")
+// and the status and body answered (0 and empty when dropped).
 // Runs until SIGINT or SIGTERM.
 
 #include <csignal>
@@ -112,8 +114,18 @@ int main(int argc, char** argv) {
 
   std::optional<qb::fakes::TlsFiles> tls;
   if (!options.tls_cert.empty()) tls = qb::fakes::TlsFiles{options.tls_cert, options.tls_key};
+  // Before the server, which answers through it until it is gone.
+  qb::fakes::IdempotencyLedger keys;
   auto server = HttpFake::Start(tls, options.port);
-  auto sockets = qb::fakes::ApplyScript(script_text, *server);
+  keys.SetListener([&log](const qb::fakes::KeyedArrival& arrival) {
+    log.Write({{"kind", "idempotent"},
+               {"path", arrival.path},
+               {"key", arrival.key},
+               {"arrival", arrival.repeat ? "repeat" : "first"},
+               {"status", arrival.status},
+               {"body", arrival.body}});
+  });
+  auto sockets = qb::fakes::ApplyScript(script_text, *server, keys);
   if (!sockets) {
     std::fprintf(stderr, "qb-fake-backend: %s\n", sockets.error().c_str());
     return 1;

@@ -31,13 +31,17 @@ Reply ReadReply(const json& entry) {
 
 }  // namespace
 
-std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, HttpFake& server) {
+std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, HttpFake& server,
+                                                      IdempotencyLedger& keys) {
   try {
     const json script = json::parse(text);
     for (const auto& route : script.value("routes", json::array())) {
       std::vector<Reply> replies;
       for (const auto& entry : route.at("replies")) replies.push_back(ReadReply(entry));
-      server.Script(route.at("method").get<std::string>(), route.at("path").get<std::string>(), std::move(replies));
+      const auto path = route.at("path").get<std::string>();
+      Responder responder = InTurn(std::move(replies));
+      if (route.value("idempotent", false)) responder = keys.Route(path, std::move(responder));
+      server.On(route.at("method").get<std::string>(), path, std::move(responder));
     }
     if (script.contains("identity_provider")) {
       const json& identity = script.at("identity_provider");

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "tests/fakes/http_fake.h"
+#include "tests/fakes/idempotent_route.h"
 
 // The script file of the standalone fake backend, a JSON object:
 //
-//   {"routes": [{"method": "GET", "path": "/health",
+//   {"routes": [{"method": "GET", "path": "/health", "idempotent": false,
 //                "replies": [{"status": 200, "headers": {"X-A": "1"}, "body": "ok",
 //                             "json": {...}, "content_type": "text/plain",
 //                             "delay_ms": 0, "drop": false}]}],
@@ -23,7 +24,9 @@
 //                          "rotate_refresh_token": true}}
 //
 // A route answers with its replies in turn, repeating the last; "json" is
-// sent as the body with the type application/json. A WebSocket entry without
+// sent as the body with the type application/json. An "idempotent" route
+// answers a repeated "idempotency_key" with the key's first accepted answer
+// (idempotent_route.h). A WebSocket entry without
 // "refuse" is accepted; once open, the socket is sent its "push" frames and
 // then closed when "close" is given, or falls silent (reads and answers
 // nothing, pings included, yet stays open) with "silence". Each "on_frame"
@@ -50,7 +53,9 @@ struct SocketScript {
 // What accepted sockets do, by path.
 using SocketScripts = std::map<std::string, SocketScript>;
 
-// Installs the routes and upgrades of `text` on `server`.
-std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, HttpFake& server);
+// Installs the routes and upgrades of `text` on `server`; the idempotent
+// routes keep their keys in `keys`, which must outlive the server.
+std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, HttpFake& server,
+                                                      IdempotencyLedger& keys);
 
 }  // namespace qb::fakes

@@ -70,7 +70,7 @@ void HttpFake::On(std::string method, std::string path, Responder responder) {
   impl_->Recorder().On(std::move(method), std::move(path), std::move(responder));
 }
 
-void HttpFake::Script(std::string method, std::string path, std::vector<Reply> replies) {
+Responder InTurn(std::vector<Reply> replies) {
   struct Turns {
     std::mutex mu;
     std::vector<Reply> replies;
@@ -78,11 +78,15 @@ void HttpFake::Script(std::string method, std::string path, std::vector<Reply> r
   };
   auto turns = std::make_shared<Turns>();
   turns->replies = std::move(replies);
-  On(std::move(method), std::move(path), [turns](const RecordedRequest&) {
+  return [turns](const RecordedRequest&) {
     std::lock_guard lock(turns->mu);
     if (turns->replies.empty()) return Reply{.status = 404};
     return turns->replies[std::min(turns->next++, turns->replies.size() - 1)];
-  });
+  };
+}
+
+void HttpFake::Script(std::string method, std::string path, std::vector<Reply> replies) {
+  On(std::move(method), std::move(path), InTurn(std::move(replies)));
 }
 
 void HttpFake::OnWebSocket(std::string path, UpgradeResponder responder) {

@@ -44,6 +44,8 @@ struct Reply {
 };
 
 using Responder = std::function<Reply(const RecordedRequest&)>;
+// Answers with the replies in turn, repeating the last one; 404 without any.
+Responder InTurn(std::vector<Reply> replies);
 // Decides on a WebSocket upgrade: nothing accepts it, a reply refuses it.
 using UpgradeResponder = std::function<std::optional<Reply>(const RecordedRequest&)>;
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "internal/testsupport/testsupport.h"
+#include "tests/fakes/idempotent_route.h"
 #include "tests/fakes/test_pki.h"
 
 namespace qb::fakes {
@@ -30,6 +31,23 @@ void Handshake(websocket::stream<Stream>& ws, int port, const std::string& path)
   ws.set_option(websocket::stream_base::decorator(
       [](websocket::request_type& request) { request.set("Authorization", "FartiZuihsy device-token"); }));
   ws.handshake("127.0.0.1:" + std::to_string(port), path);
+}
+
+TEST(IdempotencyLedgerTest, ARepeatedKeyGetsTheFirstAcceptedAnswer) {
+  IdempotencyLedger ledger;
+  Responder route = ledger.Route("/orders", InTurn({{.status = 503}, {.status = 201, .body = R"({"id":"ord-{seq}"})"}}));
+  auto send = [&](const std::string& key) {
+    return route({.method = "POST", .path = "/orders", .body = R"({"idempotency_key":")" + key + R"("})"});
+  };
+  EXPECT_EQ(send("a").status, 503) << "a refusal is not remembered";
+  EXPECT_EQ(send("a").body, R"({"id":"ord-1"})");
+  EXPECT_EQ(send("b").body, R"({"id":"ord-2"})");
+  EXPECT_EQ(send("a").body, R"({"id":"ord-1"})");
+  EXPECT_EQ(ledger.Accepted("/orders"), (std::map<std::string, std::string>{{"a", R"({"id":"ord-1"})"},
+                                                                           {"b", R"({"id":"ord-2"})"}}));
+  std::vector<bool> repeats;
+  for (const KeyedArrival& arrival : ledger.Arrivals()) repeats.push_back(arrival.repeat);
+  EXPECT_EQ(repeats, (std::vector<bool>{false, false, false, true}));
 }
 
 TEST(HttpFakeSocketTest, AcceptsRecordsPushesAndCloses) {

@@ -1,6 +1,9 @@
 #include "internal/modules/checkout/offline_sync_step.h"
 
+#include <exception>
+
 #include "internal/modules/checkout/voids/void_refusal.h"
+#include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/api_error.h"
 
 namespace qb::checkout {
@@ -22,44 +25,67 @@ void markRetry(const Context& ctx, offline_orders::Repo& queue, const offline_or
   }
 }
 
+// The send, with an exception turned into a try without a reply: one row
+// that trips the client never holds back the rows behind it.
+OfflineSyncResult send(const Context& ctx, OrderService& orders, const offline_orders::OfflineOrder& row,
+                       const logging::Logger& logger) {
+  try {
+    return orders.SyncOfflineOrder(ctx, row);
+  } catch (const std::exception& e) {
+    logger.Error("offline order send threw", {{"id", row.ID}, {"error", e.what()}});
+    return {.Outcome = OfflineSyncOutcome::kRetry, .Failure = Error(std::string("send offline order: ") + e.what())};
+  }
+}
+
 }  // namespace
 
-SyncStepOutcome SyncQueuedOrder(const Context& ctx, OrderService& orders, offline_orders::Repo& queue,
-                                const offline_orders::OfflineOrder& row, const logging::Logger& logger) {
-  if (orders.isOffline() || ctx.Err()) return SyncStepOutcome::kStopped;
+SyncStepResult SyncQueuedOrder(const Context& ctx, OrderService& orders, offline_orders::Repo& queue,
+                               const offline_orders::OfflineOrder& row, const logging::Logger& logger,
+                               Context::Clock::duration request_limit) {
+  if (orders.isOffline() || !orders.hasStaffSession() || ctx.Err()) return {.Outcome = SyncStepOutcome::kStopped};
   if (Status marked = queue.MarkSyncing(ctx, row.ID); !marked) {
     logger.Warn("failed to mark offline order syncing", {{"id", row.ID}, {"error", marked.error()}});
-    return SyncStepOutcome::kSkipped;
+    return {.Outcome = SyncStepOutcome::kSkipped};
   }
 
-  OfflineSyncResult sent = orders.SyncOfflineOrder(ctx, row);
+  OfflineSyncResult sent = [&] {
+    auto [limited, cancel] = WithTimeout(ctx, request_limit);
+    OfflineSyncResult result = send(limited, orders, row, logger);
+    cancel();
+    return result;
+  }();
   switch (sent.Outcome) {
     case OfflineSyncOutcome::kPlaced: {
       const OrderResult& order = *sent.Order;
       if (Status marked = queue.MarkSynced(ctx, row.ID, order.ID, order.OrderNumber, order.StockConflictPending);
           !marked) {
         // Sent again next run; the idempotency key keeps it one order.
-        logger.Warn("failed to mark offline order synced", {{"id", row.ID}, {"error", marked.error()}});
+        logger.Error("failed to mark offline order synced", {{"id", row.ID}, {"error", marked.error()}});
+        return {.Outcome = SyncStepOutcome::kSkipped};
       }
-      return SyncStepOutcome::kSynced;
+      return {.Outcome = SyncStepOutcome::kSynced,
+              .OrderNumber = order.OrderNumber,
+              .StockFlagged = order.StockConflictPending};
     }
     case OfflineSyncOutcome::kRetry:
-      if (ctx.Err()) return SyncStepOutcome::kStopped;
+      // Only the caller's own end leaves the try uncounted; the request's
+      // limit running out is a try without a reply.
+      if (ctx.Err() || Is(*sent.Failure, connect::ErrNoUserSession)) return {.Outcome = SyncStepOutcome::kStopped};
       markRetry(ctx, queue, row, *sent.Failure, logger);
-      return SyncStepOutcome::kRetried;
+      return {.Outcome = SyncStepOutcome::kRetried};
     case OfflineSyncOutcome::kRefused:
       if (!finalRefusal(*sent.Failure)) {
         markRetry(ctx, queue, row, *sent.Failure, logger);
-        return SyncStepOutcome::kRetried;
+        return {.Outcome = SyncStepOutcome::kRetried};
       }
       if (Status marked = queue.MarkFailed(ctx, row.ID, sent.Failure->Message()); !marked) {
-        logger.Warn("failed to mark offline order failed", {{"id", row.ID}, {"error", marked.error()}});
+        logger.Error("failed to mark offline order failed", {{"id", row.ID}, {"error", marked.error()}});
       }
       logger.Error("offline order rejected by backend — needs attention",
                    {{"id", row.ID}, {"local_ref", row.LocalRef}, {"error", *sent.Failure}});
-      return SyncStepOutcome::kRefused;
+      return {.Outcome = SyncStepOutcome::kRefused};
   }
-  return SyncStepOutcome::kSkipped;
+  return {.Outcome = SyncStepOutcome::kSkipped};
 }
 
 }  // namespace qb::checkout

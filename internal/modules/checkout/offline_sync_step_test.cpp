@@ -16,6 +16,9 @@ constexpr const char* kPlaced =
     R"({"id": "ord-1", "order_number": "1001", "total_price": "15.00", "status": "paid",
         "total_price_currency": "NGN", "stock_conflict_pending": true, "stock_conflict_items": [{"sku": "A"}]})";
 
+// Short, so that a reply held past it keeps the test quick.
+constexpr auto kLimit = std::chrono::milliseconds(500);
+
 class SyncStepTest : public testing::OrderTest {
  protected:
   offline_orders::OfflineOrder Queued() {
@@ -46,6 +49,8 @@ TEST_F(SyncStepTest, OutcomesOfOneRow) {
       {"conflict with a final code", Json(409, R"({"code": "already_cancelled"})"), SyncStepOutcome::kRefused,
        offline_orders::Status::kFailed, 1},
       {"no reply", fakes::Reply{.drop = true}, SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"no reply within the limit", {.status = 201, .body = kPlaced, .delay = std::chrono::seconds(3)},
+       SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
       {"unavailable", Json(503, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
       {"server error", Json(500, R"({"detail": "boom"})"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
       {"time-out", Json(408, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
@@ -63,7 +68,7 @@ TEST_F(SyncStepTest, OutcomesOfOneRow) {
     ASSERT_TRUE(db_->Exec(ctx_, "DELETE FROM offline_orders"));
     reachability_->Observe(true);
     server_->Script("POST", kPlacePath, {c.reply});
-    EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Queued(), log_.Logger()), c.outcome);
+    EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Queued(), log_.Logger(), kLimit).Outcome, c.outcome);
     const auto row = Row();
     EXPECT_EQ(row.Status, c.status);
     EXPECT_EQ(row.Attempts, c.attempts);
@@ -77,33 +82,42 @@ TEST_F(SyncStepTest, ABriefOutageLeavesTheSaleForTheNextPass) {
   auto service = NewService();
   Queued();
   server_->Script("POST", kPlacePath, {Json(503, "{}"), Json(201, kPlaced)});
-  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Row(), log_.Logger()), SyncStepOutcome::kRetried);
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Row(), log_.Logger()).Outcome, SyncStepOutcome::kRetried);
   auto listed = queue_->ListUnsynced(ctx_, 100);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ((*listed)[0].Attempts, 1);
   reachability_->Observe(true);
-  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, (*listed)[0], log_.Logger()), SyncStepOutcome::kSynced);
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, (*listed)[0], log_.Logger()).Outcome, SyncStepOutcome::kSynced);
   EXPECT_EQ(Row().Status, offline_orders::Status::kSynced);
   EXPECT_FALSE(log_.Has("offline order rejected by backend — needs attention"));
 }
 
 TEST_F(SyncStepTest, SyncedRowKeepsTheBackendsOrder) {
   server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
-  ASSERT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, Queued(), log_.Logger()), SyncStepOutcome::kSynced);
+  const SyncStepResult synced = SyncQueuedOrder(ctx_, *NewService(), *queue_, Queued(), log_.Logger());
+  ASSERT_EQ(synced.Outcome, SyncStepOutcome::kSynced);
+  EXPECT_EQ(synced.OrderNumber, "1001");
+  EXPECT_TRUE(synced.StockFlagged);
   const auto row = Row();
   EXPECT_EQ(row.SyncedOrderID, "ord-1");
   EXPECT_EQ(row.SyncedOrderNumber, "1001");
   EXPECT_TRUE(row.StockFlagged);
 }
 
-// An outage never uses up a paid sale's tries.
-TEST_F(SyncStepTest, NoTryCountsWhileOfflineOrCancelled) {
+// An outage, or a till left on the sign-in screen, never uses up a paid
+// sale's tries.
+TEST_F(SyncStepTest, NoTryCountsWhileOfflineSignedOutOrCancelled) {
   const auto queued = Queued();
   reachability_->Observe(false);
-  EXPECT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, queued, log_.Logger()), SyncStepOutcome::kStopped);
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, queued, log_.Logger()).Outcome, SyncStepOutcome::kStopped);
+  reachability_->Observe(true);
+  client_->ClearUserToken();
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *NewService(), *queue_, queued, log_.Logger()).Outcome, SyncStepOutcome::kStopped);
+  SignIn();
   EXPECT_TRUE(server_->Requests().empty());
   EXPECT_EQ(Row().Status, offline_orders::Status::kQueued);
+  EXPECT_EQ(Row().Attempts, 0);
 
   reachability_->Observe(true);
   server_->Script("POST", kPlacePath, {{.status = 201, .body = kPlaced, .delay = std::chrono::seconds(5)}});
@@ -112,7 +126,8 @@ TEST_F(SyncStepTest, NoTryCountsWhileOfflineOrCancelled) {
     ASSERT_TRUE(server_->WaitForRequests(1, std::chrono::seconds(5)));
     cancel();
   });
-  EXPECT_EQ(SyncQueuedOrder(cancellable, *NewService(), *queue_, queued, log_.Logger()), SyncStepOutcome::kStopped);
+  EXPECT_EQ(SyncQueuedOrder(cancellable, *NewService(), *queue_, queued, log_.Logger()).Outcome,
+            SyncStepOutcome::kStopped);
   const auto row = Row();
   EXPECT_EQ(row.Status, offline_orders::Status::kSyncing);
   EXPECT_EQ(row.Attempts, 0);

@@ -544,7 +544,15 @@ TEST_F(ComposeTest, TheLocalAPIRunsAfterThePrintServicesOnlyWithTheCloudLink) {
                         [&](const std::string& line) { return line.find(message) != std::string::npos; });
   };
   EXPECT_LT(position("cloud receipt handler started"), position("local API server starting"));
+  EXPECT_LT(position("local API server starting"), position("\"offline sync started"));
   with.shutdown();
+  // The receipt sync loop stops before the API it uploads for.
+  const auto stopped = log_.Lines();
+  const auto stop_of = [&](std::string_view message) {
+    return std::find_if(stopped.begin(), stopped.end(),
+                        [&](const std::string& line) { return line.find(message) != std::string::npos; });
+  };
+  EXPECT_LT(stop_of("\"offline sync stopped"), stop_of("local API server stop"));
   // Another program on the port leaves the window without the API, logged once.
   EXPECT_EQ(log_.WithMessage("local API server stopping").size() + log_.WithMessage("local API server error").size(),
             1u);

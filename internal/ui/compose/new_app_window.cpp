@@ -127,6 +127,9 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
                                             config.Version, composed->clock_);
     services.localAPI = LocalAPIService(*composed->localAPI_);
+    composed->syncLoops_ = NewSyncLoops(print, *config.ConnectModule, config.CheckoutModule, config.EventBus, logger,
+                                        composed->clock_);
+    AddSyncServices(composed->syncLoops_, services);
     if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
       composed->scale_ = scale::NewModule(std::move(writable), scale::NewBuiltinRegistry(composed->clock_), logger);
       composed->localAPI_->AttachScale(composed->scale_);

@@ -11,6 +11,7 @@
 #include "internal/ui/compose/gate_screens.h"
 #include "internal/ui/compose/host_window.h"
 #include "internal/ui/compose/settings_screen.h"
+#include "internal/ui/compose/sync_loops.h"
 
 namespace qb::dashboard {
 class DashboardPanel;
@@ -64,6 +65,7 @@ class ComposedWindow {
   std::unique_ptr<PrintPipeline> print_;
   std::unique_ptr<localapi::Server> localAPI_;  // only with the cloud link
   std::shared_ptr<scale::Module> scale_;         // with the local API, over a writable configuration
+  SyncLoops syncLoops_;                          // only with the cloud link; over the print stack
   std::unique_ptr<HostWindow> window_;
   // The window's blocking work; stopped first, as a pairing attempt ends by
   // marking the window paired.

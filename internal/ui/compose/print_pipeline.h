@@ -52,6 +52,8 @@ class PrintPipeline {
   shell::WindowServices Services();
 
   const std::shared_ptr<print::ReceiptSpooler>& ReceiptSpooler() const { return receipt_spooler_; }
+  // The offline receipt sync uploads the receipts the local API printed.
+  print::ReceiptJobRepo& ReceiptJobs() { return receipt_jobs_; }
   // The dashboard reads its figures from these.
   const std::shared_ptr<print::PrinterRepo>& Printers() const { return printers_; }
   const std::shared_ptr<print::JobRepo>& LabelJobs() const { return label_jobs_; }

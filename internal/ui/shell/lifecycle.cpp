@@ -14,12 +14,11 @@ bool Lifecycle::Start() {
   if (runCtx_.Done()) return false;
   if (started_) return true;
   started_ = true;
-  for (ServiceControl* service : {&services_.printerPolling, &services_.printActivity, &services_.labelSpooler,
-                                  &services_.receiptSpooler, &services_.cloudReceiptHandler, &services_.localAPI}) {
+  for (ServiceControl* service :
+       {&services_.printerPolling, &services_.printActivity, &services_.labelSpooler, &services_.receiptSpooler,
+        &services_.cloudReceiptHandler, &services_.localAPI, &services_.receiptSync, &services_.orderSync}) {
     if (service->start) service->start(runCtx_);
   }
-  // The receipt and offline-sales sync loops start here, in that order,
-  // once the window builds them.
   return true;
 }
 
@@ -33,10 +32,10 @@ void Lifecycle::Shutdown(const std::function<void()>& then) {
 }
 
 void Lifecycle::stopServices() {
-  // First the receipt and offline-sales sync loops, once the window builds
-  // them, then the local HTTP API, then the print stack.
-  for (ServiceControl* service : {&services_.localAPI, &services_.cloudReceiptHandler, &services_.receiptSpooler, &services_.labelSpooler,
-                                  &services_.printerPolling, &services_.printActivity}) {
+  // The sync loops first, then the local HTTP API, then the print stack.
+  for (ServiceControl* service :
+       {&services_.receiptSync, &services_.orderSync, &services_.localAPI, &services_.cloudReceiptHandler,
+        &services_.receiptSpooler, &services_.labelSpooler, &services_.printerPolling, &services_.printActivity}) {
     if (service->stop) service->stop();
   }
 }

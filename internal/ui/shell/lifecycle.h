@@ -18,8 +18,9 @@ struct ServiceControl {
 };
 
 // The services the window runs, each optional. They start in this order and
-// stop from the receipt spooler back, except that the print activity
-// ledger, whose tasks the spoolers hand work to, is waited for last.
+// stop the sync loops first, then from the local API back, except that the
+// print activity ledger, whose tasks the spoolers hand work to, is waited
+// for last.
 struct WindowServices {
   ServiceControl printerPolling;
   ServiceControl printActivity;  // stop: wait until its tasks have ended
@@ -27,6 +28,8 @@ struct WindowServices {
   ServiceControl receiptSpooler;
   ServiceControl cloudReceiptHandler;
   ServiceControl localAPI;  // stop: bounded, so one hung connection cannot hold the shutdown
+  ServiceControl receiptSync;  // the receipts printed through the local API
+  ServiceControl orderSync;    // the sales captured offline
 };
 
 // Starting and stopping the window's services, mutually exclusive, so that a

@@ -22,7 +22,9 @@ WindowServices AllServices(Journal& journal) {
           .labelSpooler = journal.Service("labels"),
           .receiptSpooler = journal.Service("receipts"),
           .cloudReceiptHandler = journal.Service("cloud"),
-          .localAPI = journal.Service("local api")};
+          .localAPI = journal.Service("local api"),
+          .receiptSync = journal.Service("receipt sync"),
+          .orderSync = journal.Service("order sync")};
 }
 
 TEST(LifecycleTest, ServicesStartInOrderAndStopOnceInTheirOwnOrder) {
@@ -49,7 +51,8 @@ TEST(LifecycleTest, ServicesStartInOrderAndStopOnceInTheirOwnOrder) {
   EXPECT_TRUE(lifecycle.RunContext().Done());
   EXPECT_THAT(journal.Entries(),
               ElementsAre("start polling", "start ledger", "start labels", "start receipts", "start cloud",
-                          "start local api", "stop local api", "stop cloud", "stop receipts", "stop labels",
+                          "start local api", "start receipt sync", "start order sync", "stop receipt sync",
+                          "stop order sync", "stop local api", "stop cloud", "stop receipts", "stop labels",
                           "stop polling", "stop ledger", "close"));
 }
 

@@ -82,6 +82,8 @@ bool OrderService::isOffline() const {
   return deps_.Queue && deps_.Reachability && deps_.Reachability->DefinitelyOffline();
 }
 
+bool OrderService::hasStaffSession() const { return !deps_.SignIn->Client().UserToken().empty(); }
+
 Result<OrderService::Sale> OrderService::prepare(Cart& cart, const PaymentState* payment,
                                                  std::string_view channel_id) const {
   auto store = deps_.SignIn->Store();

@@ -103,6 +103,8 @@ class OrderService {
   // queue and a judge, and the judge saw the backend unreachable within its
   // window.
   bool isOffline() const;
+  // Whether a staff member's credentials are there to send a sale with.
+  bool hasStaffSession() const;
 
  private:
   struct Sale;

@@ -364,7 +364,7 @@ TEST_F(ReceiptServiceTest, CapturesSharingALocalReferencePrintReprintAndSyncApar
   ASSERT_EQ(queued->size(), 2u);
   for (const auto& row : *queued) {
     EXPECT_EQ(row.LocalRef, "OFFLINE-AB12");
-    EXPECT_EQ(SyncQueuedOrder(ctx_, orders, *queue_, row, log_.Logger()), SyncStepOutcome::kSynced);
+    EXPECT_EQ(SyncQueuedOrder(ctx_, orders, *queue_, row, log_.Logger()).Outcome, SyncStepOutcome::kSynced);
   }
   std::set<std::string> synced;
   for (const Sale& sale : sales) {

@@ -228,6 +228,9 @@ Result<std::optional<ReceiptJob>> ReceiptJobRepo::LastPrinted(const Context& ctx
 Result<std::vector<ReceiptJob>> ReceiptJobRepo::ListUnsynced(const Context& ctx, int limit) {
   const std::array<store::Value, 2> args{kMaxSyncAttempts, limit < 1 ? kListLimit : limit};
   auto jobs = Select(ctx,
+                     // Named: without table statistics the planner takes the status index and
+                     // sorts every printed receipt the backend ever sent.
+                     "INDEXED BY idx_receipt_jobs_unsynced_local "
                      "WHERE synced_at IS NULL AND source = 'local' AND status = 'printed' AND sync_attempts < ? "
                      "ORDER BY created_at, rowid LIMIT ?",
                      args);
@@ -237,9 +240,8 @@ Result<std::vector<ReceiptJob>> ReceiptJobRepo::ListUnsynced(const Context& ctx,
 
 Status ReceiptJobRepo::IncrementSyncAttempts(const Context& ctx, std::string_view id, std::string_view error_text) {
   return Changed(db_.Exec(ctx,
-                          "UPDATE receipt_jobs SET sync_attempts = sync_attempts + 1, last_error = ?, updated_at = ? "
-                          "WHERE id = ?",
-                          error_text.empty() ? store::Value() : store::Value(error_text), now(), id),
+                          "UPDATE receipt_jobs SET sync_attempts = sync_attempts + 1, last_error = ? WHERE id = ?",
+                          error_text.empty() ? store::Value() : store::Value(error_text), id),
                  "increment receipt job sync attempts");
 }
 

@@ -64,6 +64,8 @@ class ReceiptJobRepo : public SpoolerRows {
   // Printed local jobs not yet uploaded and with fewer than 10 failed uploads,
   // oldest first; at most `limit` (100 when below 1).
   Result<std::vector<ReceiptJob>> ListUnsynced(const Context& ctx, int limit);
+  // One more failed upload. The update time stays the time the job printed:
+  // the upload reports it, and LastPrinted orders by it.
   Status IncrementSyncAttempts(const Context& ctx, std::string_view id, std::string_view error_text);
   Status MarkSynced(const Context& ctx, std::string_view id);
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/clock/clock.h"
+#include "internal/events/bus.h"
+#include "internal/logging/logger.h"
+#include "internal/offline_sync/order_sync.h"
+#include "internal/offline_sync/receipt_sync.h"
+#include "internal/ui/shell/lifecycle.h"
+
+namespace qb::checkout {
+class Module;
+}
+namespace qb::connect {
+class Module;
+}
+
+namespace qb::compose {
+
+class PrintPipeline;
+
+// The window's two offline sync loops, in batches of 100: the receipts the
+// local API printed and, with the checkout module, the sales it captured
+// offline.
+struct SyncLoops {
+  std::unique_ptr<offline_sync::OfflineSync> receipts;
+  std::unique_ptr<offline_sync::OfflineOrderSync> orders;  // only with the checkout module
+};
+
+// Built over the cloud link; starts nothing. `print` and `clock` must outlive them.
+SyncLoops NewSyncLoops(PrintPipeline& print, const connect::Module& connect,
+                       const std::shared_ptr<checkout::Module>& checkout, std::shared_ptr<events::Bus> bus,
+                       const logging::Logger& logger, clock::Clock& clock);
+
+// How the window starts and stops them, after and before the local API.
+void AddSyncServices(const SyncLoops& loops, shell::WindowServices& services);
+
+}  // namespace qb::compose
