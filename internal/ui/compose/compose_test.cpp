@@ -17,6 +17,7 @@
 #include "internal/fsx/files.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
+#include "internal/httpx/client.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
@@ -542,6 +543,15 @@ TEST_F(ComposeTest, TheLocalAPIRunsAfterThePrintServicesOnlyWithTheCloudLink) {
                         [&](const std::string& line) { return line.find(message) != std::string::npos; });
   };
   EXPECT_LT(position("cloud receipt handler started"), position("local API server starting"));
+  if (!log_.Has("local API server error")) {
+    // The card reader's route is served beside the scale's.
+    auto reader = httpx::NewClient()->Do(
+        Context::Background(),
+        {.method = "GET", .url = "http://127.0.0.1:21321/api/v1/stripe-terminal/reader", .timeout = std::chrono::seconds(10)});
+    ASSERT_TRUE(reader) << reader.error().Message();
+    EXPECT_EQ(reader->status, 200);
+    EXPECT_NE(reader->body.find(R"("paired":false)"), std::string::npos) << reader->body;
+  }
   with.shutdown();
   // Another program on the port leaves the window without the API, logged once.
   EXPECT_EQ(log_.WithMessage("local API server stopping").size() + log_.WithMessage("local API server error").size(),

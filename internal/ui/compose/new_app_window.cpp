@@ -5,6 +5,8 @@
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
 #include "internal/events/topic.h"
+#include "internal/card_reader/local_api.h"
+#include "internal/card_reader/service.h"
 #include "internal/localapi/server.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
@@ -116,7 +118,10 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
                                             config.Version, composed->clock_);
     services.localAPI = LocalAPIService(*composed->localAPI_);
+    composed->localAPI_->AttachCardReader(std::make_shared<card_reader::LocalAPI>(config.Config));
     if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
+      composed->cardReader_ = std::make_shared<card_reader::Service>(
+          card_reader::NewAPIClientDreskClient(config.ConnectModule->APIClient()), writable, logger);
       composed->scale_ = scale::NewModule(std::move(writable), scale::NewBuiltinRegistry(composed->clock_), logger);
       composed->localAPI_->AttachScale(composed->scale_);
       // The cloud link outlives the window: it asks the scale only while the window has it.
