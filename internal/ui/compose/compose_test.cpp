@@ -38,6 +38,7 @@
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/hardware/card_reader_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/label_panel.h"
@@ -677,6 +678,34 @@ TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfi
   const std::string path = std::dynamic_pointer_cast<config::WritableProvider>(config_)->ConfigFilePath();
   EXPECT_THAT(fsx::ReadFile(path).value_or(""), ::testing::HasSubstr("theme = \"dark\""));
   EXPECT_EQ(closed_, 1);
+}
+
+// The card reader screen needs the cloud link and a configuration it can
+// write; otherwise its placeholder keeps the place.
+TEST_F(ComposeTest, TheCardReaderScreenComesWithTheCloudLinkOverAWritableConfiguration) {
+  struct Case {
+    const char* name;
+    Modules with;
+    bool screen;
+  };
+  const std::vector<Case> cases = {
+      {"no cloud link", {}, false},
+      {"a read-only configuration", {.connect = true, .readOnlyConfig = true}, false},
+      {"the cloud link over a writable configuration", {.connect = true}, true},
+  };
+  for (const Case& c : cases) {
+    shell::AppWindow& window = Make(c.with);
+    std::shared_ptr<shell::Panel> reader;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "stripe-terminal") reader = panel;
+    }
+    ASSERT_NE(reader, nullptr) << c.name;
+    EXPECT_EQ(reader->Title(), "Hardware → Card Reader") << c.name;
+    EXPECT_EQ(dynamic_cast<hardware::CardReaderPanel*>(reader.get()) != nullptr, c.screen) << c.name;
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 // Over a writable configuration the Checkout Settings screen takes its

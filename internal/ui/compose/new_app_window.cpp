@@ -32,6 +32,7 @@
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/hardware/card_reader_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
@@ -252,6 +253,17 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                   .startTime = config.StartTime});
     app.RegisterPanel(composed->settings_.panel);
     app.RegisterPanel(composed->settings_.checkoutSettings);
+  }
+  if (composed->cardReader_ && config.ConnectModule && composed->settings_.writes) {
+    // Unpairing rewrites the configuration in turn with the settings screen's writes.
+    app.RegisterPanel(std::make_shared<hardware::CardReaderPanel>(
+        hardware::CardReaderParts{.service = composed->cardReader_,
+                                  .resolver = {.AuthStore = config.ConnectModule->AuthStore(),
+                                               .Reachability = config.ConnectModule->Reachability()},
+                                  .window = &app.Host(),
+                                  .tasks = &app.Tasks(),
+                                  .writes = composed->settings_.writes.get(),
+                                  .logger = logger}));
   }
   if (config.IncomingOrdersModule) {
     composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,

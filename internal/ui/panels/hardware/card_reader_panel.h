@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "internal/card_reader/config.h"
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/ui/components/text_field.h"
