@@ -17,6 +17,7 @@
 #include "internal/fsx/files.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
+#include "internal/httpx/client.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
@@ -38,6 +39,7 @@
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
+#include "internal/ui/panels/hardware/card_reader_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/label_panel.h"
@@ -545,6 +547,15 @@ TEST_F(ComposeTest, TheLocalAPIRunsAfterThePrintServicesOnlyWithTheCloudLink) {
   };
   EXPECT_LT(position("cloud receipt handler started"), position("local API server starting"));
   EXPECT_LT(position("local API server starting"), position("\"offline sync started"));
+  if (!log_.Has("local API server error")) {
+    // The card reader's route is served beside the scale's.
+    auto reader = httpx::NewClient()->Do(
+        Context::Background(),
+        {.method = "GET", .url = "http://127.0.0.1:21321/api/v1/stripe-terminal/reader", .timeout = std::chrono::seconds(10)});
+    ASSERT_TRUE(reader) << reader.error().Message();
+    EXPECT_EQ(reader->status, 200);
+    EXPECT_NE(reader->body.find(R"("paired":false)"), std::string::npos) << reader->body;
+  }
   with.shutdown();
   // The receipt sync loop stops before the API it uploads for.
   const auto stopped = log_.Lines();
@@ -677,6 +688,34 @@ TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfi
   const std::string path = std::dynamic_pointer_cast<config::WritableProvider>(config_)->ConfigFilePath();
   EXPECT_THAT(fsx::ReadFile(path).value_or(""), ::testing::HasSubstr("theme = \"dark\""));
   EXPECT_EQ(closed_, 1);
+}
+
+// The card reader screen needs the cloud link and a configuration it can
+// write; otherwise its placeholder keeps the place.
+TEST_F(ComposeTest, TheCardReaderScreenComesWithTheCloudLinkOverAWritableConfiguration) {
+  struct Case {
+    const char* name;
+    Modules with;
+    bool screen;
+  };
+  const std::vector<Case> cases = {
+      {"no cloud link", {}, false},
+      {"a read-only configuration", {.connect = true, .readOnlyConfig = true}, false},
+      {"the cloud link over a writable configuration", {.connect = true}, true},
+  };
+  for (const Case& c : cases) {
+    shell::AppWindow& window = Make(c.with);
+    std::shared_ptr<shell::Panel> reader;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "stripe-terminal") reader = panel;
+    }
+    ASSERT_NE(reader, nullptr) << c.name;
+    EXPECT_EQ(reader->Title(), "Hardware → Card Reader") << c.name;
+    EXPECT_EQ(dynamic_cast<hardware::CardReaderPanel*>(reader.get()) != nullptr, c.screen) << c.name;
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
 }
 
 // Over a writable configuration the Checkout Settings screen takes its

@@ -5,6 +5,8 @@
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
 #include "internal/events/topic.h"
+#include "internal/card_reader/local_api.h"
+#include "internal/card_reader/service.h"
 #include "internal/localapi/server.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
@@ -33,6 +35,7 @@
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
+#include "internal/ui/panels/hardware/card_reader_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
@@ -130,7 +133,10 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     composed->syncLoops_ = NewSyncLoops(print, *config.ConnectModule, config.CheckoutModule, config.EventBus, logger,
                                         composed->clock_);
     AddSyncServices(composed->syncLoops_, services);
+    composed->localAPI_->AttachCardReader(std::make_shared<card_reader::LocalAPI>(config.Config));
     if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
+      composed->cardReader_ = std::make_shared<card_reader::Service>(
+          card_reader::NewAPIClientDreskClient(config.ConnectModule->APIClient()), writable, logger);
       composed->scale_ = scale::NewModule(std::move(writable), scale::NewBuiltinRegistry(composed->clock_), logger);
       composed->localAPI_->AttachScale(composed->scale_);
       // The cloud link outlives the window: it asks the scale only while the window has it.
@@ -275,6 +281,17 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                   .startTime = config.StartTime});
     app.RegisterPanel(composed->settings_.panel);
     app.RegisterPanel(composed->settings_.checkoutSettings);
+  }
+  if (composed->cardReader_ && config.ConnectModule && composed->settings_.writes) {
+    // Unpairing rewrites the configuration in turn with the settings screen's writes.
+    app.RegisterPanel(std::make_shared<hardware::CardReaderPanel>(
+        hardware::CardReaderParts{.service = composed->cardReader_,
+                                  .resolver = {.AuthStore = config.ConnectModule->AuthStore(),
+                                               .Reachability = config.ConnectModule->Reachability()},
+                                  .window = &app.Host(),
+                                  .tasks = &app.Tasks(),
+                                  .writes = composed->settings_.writes.get(),
+                                  .logger = logger}));
   }
   if (config.IncomingOrdersModule) {
     composed->incomingOrders_ = incoming::NewPanel({.module = config.IncomingOrdersModule,

@@ -27,6 +27,9 @@ namespace qb::print_panels {
 class LabelPanel;
 class PrintersPanel;
 }
+namespace qb::card_reader {
+class Service;
+}
 namespace qb::scale {
 class Module;
 }
@@ -65,6 +68,7 @@ class ComposedWindow {
   std::unique_ptr<PrintPipeline> print_;
   std::unique_ptr<localapi::Server> localAPI_;  // only with the cloud link
   std::shared_ptr<scale::Module> scale_;         // with the local API, over a writable configuration
+  std::shared_ptr<card_reader::Service> cardReader_;  // the same
   SyncLoops syncLoops_;                          // only with the cloud link; over the print stack
   std::unique_ptr<HostWindow> window_;
   // The window's blocking work; stopped first, as a pairing attempt ends by
