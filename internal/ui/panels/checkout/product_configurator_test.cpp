@@ -212,6 +212,17 @@ TEST_F(RegisterConfiguratorTest, TheRowsShowPricesAndAvailability) {
   EXPECT_TRUE(Cart().IsEmpty());
 }
 
+TEST_F(RegisterConfiguratorTest, TheDialogRisesIntoPlace) {
+  OpenPizza();
+  const int entering = DrawnText("Configure Pizza")->rect.y0;
+  driver_->Steady().Advance(std::chrono::milliseconds(200));
+  Frame();
+  const int settled = DrawnText("Configure Pizza")->rect.y0;
+  EXPECT_LT(settled, entering);
+  Frame();
+  EXPECT_EQ(DrawnText("Configure Pizza")->rect.y0, settled) << "at rest once the entrance ran";
+}
+
 TEST_F(RegisterConfiguratorTest, TheLineIsPricedAsConfigured) {
   for (int round = 1; round <= 2; ++round) {
     OpenPizza();
