@@ -9,28 +9,10 @@
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/shell/theme.h"
 #include "tests/screens/register_overlays.h"
+#include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
 namespace {
-
-int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) {
-  int n = 0;
-  for (int y = area.y0; y < area.y1; ++y) {
-    for (int x = area.x0; x < area.x1; ++x) {
-      const print::Colour got = shot.At(x, y);
-      n += got.r == c.r && got.g == c.g && got.b == c.b;
-    }
-  }
-  return n;
-}
-
-int Differing(const print::Image& a, const print::Image& b, toolkit::Rect area) {
-  int n = 0;
-  for (int y = area.y0; y < area.y1; ++y) {
-    for (int x = area.x0; x < area.x1; ++x) n += !(a.At(x, y) == b.At(x, y));
-  }
-  return n;
-}
 
 class RegisterOverlaysGalleryTest : public ::testing::TestWithParam<bool> {
  protected:
