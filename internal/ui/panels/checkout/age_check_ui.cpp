@@ -98,8 +98,9 @@ toolkit::Dimensions CheckoutPanel::layoutAgeCheckPrompt(toolkit::Context& ctx, c
               });
             }),
             toolkit::Rigid([&](toolkit::Context& b) {
-              return toolkit::Inset{.left = 6}.Layout(
-                  b, [&](toolkit::Context& s) { return components::SmallButton(s, theme, buttons.confirm, "Age checked"); });
+              return toolkit::Inset{.left = 6}.Layout(b, [&](toolkit::Context& s) {
+                return components::SmallButton(s, theme, buttons.confirm, "Age checked");
+              });
             })});
   };
   return toolkit::Inset{.top = 4, .bottom = 8}.Layout(ctx, [&](toolkit::Context& c) {

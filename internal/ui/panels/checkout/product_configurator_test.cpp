@@ -195,9 +195,10 @@ class RegisterConfiguratorTest : public testing::RegisterTest {
 
 TEST_F(RegisterConfiguratorTest, TheRowsShowPricesAndAvailability) {
   OpenPizza();
-  for (const char* text : {"Configure Pizza", "Choose the options for this line.", "Required", "Optional · choose up to 2",
-                           "Select · +₦0.5", "Select · +₦1.25", "Select", "Tuna · unavailable", "Corn · unavailable",
-                           "Add configured item", "Cancel"}) {
+  for (const char* text :
+       {"Configure Pizza", "Choose the options for this line.", "Required", "Optional · choose up to 2",
+        "Select · +₦0.5", "Select · +₦1.25", "Select", "Tuna · unavailable", "Corn · unavailable",
+        "Add configured item", "Cancel"}) {
     EXPECT_TRUE(Shows(text)) << text;
   }
   EXPECT_FALSE(Shows("Selling price")) << "a fixed price has no field";
