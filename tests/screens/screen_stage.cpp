@@ -19,6 +19,7 @@
 #include "internal/ui/splash/splash_screen.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
+#include "tests/screens/register_overlays.h"
 #include "internal/modules/print/jobs/label_job_repo.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/store/migrate.h"
@@ -414,6 +415,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScen
   stageRegister(*panel, *s.checkout_->Cart(), scene.state, s.clock_);
   stageCart(*panel, *s.checkout_->Cart(), scene.cart);
   if (auto staged = stageFoot(*panel, *s.checkout_, s.db_, s.clock_, scene.foot); !staged) return Fail(staged.error());
+  StageRegisterOverlay(*panel, *s.checkout_->Cart(), scene.overlay);
   s.app_->RegisterPanel(std::move(panel));
   return stage;
 }

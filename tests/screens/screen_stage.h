@@ -115,11 +115,15 @@ struct RegisterScene {
   enum class Cart : std::uint8_t { kAsCatalogue, kEmpty, kLines, kEditing, kImageFailed };
   // What the cart pane's foot shows, or the summary while a payment runs.
   enum class Foot : std::uint8_t { kPlain, kDiscount, kCoupon, kTabs, kClearArmed, kPaying };
+  // A restricted line with its age prompt, or the configurator over the
+  // screen (register_overlays.h).
+  enum class Overlay : std::uint8_t { kNone, kAgeCheck, kConfigureOptions, kConfigurePrice };
   std::string_view name;
   toolkit::Point sizeDp;
   State state;
   Cart cart = Cart::kAsCatalogue;
   Foot foot = Foot::kPlain;
+  Overlay overlay = Overlay::kNone;
 };
 
 std::span<const RegisterScene> RegisterScenes();

@@ -19,6 +19,7 @@
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
 #include "tests/screens/printers_scenes.h"
+#include "tests/screens/register_overlays.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
 #include "tests/screens/till_stage.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(scene, dark); })) return 1;
   }
-  for (auto scenes : {screens::RegisterScenes(), screens::RegisterFootScenes()}) {
+  for (auto scenes : {screens::RegisterScenes(), screens::RegisterFootScenes(), screens::RegisterOverlayScenes()}) {
     for (const screens::RegisterScene& scene : scenes) {
       auto stage = screens::ScreenStage::NewRegister(scene, density);
       if (!stage) {

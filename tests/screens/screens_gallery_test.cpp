@@ -282,18 +282,6 @@ TEST_P(ScreensGalleryTest, TheRegisterShowsItsCatalogueStates) {
   }
 }
 
-// Pixels of exactly this colour within `area`.
-int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) {
-  int n = 0;
-  for (int y = area.y0; y < area.y1; ++y) {
-    for (int x = area.x0; x < area.x1; ++x) {
-      const print::Colour got = shot.At(x, y);
-      n += got.r == c.r && got.g == c.g && got.b == c.b;
-    }
-  }
-  return n;
-}
-
 // Pixels of exactly that colour anywhere in the shot.
 int CountOf(const print::Image& shot, toolkit::Color colour) {
   return CountColour(shot, {0, 0, shot.Width(), shot.Height()}, colour);

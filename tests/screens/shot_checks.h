@@ -16,11 +16,28 @@ inline toolkit::Color Over(toolkit::Color top, toolkit::Color below) {
   return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
 }
 
+// Pixels within `area` that differ between two shots of the same size.
+inline int Differing(const print::Image& a, const print::Image& b, toolkit::Rect area) {
+  int n = 0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    for (int x = area.x0; x < area.x1; ++x) n += !(a.At(x, y) == b.At(x, y));
+  }
+  return n;
+}
+
 // Pixels that differ between two shots of the same size.
 inline int Differing(const print::Image& a, const print::Image& b) {
+  return Differing(a, b, {0, 0, a.Width(), a.Height()});
+}
+
+// Pixels of exactly this colour within `area`.
+inline int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Color c) {
   int n = 0;
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
+  for (int y = area.y0; y < area.y1; ++y) {
+    for (int x = area.x0; x < area.x1; ++x) {
+      const print::Colour got = shot.At(x, y);
+      n += got.r == c.r && got.g == c.g && got.b == c.b;
+    }
   }
   return n;
 }

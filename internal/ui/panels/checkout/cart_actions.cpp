@@ -27,9 +27,6 @@ constexpr clock::Duration kArmedWindow = 4s;
 // After a deadline, the frame that shows what falls back.
 constexpr clock::Duration kPastDeadline = 100ms;
 
-// The key every cart operation addresses a line by.
-std::string_view lineKey(const checkout::CartItem& line) { return line.LineID.empty() ? line.ProductID : line.LineID; }
-
 // A typed quantity: a decimal above zero, spaces trimmed; none otherwise.
 std::optional<decimal::Decimal> typedQuantity(std::string_view text) {
   auto quantity = decimal::Decimal::Parse(TrimSpace(text));
@@ -88,16 +85,26 @@ void CheckoutPanel::finishConfigure(const PendingConfigure& pending) {
   }
   const checkout::SearchResult& product = pending.result;
   if (product.VariablePrice || !pending.groups.empty()) {
-    // The product configurator takes it from here; until it exists no
-    // half-configured line is added.
+    // The configurator takes it from here; the line is added as it confirms.
     feed_->setSearchErr("");
+    configurator_.Open(product, pending.groups);
     return;
   }
-  checkout::Cart& cart = *module_->Cart();
-  cart.AddItem(product);
+  module_->Cart()->AddItem(product);
   syncCartButtons();
+  flashAdded(product);
+}
+
+void CheckoutPanel::addConfigured(const ConfiguredSelection& selection) {
+  module_->Cart()->AddConfiguredItem(selection.Product, selection.Price, selection.Options);
+  syncCartButtons();
+  flashAdded(selection.Product);
+  window_.RequestRedraw();
+}
+
+void CheckoutPanel::flashAdded(const checkout::SearchResult& product) {
   setScanFlash(fmt::format("Added {} · {} in cart", product.Name,
-                           checkout::FormatQuantity(cart.QuantityForProduct(product.PublicID))));
+                           checkout::FormatQuantity(module_->Cart()->QuantityForProduct(product.PublicID))));
   focusSearchField_ = true;
 }
 
@@ -109,7 +116,7 @@ void CheckoutPanel::incrementCartItem(int delta, const checkout::CartItem& line)
     setActionFlash("Available stock reached for " + line.Name);
     return;
   }
-  module_->Cart()->IncrementQuantity(lineKey(line), delta);
+  module_->Cart()->IncrementQuantity(CartLineKey(line), delta);
 }
 
 bool CheckoutPanel::quantityAllowed(const decimal::Decimal& quantity, const checkout::CartItem& line) {
@@ -133,7 +140,7 @@ void CheckoutPanel::commitQtyEdit(const CartLines& lines) {
   const checkout::CartItem& line = lines[static_cast<std::size_t>(index)];
   const auto quantity = typedQuantity(cartQtyEditors_[static_cast<std::size_t>(index)]->Text());
   if (!quantity || !quantityAllowed(*quantity, line)) return;
-  module_->Cart()->SetQuantity(lineKey(line), *quantity);
+  module_->Cart()->SetQuantity(CartLineKey(line), *quantity);
   syncCartButtons();
   window_.RequestRedraw();
 }
@@ -146,7 +153,7 @@ void CheckoutPanel::liveApplyQtyEdit(const CartLines& lines) {
   }
   const checkout::CartItem& line = lines[static_cast<std::size_t>(index)];
   const auto quantity = typedQuantity(cartQtyEditors_[static_cast<std::size_t>(index)]->Text());
-  if (quantity && quantityAllowed(*quantity, line)) module_->Cart()->SetQuantity(lineKey(line), *quantity);
+  if (quantity && quantityAllowed(*quantity, line)) module_->Cart()->SetQuantity(CartLineKey(line), *quantity);
 }
 
 void CheckoutPanel::openQtyEditor(const toolkit::Context& ctx, int index, const checkout::CartItem& line) {
@@ -163,10 +170,10 @@ void CheckoutPanel::deleteCartLine(const checkout::CartItem& line, std::size_t l
   checkout::Cart& cart = *module_->Cart();
   window_.RequestRedraw();
   const clock::SteadyTime now = clock_.SteadyNow();
-  const bool confirmed = lineDelArmed_ == lineKey(line) && now < lineDelUntil_;
+  const bool confirmed = lineDelArmed_ == CartLineKey(line) && now < lineDelUntil_;
   if (!cart.StationFired() || (lineCount > 1 && confirmed)) {
     lineDelArmed_.clear();
-    cart.RemoveItem(lineKey(line));
+    cart.RemoveItem(CartLineKey(line));
     editingQtyIdx_ = -1;
     syncCartButtons();
     return;
@@ -175,7 +182,7 @@ void CheckoutPanel::deleteCartLine(const checkout::CartItem& line, std::size_t l
     requestCartReset();
     return;
   }
-  lineDelArmed_ = lineKey(line);
+  lineDelArmed_ = CartLineKey(line);
   lineDelUntil_ = now + kArmedWindow;
   setActionFlash(line.Name + " was sent to the kitchen. Tap delete again to remove it.");
 }

@@ -61,12 +61,6 @@ class CartActionsTest : public testing::RegisterTest {
     return std::any_of(areas.begin(), areas.end(), [&](const auto& a) { return a.owner == owner && !a.rect.Empty(); });
   }
   std::string SearchError() { return Probe::Feed(*panel_).searchError(); }
-  void StoreOptions(const std::string& productID, const std::string& json) {
-    ASSERT_TRUE(db_->Exec(ctx_,
-                          "INSERT INTO checkout_product_options (product_id, options_json, synced_at) "
-                          "VALUES (?, ?, '2026-01-01 00:00:00')",
-                          productID, json));
-  }
 };
 
 TEST_F(CartActionsTest, StockRulesOfTheAdd) {

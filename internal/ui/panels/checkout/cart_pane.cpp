@@ -109,12 +109,6 @@ toolkit::Dimensions CheckoutPanel::layoutCartLines(toolkit::Context& ctx, const 
   });
 }
 
-toolkit::Dimensions CheckoutPanel::layoutCartLine(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                  const checkout::CartItem& line, int index) {
-  // The age-check prompt goes under the line while the line needs one.
-  return layoutCartItem(ctx, theme, line, index);
-}
-
 toolkit::Dimensions CheckoutPanel::layoutCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
                                                   const checkout::CartItem& line, int index) {
   if (ctx.constraints.max.x < ctx.Dp(kFullLineMinDp)) return layoutCompactCartItem(ctx, theme, line, index);

@@ -8,6 +8,10 @@
 
 namespace qb::checkout_panel {
 
+std::string_view CartLineKey(const checkout::CartItem& line) {
+  return line.LineID.empty() ? line.ProductID : line.LineID;
+}
+
 std::string CartMoney(const decimal::Decimal& amount, std::string_view currency) {
   return checkout::FormatMoney(amount.String(), currency);
 }

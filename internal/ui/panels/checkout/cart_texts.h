@@ -14,6 +14,10 @@ struct StationFanOutResult;
 
 namespace qb::checkout_panel {
 
+// The key every cart operation addresses a line by: its LineID, else its
+// product's.
+std::string_view CartLineKey(const checkout::CartItem& line);
+
 // An amount as the cart shows it: the decimal's shortest text as money
 // ("12.50" in NGN reads "₦12.5", "1200.00" reads "₦1,200").
 std::string CartMoney(const decimal::Decimal& amount, std::string_view currency);

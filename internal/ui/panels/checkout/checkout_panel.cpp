@@ -74,8 +74,16 @@ toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::
     handleShortcuts(ctx);
   }
   // The screen column; the main row takes the height the strips above it leave.
-  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Flexed(1, [&](toolkit::Context& c) { return layoutMainRow(c, theme); })});
+  auto column = [&](toolkit::Context& c) {
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutMainRow(r, theme); })});
+  };
+  if (!configurator_.Active()) return column(ctx);
+  // The overlay draws its own scrim over the whole area.
+  ctx.constraints.min = ctx.constraints.max;
+  return toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(column), toolkit::Expanded([&](toolkit::Context& c) {
+                                         return configurator_.Layout(c, theme);
+                                       })});
 }
 
 toolkit::Dimensions CheckoutPanel::layoutMainRow(toolkit::Context& ctx, const toolkit::Theme& theme) {

@@ -23,6 +23,7 @@
 #include "internal/ui/panels/checkout/catalogue_feed.h"
 #include "internal/ui/panels/checkout/clickable_pool.h"
 #include "internal/ui/panels/checkout/payment_flow.h"
+#include "internal/ui/panels/checkout/product_configurator.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
@@ -96,6 +97,11 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
     std::vector<checkout::ProductOptionGroup> groups;
     std::string errMsg;  // empty on success
   };
+  // The two answers of a line's age-check prompt.
+  struct AgeCheckButtons {
+    toolkit::Clickable confirm;  // "Age checked"
+    toolkit::Clickable decline;  // "Remove"
+  };
 
   // Frame work (checkout_panel.cpp).
   void firstFrameWork();
@@ -110,6 +116,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   void handleSearchFieldEvents(toolkit::Context& ctx);
   void onSearchEdited();
   void moveHighlight(int step);
+  // The open configurator takes the frame's pointer input: true while it holds
+  // a product.
+  bool handleConfiguratorEvents(const toolkit::Context& ctx);
   // The queued adds, in order, while no options lookup runs.
   void handleQueuedAdds();
   // The cart lines' steps, deletes and quantity taps; the first step or
@@ -123,6 +132,10 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // Cart editing (cart_actions.cpp).
   void addOrConfigure(const checkout::SearchResult& product);
   void finishConfigure(const PendingConfigure& pending);
+  // One unit as configured, into the cart.
+  void addConfigured(const ConfiguredSelection& selection);
+  // The scan flash of an add, with the product's quantity now in the cart.
+  void flashAdded(const checkout::SearchResult& product);
   void incrementCartItem(int delta, const checkout::CartItem& line);
   bool quantityAllowed(const decimal::Decimal& quantity, const checkout::CartItem& line);
   void commitQtyEdit(const CartLines& lines);
@@ -146,6 +159,17 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   void scheduleDeadlineRedraws(toolkit::Context& ctx) const;
   // The selected store's currency; empty without one.
   std::string storeCurrency() const;
+
+  // Age checks on cart lines (age_check_ui.cpp).
+  // The prompts' buttons, the first that acts in cart order; true when one did.
+  bool handleAgeCheckEvents(const toolkit::Context& ctx);
+  // The guards of payment and of the kitchen send: true, with the flash that
+  // says why, while a line waits for its check.
+  bool paymentBlockedByAgeCheck();
+  bool kitchenBlockedByAgeCheck();
+  bool blockedByAgeCheck(std::string text);
+  toolkit::Dimensions layoutAgeCheckPrompt(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                           const checkout::CartItem& line, AgeCheckButtons& buttons);
 
   // The kitchen send (kitchen_send.cpp).
   void sendCartToKitchen();
@@ -189,7 +213,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // The cart pane (cart_pane.cpp); every line of a frame from one copy.
   toolkit::Dimensions layoutCartHeader(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutCartLines(toolkit::Context& ctx, const toolkit::Theme& theme, const CartLines& lines);
-  // The line and what later goes under it.
+  // The line, with its age-check prompt under it while it needs one
+  // (age_check_ui.cpp).
   toolkit::Dimensions layoutCartLine(toolkit::Context& ctx, const toolkit::Theme& theme,
                                      const checkout::CartItem& line, int index);
   // Full from 520 dp on, compact below.
@@ -298,6 +323,10 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   std::map<std::string, toolkit::Clickable, std::less<>> tabBtns_;
   std::map<std::string, toolkit::Clickable, std::less<>> tabCloseBtns_;
   toolkit::List tabBarList_;
+  // Prompt buttons by line key, for the lines that need an age check.
+  std::map<std::string, AgeCheckButtons, std::less<>> ageCheckBtns_;
+  // Over the whole screen while it holds a product.
+  ProductConfigurator configurator_;
   // Adds that came while an options lookup ran, oldest first.
   std::deque<checkout::SearchResult> waitingAdds_;
   bool resetArmed_ = false;

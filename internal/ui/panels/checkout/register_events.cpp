@@ -19,6 +19,8 @@ bool onlySearchShortcut(const std::vector<toolkit::InputEvent>& stray) {
 }  // namespace
 
 void CheckoutPanel::handleEvents(toolkit::Context& ctx) {
+  // The configurator has the frame to itself; staged results wait, too.
+  if (handleConfiguratorEvents(ctx)) return;
   if (!module_->Cart()->IsEmpty()) stampCashier();
   drainStaged();
   handleQueuedAdds();
@@ -42,7 +44,9 @@ void CheckoutPanel::handleEvents(toolkit::Context& ctx) {
   handleCartActionEvents(ctx);
   // From here on, what acts depends on whether a payment runs now.
   const bool paying = paymentFlow_->active();
-  if (kitchenBtn_.Clicked(ctx) && !paying && !module_->Cart()->IsEmpty()) sendCartToKitchen();
+  if (kitchenBtn_.Clicked(ctx) && !paying && !module_->Cart()->IsEmpty() && !kitchenBlockedByAgeCheck()) {
+    sendCartToKitchen();
+  }
   handleTabEvents(ctx, paying);
   for (int i = 0; i < static_cast<int>(results_.size()); ++i) {
     toolkit::Clickable* button = resultBtns_.At(i);
@@ -52,12 +56,24 @@ void CheckoutPanel::handleEvents(toolkit::Context& ctx) {
       window_.RequestRedraw();
     }
   }
+  if (handleAgeCheckEvents(ctx)) return;
   // The sale under payment keeps the total the wizard read.
   if (!paying) handleCartLineEvents(ctx);
 }
 
+bool CheckoutPanel::handleConfiguratorEvents(const toolkit::Context& ctx) {
+  if (!configurator_.Active()) return false;
+  const ProductConfigurator::Handled handled = configurator_.Handle(ctx);
+  if (handled.selection) {
+    addConfigured(*handled.selection);
+  } else if (handled.acted) {
+    window_.RequestRedraw();
+  }
+  return true;
+}
+
 void CheckoutPanel::handleCartActionEvents(const toolkit::Context& ctx) {
-  if (payBtn_.Clicked(ctx)) startPayment();
+  if (payBtn_.Clicked(ctx) && !module_->Cart()->IsEmpty() && !paymentBlockedByAgeCheck()) startPayment();
   if (clearBtn_.Clicked(ctx)) {
     requestCartReset();
     window_.RequestRedraw();
@@ -132,7 +148,7 @@ void CheckoutPanel::handleShortcuts(const toolkit::Context& ctx) {
         window_.RequestRedraw();
         break;
       case toolkit::Key::kF2:
-        if (!paymentFlow_->active()) startPayment();
+        if (!paymentFlow_->active() && !module_->Cart()->IsEmpty() && !paymentBlockedByAgeCheck()) startPayment();
         break;
       case toolkit::Key::kF3:
         if (paymentFlow_->active()) break;

@@ -44,6 +44,17 @@ struct CheckoutPanelProbe {
   static bool KitchenSendUnderWay(CheckoutPanel& p, const std::string& tabID) {
     return p.kitchenSendsUnderWay_.contains(tabID);
   }
+  // A line's age-check answers, by line key; none while no prompt was made.
+  static toolkit::Clickable* AgeConfirm(CheckoutPanel& p, std::string_view key) {
+    auto found = p.ageCheckBtns_.find(key);
+    return found == p.ageCheckBtns_.end() ? nullptr : &found->second.confirm;
+  }
+  static toolkit::Clickable* AgeDecline(CheckoutPanel& p, std::string_view key) {
+    auto found = p.ageCheckBtns_.find(key);
+    return found == p.ageCheckBtns_.end() ? nullptr : &found->second.decline;
+  }
+  static std::size_t AgePrompts(CheckoutPanel& p) { return p.ageCheckBtns_.size(); }
+  static ProductConfigurator& Configurator(CheckoutPanel& p) { return p.configurator_; }
   // The cart pane's buttons.
   static toolkit::Clickable& PayButton(CheckoutPanel& p) { return p.payBtn_; }
   static toolkit::Clickable& ClearButton(CheckoutPanel& p) { return p.clearBtn_; }

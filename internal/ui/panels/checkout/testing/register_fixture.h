@@ -67,6 +67,13 @@ class RegisterTest : public checkout::testing::ModuleTest {
     reply.delay = delay;
     server_->Script("GET", kInventoryPath, {reply});
   }
+  // The product's option groups as the catalogue sync stores them.
+  void StoreOptions(const std::string& productID, const std::string& json) {
+    ASSERT_TRUE(db_->Exec(ctx_,
+                          "INSERT INTO checkout_product_options (product_id, options_json, synced_at) "
+                          "VALUES (?, ?, '2026-01-01 00:00:00')",
+                          productID, json));
+  }
   // The inventory lookups that reached the backend, by the code each asked for.
   std::vector<std::string> InventoryQueries() const {
     std::vector<std::string> codes;
