@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "internal/ui/panels/checkout/testing/lookup_fixture.h"
@@ -95,10 +96,16 @@ TEST_F(CustomersPanelTest, StoreIdIsOneEscapedPathSegmentAndNothingGoesWithoutAS
   EXPECT_TRUE(Shows("C1"));
 
   staff_->Clear();
-  const std::size_t before = server_->Requests().size();
+  // Other work of the module (the store's voids) may reach the backend meanwhile.
+  const auto customerRequests = [&] {
+    return std::ranges::count_if(server_->Requests(), [](const fakes::RecordedRequest& request) {
+      return request.path.find("/customers/") != std::string::npos;
+    });
+  };
+  const auto before = customerRequests();
   Click(CP::ListRefresh(*customers_));
   Finish();
-  EXPECT_EQ(server_->Requests().size(), before);
+  EXPECT_EQ(customerRequests(), before);
   EXPECT_TRUE(Shows("Customers unavailable"));
   EXPECT_TRUE(Shows("No store selected"));
   EXPECT_TRUE(Shows("C1")) << "the rows shown before stay";
