@@ -214,6 +214,17 @@ TEST_F(PaymentWizardTest, SpacesSearchNothingAndANoMatchOffersToCreate) {
   EXPECT_TRUE(Shows("Create New Customer"));
 }
 
+TEST_F(PaymentWizardTest, AFailedSearchShowsTheNoResultState) {
+  server_->Script("GET", kCustomersPath, {Json(500, R"({"detail": "down"})")});
+  Pay();
+  Settle();
+  TypeSearch("Ada");
+  Pause();
+  EXPECT_TRUE(Shows("No customers found"));
+  EXPECT_TRUE(Shows("Create New Customer"));
+  EXPECT_TRUE(log_.Has("customer search failed"));
+}
+
 TEST_F(PaymentWizardTest, ACaretMoveAloneClearsTheChosenCustomerAndSearches) {
   module_->Cart()->SetCustomer(checkout::Customer{.ID = "c1", .Name = "Ada Obi"});
   Pay();
