@@ -121,6 +121,14 @@ struct RegisterScene {
 };
 
 std::span<const RegisterScene> RegisterScenes();
+// The register's payment wizard on its customer step, in one of its views.
+struct WizardScene {
+  enum class View : std::uint8_t { kEmpty, kSearching, kResults, kNoResult, kSelected, kCreateError };
+  std::string_view name;
+  View view;
+};
+
+std::span<const WizardScene> WizardScenes();
 // The totals with a discount or a coupon, the parked tabs (normal, an hour
 // old, a cancellation pending), the armed clear with its flash, and the
 // order summary with a customer beside a running payment.
@@ -185,6 +193,9 @@ class ScreenStage {
   // The window in checkout mode on the register, over a checkout engine that
   // has not started: the scene's catalogue state is staged into the screen.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
+  // The register with a sale rung up and its payment wizard open, the
+  // customer step staged into the scene's view (wizard_stage.cpp).
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewWizard(const WizardScene& scene, float density);
   // The window in checkout mode over the sign-in module and a fake backend;
   // the screen is driven through a headless driver, whose frames apply the
   // outcomes of the requests it makes.

@@ -41,6 +41,32 @@ struct PaymentWizardProbe {
     return w.stationReprintMsg_.empty() && w.stationBatch_.empty() && !w.stationReprintIsErr_;
   }
   static std::string CreateError(PaymentWizard& w) { return w.snapshotCreateState().error; }
+  // The customer step as a search left it, the field holding `text`.
+  struct SearchView {
+    bool loading = false;
+    bool searchDone = false;
+    std::vector<checkout::CustomerResult> results;
+    std::optional<checkout::CustomerResult> selected;
+  };
+  static void StageSearch(PaymentWizard& w, const std::string& text, SearchView view) {
+    w.customerField_.Editor.SetText(text);
+    std::lock_guard lock(w.shared_->mu);
+    w.shared_->customerLoading = view.loading;
+    w.shared_->searchDone = view.searchDone;
+    w.shared_->customerBtns.clear();
+    for (std::size_t i = 0; i < view.results.size(); ++i) {
+      w.shared_->customerBtns.push_back(std::make_shared<toolkit::Clickable>());
+    }
+    w.shared_->customerResults = std::move(view.results);
+    w.shared_->selectedCustomer = std::move(view.selected);
+  }
+  // The create form open on `phone`, showing `error`.
+  static void StageCreateForm(PaymentWizard& w, const std::string& phone, std::string error) {
+    w.showCreateForm_ = true;
+    w.createPhoneField_.Editor.SetText(phone);
+    std::lock_guard lock(w.shared_->mu);
+    w.shared_->createError = std::move(error);
+  }
   // A task under the wizard's guard.
   static void Spawn(PaymentWizard& w, std::function<void()> work, std::function<void(const std::string&)> onCrash) {
     w.spawn("probeTask", std::move(work), std::move(onCrash));
