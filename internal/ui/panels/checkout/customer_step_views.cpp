@@ -180,7 +180,8 @@ toolkit::Dimensions PaymentWizard::layoutCreateCustomerForm(toolkit::Context& ct
                 return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::StatusDanger, state.error);
               });
             }),
-            toolkit::Flexed(1, [](toolkit::Context&) { return toolkit::Dimensions{}; }),
+            // The gap that puts the buttons at the foot.
+            toolkit::Flexed(1, [](toolkit::Context& c) { return toolkit::Dimensions{.size = {0, c.constraints.max.y}}; }),
             toolkit::Rigid([&](toolkit::Context& c) {
               return FooterRow(
                   c,
