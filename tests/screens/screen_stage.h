@@ -25,6 +25,9 @@ class Module;
 namespace qb::checkout {
 class Module;
 }
+namespace qb::checkout_panel {
+class CheckoutPanel;
+}
 namespace qb::connect {
 class Module;
 }
@@ -215,6 +218,10 @@ class ScreenStage {
   // The folder, the migrated database, the theme and the window.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
   shell::AppWindowParts Parts();
+  // The app window over `tasks` with placeholders for every screen but the
+  // register, and the register over a checkout module of its own, not yet
+  // registered so that the scene can stage it first.
+  std::shared_ptr<checkout_panel::CheckoutPanel> buildRegister(std::unique_ptr<clock::TaskRunner> tasks);
   [[nodiscard]] Status addFigures();
   [[nodiscard]] Status driveSignIn(const SignInScene& scene);
 

@@ -3,11 +3,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/placeholder.h"
-#include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/testing/support.h"
-#include "internal/ui/toolkit/window.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
@@ -61,19 +57,8 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewWizard(const WizardScene& s
   auto stage = Open({1280, 900}, density);
   if (!stage) return stage;
   auto& s = **stage;
-  shell::AppWindowParts parts = s.Parts();
   // The opening's prefetch is held and never runs: the step is staged.
-  s.tasks_ = std::make_unique<shell::testing::HeldTasks>();
-  parts.tasks = s.tasks_.get();
-  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
-  for (const shell::ScreenInfo& screen : shell::kScreens) {
-    if (screen.ID != "checkout") s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
-  }
-  s.checkout_ = checkout::NewModule(nullptr, nullptr,
-                                    {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &s.clock_)});
-  auto panel = checkout_panel::NewCheckoutPanel(
-      s.checkout_, {.window = s.window_.get(), .tasks = s.tasks_.get(), .clock = &s.clock_}, logging::Discard(),
-      nullptr);
+  auto panel = s.buildRegister(std::make_unique<shell::testing::HeldTasks>());
   s.checkout_->Cart()->AddItem({.PublicID = "d1", .Name = "Jollof Rice", .Price = "3500", .Currency = "NGN"});
   checkout_panel::PaymentWizard& wizard = checkout_panel::PaymentWizardProbe::Of(*panel);
   wizard.Start();
