@@ -395,23 +395,26 @@ Status stageFoot(checkout_panel::CheckoutPanel& panel, checkout::Module& module,
 
 }  // namespace
 
+std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::unique_ptr<clock::TaskRunner> tasks) {
+  shell::AppWindowParts parts = Parts();
+  tasks_ = std::move(tasks);
+  parts.tasks = tasks_.get();
+  app_ = std::make_unique<shell::AppWindow>(std::move(parts));
+  for (const shell::ScreenInfo& screen : shell::kScreens) {
+    if (screen.ID != "checkout") app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
+  }
+  // Parked tabs take their times from the stage's clock.
+  checkout_ = checkout::NewModule(nullptr, nullptr,
+                                  {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &clock_)});
+  return checkout_panel::NewCheckoutPanel(checkout_, {.window = window_.get(), .tasks = tasks_.get(), .clock = &clock_},
+                                          logging::Discard(), nullptr);
+}
+
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScene& scene, float density) {
   auto stage = Open(scene.sizeDp, density);
   if (!stage) return stage;
   auto& s = **stage;
-  shell::AppWindowParts parts = s.Parts();
-  s.tasks_ = std::make_unique<InlineTasks>();
-  parts.tasks = s.tasks_.get();
-  s.app_ = std::make_unique<shell::AppWindow>(std::move(parts));
-  for (const shell::ScreenInfo& screen : shell::kScreens) {
-    if (screen.ID != "checkout") s.app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
-  }
-  // Parked tabs take their times from the stage's clock.
-  s.checkout_ = checkout::NewModule(nullptr, nullptr,
-                                    {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &s.clock_)});
-  auto panel = checkout_panel::NewCheckoutPanel(
-      s.checkout_, {.window = s.window_.get(), .tasks = s.tasks_.get(), .clock = &s.clock_}, logging::Discard(),
-      nullptr);
+  auto panel = s.buildRegister(std::make_unique<InlineTasks>());
   stageRegister(*panel, *s.checkout_->Cart(), scene.state, s.clock_);
   stageCart(*panel, *s.checkout_->Cart(), scene.cart);
   if (auto staged = stageFoot(*panel, *s.checkout_, s.db_, s.clock_, scene.foot); !staged) return Fail(staged.error());

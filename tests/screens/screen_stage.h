@@ -26,6 +26,9 @@ class Module;
 namespace qb::checkout {
 class Module;
 }
+namespace qb::checkout_panel {
+class CheckoutPanel;
+}
 namespace qb::connect {
 class Module;
 }
@@ -127,6 +130,14 @@ struct RegisterScene {
 };
 
 std::span<const RegisterScene> RegisterScenes();
+// The register's payment wizard on its customer step, in one of its views.
+struct WizardScene {
+  enum class View : std::uint8_t { kEmpty, kSearching, kResults, kNoResult, kSelected, kCreateError };
+  std::string_view name;
+  View view;
+};
+
+std::span<const WizardScene> WizardScenes();
 // The totals with a discount or a coupon, the parked tabs (normal, an hour
 // old, a cancellation pending), the armed clear with its flash, and the
 // order summary with a customer beside a running payment.
@@ -194,6 +205,9 @@ class ScreenStage {
   // The window in checkout mode on the register, over a checkout engine that
   // has not started: the scene's catalogue state is staged into the screen.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
+  // The register with a sale rung up and its payment wizard open, the
+  // customer step staged into the scene's view (wizard_stage.cpp).
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewWizard(const WizardScene& scene, float density);
   // The window in checkout mode over the sign-in module and a fake backend;
   // the screen is driven through a headless driver, whose frames apply the
   // outcomes of the requests it makes.
@@ -213,6 +227,10 @@ class ScreenStage {
   // The folder, the migrated database, the theme and the window.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
   shell::AppWindowParts Parts();
+  // The app window over `tasks` with placeholders for every screen but the
+  // register, and the register over a checkout module of its own, not yet
+  // registered so that the scene can stage it first.
+  std::shared_ptr<checkout_panel::CheckoutPanel> buildRegister(std::unique_ptr<clock::TaskRunner> tasks);
   [[nodiscard]] Status addFigures();
   [[nodiscard]] Status driveSignIn(const SignInScene& scene);
 

@@ -455,6 +455,30 @@ TEST_P(ScreensGalleryTest, TheRegisterShowsItsTotalsTabsAndSummary) {
   }
 }
 
+// The wizard's customer step in the cart pane: the search and its result
+// area, the selected customer, the create form with its error, over the
+// wizard's surface card.
+TEST_P(ScreensGalleryTest, ThePaymentWizardShowsItsCustomerStep) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  for (const WizardScene& scene : WizardScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewWizard(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot({scene.name, {1280, 900}, "checkout", "checkout"}, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int right = shot->Width() - m.Dp(16);
+    const toolkit::Rect pane{right - m.Dp(340), m.Dp(120), right - m.Dp(8), shot->Height() - m.Dp(120)};
+    EXPECT_GT(CountColour(*shot, pane, p.Surface), 1000) << "the wizard's card";
+    const bool credit = scene.view == WizardScene::View::kResults;
+    EXPECT_EQ(CountColour(*shot, pane, components::StatusSuccess) > 20, credit) << "the credit label";
+    const bool error = scene.view == WizardScene::View::kCreateError;
+    EXPECT_EQ(CountColour(*shot, pane, components::StatusDanger) > 20, error) << "the create error";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
 
 }  // namespace

@@ -57,7 +57,7 @@ Dimensions CodeInput::Layout(Context& ctx, const Theme& theme) {
     if (!OnSubmit) continue;
     if (e.kind == EditorEvent::Kind::kSubmit) {
       OnSubmit();
-    } else if (!Disabled && CountRunes(Editor.Text()) == Length && Editor.Text() != lastSubmitted) {
+    } else if (e.kind == EditorEvent::Kind::kChange && !Disabled && CountRunes(Editor.Text()) == Length && Editor.Text() != lastSubmitted) {
       lastSubmitted = Editor.Text();
       OnSubmit();
     }

@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -296,6 +297,8 @@ std::vector<EditorEvent> Editor::Events(const Context& ctx) {
 void Editor::Update(const Context& ctx) {
   if (seen_ == ctx.source.Frame()) return;
   seen_ = ctx.source.Frame();
+  const std::size_t reported = events_.size();
+  const std::array<int, 3> placed{caret_, selStart_, selEnd_};
   // A press on the editor gives it the focus; the router takes it away at a
   // press elsewhere.
   std::vector<Edit> fresh;
@@ -332,6 +335,11 @@ void Editor::Update(const Context& ctx) {
     ctx.Invalidate();
   }
   if (!edits.empty()) EditorAdapter::Apply(*this, edits);
+  const bool changed = std::any_of(events_.begin() + static_cast<std::ptrdiff_t>(reported), events_.end(),
+                                   [](const EditorEvent& e) { return e.kind == EditorEvent::Kind::kChange; });
+  if (!changed && placed != std::array<int, 3>{caret_, selStart_, selEnd_}) {
+    events_.push_back({EditorEvent::Kind::kCaret});
+  }
 }
 
 void Editor::PlaceCaret(Point local) {

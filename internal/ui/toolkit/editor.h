@@ -19,6 +19,7 @@ struct EditorEvent {
   enum class Kind : std::uint8_t {
     kChange,  // the text changed by typing, deleting or pasting
     kSubmit,  // Enter, when the editor submits on it
+    kCaret,   // the caret or selection moved in a frame that left the text as it was
   };
   Kind kind{};
   friend bool operator==(const EditorEvent&, const EditorEvent&) = default;

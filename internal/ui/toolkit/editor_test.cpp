@@ -66,9 +66,25 @@ TEST_F(EditorTest, TypingDeletingAndMovingEditTheTextInOrder) {
   Press(Key::kDelete);
   EXPECT_EQ(first.Text(), "éüll");
   EXPECT_EQ(first.Caret(), 0);
-  EXPECT_EQ(events, (std::vector<Kind>{Kind::kChange, Kind::kChange, Kind::kChange, Kind::kChange}));
+  EXPECT_EQ(events, (std::vector<Kind>{Kind::kChange, Kind::kChange, Kind::kCaret, Kind::kCaret, Kind::kChange,
+                                       Kind::kCaret, Kind::kChange}));
   EXPECT_EQ(second.Text(), "");
   EXPECT_TRUE(otherEvents.empty());
+}
+
+// A moved caret or a new selection is reported once for its frame, and a
+// frame that changes the text reports only the change.
+TEST_F(EditorTest, CaretAndSelectionMovesAreReportedOncePerFrame) {
+  FocusFirst();
+  Type("abc");
+  events.clear();
+  driver->Key(Key::kLeft, kShift);
+  driver->Key(Key::kLeft, kShift);
+  Frame();
+  EXPECT_EQ(first.SelectionEnd() - first.SelectionStart(), 2);
+  Press(Key::kHome);
+  Press(Key::kHome);
+  EXPECT_EQ(events, (std::vector<Kind>{Kind::kCaret, Kind::kCaret}));
 }
 
 TEST_F(EditorTest, EnterSubmitsASingleLineAndBreaksAMultiLineText) {

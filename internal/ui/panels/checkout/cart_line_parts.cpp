@@ -86,6 +86,7 @@ toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, co
         liveApplyQtyEdit(module_->Cart()->Items());
         continue;
       }
+      if (event.kind != toolkit::EditorEvent::Kind::kSubmit) continue;
       commitQtyEdit(module_->Cart()->Items());
       editing = false;
       break;

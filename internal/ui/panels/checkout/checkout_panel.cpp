@@ -23,7 +23,7 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
       lookups_(*host.tasks),
       refreshIcon_(DecodeRefreshIcon()),
       imgCache_(imagecache::Cache::New(host.window)),
-      paymentFlow_(NewPaymentFlow(module_, window_, logger_)) {
+      paymentFlow_(NewPaymentFlow(module_, host, logger_)) {
   searchField_.Hint = "Search products or scan barcode…";
   searchField_.Editor.SetSingleLine(true);
   searchField_.OnSubmit = [this] { handleSearchSubmit(); };

@@ -24,6 +24,7 @@
 #include "internal/ui/panels/checkout/clickable_pool.h"
 #include "internal/ui/panels/checkout/payment_flow.h"
 #include "internal/ui/panels/checkout/product_configurator.h"
+#include "internal/ui/panels/checkout/register_host.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
@@ -47,15 +48,6 @@ class Cache;
 namespace qb::checkout_panel {
 
 struct CheckoutPanelProbe;
-
-// Where the register runs: the window it draws in and whose frame queue
-// hands results to its frames, the window's task pool for blocking work, and
-// the clock of its timers. All of it outlives the screen.
-struct RegisterHost {
-  toolkit::WindowHost* window = nullptr;
-  clock::TaskRunner* tasks = nullptr;
-  clock::Clock* clock = nullptr;
-};
 
 // The register screen, "checkout": the catalogue pane (categories, search,
 // barcode entry, product cards) on the left, the cart pane on the right; while

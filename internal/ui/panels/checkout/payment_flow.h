@@ -6,7 +6,7 @@
 #include "internal/logging/logger.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/theme.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/panels/checkout/register_host.h"
 
 namespace qb::checkout {
 class Module;
@@ -43,8 +43,10 @@ class PaymentFlow {
   virtual std::optional<AppPaymentSheet> appPay() const = 0;
 };
 
-// The register's payment wizard over the checkout module.
-std::unique_ptr<PaymentFlow> NewPaymentFlow(std::shared_ptr<checkout::Module> module, toolkit::WindowHost& window,
+// The register's payment wizard over the checkout module: its frames are the
+// register's, its background work runs on the register's tasks and its
+// search pause on the register's clock.
+std::unique_ptr<PaymentFlow> NewPaymentFlow(std::shared_ptr<checkout::Module> module, RegisterHost host,
                                             logging::Logger logger);
 
 }  // namespace qb::checkout_panel

@@ -125,7 +125,7 @@ void CheckoutPanel::handleSearchFieldEvents(toolkit::Context& ctx) {
   for (const toolkit::EditorEvent& event : searchField_.Editor.Events(ctx)) {
     if (event.kind == toolkit::EditorEvent::Kind::kChange) {
       onSearchEdited();
-    } else {
+    } else if (event.kind == toolkit::EditorEvent::Kind::kSubmit) {
       handleSearchSubmit();
     }
   }

@@ -75,6 +75,7 @@ struct CheckoutPanelProbe {
   static std::size_t LinePools(CheckoutPanel& p) { return p.cartIncBtns_.Size(); }
   // The wizard in place of the one the screen built.
   static void UsePaymentFlow(CheckoutPanel& p, std::unique_ptr<PaymentFlow> flow) { p.paymentFlow_ = std::move(flow); }
+  static PaymentFlow& PaymentFlowOf(CheckoutPanel& p) { return *p.paymentFlow_; }
   static void SetActionFlash(CheckoutPanel& p, std::string text) { p.setActionFlash(std::move(text)); }
   // The action flash as stored, whether or not its time is up.
   static const std::string& ActionFlashSlot(CheckoutPanel& p) { return p.actionFlash_; }

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/logging/logger.h"
+#include "internal/modules/checkout/orders/payment_state.h"
+#include "internal/modules/checkout/reference/customer_service.h"
+#include "internal/modules/checkout/reference/fulfillment_service.h"
+#include "internal/modules/checkout/reference/payment_method.h"
+#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/toggle.h"
+#include "internal/ui/panels/checkout/capability_cache.h"
+#include "internal/ui/panels/checkout/payment_flow.h"
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/list.h"
+
+namespace qb::checkout_panel {
+
+struct PaymentWizardProbe;
+
+// The wizard's steps.
+using PaymentFlowStep = std::int64_t;
+inline constexpr PaymentFlowStep kCustomerStep = 0;
+inline constexpr PaymentFlowStep kPaymentStep = 1;
+inline constexpr PaymentFlowStep kConfirmStep = 2;
+inline constexpr PaymentFlowStep kScanStep = 3;
+
+// What the opening prefetch loaded, for the store it ran for.
+struct PrefetchResult {
+  std::string storeID;
+  std::optional<std::vector<checkout::PaymentMethod>> methods;  // none when the fetch failed
+  std::vector<checkout::FulfillmentChannel> channels;
+};
+
+// What the wizard's background tasks hand to its frames. Shared with the
+// tasks so that one finishing after the wizard is gone writes to something
+// alive; `mu` guards every field below it but the two atomics.
+struct WizardShared {
+  explicit WizardShared(clock::Clock& clock) : capability(clock) {}
+
+  std::atomic<std::uint64_t> searchGen{0};
+  std::atomic<bool> qrDataReady{false};
+  CapabilityCache capability;
+
+  std::mutex mu;
+  std::vector<checkout::CustomerResult> customerResults;
+  std::vector<std::shared_ptr<toolkit::Clickable>> customerBtns;  // one per result
+  std::optional<checkout::CustomerResult> selectedCustomer;
+  bool customerLoading = false;
+  bool searchDone = false;
+  bool createLoading = false;
+  std::string createError;
+  bool pendingAdvanceToPayment = false;
+  std::optional<PrefetchResult> prefetch;
+};
+
+// The payment wizard in the register's cart pane: the customer step, then
+// payment. One object for the life of the register; UI thread only, its
+// background work handed back through WizardShared.
+class PaymentWizard final : public PaymentFlow {
+ public:
+  PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger);
+  // Stops the search pause, waiting for it when it is firing.
+  ~PaymentWizard() override;
+  PaymentWizard(const PaymentWizard&) = delete;
+  PaymentWizard& operator=(const PaymentWizard&) = delete;
+
+  void Start() override;
+  void Cancel() override;
+  toolkit::Dimensions LayoutInline(toolkit::Context& ctx, const toolkit::Theme& theme) override;
+  toolkit::Dimensions layoutPendingCheckout(toolkit::Context&, const toolkit::Theme&) override { return {}; }
+  bool active() const override { return active_; }
+  // No scan checkout is held yet.
+  std::optional<AppPaymentSheet> appPay() const override { return std::nullopt; }
+
+  toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) { return LayoutInline(ctx, theme); }
+  bool IsActive() const { return active_; }
+
+ private:
+  friend struct PaymentWizardProbe;
+  using Action = std::function<void()>;
+  // A background task's failure text, for the crash action.
+  using CrashAction = std::function<void(const std::string&)>;
+
+  // Any thread: a new frame.
+  void invalidate() const;
+  // Hands `work` to the register's tasks under recoverTask's guard.
+  void spawn(std::string name, std::function<void()> work, CrashAction onCrash = {});
+  std::string currentStoreID() const;
+  // Takes up what the tasks staged: the prefetch's lists, for the store
+  // still selected.
+  void applyStaged();
+  void prefetchData(bool fetchCapability);
+  void advanceToPayment();
+  std::vector<checkout::PaymentMethod> visibleMethods() const;
+
+  // The check-in QR's hooks; with no scan session the action runs at once.
+  void withoutCustomerQR(const Action& action) { action(); }
+  void restartCustomerQR(const Action& action) { action(); }
+  void resolveCustomerQR(const Action& action) { action(); }
+
+  // The switchboard: every control of every step, once a frame.
+  void handleEvents(toolkit::Context& ctx);
+  void handleCustomerEvents(toolkit::Context& ctx);
+
+  // The customer step (customer_step.cpp).
+  struct CustomerStepSnapshot {
+    bool loading = false;
+    bool searchDone = false;
+    std::vector<checkout::CustomerResult> results;
+    std::vector<std::shared_ptr<toolkit::Clickable>> buttons;
+    std::optional<checkout::CustomerResult> selected;
+  };
+  struct CreateStateSnapshot {
+    bool loading = false;
+    std::string error;
+  };
+  CustomerStepSnapshot snapshotCustomerStep();
+  CreateStateSnapshot snapshotCreateState();
+  std::optional<checkout::CustomerResult> snapshotSelectedCustomer();
+  void triggerCustomerSearch(const std::string& text);
+  void cancelPendingSearch();
+  void chooseCustomer(const checkout::CustomerResult& row);
+  void chooseAnonymous();
+  void changeCustomer();
+  void openCreateForm();
+  void pressCreate();
+
+  // Its drawing (customer_step_views.cpp).
+  toolkit::Dimensions layoutCustomerStep(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutCustomerPage(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                         const CustomerStepSnapshot& snap);
+  toolkit::Dimensions layoutResultArea(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                       const CustomerStepSnapshot& snap);
+  toolkit::Dimensions layoutSelectedCustomer(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                             const checkout::CustomerResult& customer);
+  toolkit::Dimensions layoutCustomerRow(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                        const checkout::CustomerResult& row, toolkit::Clickable& button,
+                                        const std::string& currency);
+  toolkit::Dimensions layoutCreateCustomerForm(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+  const std::shared_ptr<checkout::Module> module_;
+  toolkit::WindowHost& window_;
+  clock::TaskRunner& tasks_;
+  clock::Clock& clock_;
+  logging::Logger logger_;
+  const std::shared_ptr<WizardShared> shared_;
+
+  bool active_ = false;
+  bool skipCustomerQR_ = false;
+  PaymentFlowStep step_ = kCustomerStep;
+  toolkit::List customerPageList_;
+  toolkit::List scrollList_;
+
+  // The customer step.
+  components::TextField customerField_;
+  toolkit::Clickable anonBtn_, customerBackBtn_, changeCustomerBtn_, showCreateBtn_, createSubmitBtn_;
+  clock::Timer searchTimer_;
+  bool showCreateForm_ = false;
+  components::TextField createPhoneField_, createFirstField_, createLastField_;
+
+  // The payment step's state, rebuilt on entering it.
+  std::optional<checkout::PaymentState> paymentState_;
+  std::vector<checkout::PaymentMethod> methods_;
+  std::vector<checkout::FulfillmentChannel> channels_;
+  std::string listsStoreID_;  // the store methods_ and channels_ belong to
+  std::int64_t selectedChannel_ = 0;
+  std::vector<std::unique_ptr<toolkit::Clickable>> channelBtns_;
+  std::vector<std::unique_ptr<components::TextField>> methodFields_;
+  std::vector<std::unique_ptr<toolkit::Clickable>> useRemainingBtns_;
+  components::Toggle storeCreditToggle_;
+  std::int64_t offlineQueued_ = 0;
+
+  // The confirmation step's station-ticket line.
+  std::string stationReprintMsg_;
+  bool stationReprintIsErr_ = false;
+  std::string stationBatch_;
+};
+
+}  // namespace qb::checkout_panel

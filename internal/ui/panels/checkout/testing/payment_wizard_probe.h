@@ -1,0 +1,81 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/ui/panels/checkout/payment_wizard.h"
+#include "internal/ui/panels/checkout/testing/probe.h"
+
+namespace qb::checkout_panel {
+
+// Reads and stages the state of the register's payment wizard for tests.
+struct PaymentWizardProbe {
+  static PaymentWizard& Of(CheckoutPanel& panel) {
+    return dynamic_cast<PaymentWizard&>(CheckoutPanelProbe::PaymentFlowOf(panel));
+  }
+  static PaymentFlowStep Step(const PaymentWizard& w) { return w.step_; }
+  static std::vector<std::string> ChannelIDs(const PaymentWizard& w) {
+    std::vector<std::string> ids;
+    for (const checkout::FulfillmentChannel& c : w.channels_) ids.push_back(c.ID);
+    return ids;
+  }
+  static std::size_t ChannelButtons(const PaymentWizard& w) { return w.channelBtns_.size(); }
+  static std::vector<std::string> MethodNames(const PaymentWizard& w) {
+    std::vector<std::string> names;
+    for (const checkout::PaymentMethod& m : w.methods_) names.push_back(m.Name);
+    return names;
+  }
+  static std::int64_t& SelectedChannel(PaymentWizard& w) { return w.selectedChannel_; }
+  static std::size_t AmountFields(const PaymentWizard& w) { return w.methodFields_.size(); }
+  static const std::optional<checkout::PaymentState>& Payment(const PaymentWizard& w) { return w.paymentState_; }
+  static std::optional<checkout::CustomerResult> Selected(PaymentWizard& w) { return w.snapshotSelectedCustomer(); }
+  static components::TextField& SearchField(PaymentWizard& w) { return w.customerField_; }
+  static components::TextField& PhoneField(PaymentWizard& w) { return w.createPhoneField_; }
+  static components::TextField& FirstNameField(PaymentWizard& w) { return w.createFirstField_; }
+  static void SetStationLine(PaymentWizard& w, std::string message, std::string batch) {
+    w.stationReprintMsg_ = std::move(message);
+    w.stationReprintIsErr_ = true;
+    w.stationBatch_ = std::move(batch);
+  }
+  static bool StationLineEmpty(const PaymentWizard& w) {
+    return w.stationReprintMsg_.empty() && w.stationBatch_.empty() && !w.stationReprintIsErr_;
+  }
+  static std::string CreateError(PaymentWizard& w) { return w.snapshotCreateState().error; }
+  // The customer step as a search left it, the field holding `text`.
+  struct SearchView {
+    bool loading = false;
+    bool searchDone = false;
+    std::vector<checkout::CustomerResult> results;
+    std::optional<checkout::CustomerResult> selected;
+  };
+  static void StageSearch(PaymentWizard& w, const std::string& text, SearchView view) {
+    w.customerField_.Editor.SetText(text);
+    std::lock_guard lock(w.shared_->mu);
+    w.shared_->customerLoading = view.loading;
+    w.shared_->searchDone = view.searchDone;
+    w.shared_->customerBtns.clear();
+    for (std::size_t i = 0; i < view.results.size(); ++i) {
+      w.shared_->customerBtns.push_back(std::make_shared<toolkit::Clickable>());
+    }
+    w.shared_->customerResults = std::move(view.results);
+    w.shared_->selectedCustomer = std::move(view.selected);
+  }
+  // The create form open on `phone`, showing `error`.
+  static void StageCreateForm(PaymentWizard& w, const std::string& phone, std::string error) {
+    w.showCreateForm_ = true;
+    w.createPhoneField_.Editor.SetText(phone);
+    std::lock_guard lock(w.shared_->mu);
+    w.shared_->createError = std::move(error);
+  }
+  // A task under the wizard's guard.
+  static void Spawn(PaymentWizard& w, std::function<void()> work, std::function<void(const std::string&)> onCrash) {
+    w.spawn("probeTask", std::move(work), std::move(onCrash));
+  }
+  // Whether the wizard's lock is free (tried from the calling thread).
+  static bool LockFree(PaymentWizard& w) {
+    std::unique_lock lock(w.shared_->mu, std::try_to_lock);
+    return lock.owns_lock();
+  }
+};
+
+}  // namespace qb::checkout_panel
