@@ -77,7 +77,8 @@ toolkit::Dimensions LabelPanel::layoutModePills(toolkit::Context& ctx, const too
 
 toolkit::Dimensions LabelPanel::layoutItemSection(toolkit::Context& ctx, const toolkit::Theme& theme, bool isPaired) {
   if (!isPaired || labelMode_ == LabelMode::kManual) return layoutManualFields(ctx, theme);
-  return searchField_.Layout(ctx, theme);
+  if (hasSelectedItem(isPaired)) return layoutItemCard(ctx, theme);
+  return layoutSearchSection(ctx, theme);
 }
 
 toolkit::Dimensions LabelPanel::layoutPrintColumn(toolkit::Context& ctx, const toolkit::Theme& theme) {

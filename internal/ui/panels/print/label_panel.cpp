@@ -83,6 +83,7 @@ LabelPanel::LabelPanel(LabelParts parts)
 }
 
 LabelPanel::~LabelPanel() {
+  cancelSearch();
   for (auto& unsubscribe : unsubscribers_) {
     if (unsubscribe) unsubscribe();
   }
@@ -140,6 +141,8 @@ void LabelPanel::apply(LabelStaged staged) {
     batchDropdown_.Items = itemsOf(batches_, &connect::LocalBatch::BatchNumber);
     batchDropdown_.Selected = batches_.empty() ? -1 : 0;
   }
+  if (staged.hits) applyHits(std::move(*staged.hits));
+  if (staged.synced) refreshing_ = false;
 }
 
 toolkit::Dimensions LabelPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
@@ -147,6 +150,10 @@ toolkit::Dimensions LabelPanel::Layout(toolkit::Context& ctx, const toolkit::The
   if (!printersReady_) loadPrinters();
   const bool isPaired = paired();
   handleClicks(ctx, isPaired);
+  if (isPaired) {
+    handleSearchClicks(ctx);
+    handleSearchInput();
+  }
   handleChoices(ctx);
   return layoutPage(ctx, theme, isPaired);
 }
@@ -207,11 +214,7 @@ void LabelPanel::dropSelections() {
   selectedProduct_.reset();
   selectedMaterial_.reset();
   selectedAsset_.reset();
-  searchResults_.clear();
-  searchMaterialResults_.clear();
-  searchAssetResults_.clear();
-  searchField_.Editor.SetText("");
-  lastSearchQuery_.clear();
+  clearSearch();
   batches_.clear();
   batchDropdown_.Items.clear();
 }

@@ -59,6 +59,36 @@ void LabelWork::readPrinters(std::uint64_t load) {
   window_.RequestRedraw();
 }
 
+void LabelWork::Search(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query) {
+  run("label.search", [link = std::move(link), mode, query = std::move(query)](LabelWork& w) mutable {
+    w.search(*link, mode, std::move(query));
+  });
+}
+
+void LabelWork::search(connect::Module& link, LabelMode mode, std::string query) {
+  auto hits = SearchCatalogue(Context::Background(), link, mode, std::move(query));
+  if (!hits) {
+    const std::string_view failure = mode == LabelMode::kMaterial ? "material search failed"
+                                     : mode == LabelMode::kAsset  ? "asset search failed"
+                                                                  : "product search failed";
+    logger_.Error(failure, {{"error", hits.error()}});
+    return;
+  }
+  stage([&](LabelStaged& staged) { staged.hits = std::move(*hits); });
+}
+
+void LabelWork::SyncCatalogue(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query) {
+  run("label.syncCatalogue", [link = std::move(link), mode, query = std::move(query)](LabelWork& w) mutable {
+    {
+      auto [ctx, cancel] = WithTimeout(Context::Background(), kManualSyncLimit);
+      print_panels::SyncCatalogue(ctx, *link, mode, w.logger_);
+      cancel();
+    }
+    if (!query.empty()) w.search(*link, mode, std::move(query));
+    w.stage([](LabelStaged& staged) { staged.synced = true; });
+  });
+}
+
 void LabelWork::Print(LabelPrintRequest request, DraftBatchFunc draft) {
   run("label.print", [request = std::move(request), draft = std::move(draft)](LabelWork& w) mutable {
     const clock::SystemTime now = w.clock_.Now();
