@@ -5,6 +5,7 @@
 #include "internal/base/context.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
+#include "internal/ui/panels/print/label_batches.h"
 #include "internal/ui/panels/print/label_work.h"
 
 namespace qb::print_panels {
@@ -141,6 +142,12 @@ void LabelPanel::apply(LabelStaged staged) {
     batchDropdown_.Items = itemsOf(batches_, &connect::LocalBatch::BatchNumber);
     batchDropdown_.Selected = batches_.empty() ? -1 : 0;
   }
+  if (staged.itemBatches && staged.itemBatches->itemID == selectedItemID()) {
+    batches_ = std::move(staged.itemBatches->batches);
+    batchDropdown_.Items.clear();
+    for (const connect::LocalBatch& batch : batches_) batchDropdown_.Items.push_back(batchItemText(batch));
+    batchDropdown_.Selected = batches_.empty() ? -1 : 0;
+  }
   if (staged.hits) applyHits(std::move(*staged.hits));
   if (staged.synced) refreshing_ = false;
 }
@@ -208,6 +215,11 @@ void LabelPanel::handleChoices(const toolkit::Context& ctx) {
   persistNumber(written_.year, dateYearStepper_, kDateYearKey);
   persistToggle(written_.includePrintDate, includePrintDate_, kIncludePrintDateKey);
   persistToggle(written_.showPrice, showPrice_, kShowPriceKey);
+}
+
+void LabelPanel::loadBatches() {
+  if (!connectModule_) return;
+  work_->LoadBatches(connectModule_, labelMode_, selectedItemID());
 }
 
 void LabelPanel::dropSelections() {
@@ -316,8 +328,16 @@ void LabelPanel::onPrint() {
                             .batch = batchDropdown_.Selected,
                             .itemPublicID = selectedItemID(),
                             .draftBatch = itemMode && batchMode_ == BatchMode::kNew && connectModule_ != nullptr};
-  // Stand-in: no draft batch is made yet, so a "new" batch prints as none.
-  work_->Print(std::move(request), nullptr);
+  DraftBatchFunc draft;
+  if (connectModule_) {
+    draft = [link = connectModule_, &clock = clock_](const LabelPrintRequest& print) {
+      auto [ctx, cancel] = WithTimeout(Context::Background(), kDraftBatchLimit);
+      Result<connect::LocalBatch> made = CreateDraftBatch(ctx, *link, print.mode, print.itemPublicID, clock.Now());
+      cancel();
+      return made;
+    };
+  }
+  work_->Print(std::move(request), std::move(draft));
 }
 
 std::shared_ptr<LabelPanel> NewLabelPanel(LabelParts parts) { return std::make_shared<LabelPanel>(std::move(parts)); }

@@ -99,11 +99,12 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   bool refreshing() const { return refreshing_; }
   LabelFormValues form() const { return formValues(); }
   const components::TextField& labelTitle() const { return labelTitle_; }
+  const components::Dropdown& batchDropdown() const { return batchDropdown_; }
   bool statusErr() const { return statusErr_; }
 
  private:
   // The page's sections of the form column.
-  enum class Section : std::uint8_t { kModes, kItem, kLabel, kBarcode, kOptions };
+  enum class Section : std::uint8_t { kModes, kItem, kBatch, kLabel, kBarcode, kOptions };
 
   bool paired() const;
   // The form applies: not paired, Manual mode, or an item of the mode picked.
@@ -130,6 +131,8 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutSearchSection(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutResults(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutItemCard(toolkit::Context& ctx, const toolkit::Theme& theme);
+  void loadBatches();
+  toolkit::Dimensions layoutBatchSection(toolkit::Context& ctx, const toolkit::Theme& theme);
   void loadPrinters();
   void onPrint();
   void resetForm();

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "internal/ui/panels/print/label_panel.h"
-#include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/panels/print/testing/label_screen.h"
 
 namespace qb::print_panels {
@@ -13,34 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The catalogue search of a paired till in Product mode.
-class LabelSearchScreenTest : public testing::LabelScreenTest {
- protected:
-  void SetUp() override {
-    LabelScreenTest::SetUp();
-    Pair();
-  }
-  // The screen with its first tasks done.
-  void Open() {
-    Make();
-    Tasks().RunAll();
-    Frame();
-  }
-  // Types the search text and lets `wait` pass.
-  void Search(const std::string& text, std::chrono::milliseconds wait = kSearchDelay) {
-    Type("Search Products", text);
-    Wall().Advance(wait);
-  }
-  // How many texts drawn start with `prefix`.
-  std::size_t CountStarting(std::string_view prefix) const {
-    std::size_t count = 0;
-    for (const auto& item : UIRecord()) {
-      if (item.kind == toolkit::DrawnItem::Kind::kText && !item.deferred && item.text.starts_with(prefix)) ++count;
-    }
-    return count;
-  }
-  const std::vector<toolkit::DrawnItem>& UIRecord() const { return ui_->Record().items; }
-};
+using LabelSearchScreenTest = testing::LabelCatalogueTest;
 
 TEST_F(LabelSearchScreenTest, TypingAndErasingWithinTheDelaySearchesNothing) {
   StoreProducts({ProductJson(1, "Honey")});

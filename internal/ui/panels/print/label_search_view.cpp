@@ -126,12 +126,14 @@ void LabelPanel::selectProduct(connect::LocalProduct product) {
   clearSearch();
   fillForm(fillFrom(product));
   selectedProduct_ = std::move(product);
+  loadBatches();
 }
 
 void LabelPanel::selectMaterial(connect::LocalMaterial material) {
   clearSearch();
   fillForm(fillFrom(material));
   selectedMaterial_ = std::move(material);
+  loadBatches();
 }
 
 void LabelPanel::selectAsset(connect::LocalAsset asset) {

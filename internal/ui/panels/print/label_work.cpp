@@ -6,6 +6,7 @@
 #include "internal/modules/print/jobs/label_spooler.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/telemetry/safe_go.h"
+#include "internal/ui/panels/print/label_batches.h"
 
 namespace qb::print_panels {
 
@@ -86,6 +87,21 @@ void LabelWork::SyncCatalogue(std::shared_ptr<connect::Module> link, LabelMode m
     }
     if (!query.empty()) w.search(*link, mode, std::move(query));
     w.stage([](LabelStaged& staged) { staged.synced = true; });
+  });
+}
+
+void LabelWork::LoadBatches(std::shared_ptr<connect::Module> link, LabelMode mode, std::string itemID) {
+  run("label.loadBatches", [link = std::move(link), mode, itemID = std::move(itemID)](LabelWork& w) mutable {
+    auto loaded = LoadItemBatches(Context::Background(), *link, mode, itemID);
+    if (!loaded) {
+      if (mode == LabelMode::kMaterial) {
+        w.logger_.Error("load batches for material failed", {{"error", loaded.error()}, {"material_id", itemID}});
+      } else {
+        w.logger_.Error("load batches for product failed", {{"error", loaded.error()}, {"public_id", itemID}});
+      }
+      return;
+    }
+    w.stage([&](LabelStaged& staged) { staged.itemBatches = {std::move(itemID), std::move(*loaded)}; });
   });
 }
 

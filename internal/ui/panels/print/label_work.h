@@ -33,6 +33,12 @@ struct LabelStaged {
   std::optional<StatusReport> status;
   std::optional<std::vector<connect::LocalBatch>> batches;
   std::optional<CatalogueHits> hits;  // the latest search that succeeded
+  // The stored batches of the item with this ID.
+  struct ItemBatches {
+    std::string itemID;
+    std::vector<connect::LocalBatch> batches;
+  };
+  std::optional<ItemBatches> itemBatches;
   bool synced = false;                // a manual sync has ended
 };
 
@@ -56,6 +62,8 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
   // A manual sync of the mode's catalogue, then the search again when
   // `query` is not empty.
   void SyncCatalogue(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query);
+  // Reads the picked item's batches; a failure is logged and stages nothing.
+  void LoadBatches(std::shared_ptr<connect::Module> link, LabelMode mode, std::string itemID);
   // A job event: acted on only for a job of the latest submission.
   void OnJobEvent(const print::PrintJobEvent& event);
   // Subscribes OnJobEvent to "print.job.printed", "print.job.failed" and

@@ -36,6 +36,7 @@
 #include "internal/storetime/storetime.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
@@ -290,6 +291,55 @@ class LabelScreenTest : public print::testing::DatabaseTest {
   std::shared_ptr<connect::Module> connect_;
   std::shared_ptr<config::WritableProvider> cfg_;  // the one Make loaded
   std::shared_ptr<LabelPanel> panel_;
+};
+
+// A paired till in Product mode with the catalogue the test stores.
+class LabelCatalogueTest : public LabelScreenTest {
+ protected:
+  void SetUp() override {
+    LabelScreenTest::SetUp();
+    Pair();
+  }
+  // The screen with its first tasks done.
+  void Open() {
+    Make();
+    Tasks().RunAll();
+    Frame();
+  }
+  // Lists the matches of `text` and picks the one named `name`, with its
+  // batches loaded.
+  void Pick(const std::string& text, std::string_view name) {
+    Search(text);
+    Settle();
+    Click(name);
+    Settle();
+  }
+  // Stores the batches through the cloud link's own sync.
+  void StoreBatches(const std::vector<std::string>& batches) {
+    backend_->Script("GET", "/v1/api/brenk/batches/",
+                     {connect::testing::Json(200, connect::testing::Page(batches, false))});
+    ASSERT_TRUE(connect_->BatchSync()->Sync(Context::Background()));
+  }
+  // An available batch of product "p-<product>"; `extra` members are added.
+  static std::string BatchJson(const std::string& number, int product, const std::string& extra = "") {
+    return fmt::format(R"({{"id":"b-{0}","batch_number":"{0}","batch_type":"stock","product_public_id":"p-{1}",)"
+                       R"("current_quantity":"5","status":"available","updated_at":"2027-01-01"{2}}})",
+                       number, product, extra);
+  }
+  // Types the search text and lets `wait` pass.
+  void Search(const std::string& text, std::chrono::milliseconds wait = kSearchDelay) {
+    Type("Search Products", text);
+    Wall().Advance(wait);
+  }
+  // How many texts drawn start with `prefix`.
+  std::size_t CountStarting(std::string_view prefix) const {
+    std::size_t count = 0;
+    for (const auto& item : UIRecord()) {
+      if (item.kind == toolkit::DrawnItem::Kind::kText && !item.deferred && item.text.starts_with(prefix)) ++count;
+    }
+    return count;
+  }
+  const std::vector<toolkit::DrawnItem>& UIRecord() const { return ui_->Record().items; }
 };
 
 }  // namespace qb::print_panels::testing
