@@ -11,16 +11,12 @@
 
 namespace qb::print_panels {
 
-namespace {
-
-std::optional<std::int64_t> materialID(const std::string& itemID) {
+std::optional<std::int64_t> materialIDOf(std::string_view itemID) {
   std::int64_t id = 0;
   const auto [end, failed] = std::from_chars(itemID.data(), itemID.data() + itemID.size(), id);
   if (failed != std::errc{} || end != itemID.data() + itemID.size()) return std::nullopt;
   return id;
 }
-
-}  // namespace
 
 std::string batchItemText(const connect::LocalBatch& batch) {
   if (batch.ExpiryDate.empty()) return batch.BatchNumber;
@@ -55,7 +51,7 @@ connect::LocalBatch batchFromReply(const connect::ApiBatch& reply) {
 Result<std::vector<connect::LocalBatch>> LoadItemBatches(const Context& ctx, connect::Module& link, LabelMode mode,
                                                          const std::string& itemID) {
   if (mode == LabelMode::kProduct) return link.BatchSync()->GetBatchesForProduct(ctx, itemID);
-  const std::optional<std::int64_t> id = materialID(itemID);
+  const std::optional<std::int64_t> id = materialIDOf(itemID);
   if (mode != LabelMode::kMaterial || !id) return std::vector<connect::LocalBatch>{};
   return link.BatchSync()->GetBatchesForMaterial(ctx, *id);
 }
@@ -64,7 +60,7 @@ Result<connect::LocalBatch> CreateDraftBatch(const Context& ctx, connect::Module
                                              const std::string& itemID, clock::SystemTime now) {
   connect::CreateDraftBatchRequest request{.BatchNumber = draftBatchNumber(now), .BatchType = "adhoc"};
   if (mode == LabelMode::kMaterial) {
-    request.MaterialID = materialID(itemID);
+    request.MaterialID = materialIDOf(itemID);
   } else {
     request.ProductPublicID = itemID;
   }

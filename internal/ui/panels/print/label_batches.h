@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "internal/base/context.h"
@@ -21,6 +23,9 @@ namespace qb::print_panels {
 
 // The print waits on the draft batch; a hung backend must not hold it.
 inline constexpr std::chrono::seconds kDraftBatchLimit{30};
+
+// A material's numeric ID from the decimal text the screen names it by.
+std::optional<std::int64_t> materialIDOf(std::string_view itemID);
 
 // The batch dropdown's item: the number, and " (exp: <date>)" when the batch
 // expires.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "internal/base/context.h"
+#include "internal/base/text.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
 #include "internal/ui/panels/print/label_batches.h"
@@ -149,6 +150,11 @@ void LabelPanel::apply(LabelStaged staged) {
     batchDropdown_.Selected = batches_.empty() ? -1 : 0;
   }
   if (staged.hits) applyHits(std::move(*staged.hits));
+  // An asset's baseline moves once its texts were queued.
+  if (staged.assetEditQueued && labelMode_ == LabelMode::kAsset && selectedItemID() == staged.assetEditQueued->itemID) {
+    lastLabelTitle_ = std::move(staged.assetEditQueued->title);
+    lastLabelDesc_ = std::move(staged.assetEditQueued->description);
+  }
   if (staged.synced) refreshing_ = false;
 }
 
@@ -160,6 +166,7 @@ toolkit::Dimensions LabelPanel::Layout(toolkit::Context& ctx, const toolkit::The
   if (isPaired) {
     handleSearchClicks(ctx);
     handleSearchInput();
+    checkWritebackChanges();
   }
   handleChoices(ctx);
   return layoutPage(ctx, theme, isPaired);
@@ -220,6 +227,27 @@ void LabelPanel::handleChoices(const toolkit::Context& ctx) {
 void LabelPanel::loadBatches() {
   if (!connectModule_) return;
   work_->LoadBatches(connectModule_, labelMode_, selectedItemID());
+}
+
+void LabelPanel::checkWritebackChanges() {
+  if (!connectModule_ || labelMode_ == LabelMode::kManual || !hasSelectedItem(true)) return;
+  std::string title(TrimSpace(labelTitle_.Text()));
+  std::string description(TrimSpace(description_.Text()));
+  if (title == lastLabelTitle_ && description == lastLabelDesc_) return;
+  const bool asset = labelMode_ == LabelMode::kAsset;
+  // One write-back is pending at a time, whichever item it is for; it
+  // fires even after the pick is dropped.
+  if (writebackTimer_) writebackTimer_->Stop();
+  LabelTextEdit edit{.mode = labelMode_, .itemID = selectedItemID(), .title = title, .description = description};
+  writebackTimer_ = clock_.AfterFunc(asset ? kAssetWritebackDelay : kItemWritebackDelay,
+                                     [work = work_, link = connectModule_, edit = std::move(edit)]() mutable {
+                                       work->QueueEdit(std::move(link), std::move(edit));
+                                     });
+  if (asset) return;  // re-armed every frame until the queued texts come back
+  const std::string& name = labelMode_ == LabelMode::kProduct ? selectedProduct_->Name : selectedMaterial_->Name;
+  productName_.Editor.SetText(title.empty() ? name : title);
+  lastLabelTitle_ = std::move(title);
+  lastLabelDesc_ = std::move(description);
 }
 
 void LabelPanel::dropSelections() {

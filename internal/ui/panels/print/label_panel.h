@@ -132,6 +132,8 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutResults(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutItemCard(toolkit::Context& ctx, const toolkit::Theme& theme);
   void loadBatches();
+  // Queues the label texts of the picked item once they rest.
+  void checkWritebackChanges();
   toolkit::Dimensions layoutBatchSection(toolkit::Context& ctx, const toolkit::Theme& theme);
   void loadPrinters();
   void onPrint();

@@ -105,6 +105,13 @@ void LabelWork::LoadBatches(std::shared_ptr<connect::Module> link, LabelMode mod
   });
 }
 
+void LabelWork::QueueEdit(std::shared_ptr<connect::Module> link, LabelTextEdit edit) {
+  run("label.writeback", [link = std::move(link), edit = std::move(edit)](LabelWork& w) mutable {
+    QueueLabelEdit(Context::Background(), *link, edit, w.logger_);
+    if (edit.mode == LabelMode::kAsset) w.stage([&](LabelStaged& staged) { staged.assetEditQueued = std::move(edit); });
+  });
+}
+
 void LabelWork::Print(LabelPrintRequest request, DraftBatchFunc draft) {
   run("label.print", [request = std::move(request), draft = std::move(draft)](LabelWork& w) mutable {
     const clock::SystemTime now = w.clock_.Now();

@@ -16,6 +16,7 @@
 #include "internal/modules/print/jobs/topics.h"
 #include "internal/ui/panels/print/label_print.h"
 #include "internal/ui/panels/print/label_search.h"
+#include "internal/ui/panels/print/label_writeback.h"
 #include "internal/ui/toolkit/window_host.h"
 
 namespace qb::print {
@@ -39,6 +40,7 @@ struct LabelStaged {
     std::vector<connect::LocalBatch> batches;
   };
   std::optional<ItemBatches> itemBatches;
+  std::optional<LabelTextEdit> assetEditQueued;  // an asset's texts were handed to the queue
   bool synced = false;                // a manual sync has ended
 };
 
@@ -64,6 +66,8 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
   void SyncCatalogue(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query);
   // Reads the picked item's batches; a failure is logged and stages nothing.
   void LoadBatches(std::shared_ptr<connect::Module> link, LabelMode mode, std::string itemID);
+  // Queues the label texts with the cloud link.
+  void QueueEdit(std::shared_ptr<connect::Module> link, LabelTextEdit edit);
   // A job event: acted on only for a job of the latest submission.
   void OnJobEvent(const print::PrintJobEvent& event);
   // Subscribes OnJobEvent to "print.job.printed", "print.job.failed" and
