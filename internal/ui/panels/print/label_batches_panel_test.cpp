@@ -19,6 +19,15 @@ class LabelBatchesScreenTest : public testing::LabelCatalogueTest {
  protected:
   static constexpr const char* kCreatePath = "/v1/api/brenk/batches/create/";
 
+  // A printer, and a priced product picked with the "New Batch" pill on.
+  void PickHoneyForANewBatch() {
+  AddLabelPrinter("P1", "Shelf", "label");
+  StoreProducts({ProductJson(1, "Honey", R"(,"price":"1250")")});
+  Open();
+  Pick("honey", "Honey");
+  Click("New Batch");
+  }
+
   std::vector<std::string> CreateBodies() const {
     std::vector<std::string> bodies;
     for (const auto& request : backend_->Requests()) {
@@ -56,11 +65,7 @@ TEST_F(LabelBatchesScreenTest, ThePickedItemsBatchesListByExpiryAndTheNoteFollow
 }
 
 TEST_F(LabelBatchesScreenTest, EachPrintOfANewBatchMakesADraftBatchAndPrintsIt) {
-  AddLabelPrinter("P1", "Shelf", "label");
-  StoreProducts({ProductJson(1, "Honey", R"(,"price":"1250")")});
-  Open();
-  Pick("honey", "Honey");
-  Click("New Batch");
+  PickHoneyForANewBatch();
   backend_->Script("POST", kCreatePath,
                    {connect::testing::Json(201, R"({"id":"d-1","batch_number":"E-270305-0000","batch_type":"adhoc",)"
                                                 R"("product_id":1,"product_name":"Honey","current_quantity":"0",)"
@@ -86,11 +91,7 @@ TEST_F(LabelBatchesScreenTest, EachPrintOfANewBatchMakesADraftBatchAndPrintsIt) 
 }
 
 TEST_F(LabelBatchesScreenTest, ARefusedDraftBatchStopsThePrint) {
-  AddLabelPrinter("P1", "Shelf", "label");
-  StoreProducts({ProductJson(1, "Honey", R"(,"price":"1250")")});
-  Open();
-  Pick("honey", "Honey");
-  Click("New Batch");
+  PickHoneyForANewBatch();
   backend_->Script("POST", kCreatePath, {connect::testing::Json(400, R"({"message":"product is archived"})")});
   Click("Print");
   Settle();
