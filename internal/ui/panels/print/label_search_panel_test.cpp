@@ -112,6 +112,32 @@ TEST_F(LabelSearchScreenTest, APickFillsTheFormAndChangeOrAModeSwitchEmptiesIt) 
   EXPECT_TRUE(Shows("Search Products"));
 }
 
+TEST_F(LabelSearchScreenTest, AMaterialPickListsItsUnitAndLeavesThePriceEmpty) {
+  backend_->Script(
+      "GET", "/v1/api/brenk/catalog/materials/",
+      {connect::testing::Json(200, R"({"sync_cursor":"c1","next_after_id":0,"results":[)"
+                                   R"({"id":12,"name":"Rye flour","enabled":true,"updated_at":"u1","price":"900",)"
+                                   R"("unit":"kg","category_name":"Baking","barcode":"RF-12"}],"has_next":false})")});
+  ASSERT_TRUE(connect_->MaterialSync()->Sync(Context::Background()));
+  Open();
+  Click("Material");
+  Type("Search Materials", "rye");
+  Wall().Advance(kSearchDelay);
+  Settle();
+  EXPECT_TRUE(Shows("kg"));
+  Click("Rye flour");
+  Settle();
+  ASSERT_TRUE(Panel().selectedMaterial());
+  EXPECT_EQ(Panel().selectedMaterial()->ID, 12);
+  const LabelFormValues form = Panel().form();
+  EXPECT_EQ(form.productName, "Rye flour");
+  EXPECT_EQ(form.price, "") << "a material's price is not the label's";
+  EXPECT_EQ(form.currency, 0);
+  EXPECT_EQ(kLabelBarcodes[static_cast<std::size_t>(form.barcode)].item, "Code 128");
+  EXPECT_TRUE(Shows("Baking  \u00b7  kg"));
+  EXPECT_TRUE(Shows("BATCH"));
+}
+
 TEST_F(LabelSearchScreenTest, ARefreshSyncsTheCatalogueAndSearchesAgain) {
   Open();
   Search("honey");

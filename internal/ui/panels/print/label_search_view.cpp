@@ -9,18 +9,11 @@
 #include "internal/ui/panels/print/label_widgets.h"
 #include "internal/ui/panels/print/label_work.h"
 #include "internal/ui/panels/print/panel_text.h"
-#include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 
 namespace qb::print_panels {
 
 namespace {
-
-toolkit::Dimensions Text(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text, float sixteenths,
-                         toolkit::Color color, toolkit::Weight weight = toolkit::Weight::kNormal) {
-  return toolkit::LayoutLabel(ctx, theme, {.weight = weight, .sizeSp = theme.textSize * sixteenths / 16, .color = color},
-                              text);
-}
 
 // The listed part of a result list.
 template <typename Item>
@@ -204,16 +197,16 @@ toolkit::Dimensions LabelPanel::layoutResults(toolkit::Context& ctx, const toolk
                                    return SpacedRows(
                                        left, 0,
                                        {[&](toolkit::Context& n) {
-                                          return Text(n, theme, row.name, 14, theme.palette.fg, toolkit::Weight::kMedium);
+                                          return BodyText(n, theme, row.name, 14, theme.palette.fg, toolkit::Weight::kMedium);
                                         },
                                         [&](toolkit::Context& n) {
                                           if (row.category.empty()) return toolkit::Dimensions{};
-                                          return Text(n, theme, row.category, 12, components::TextSec(theme));
+                                          return BodyText(n, theme, row.category, 12, components::TextSec(theme));
                                         }});
                                  }),
                  toolkit::Rigid([&](toolkit::Context& right) {
                    if (row.detail.empty()) return toolkit::Dimensions{};
-                   return Text(right, theme, row.detail, 14, components::TextSec(theme),
+                   return BodyText(right, theme, row.detail, 14, components::TextSec(theme),
                                row.strongDetail ? toolkit::Weight::kMedium : toolkit::Weight::kNormal);
                  })});
       });
@@ -242,15 +235,15 @@ toolkit::Dimensions LabelPanel::layoutItemCard(toolkit::Context& ctx, const tool
                               return SpacedRows(
                                   c, 2,
                                   {[&](toolkit::Context& n) {
-                                     return Text(n, theme, card.name, 16, theme.palette.fg, toolkit::Weight::kSemiBold);
+                                     return BodyText(n, theme, card.name, 16, theme.palette.fg, toolkit::Weight::kSemiBold);
                                    },
                                    [&](toolkit::Context& n) {
                                      if (card.detail.empty()) return toolkit::Dimensions{};
-                                     return Text(n, theme, card.detail, 14, components::TextSec(theme));
+                                     return BodyText(n, theme, card.detail, 14, components::TextSec(theme));
                                    },
                                    [&](toolkit::Context& n) {
                                      if (card.small.empty()) return toolkit::Dimensions{};
-                                     return Text(n, theme, card.small, 12, components::TextSec(theme));
+                                     return BodyText(n, theme, card.small, 12, components::TextSec(theme));
                                    }});
                             }),
             toolkit::Rigid([&](toolkit::Context& b) {
