@@ -112,6 +112,18 @@ TEST_F(LabelSearchScreenTest, APickFillsTheFormAndChangeOrAModeSwitchEmptiesIt) 
   EXPECT_TRUE(Shows("Search Products"));
 }
 
+TEST_F(LabelSearchScreenTest, AFailedSearchIsLoggedAndKeepsTheList) {
+  StoreProducts({ProductJson(1, "Honey")});
+  Open();
+  Search("hon");
+  Settle();
+  Exec("DROP TABLE products");
+  Search("honey");
+  Settle();
+  EXPECT_TRUE(Log().Has("product search failed"));
+  EXPECT_TRUE(Shows("Honey"));
+}
+
 TEST_F(LabelSearchScreenTest, AMaterialPickListsItsUnitAndLeavesThePriceEmpty) {
   backend_->Script(
       "GET", "/v1/api/brenk/catalog/materials/",
