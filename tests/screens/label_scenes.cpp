@@ -14,6 +14,7 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
@@ -36,6 +37,21 @@ constexpr LabelScene kLabelScenes[] = {
     {.name = "label-retrying", .status = "retrying"},
     {.name = "label-failed", .status = "failed"},
     {.name = "label-paired", .paired = true, .filled = false},
+    {.name = "label-results", .paired = true, .filled = false, .search = "honey"},
+    {.name = "label-results-none", .paired = true, .filled = false, .search = "saffron"},
+    {.name = "label-picked", .paired = true, .filled = false, .search = "honey", .pick = "Wildflower Honey 500g"},
+    {.name = "label-batch-existing-none",
+     .paired = true,
+     .filled = false,
+     .search = "honey",
+     .pick = "Wildflower Honey 500g",
+     .batchPill = "Existing Batch"},
+    {.name = "label-batch-new",
+     .paired = true,
+     .filled = false,
+     .search = "honey",
+     .pick = "Wildflower Honey 500g",
+     .batchPill = "New Batch"},
 };
 
 }  // namespace
@@ -77,6 +93,20 @@ Status driveLabel(const LabelScene& scene, SceneHands& hands, LabelParts& p) {
     if (auto chosen = hands.Choose("None", "EAN-13"); !chosen) return chosen;
     if (auto typed = hands.Type("Barcode Value", "6151234567890"); !typed) return typed;
   }
+  if (!scene.search.empty()) {
+    if (auto typed = hands.Type("Search Products", std::string(scene.search)); !typed) return typed;
+    p.ui->Wall().Advance(print_panels::kSearchDelay);
+    for (int i = 0; i < 2; ++i) {
+      if (auto shown = hands.Frame(); !shown) return shown;
+    }
+  }
+  if (!scene.pick.empty()) {
+    if (auto picked = hands.Click(scene.pick); !picked) return picked;
+    if (auto shown = hands.Frame(); !shown) return shown;
+  }
+  if (!scene.batchPill.empty()) {
+    if (auto clicked = hands.Click(scene.batchPill); !clicked) return clicked;
+  }
   if (scene.errors) return hands.Click("Print");
   if (scene.status.empty()) return Ok();
   if (auto printed = hands.Click("Print"); !printed) return printed;
@@ -111,6 +141,16 @@ Result<std::unique_ptr<LabelStage>> LabelStage::New(float density) {
                             "dpi) VALUES ('P1', 'Shelf labels', 'Zebra_ZD420', 'label', 60, 40, 203)");
       !added) {
     return FailWrap(added.error(), "add printer");
+  }
+  if (auto added = db->Exec(Context::Background(),
+                            "INSERT INTO products (id, public_id, name, label_title, label_description, price, "
+                            "price_currency, barcode, category_name, enabled, updated_at, content_classes) VALUES "
+                            "('1', 'p-1', 'Wildflower Honey 500g', 'Wildflower honey', 'Raw, unfiltered.', '1250', "
+                            "'NGN', '6151234567890', 'Pantry', 1, '2027-01-01', '[]'), "
+                            "('2', 'p-2', 'Honey Oat Bar', '', '', '450', 'USD', '', 'Snacks', 1, '2027-01-01', '[]'), "
+                            "('3', 'p-3', 'Manuka Honey 250g', '', '', '', '', '', '', 1, '2027-01-01', '[]')");
+      !added) {
+    return FailWrap(added.error(), "add products");
   }
   p.repo = std::make_shared<print::PrinterRepo>(*db, p.stage->Clock());
   p.jobs = std::make_unique<print::JobRepo>(*db, p.stage->Clock());

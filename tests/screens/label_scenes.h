@@ -19,6 +19,9 @@ struct LabelScene {
   // After a print: none, "printing", "duplicate", or the job's end:
   // "printed", "retrying", "failed".
   std::string_view status;
+  std::string_view search;     // typed into the catalogue search of a paired till
+  std::string_view pick;       // the listed item then picked
+  std::string_view batchPill;  // the batch pill then clicked
 };
 
 std::span<const LabelScene> LabelScenes();

@@ -32,9 +32,11 @@ toolkit::Dimensions LabelPanel::layoutPage(toolkit::Context& ctx, const toolkit:
 
 std::vector<LabelPanel::Section> LabelPanel::sections(bool isPaired) const {
   std::vector<Section> shown;
-  shown.reserve(5);
+  shown.reserve(6);
   if (isPaired) shown.push_back(Section::kModes);
   shown.push_back(Section::kItem);
+  const bool batched = labelMode_ == LabelMode::kProduct || labelMode_ == LabelMode::kMaterial;
+  if (isPaired && batched && hasSelectedItem(isPaired)) shown.push_back(Section::kBatch);
   if (hasSelectedItem(isPaired)) {
     for (Section form : {Section::kLabel, Section::kBarcode, Section::kOptions}) shown.push_back(form);
   }
@@ -57,6 +59,8 @@ toolkit::Dimensions LabelPanel::layoutSection(toolkit::Context& ctx, const toolk
       return layoutModePills(ctx, theme);
     case Section::kItem:
       return layoutItemSection(ctx, theme, isPaired);
+    case Section::kBatch:
+      return layoutBatchSection(ctx, theme);
     case Section::kLabel:
       return layoutLabelSection(ctx, theme);
     case Section::kBarcode:
@@ -77,7 +81,8 @@ toolkit::Dimensions LabelPanel::layoutModePills(toolkit::Context& ctx, const too
 
 toolkit::Dimensions LabelPanel::layoutItemSection(toolkit::Context& ctx, const toolkit::Theme& theme, bool isPaired) {
   if (!isPaired || labelMode_ == LabelMode::kManual) return layoutManualFields(ctx, theme);
-  return searchField_.Layout(ctx, theme);
+  if (hasSelectedItem(isPaired)) return layoutItemCard(ctx, theme);
+  return layoutSearchSection(ctx, theme);
 }
 
 toolkit::Dimensions LabelPanel::layoutPrintColumn(toolkit::Context& ctx, const toolkit::Theme& theme) {

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include "internal/base/context.h"
+#include "internal/base/text.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/module.h"
+#include "internal/ui/panels/print/label_batches.h"
 #include "internal/ui/panels/print/label_work.h"
 
 namespace qb::print_panels {
@@ -83,6 +85,7 @@ LabelPanel::LabelPanel(LabelParts parts)
 }
 
 LabelPanel::~LabelPanel() {
+  cancelSearch();
   for (auto& unsubscribe : unsubscribers_) {
     if (unsubscribe) unsubscribe();
   }
@@ -140,6 +143,19 @@ void LabelPanel::apply(LabelStaged staged) {
     batchDropdown_.Items = itemsOf(batches_, &connect::LocalBatch::BatchNumber);
     batchDropdown_.Selected = batches_.empty() ? -1 : 0;
   }
+  if (staged.itemBatches && staged.itemBatches->itemID == selectedItemID()) {
+    batches_ = std::move(staged.itemBatches->batches);
+    batchDropdown_.Items.clear();
+    for (const connect::LocalBatch& batch : batches_) batchDropdown_.Items.push_back(batchItemText(batch));
+    batchDropdown_.Selected = batches_.empty() ? -1 : 0;
+  }
+  if (staged.hits) applyHits(std::move(*staged.hits));
+  // An asset's baseline moves once its texts were queued.
+  if (staged.assetEditQueued && labelMode_ == LabelMode::kAsset && selectedItemID() == staged.assetEditQueued->itemID) {
+    lastLabelTitle_ = std::move(staged.assetEditQueued->title);
+    lastLabelDesc_ = std::move(staged.assetEditQueued->description);
+  }
+  if (staged.synced) refreshing_ = false;
 }
 
 toolkit::Dimensions LabelPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
@@ -147,6 +163,11 @@ toolkit::Dimensions LabelPanel::Layout(toolkit::Context& ctx, const toolkit::The
   if (!printersReady_) loadPrinters();
   const bool isPaired = paired();
   handleClicks(ctx, isPaired);
+  if (isPaired) {
+    handleSearchClicks(ctx);
+    handleSearchInput();
+    checkWritebackChanges();
+  }
   handleChoices(ctx);
   return layoutPage(ctx, theme, isPaired);
 }
@@ -203,15 +224,37 @@ void LabelPanel::handleChoices(const toolkit::Context& ctx) {
   persistToggle(written_.showPrice, showPrice_, kShowPriceKey);
 }
 
+void LabelPanel::loadBatches() {
+  if (!connectModule_) return;
+  work_->LoadBatches(connectModule_, labelMode_, selectedItemID());
+}
+
+void LabelPanel::checkWritebackChanges() {
+  if (!connectModule_ || labelMode_ == LabelMode::kManual || !hasSelectedItem(true)) return;
+  std::string title(TrimSpace(labelTitle_.Text()));
+  std::string description(TrimSpace(description_.Text()));
+  if (title == lastLabelTitle_ && description == lastLabelDesc_) return;
+  const bool asset = labelMode_ == LabelMode::kAsset;
+  // One write-back is pending at a time, whichever item it is for; it
+  // fires even after the pick is dropped.
+  if (writebackTimer_) writebackTimer_->Stop();
+  LabelTextEdit edit{.mode = labelMode_, .itemID = selectedItemID(), .title = title, .description = description};
+  writebackTimer_ = clock_.AfterFunc(asset ? kAssetWritebackDelay : kItemWritebackDelay,
+                                     [work = work_, link = connectModule_, edit = std::move(edit)]() mutable {
+                                       work->QueueEdit(std::move(link), std::move(edit));
+                                     });
+  if (asset) return;  // re-armed every frame until the queued texts come back
+  const std::string& name = labelMode_ == LabelMode::kProduct ? selectedProduct_->Name : selectedMaterial_->Name;
+  productName_.Editor.SetText(title.empty() ? name : title);
+  lastLabelTitle_ = std::move(title);
+  lastLabelDesc_ = std::move(description);
+}
+
 void LabelPanel::dropSelections() {
   selectedProduct_.reset();
   selectedMaterial_.reset();
   selectedAsset_.reset();
-  searchResults_.clear();
-  searchMaterialResults_.clear();
-  searchAssetResults_.clear();
-  searchField_.Editor.SetText("");
-  lastSearchQuery_.clear();
+  clearSearch();
   batches_.clear();
   batchDropdown_.Items.clear();
 }
@@ -313,8 +356,16 @@ void LabelPanel::onPrint() {
                             .batch = batchDropdown_.Selected,
                             .itemPublicID = selectedItemID(),
                             .draftBatch = itemMode && batchMode_ == BatchMode::kNew && connectModule_ != nullptr};
-  // Stand-in: no draft batch is made yet, so a "new" batch prints as none.
-  work_->Print(std::move(request), nullptr);
+  DraftBatchFunc draft;
+  if (connectModule_) {
+    draft = [link = connectModule_, &clock = clock_](const LabelPrintRequest& print) {
+      auto [ctx, cancel] = WithTimeout(Context::Background(), kDraftBatchLimit);
+      Result<connect::LocalBatch> made = CreateDraftBatch(ctx, *link, print.mode, print.itemPublicID, clock.Now());
+      cancel();
+      return made;
+    };
+  }
+  work_->Print(std::move(request), std::move(draft));
 }
 
 std::shared_ptr<LabelPanel> NewLabelPanel(LabelParts parts) { return std::make_shared<LabelPanel>(std::move(parts)); }

@@ -19,12 +19,14 @@
 #include "internal/modules/connect/mirrors/product_sync.h"
 #include "internal/modules/print/printer.h"
 #include "internal/ui/components/dropdown.h"
+#include "internal/ui/components/row_index.h"
 #include "internal/ui/components/stepper.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/components/toggle.h"
 #include "internal/ui/panels/print/label_choices.h"
 #include "internal/ui/panels/print/label_form.h"
 #include "internal/ui/panels/print/label_print.h"
+#include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/list.h"
@@ -58,7 +60,7 @@ struct LabelParts {
   std::shared_ptr<config::Provider> cfg;           // required; written only when writable
   clock::TaskRunner* tasks = nullptr;              // printer loads and prints
   clock::TaskRunner* writes = nullptr;             // one task at a time, in order
-  const clock::Clock* clock = nullptr;             // wall time: print keys and the store's date
+  clock::Clock* clock = nullptr;                   // wall time: print keys and the store's date; the delays
 };
 
 // Where staff build a product, material, asset or free-form label and send
@@ -91,11 +93,18 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   const components::Dropdown& printerDropdown() const { return printerDropdown_; }
   const components::Dropdown& layoutDropdown() const { return layoutDropdown_; }
   const std::string& statusMsg() const { return statusMsg_; }
+  const std::optional<connect::LocalProduct>& selectedProduct() const { return selectedProduct_; }
+  const std::optional<connect::LocalMaterial>& selectedMaterial() const { return selectedMaterial_; }
+  const std::optional<connect::LocalAsset>& selectedAsset() const { return selectedAsset_; }
+  bool refreshing() const { return refreshing_; }
+  LabelFormValues form() const { return formValues(); }
+  const components::TextField& labelTitle() const { return labelTitle_; }
+  const components::Dropdown& batchDropdown() const { return batchDropdown_; }
   bool statusErr() const { return statusErr_; }
 
  private:
   // The page's sections of the form column.
-  enum class Section : std::uint8_t { kModes, kItem, kLabel, kBarcode, kOptions };
+  enum class Section : std::uint8_t { kModes, kItem, kBatch, kLabel, kBarcode, kOptions };
 
   bool paired() const;
   // The form applies: not paired, Manual mode, or an item of the mode picked.
@@ -105,6 +114,27 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   void handleChoices(const toolkit::Context& ctx);
   void switchMode(LabelMode mode);
   void dropSelections();
+
+  // The catalogue search: the text typed, the debounced searches, the
+  // manual sync, picking a listed item and "Change".
+  void applyHits(CatalogueHits hits);
+  void handleSearchInput();
+  void handleSearchClicks(const toolkit::Context& ctx);
+  void cancelSearch();
+  void clearSearch();
+  void refreshData();
+  void fillForm(const LabelFill& fill);
+  void selectProduct(connect::LocalProduct product);
+  void selectMaterial(connect::LocalMaterial material);
+  void selectAsset(connect::LocalAsset asset);
+  void changeItem();
+  toolkit::Dimensions layoutSearchSection(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutResults(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutItemCard(toolkit::Context& ctx, const toolkit::Theme& theme);
+  void loadBatches();
+  // Queues the label texts of the picked item once they rest.
+  void checkWritebackChanges();
+  toolkit::Dimensions layoutBatchSection(toolkit::Context& ctx, const toolkit::Theme& theme);
   void loadPrinters();
   void onPrint();
   void resetForm();
@@ -133,7 +163,7 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   logging::Logger logger_;
   std::shared_ptr<config::Provider> cfg_;
   std::shared_ptr<connect::Module> connectModule_;
-  const clock::Clock& clock_;
+  clock::Clock& clock_;
   LabelChoiceWrites choiceWrites_;
   std::shared_ptr<LabelWork> work_;
 
@@ -160,6 +190,10 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Clickable clearAssetBtn_;
   toolkit::Clickable refreshDataBtn_;
   bool refreshing_ = false;
+  // The rows of the last frame, which the row clicks of this one pick from.
+  components::RowIndex<connect::LocalProduct> shownProducts_;
+  components::RowIndex<connect::LocalMaterial> shownMaterials_;
+  components::RowIndex<connect::LocalAsset> shownAssets_;
 
   // Batches of the picked item.
   std::vector<connect::LocalBatch> batches_;

@@ -6,6 +6,7 @@
 #include "internal/modules/print/jobs/label_spooler.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/telemetry/safe_go.h"
+#include "internal/ui/panels/print/label_batches.h"
 
 namespace qb::print_panels {
 
@@ -57,6 +58,58 @@ void LabelWork::readPrinters(std::uint64_t load) {
     staged_.printers = std::move(*listed);
   }
   window_.RequestRedraw();
+}
+
+void LabelWork::Search(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query) {
+  run("label.search", [link = std::move(link), mode, query = std::move(query)](LabelWork& w) mutable {
+    w.search(*link, mode, std::move(query));
+  });
+}
+
+void LabelWork::search(connect::Module& link, LabelMode mode, std::string query) {
+  auto hits = SearchCatalogue(Context::Background(), link, mode, std::move(query));
+  if (!hits) {
+    const std::string_view failure = mode == LabelMode::kMaterial ? "material search failed"
+                                     : mode == LabelMode::kAsset  ? "asset search failed"
+                                                                  : "product search failed";
+    logger_.Error(failure, {{"error", hits.error()}});
+    return;
+  }
+  stage([&](LabelStaged& staged) { staged.hits = std::move(*hits); });
+}
+
+void LabelWork::SyncCatalogue(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query) {
+  run("label.syncCatalogue", [link = std::move(link), mode, query = std::move(query)](LabelWork& w) mutable {
+    {
+      auto [ctx, cancel] = WithTimeout(Context::Background(), kManualSyncLimit);
+      print_panels::SyncCatalogue(ctx, *link, mode, w.logger_);
+      cancel();
+    }
+    if (!query.empty()) w.search(*link, mode, std::move(query));
+    w.stage([](LabelStaged& staged) { staged.synced = true; });
+  });
+}
+
+void LabelWork::LoadBatches(std::shared_ptr<connect::Module> link, LabelMode mode, std::string itemID) {
+  run("label.loadBatches", [link = std::move(link), mode, itemID = std::move(itemID)](LabelWork& w) mutable {
+    auto loaded = LoadItemBatches(Context::Background(), *link, mode, itemID);
+    if (!loaded) {
+      if (mode == LabelMode::kMaterial) {
+        w.logger_.Error("load batches for material failed", {{"error", loaded.error()}, {"material_id", itemID}});
+      } else {
+        w.logger_.Error("load batches for product failed", {{"error", loaded.error()}, {"public_id", itemID}});
+      }
+      return;
+    }
+    w.stage([&](LabelStaged& staged) { staged.itemBatches = {std::move(itemID), std::move(*loaded)}; });
+  });
+}
+
+void LabelWork::QueueEdit(std::shared_ptr<connect::Module> link, LabelTextEdit edit) {
+  run("label.writeback", [link = std::move(link), edit = std::move(edit)](LabelWork& w) mutable {
+    QueueLabelEdit(Context::Background(), *link, edit, w.logger_);
+    if (edit.mode == LabelMode::kAsset) w.stage([&](LabelStaged& staged) { staged.assetEditQueued = std::move(edit); });
+  });
 }
 
 void LabelWork::Print(LabelPrintRequest request, DraftBatchFunc draft) {

@@ -15,6 +15,8 @@
 #include "internal/logging/logger.h"
 #include "internal/modules/print/jobs/topics.h"
 #include "internal/ui/panels/print/label_print.h"
+#include "internal/ui/panels/print/label_search.h"
+#include "internal/ui/panels/print/label_writeback.h"
 #include "internal/ui/toolkit/window_host.h"
 
 namespace qb::print {
@@ -31,6 +33,15 @@ struct LabelStaged {
   std::optional<FieldErrors> fieldErrors;
   std::optional<StatusReport> status;
   std::optional<std::vector<connect::LocalBatch>> batches;
+  std::optional<CatalogueHits> hits;  // the latest search that succeeded
+  // The stored batches of the item with this ID.
+  struct ItemBatches {
+    std::string itemID;
+    std::vector<connect::LocalBatch> batches;
+  };
+  std::optional<ItemBatches> itemBatches;
+  std::optional<LabelTextEdit> assetEditQueued;  // an asset's texts were handed to the queue
+  bool synced = false;                // a manual sync has ended
 };
 
 // The Print Label screen's blocking work and the jobs it follows. Printer
@@ -48,6 +59,15 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
   void LoadPrinters();
   // One print attempt; see RunLabelPrint.
   void Print(LabelPrintRequest request, DraftBatchFunc draft);
+  // One catalogue search; a failure is logged and stages nothing.
+  void Search(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query);
+  // A manual sync of the mode's catalogue, then the search again when
+  // `query` is not empty.
+  void SyncCatalogue(std::shared_ptr<connect::Module> link, LabelMode mode, std::string query);
+  // Reads the picked item's batches; a failure is logged and stages nothing.
+  void LoadBatches(std::shared_ptr<connect::Module> link, LabelMode mode, std::string itemID);
+  // Queues the label texts with the cloud link.
+  void QueueEdit(std::shared_ptr<connect::Module> link, LabelTextEdit edit);
   // A job event: acted on only for a job of the latest submission.
   void OnJobEvent(const print::PrintJobEvent& event);
   // Subscribes OnJobEvent to "print.job.printed", "print.job.failed" and
@@ -64,6 +84,7 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
 
   void run(const char* name, std::function<void(LabelWork&)> fn);
   void readPrinters(std::uint64_t load);
+  void search(connect::Module& link, LabelMode mode, std::string query);
   void track(const LabelPrintOutcome& outcome);
   // Under mu_: the status an event of a followed job shows.
   void follow(const print::PrintJobEvent& event);

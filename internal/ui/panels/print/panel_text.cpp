@@ -5,8 +5,9 @@
 namespace qb::print_panels {
 
 toolkit::Dimensions BodyText(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text,
-                             float sixteenths, toolkit::Color color) {
-  return toolkit::LayoutLabel(ctx, theme, {.sizeSp = theme.textSize * sixteenths / 16, .color = color}, text);
+                             float sixteenths, toolkit::Color color, toolkit::Weight weight) {
+  return toolkit::LayoutLabel(ctx, theme, {.weight = weight, .sizeSp = theme.textSize * sixteenths / 16, .color = color},
+                              text);
 }
 
 toolkit::Dimensions StatusLine(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text,

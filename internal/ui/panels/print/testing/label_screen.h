@@ -4,8 +4,8 @@
 // configuration file in a private folder read by the real loader, a migrated
 // database with the real printer and job repositories, the real label
 // spooler over the CUPS driver (started only by the tests that print), the
-// cloud link when a test asks for one, and background tasks and writes held
-// until the test runs them.
+// cloud link over the fake backend when a test asks for one, and background
+// tasks and writes held until the test runs them.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "internal/config/file_provider.h"
 #include "internal/config/load.h"
 #include "internal/config/testing/forwarding.h"
 #include "internal/events/testing/recording_bus.h"
 #include "internal/fsx/files.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/testing/mirror_fixture.h"
 #include "internal/modules/connect/testing/stored_pairing.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/jobs/label_job_repo.h"
@@ -33,6 +36,7 @@
 #include "internal/storetime/storetime.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
@@ -79,8 +83,9 @@ class LabelScreenTest : public print::testing::DatabaseTest {
                                          print::testing::SharedRenderer(), *bus_, logging::Discard(), cfg, clock_);
   }
 
-  // The cloud link over this database, not paired.
+  // The cloud link over this database and the fake backend, not paired.
   void UseCloudLink() {
+    backend_ = fakes::HttpFake::Start();
     auto opened = store::Open((dir_.path() / "brenk.db").string(), logging::Discard());
     ASSERT_TRUE(opened) << opened.error().Message();
     linkDb_ = std::move(*opened);
@@ -89,7 +94,7 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     core::ModuleDeps deps{
         .Store = linkDb_,
         .EventBus = bus_,
-        .Config = config::NewProvider({{"connect.base_url", std::string("http://127.0.0.1:1")}}, "")->Sub("connect"),
+        .Config = config::NewProvider({{"connect.base_url", backend_->BaseUrl()}}, "")->Sub("connect"),
         .DeviceID = "01HZXW3QEXAMPLE0000000000",
         .AppVersion = "1.2.3"};
     ASSERT_TRUE(connect_->Init(Context::Background(), deps));
@@ -97,6 +102,18 @@ class LabelScreenTest : public print::testing::DatabaseTest {
   void Pair() {
     if (!connect_) UseCloudLink();
     ASSERT_TRUE(connect::testing::SaveStoredPairing(*connect_->AuthStore(), linkClock_->Now()));
+  }
+
+  // A product "p-<id>" of the backend's catalogue; `extra` members are added.
+  static std::string ProductJson(int id, const std::string& name, const std::string& extra = "") {
+    return fmt::format(R"({{"id":{0},"public_id":"p-{0}","name":"{1}","enabled":true,"updated_at":"2027-01-01"{2}}})",
+                       id, name, extra);
+  }
+  // Stores the products through the cloud link's own sync.
+  void StoreProducts(const std::vector<std::string>& products) {
+    backend_->Script("GET", "/v1/api/brenk/catalog/products/",
+                     {connect::testing::Json(200, connect::testing::Page(products, false))});
+    ASSERT_TRUE(connect_->ProductSync()->Sync(Context::Background()));
   }
 
   // Loads the configuration through the real loader, builds the screen and
@@ -270,9 +287,59 @@ class LabelScreenTest : public print::testing::DatabaseTest {
   std::unique_ptr<print::Spooler> spooler_;
   std::shared_ptr<store::SQLiteStore> linkDb_;
   std::shared_ptr<clock::FakeClock> linkClock_;
+  std::unique_ptr<fakes::HttpFake> backend_;
   std::shared_ptr<connect::Module> connect_;
   std::shared_ptr<config::WritableProvider> cfg_;  // the one Make loaded
   std::shared_ptr<LabelPanel> panel_;
+};
+
+// A paired till in Product mode with the catalogue the test stores.
+class LabelCatalogueTest : public LabelScreenTest {
+ protected:
+  void SetUp() override {
+    LabelScreenTest::SetUp();
+    Pair();
+  }
+  // The screen with its first tasks done.
+  void Open() {
+    Make();
+    Tasks().RunAll();
+    Frame();
+  }
+  // Lists the matches of `text` and picks the one named `name`, with its
+  // batches loaded.
+  void Pick(const std::string& text, std::string_view name) {
+    Search(text);
+    Settle();
+    Click(name);
+    Settle();
+  }
+  // Stores the batches through the cloud link's own sync.
+  void StoreBatches(const std::vector<std::string>& batches) {
+    backend_->Script("GET", "/v1/api/brenk/batches/",
+                     {connect::testing::Json(200, connect::testing::Page(batches, false))});
+    ASSERT_TRUE(connect_->BatchSync()->Sync(Context::Background()));
+  }
+  // An available batch of product "p-<product>"; `extra` members are added.
+  static std::string BatchJson(const std::string& number, int product, const std::string& extra = "") {
+    return fmt::format(R"({{"id":"b-{0}","batch_number":"{0}","batch_type":"stock","product_public_id":"p-{1}",)"
+                       R"("current_quantity":"5","status":"available","updated_at":"2027-01-01"{2}}})",
+                       number, product, extra);
+  }
+  // Types the search text and lets `wait` pass.
+  void Search(const std::string& text, std::chrono::milliseconds wait = kSearchDelay) {
+    Type("Search Products", text);
+    Wall().Advance(wait);
+  }
+  // How many texts drawn start with `prefix`.
+  std::size_t CountStarting(std::string_view prefix) const {
+    std::size_t count = 0;
+    for (const auto& item : UIRecord()) {
+      if (item.kind == toolkit::DrawnItem::Kind::kText && !item.deferred && item.text.starts_with(prefix)) ++count;
+    }
+    return count;
+  }
+  const std::vector<toolkit::DrawnItem>& UIRecord() const { return ui_->Record().items; }
 };
 
 }  // namespace qb::print_panels::testing
