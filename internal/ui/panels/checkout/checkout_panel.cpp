@@ -23,7 +23,9 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
       lookups_(*host.tasks),
       refreshIcon_(DecodeRefreshIcon()),
       imgCache_(imagecache::Cache::New(host.window)),
-      paymentFlow_(NewPaymentFlow(module_, window_, logger_)) {
+      paymentFlow_(NewPaymentFlow(module_, window_, logger_)),
+      voidDialog_(newVoidDialog({.window = host.window, .tasks = host.tasks, .clock = host.clock, .logger = logger_, .limits = {}})),
+      tabDelete_(newTabDeleteFlow()) {
   searchField_.Hint = "Search products or scan barcode…";
   searchField_.Editor.SetSingleLine(true);
   searchField_.OnSubmit = [this] { handleSearchSubmit(); };
@@ -69,13 +71,20 @@ bool CheckoutPanel::appPaySheetShown() const {
 
 toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
   firstFrameWork();
-  if (!appPaySheetShown()) {
+  if (!appPaySheetShown() && !voidDialog_->IsOpen()) {
     handleEvents(ctx);
     handleShortcuts(ctx);
   }
   // The screen column; the main row takes the height the strips above it leave.
-  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Flexed(1, [&](toolkit::Context& c) { return layoutMainRow(c, theme); })});
+  auto column = [&](toolkit::Context& c) {
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {toolkit::Flexed(1, [&](toolkit::Context& m) { return layoutMainRow(m, theme); })});
+  };
+  if (!voidDialog_->IsOpen()) return column(ctx);
+  // The overlay over the whole column; it draws its own scrim.
+  return toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(column), toolkit::Stacked([&](toolkit::Context& o) {
+                                        return voidDialog_->Layout(o, theme);
+                                      })});
 }
 
 toolkit::Dimensions CheckoutPanel::layoutMainRow(toolkit::Context& ctx, const toolkit::Theme& theme) {
