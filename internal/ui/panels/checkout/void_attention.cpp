@@ -134,23 +134,22 @@ toolkit::Dimensions voidAttention::layoutCard(toolkit::Context& ctx, const toolk
   const std::string error = errFor(record.ClientRequestID);
   const std::vector<checkout::OwedRefund> owed = record.OwedRefunds();
   const std::size_t buttons = owed.size() + (notice.clearable ? 1 : 0);
-  std::optional<toolkit::Widget> trailing;
-  if (buttons > 0) {
-    trailing = [&](toolkit::Context& c) {
-      auto button = [&](toolkit::Context& b, std::size_t i) {
-        return toolkit::Inset{.left = 8}.Layout(b, [&](toolkit::Context& x) {
-          if (i < owed.size()) {
-            toolkit::Clickable& click =
-                returnBtns_.try_emplace(returnKey(record.ClientRequestID, owed[i].PaymentID)).first->second;
-            return components::SmallButton(x, theme, click, returnLabel(owed[i].Method));
-          }
-          toolkit::Clickable& click = dismissBtns_.try_emplace(record.ClientRequestID).first->second;
-          return components::DismissButton(x, theme, click, "Clear void notice", false);
-        });
-      };
-      return layoutRow(c, buttons, button);
+  auto row = [&](toolkit::Context& c) {
+    auto button = [&](toolkit::Context& b, std::size_t i) {
+      return toolkit::Inset{.left = 8}.Layout(b, [&](toolkit::Context& x) {
+        if (i < owed.size()) {
+          toolkit::Clickable& click =
+              returnBtns_.try_emplace(returnKey(record.ClientRequestID, owed[i].PaymentID)).first->second;
+          return components::SmallButton(x, theme, click, returnLabel(owed[i].Method));
+        }
+        toolkit::Clickable& click = dismissBtns_.try_emplace(record.ClientRequestID).first->second;
+        return components::DismissButton(x, theme, click, "Clear void notice", false);
+      });
     };
-  }
+    return layoutRow(c, buttons, button);
+  };
+  std::optional<toolkit::Widget> trailing;
+  if (buttons > 0) trailing = row;
   return components::StatusBanner(
       ctx, theme, error.empty() ? notice.tone : components::ToneDanger,
       {.Title = notice.title, .Message = error.empty() ? notice.message : error, .Trailing = trailing});

@@ -10,16 +10,11 @@
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
+#include "internal/ui/panels/checkout/testing/void_probe.h"
+#include "internal/ui/panels/checkout/testing/void_sales.h"
 #include "internal/ui/panels/checkout/void_ui.h"
 
 namespace qb::checkout_panel {
-
-struct VoidDialogProbe {
-  static toolkit::Clickable& Reason(voidDialog& d, std::string_view code) { return d.reasonBtns_.find(code)->second; }
-  static toolkit::Clickable& Confirm(voidDialog& d) { return d.confirmBtn_; }
-  static toolkit::Clickable& Keep(voidDialog& d) { return d.cancelBtn_; }
-  static components::TextField& Note(voidDialog& d) { return d.note_; }
-};
 
 namespace {
 
@@ -27,18 +22,9 @@ using namespace std::chrono_literals;
 using Dialog = VoidDialogProbe;
 using connect::testing::Json;
 
-constexpr const char* kOrderVoidPath = "/v1/api/orders/42/o-1/actions/void/";
+using testing::kOrderVoidPath;
 
-checkout::VoidTarget paidSale() {
-  checkout::VoidTarget target;
-  target.OrderID = "o-1";
-  target.OrderNumber = "1042";
-  target.Total = "2500";
-  target.Currency = "NGN";
-  target.Status = "completed";
-  target.Payments = {{.ID = "p-1", .Method = "cash", .Name = "Cash", .Amount = "2500", .Paid = true}};
-  return target;
-}
+using testing::PaidSale;
 
 // The dialog alone in a headless window, over the real checkout module and
 // its void engine.
@@ -153,7 +139,7 @@ TEST_F(VoidDialogTest, OutcomesCountOnlyForTheCurrentOpening) {
 TEST_F(VoidDialogTest, ConfirmBeforeTheSaleLoadedWaitsThenSendsOnce) {
   server_->Script("POST", kOrderVoidPath, {Json(200, R"({"void":{"id":"v-1","status":"completed"}})")});
   std::vector<checkout::VoidRecord> done;
-  openOrderVoidDialog(dialog_, module_, "1042", [](const Context&) { return Result<checkout::VoidTarget>(paidSale()); },
+  openOrderVoidDialog(dialog_, module_, "1042", [](const Context&) { return Result<checkout::VoidTarget>(PaidSale()); },
                       [&](const checkout::VoidRecord& record) { done.push_back(record); });
   Draw();
   EXPECT_TRUE(Shows("Void sale · Order 1042"));
@@ -178,7 +164,7 @@ TEST_F(VoidDialogTest, ConfirmBeforeTheSaleLoadedWaitsThenSendsOnce) {
   EXPECT_EQ(RequestsTo(kOrderVoidPath).size(), 1u);
 
   // Asking again hands over the void already under way, without a request.
-  openOrderVoidDialog(dialog_, module_, "1042", [](const Context&) { return Result<checkout::VoidTarget>(paidSale()); },
+  openOrderVoidDialog(dialog_, module_, "1042", [](const Context&) { return Result<checkout::VoidTarget>(PaidSale()); },
                       [&](const checkout::VoidRecord& record) { done.push_back(record); });
   Run();
   Tap(Dialog::Reason(*dialog_, "customer_changed_mind"));
@@ -192,7 +178,7 @@ TEST_F(VoidDialogTest, ConfirmBeforeTheSaleLoadedWaitsThenSendsOnce) {
 }
 
 TEST_F(VoidDialogTest, ARefusalKeepsItOpenWithTheEnginesText) {
-  checkout::VoidTarget cancelled = paidSale();
+  checkout::VoidTarget cancelled = PaidSale();
   cancelled.Status = "cancelled";
   openOrderVoidDialog(dialog_, module_, "", [&](const Context&) { return Result<checkout::VoidTarget>(cancelled); },
                       {});
