@@ -209,6 +209,25 @@ TEST_F(VoidDialogTest, ASnapshotPastItsLimitFails) {
   EXPECT_FALSE(dialog_->IsOpen()) << "nothing holds it open";
 }
 
+TEST_F(VoidDialogTest, ASlowBackendDoesNotHoldTheDialogOnSending) {
+  fakes::Reply slow = Json(200, R"({"void":{"id":"v-1","status":"completed"}})");
+  slow.delay = 2s;
+  server_->Script("POST", kOrderVoidPath, {slow});
+  dialog_ = newVoidDialog(Host({.request = 100ms}));
+  openOrderVoidDialog(dialog_, module_, "1042", [](const Context&) { return Result<checkout::VoidTarget>(PaidSale()); },
+                      {});
+  Run();
+  Tap(Dialog::Reason(*dialog_, "wrong_items"));
+  Tap(Dialog::Confirm(*dialog_));
+  Tap(Dialog::Confirm(*dialog_));
+  Run();
+  // The engine keeps an unanswered void to send again; its card follows it.
+  EXPECT_FALSE(dialog_->IsOpen());
+  const std::vector<checkout::VoidRecord> records = module_->Voids()->Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(describeVoid(records[0]).title, "Checking with the server… · Order 1042");
+}
+
 TEST_F(VoidDialogTest, TabCancelShowsTheApprovalHintUnlessAManagerIsSignedIn) {
   struct Case {
     std::string role;
