@@ -113,11 +113,14 @@ struct RegisterScene {
   enum class Cart : std::uint8_t { kAsCatalogue, kEmpty, kLines, kEditing, kImageFailed };
   // What the cart pane's foot shows, or the summary while a payment runs.
   enum class Foot : std::uint8_t { kPlain, kDiscount, kCoupon, kTabs, kClearArmed, kPaying };
+  // The void dialog over the screen, in one of its states.
+  enum class Void : std::uint8_t { kNone, kChecking, kIdle, kArmed, kSubmitting, kError };
   std::string_view name;
   toolkit::Point sizeDp;
   State state;
   Cart cart = Cart::kAsCatalogue;
   Foot foot = Foot::kPlain;
+  Void dialog = Void::kNone;
 };
 
 std::span<const RegisterScene> RegisterScenes();
@@ -125,6 +128,9 @@ std::span<const RegisterScene> RegisterScenes();
 // old, a cancellation pending), the armed clear with its flash, and the
 // order summary with a customer beside a running payment.
 std::span<const RegisterScene> RegisterFootScenes();
+// The tab void dialog of a kitchen-sent cart: still checking, idle, armed,
+// sending and with an error.
+std::span<const RegisterScene> RegisterVoidScenes();
 // The sign-in screen, as the window shows it in checkout mode while nobody
 // is signed in, driven to one of its states.
 struct SignInScene {

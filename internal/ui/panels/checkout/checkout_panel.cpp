@@ -83,6 +83,7 @@ toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::
   if (!voidDialog_->IsOpen()) return column(ctx);
   // The overlay over the whole column; it draws its own scrim.
   return toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(column), toolkit::Stacked([&](toolkit::Context& o) {
+                                        o.constraints.min = o.constraints.max;
                                         return voidDialog_->Layout(o, theme);
                                       })});
 }
