@@ -7,7 +7,7 @@
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/notices.h"
-#include "internal/ui/panels/checkout/void_rows.h"
+#include "internal/ui/components/rows.h"
 #include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/toolkit/layout.h"
 
@@ -146,7 +146,7 @@ toolkit::Dimensions voidAttention::layoutCard(toolkit::Context& ctx, const toolk
         return components::DismissButton(x, theme, click, "Clear void notice", false);
       });
     };
-    return layoutRow(c, buttons, button);
+    return components::LayoutRow(c, buttons, button);
   };
   std::optional<toolkit::Widget> trailing;
   if (buttons > 0) trailing = row;
@@ -160,7 +160,7 @@ toolkit::Dimensions voidAttention::Layout(toolkit::Context& ctx, const toolkit::
   const std::vector<checkout::VoidRecord> records = list();
   pruneButtons(records);
   if (records.empty()) return {};
-  return layoutRows(ctx, records.size(), [&](toolkit::Context& c, std::size_t i) {
+  return components::LayoutColumn(ctx, records.size(), [&](toolkit::Context& c, std::size_t i) {
     return toolkit::Inset{.bottom = 8}.Layout(c, [&](toolkit::Context& card) { return layoutCard(card, theme, records[i]); });
   });
 }

@@ -9,7 +9,7 @@
 #include "internal/ui/components/cards.h"
 #include "internal/ui/components/dialog.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/panels/checkout/void_rows.h"
+#include "internal/ui/components/rows.h"
 #include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
@@ -211,7 +211,7 @@ toolkit::Dimensions voidDialog::layoutContent(toolkit::Context& ctx, const toolk
     });
   };
   auto pills = [&](toolkit::Context& c) {
-    return layoutRows(c, reasons.size(), [&](toolkit::Context& r, std::size_t i) {
+    return components::LayoutColumn(c, reasons.size(), [&](toolkit::Context& r, std::size_t i) {
       const checkout::VoidReason& reason = reasons[i];
       toolkit::Clickable& button = reasonBtns_.find(reason.Code)->second;
       return toolkit::Inset{.bottom = 6}.Layout(r, [&](toolkit::Context& p) {
@@ -224,7 +224,7 @@ toolkit::Dimensions voidDialog::layoutContent(toolkit::Context& ctx, const toolk
     return toolkit::Inset{.top = 4, .bottom = 12}.Layout(c, [&](toolkit::Context& n) { return note_.Layout(n, theme); });
   };
   auto preview = [&](toolkit::Context& c) {
-    return layoutRows(c, lines.size() + (approval ? 1 : 0), [&](toolkit::Context& r, std::size_t i) {
+    return components::LayoutColumn(c, lines.size() + (approval ? 1 : 0), [&](toolkit::Context& r, std::size_t i) {
       return toolkit::Inset{.bottom = 4}.Layout(r, [&](toolkit::Context& l) {
         if (i == lines.size()) {
           return toolkit::LayoutLabel(l, theme,

@@ -1,12 +1,12 @@
-#include "internal/ui/panels/checkout/void_rows.h"
+#include "internal/ui/components/rows.h"
 
 #include <algorithm>
 
 #include "internal/ui/toolkit/layout.h"
 
-namespace qb::checkout_panel {
+namespace qb::components {
 
-toolkit::Dimensions layoutRows(toolkit::Context& ctx, std::size_t count,
+toolkit::Dimensions LayoutColumn(toolkit::Context& ctx, std::size_t count,
                                toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> row) {
   toolkit::Point size{};
   for (std::size_t i = 0; i < count; ++i) {
@@ -20,7 +20,7 @@ toolkit::Dimensions layoutRows(toolkit::Context& ctx, std::size_t count,
   return {size};
 }
 
-toolkit::Dimensions layoutRow(toolkit::Context& ctx, std::size_t count,
+toolkit::Dimensions LayoutRow(toolkit::Context& ctx, std::size_t count,
                               toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> item) {
   toolkit::Point size{};
   for (std::size_t i = 0; i < count; ++i) {
@@ -34,4 +34,4 @@ toolkit::Dimensions layoutRow(toolkit::Context& ctx, std::size_t count,
   return {size};
 }
 
-}  // namespace qb::checkout_panel
+}  // namespace qb::components

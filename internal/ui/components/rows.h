@@ -5,15 +5,16 @@
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/function_ref.h"
 
-namespace qb::checkout_panel {
+// Rows and columns of a count known only while drawing.
+namespace qb::components {
 
 // `count` rows, one below the other, each as wide as the column allows.
-toolkit::Dimensions layoutRows(toolkit::Context& ctx, std::size_t count,
+toolkit::Dimensions LayoutColumn(toolkit::Context& ctx, std::size_t count,
                                toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> row);
 
 // `count` items side by side, from the left; the kit's buttons they hold
 // share one height.
-toolkit::Dimensions layoutRow(toolkit::Context& ctx, std::size_t count,
+toolkit::Dimensions LayoutRow(toolkit::Context& ctx, std::size_t count,
                               toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> item);
 
-}  // namespace qb::checkout_panel
+}  // namespace qb::components
