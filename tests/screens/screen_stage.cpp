@@ -38,6 +38,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/probe.h"
 #include "internal/ui/panels/checkout/testing/recording_payment_flow.h"
+#include "internal/ui/panels/checkout/testing/void_probe.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/ui/toolkit/window.h"
@@ -124,6 +125,22 @@ std::span<const ScreenScene> Scenes() { return kScenes; }
 std::span<const ModeScene> ModeScenes() { return kModeScenes; }
 std::span<const RegisterScene> RegisterScenes() { return kRegisterScenes; }
 std::span<const RegisterScene> RegisterFootScenes() { return kRegisterFootScenes; }
+
+using Void = RegisterScene::Void;
+constexpr RegisterScene kRegisterVoidScenes[] = {
+    {"register-void-checking", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
+     Void::kChecking},
+    {"register-void-idle", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
+     Void::kIdle},
+    {"register-void-armed", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
+     Void::kArmed},
+    {"register-void-submitting", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
+     Void::kSubmitting},
+    {"register-void-error", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
+     Void::kError},
+};
+
+std::span<const RegisterScene> RegisterVoidScenes() { return kRegisterVoidScenes; }
 std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
 std::span<const SidebarScene> SidebarScenes() { return kSidebarScenes; }
 
@@ -393,6 +410,28 @@ Status stageFoot(checkout_panel::CheckoutPanel& panel, checkout::Module& module,
   return Ok();
 }
 
+// The void dialog over the cart as the scene has it: Clear on a sent cart
+// opens it; the states after that are set as staff taps would leave them.
+void stageVoid(checkout_panel::CheckoutPanel& panel, checkout::Module& module, clock::FakeClock& clock,
+               RegisterScene::Void state) {
+  using Probe = checkout_panel::CheckoutPanelProbe;
+  using Dialog = checkout_panel::VoidDialogProbe;
+  if (state == Void::kNone) return;
+  checkout_panel::voidDialog& dialog = Probe::Voids(panel);
+  if (state == Void::kChecking) {
+    (void)dialog.Open("Void sale · Order 1042", "Void sale", {});
+    return;
+  }
+  (void)module.Cart()->StationReference();
+  module.Cart()->SetStationFired(true);
+  Probe::ArmClear(panel);
+  if (state == Void::kIdle) return;
+  Dialog::Pick(dialog, "wrong_items");
+  if (state == Void::kArmed) Dialog::Arm(dialog, clock.SteadyNow() + std::chrono::seconds(5));
+  if (state == Void::kSubmitting) Dialog::Submitting(dialog);
+  if (state == Void::kError) dialog.Fail(dialog.generation(), "This tab has no kitchen reference");
+}
+
 }  // namespace
 
 std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::unique_ptr<clock::TaskRunner> tasks) {
@@ -419,6 +458,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScen
   stageCart(*panel, *s.checkout_->Cart(), scene.cart);
   if (auto staged = stageFoot(*panel, *s.checkout_, s.db_, s.clock_, scene.foot); !staged) return Fail(staged.error());
   StageRegisterOverlay(*panel, *s.checkout_->Cart(), scene.overlay);
+  stageVoid(*panel, *s.checkout_, s.clock_, scene.dialog);
   s.app_->RegisterPanel(std::move(panel));
   return stage;
 }

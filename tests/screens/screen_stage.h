@@ -121,12 +121,15 @@ struct RegisterScene {
   // A restricted line with its age prompt, or the configurator over the
   // screen (register_overlays.h).
   enum class Overlay : std::uint8_t { kNone, kAgeCheck, kConfigureOptions, kConfigurePrice };
+  // The void dialog over the screen, in one of its states.
+  enum class Void : std::uint8_t { kNone, kChecking, kIdle, kArmed, kSubmitting, kError };
   std::string_view name;
   toolkit::Point sizeDp;
   State state;
   Cart cart = Cart::kAsCatalogue;
   Foot foot = Foot::kPlain;
   Overlay overlay = Overlay::kNone;
+  Void dialog = Void::kNone;
 };
 
 std::span<const RegisterScene> RegisterScenes();
@@ -142,6 +145,9 @@ std::span<const WizardScene> WizardScenes();
 // old, a cancellation pending), the armed clear with its flash, and the
 // order summary with a customer beside a running payment.
 std::span<const RegisterScene> RegisterFootScenes();
+// The tab void dialog of a kitchen-sent cart: still checking, idle, armed,
+// sending and with an error.
+std::span<const RegisterScene> RegisterVoidScenes();
 // The sign-in screen, as the window shows it in checkout mode while nobody
 // is signed in, driven to one of its states.
 struct SignInScene {

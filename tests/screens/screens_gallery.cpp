@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     }
     if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(scene, dark); })) return 1;
   }
-  for (auto scenes : {screens::RegisterScenes(), screens::RegisterFootScenes(), screens::RegisterOverlayScenes()}) {
+  for (auto scenes : {screens::RegisterScenes(), screens::RegisterFootScenes(), screens::RegisterOverlayScenes(),
+                      screens::RegisterVoidScenes()}) {
     for (const screens::RegisterScene& scene : scenes) {
       auto stage = screens::ScreenStage::NewRegister(scene, density);
       if (!stage) {

@@ -479,6 +479,33 @@ TEST_P(ScreensGalleryTest, ThePaymentWizardShowsItsCustomerStep) {
   }
 }
 
+// The void dialog over the register: the scrim over the screen, the approval
+// line once the preview is in, and the error line in the danger colour.
+TEST_P(ScreensGalleryTest, TheRegisterShowsItsVoidDialog) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  using Void = RegisterScene::Void;
+  for (const RegisterScene& scene : RegisterVoidScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewRegister(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot({scene.name, scene.sizeDp, "checkout", "checkout"}, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int left = m.Dp(shell::Sidebar::kCollapsedWidthDp + 16) + 4;
+    const toolkit::Rect corner{left, shot->Height() - m.Dp(40), left + m.Dp(40), shot->Height() - m.Dp(20)};
+    // The dark background is about the scrim's own colour: only the light one shows it.
+    if (!dark) {
+      EXPECT_EQ(CountColour(*shot, corner, p.Background), 0) << "the scrim covers the screen";
+    }
+    const toolkit::Rect card{shot->Width() / 2 - m.Dp(240), 0, shot->Width() / 2 + m.Dp(240), shot->Height()};
+    const int warning = CountColour(*shot, card, components::WarningColors((*stage)->Theme().Toolkit).Foreground);
+    EXPECT_EQ(warning > 20, scene.dialog != Void::kChecking) << "the approval line";
+    EXPECT_GT(CountColour(*shot, card, components::StatusDanger), 20) << "the confirm button";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
 
 }  // namespace

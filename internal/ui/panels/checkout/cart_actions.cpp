@@ -190,9 +190,11 @@ void CheckoutPanel::deleteCartLine(const checkout::CartItem& line, std::size_t l
 void CheckoutPanel::requestCartReset() {
   checkout::Cart& cart = *module_->Cart();
   if (cart.IsEmpty()) return;
-  // A sent order is cancelled through the tab void dialog, never cleared
-  // here; until that dialog exists the cart stays as it is.
-  if (cart.StationFired()) return;
+  // A sent order is cancelled through the tab void dialog, never cleared here.
+  if (cart.StationFired()) {
+    openCartTabVoid();
+    return;
+  }
   const clock::SteadyTime now = clock_.SteadyNow();
   if (resetArmed_ && now < resetUntil_) {
     cart.Clear();
@@ -277,10 +279,14 @@ void CheckoutPanel::setActionFlash(std::string text) {
   window_.RequestRedraw();
 }
 
-void CheckoutPanel::flashFromBackground(std::string text) {
-  if (text.empty()) return;
-  onFrame(window_, Self(self_), [text = std::move(text)](CheckoutPanel& panel) { panel.setActionFlash(text); });
-  window_.RequestRedraw();
+void CheckoutPanel::flashFromBackground(std::string text) { flashSink()(std::move(text)); }
+
+std::function<void(std::string)> CheckoutPanel::flashSink() const {
+  return [self = Self(self_), &window = window_](std::string text) {
+    if (text.empty()) return;
+    onFrame(window, self, [text = std::move(text)](CheckoutPanel& panel) { panel.setActionFlash(text); });
+    window.RequestRedraw();
+  };
 }
 
 void CheckoutPanel::syncCartButtons() {
@@ -305,6 +311,7 @@ void CheckoutPanel::scheduleDeadlineRedraws(toolkit::Context& ctx) const {
   };
   after(resetArmed_, resetUntil_);
   after(!lineDelArmed_.empty(), lineDelUntil_);
+  after(!tabDelete_.armedID.empty(), tabDelete_.armedUntil);
   after(!actionFlash_.empty(), actionFlashUntil_);
 }
 

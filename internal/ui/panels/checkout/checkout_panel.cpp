@@ -23,7 +23,9 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
       lookups_(*host.tasks),
       refreshIcon_(DecodeRefreshIcon()),
       imgCache_(imagecache::Cache::New(host.window)),
-      paymentFlow_(NewPaymentFlow(module_, host, logger_)) {
+      paymentFlow_(NewPaymentFlow(module_, host, logger_)),
+      voidDialog_(newVoidDialog({.window = host.window, .tasks = host.tasks, .clock = host.clock, .logger = logger_, .limits = {}})),
+      tabDelete_(newTabDeleteFlow()) {
   searchField_.Hint = "Search products or scan barcode…";
   searchField_.Editor.SetSingleLine(true);
   searchField_.OnSubmit = [this] { handleSearchSubmit(); };
@@ -69,7 +71,7 @@ bool CheckoutPanel::appPaySheetShown() const {
 
 toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
   firstFrameWork();
-  if (!appPaySheetShown()) {
+  if (!appPaySheetShown() && !voidDialog_->IsOpen()) {
     handleEvents(ctx);
     handleShortcuts(ctx);
   }
@@ -78,8 +80,14 @@ toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutMainRow(r, theme); })});
   };
+  // The void dialog stands above every other overlay; each draws its own scrim.
+  if (voidDialog_->IsOpen()) {
+    return toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(column), toolkit::Stacked([&](toolkit::Context& o) {
+                                          o.constraints.min = o.constraints.max;
+                                          return voidDialog_->Layout(o, theme);
+                                        })});
+  }
   if (!configurator_.Active()) return column(ctx);
-  // The overlay draws its own scrim over the whole area.
   ctx.constraints.min = ctx.constraints.max;
   return toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(column), toolkit::Expanded([&](toolkit::Context& c) {
                                          return configurator_.Layout(c, theme);

@@ -26,6 +26,7 @@
 #include "internal/ui/panels/checkout/product_configurator.h"
 #include "internal/ui/panels/checkout/register_host.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
+#include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/editor.h"
@@ -146,6 +147,15 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   void setActionFlash(std::string text);
   // Any thread: the text becomes the action flash at the next frame.
   void flashFromBackground(std::string text);
+  // The same as a callback that may outlive the screen, for background work.
+  std::function<void(std::string)> flashSink() const;
+  // Void overlays (register_voids.cpp).
+  // The delete control of the parked tabs, over this screen's dialog.
+  tabDeleteFlow newTabDeleteFlow();
+  // The tab void dialog for the sale in the cart, which is parked once the
+  // cancel goes ahead, unless the cart meanwhile holds another sale.
+  void openCartTabVoid();
+  std::optional<checkout::DraftTab> parkForTabVoid(const checkout::CartSnapshot& sent);
   void syncCartButtons();
   // Frames that let armed states and the action flash fall back unprompted.
   void scheduleDeadlineRedraws(toolkit::Context& ctx) const;
@@ -334,6 +344,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   std::function<void()> onSwitchUser_;
   std::function<void()> onReprintLast_;
   std::unique_ptr<PaymentFlow> paymentFlow_;
+  // The overlay that voids sales and cancels tabs; shared with its requests.
+  std::shared_ptr<voidDialog> voidDialog_;
+  tabDeleteFlow tabDelete_;
   // Ends the redraws the void engine's changes ask for; none without a bus.
   std::function<void()> unsubscribeVoids_;
 

@@ -91,10 +91,13 @@ void CheckoutPanel::handleTabEvents(const toolkit::Context& ctx, bool paying) {
       return;
     }
     auto close = tabCloseBtns_.find(tab.ID);
-    if (close != tabCloseBtns_.end() && close->second.Clicked(ctx) && !paying &&
-        kitchenSendsUnderWay_.contains(tab.ID)) {
+    if (close == tabCloseBtns_.end() || !close->second.Clicked(ctx) || paying) continue;
+    if (kitchenSendsUnderWay_.contains(tab.ID)) {
       setActionFlash(KitchenSendUnderWayText(tab.Label));
+    } else if (std::string flash = tabDelete_.Request(tab); !flash.empty()) {
+      setActionFlash(std::move(flash));
     }
+    window_.RequestRedraw();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "internal/ui/components/cards.h"
 #include "internal/ui/components/page.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/rows.h"
 #include "internal/ui/panels/settings/settings_choices.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/settings/settings_rows.h"
@@ -46,16 +47,7 @@ toolkit::Dimensions layoutShown(toolkit::Context& ctx, bool shown, toolkit::Widg
 
 toolkit::Dimensions layoutColumn(toolkit::Context& ctx, std::size_t count,
                                  toolkit::FunctionRef<toolkit::Dimensions(toolkit::Context&, std::size_t)> row) {
-  toolkit::Point size{};
-  for (std::size_t i = 0; i < count; ++i) {
-    const toolkit::Constraints rest{{ctx.constraints.min.x, 0},
-                                    {ctx.constraints.max.x, std::max(0, ctx.constraints.max.y - size.y)}};
-    const toolkit::Dimensions placed =
-        toolkit::Place(ctx, rest, {0, size.y}, [&](toolkit::Context& c) { return row(c, i); });
-    size.x = std::max(size.x, placed.size.x);
-    size.y += placed.size.y;
-  }
-  return {size};
+  return components::LayoutColumn(ctx, count, row);
 }
 
 toolkit::Dimensions layoutCaptioned(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Widget control,
