@@ -129,15 +129,15 @@ std::span<const RegisterScene> RegisterFootScenes() { return kRegisterFootScenes
 using Void = RegisterScene::Void;
 constexpr RegisterScene kRegisterVoidScenes[] = {
     {"register-void-checking", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
-     Void::kChecking},
+     RegisterScene::Overlay::kNone, Void::kChecking},
     {"register-void-idle", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
-     Void::kIdle},
+     RegisterScene::Overlay::kNone, Void::kIdle},
     {"register-void-armed", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
-     Void::kArmed},
+     RegisterScene::Overlay::kNone, Void::kArmed},
     {"register-void-submitting", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
-     Void::kSubmitting},
+     RegisterScene::Overlay::kNone, Void::kSubmitting},
     {"register-void-error", {1280, 900}, RegisterState::kBrowsing, RegisterScene::Cart::kLines, Foot::kPlain,
-     Void::kError},
+     RegisterScene::Overlay::kNone, Void::kError},
 };
 
 std::span<const RegisterScene> RegisterVoidScenes() { return kRegisterVoidScenes; }
