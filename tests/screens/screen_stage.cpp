@@ -39,6 +39,9 @@
 #include "internal/ui/panels/checkout/testing/probe.h"
 #include "internal/ui/panels/checkout/testing/recording_payment_flow.h"
 #include "internal/ui/panels/checkout/testing/void_probe.h"
+#include "internal/ui/panels/checkout/testing/void_sales.h"
+#include "internal/ui/panels/checkout/void_ui.h"
+#include "internal/ui/components/tones.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/ui/toolkit/window.h"
@@ -141,6 +144,15 @@ constexpr RegisterScene kRegisterVoidScenes[] = {
 };
 
 std::span<const RegisterScene> RegisterVoidScenes() { return kRegisterVoidScenes; }
+
+constexpr VoidCardScene kVoidCardScenes[] = {
+    {"register-void-card-info", components::ToneInfo},
+    {"register-void-card-success", components::ToneSuccess},
+    {"register-void-card-warning", components::ToneWarning},
+    {"register-void-card-danger", components::ToneDanger},
+};
+
+std::span<const VoidCardScene> VoidCardScenes() { return kVoidCardScenes; }
 std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
 std::span<const SidebarScene> SidebarScenes() { return kSidebarScenes; }
 
@@ -634,6 +646,78 @@ Result<print::Image> ScreenStage::ShootSidebar(const SidebarScene& scene, bool d
   // The first frame bakes the fonts; the next, once the page has slid in.
   if (auto first = window_->Capture(layout); !first) return first;
   clock_.Advance(std::chrono::seconds(1));
+  return window_->Capture(layout);
+}
+
+}  // namespace qb::screens
+
+namespace qb::screens {
+namespace {
+
+// The void behind a card of the tone: awaiting a manager, a cancelled tab
+// to clear, a void with a card and a cash refund owed, and an offline void
+// the backend cannot place with its cash still to hand back.
+checkout::VoidRecord cardVoid(int tone) {
+  checkout::VoidRecord record{.ClientRequestID = "gallery-void",
+                              .Kind = std::string(checkout::kVoidKindOrder),
+                              .OrderNumber = "1042",
+                              .ReasonCode = "wrong_items",
+                              .Phase = std::string(checkout::kPhaseSynced),
+                              .Target = checkout_panel::testing::PaidSale()};
+  record.Wire = checkout::VoidWire{};
+  record.Wire->Currency = "NGN";
+  auto refund = [](std::string id, std::string method, std::string amount) {
+    return checkout::TillRefund{.PaymentID = std::move(id), .Method = std::move(method), .Amount = std::move(amount),
+                                .Currency = "NGN", .Status = "required", .Reference = {}, .ConfirmedBy = {},
+                                .ConfirmedAt = {}};
+  };
+  switch (tone) {
+    case components::ToneSuccess:
+      record.Kind = std::string(checkout::kVoidKindTab);
+      record.OrderNumber = "Window table 12";
+      record.Status = "completed";
+      record.Wire->ApprovalMode = "manager";
+      record.Wire->RequestedBy = checkout::VoidPerson{.ID = "u-1", .Name = "Ada"};
+      record.Wire->DecidedBy = checkout::VoidPerson{.ID = "u-2", .Name = "Grace"};
+      break;
+    case components::ToneWarning:
+      record.Status = "completed";
+      record.Wire->TillRefunds = {refund("p-2", "card", "1500"), refund("p-1", "cash", "1000")};
+      break;
+    case components::ToneDanger:
+      record.Phase = std::string(checkout::kPhaseStranded);
+      record.Offline = true;
+      record.Wire.reset();
+      break;
+    default:
+      record.Status = "pending_approval";
+      break;
+  }
+  return record;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewVoidCards(float density) {
+  auto stage = Open({760, 160}, density);
+  if (!stage) return stage;
+  (*stage)->tasks_ = std::make_unique<InlineTasks>();
+  return stage;
+}
+
+Result<print::Image> ScreenStage::ShootVoidCards(const VoidCardScene& scene, bool dark) {
+  const std::vector<checkout::VoidRecord> records = {cardVoid(scene.tone)};
+  checkout_panel::voidAttention cards(
+      {.window = window_.get(), .tasks = tasks_.get(), .clock = &clock_, .logger = logging::Discard()}, {}, {},
+      [&] { return records; });
+  theme_->applyMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
+  auto layout = [&](toolkit::Context& ctx) {
+    const toolkit::Point size = ctx.constraints.max;
+    toolkit::Fill(ctx, {0, 0, size.x, size.y}, theme_->Quarn.Background);
+    toolkit::Inset::Uniform(24).Layout(ctx, [&](toolkit::Context& c) { return cards.Layout(c, theme_->Toolkit); });
+  };
+  // The first frame bakes the fonts; the second shows them.
+  if (auto first = window_->Capture(layout); !first) return first;
   return window_->Capture(layout);
 }
 

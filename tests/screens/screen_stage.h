@@ -148,6 +148,14 @@ std::span<const RegisterScene> RegisterFootScenes();
 // The tab void dialog of a kitchen-sent cart: still checking, idle, armed,
 // sending and with an error.
 std::span<const RegisterScene> RegisterVoidScenes();
+// The notice cards of this till's voids, one card in each tone, with the
+// refund buttons and the clear button its void calls for.
+struct VoidCardScene {
+  std::string_view name;
+  int tone;  // the card's tone, 0 info to 3 danger
+};
+
+std::span<const VoidCardScene> VoidCardScenes();
 // The sign-in screen, as the window shows it in checkout mode while nobody
 // is signed in, driven to one of its states.
 struct SignInScene {
@@ -220,6 +228,10 @@ class ScreenStage {
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSignIn(const SignInScene& scene,
                                                                      toolkit::Point sizeDp, float density);
   [[nodiscard]] Result<print::Image> ShootSignIn(bool dark);
+  // The window for void card scenes; each shot draws the scene's cards on
+  // the palette's background.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewVoidCards(float density);
+  [[nodiscard]] Result<print::Image> ShootVoidCards(const VoidCardScene& scene, bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
   // For a stage that drives its screen between the frames it shoots: the

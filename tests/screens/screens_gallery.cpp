@@ -90,6 +90,14 @@ int main(int argc, char** argv) {
     const screens::ScreenScene shown{scene.name, {1280, 900}, "checkout", "checkout"};
     if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
   }
+  auto voidCardStage = screens::ScreenStage::NewVoidCards(density);
+  if (!voidCardStage) {
+    std::cerr << voidCardStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::VoidCardScene& scene : screens::VoidCardScenes()) {
+    if (!save(scene.name, [&](bool dark) { return (*voidCardStage)->ShootVoidCards(scene, dark); })) return 1;
+  }
   for (const screens::ModeScene& scene : screens::ModeScenes()) {
     auto stage = screens::ScreenStage::NewMode(scene, density);
     if (!stage) {

@@ -506,6 +506,27 @@ TEST_P(ScreensGalleryTest, TheRegisterShowsItsVoidDialog) {
   }
 }
 
+// Each void card on the palette's background: its text in its own tone and
+// in no other, and the filled refund buttons only where money is still owed.
+TEST_P(ScreensGalleryTest, TheVoidCardsShowTheirTones) {
+  const bool dark = GetParam();
+  auto stage = ScreenStage::NewVoidCards(2);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  const components::Theme& theme = (*stage)->Theme().Toolkit;
+  for (const VoidCardScene& scene : VoidCardScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = (*stage)->ShootVoidCards(scene, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    for (components::StatusTone tone :
+         {components::ToneInfo, components::ToneSuccess, components::ToneWarning, components::ToneDanger}) {
+      const int ink = CountOf(*shot, components::ToneForeground(theme, tone));
+      EXPECT_EQ(ink > 20, tone == scene.tone) << "the text in tone " << tone;
+    }
+    const bool owed = scene.tone == components::ToneWarning || scene.tone == components::ToneDanger;
+    EXPECT_EQ(CountOf(*shot, components::BrandPrimary) > 200, owed) << "the refund buttons";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, ScreensGalleryTest, ::testing::Values(false, true));
 
 }  // namespace
