@@ -57,9 +57,7 @@ check "attributed to the paired store and device" wait_until query_is \
   "SELECT json_extract(attribution, '\$.store_id') || '/' || json_extract(attribution, '\$.device_id') FROM print_activity LIMIT 1" \
   "42/dev-e2e"
 check "print activity uploaded" wait_until requested /v1/api/brenk/print-activity/
-# Uploads come every 25 s; on a loaded machine a round can pass without its
-# acknowledgement, so this step waits for several rounds.
-wait_tries=2000 check "and acknowledged" wait_until query_is "SELECT COUNT(*) FROM print_activity WHERE synced_revision > 0" 1
+check "and acknowledged" wait_until query_is "SELECT COUNT(*) FROM print_activity WHERE synced_revision > 0" 1
 
 "$bin" -stop-running >/dev/null
 wait "$windowed"
