@@ -93,6 +93,14 @@ function(qb_time_limit test seconds)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QB_TIME_SCALE=${QB_TIME_SCALE}")
 endfunction()
 
+# qb_composes_window(<test>...)
+#
+# Tests that compose a window take turns: every composed window serves the
+# local API on its one fixed port.
+function(qb_composes_window)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port)
+endfunction()
+
 # qb_tune_test_side()
 #
 # Called once every target is declared. The program keeps its build type;
