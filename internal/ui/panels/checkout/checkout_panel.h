@@ -78,6 +78,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   void SetSwitchUserCallback(std::function<void()> callback) { onSwitchUser_ = std::move(callback); }
   void SetReprintLastCallback(std::function<void()> callback) { onReprintLast_ = std::move(callback); }
   void StopAutoRefresh();
+  // Whether a payment holds the cart: the wizard is open, or a scan checkout
+  // waits with its sheet shown.
+  bool Paying() const { return paymentFlow_->active() || appPaySheetShown(); }
 
  private:
   friend struct CheckoutPanelProbe;
