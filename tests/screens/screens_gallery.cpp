@@ -22,6 +22,7 @@
 #include "tests/screens/register_overlays.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
+#include "tests/screens/tabs_stage.h"
 #include "tests/screens/till_stage.h"
 
 int main(int argc, char** argv) {
@@ -194,6 +195,14 @@ int main(int argc, char** argv) {
   for (const screens::TillScene& scene : screens::TillScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::TillStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
+  for (const screens::TabsScene& scene : screens::TabsScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::TabsStage::New(scene, density);
       if (!stage) return Fail(stage.error());
       return (*stage)->Shoot(dark);
     };

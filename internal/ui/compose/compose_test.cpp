@@ -20,7 +20,9 @@
 #include "internal/httpx/client.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/incoming_orders/module.h"
@@ -37,6 +39,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/hardware/card_reader_panel.h"
@@ -107,7 +110,7 @@ class ComposeTest : public ::testing::Test {
     if (with.readOnlyConfig) config.Config = std::make_shared<config::testing::ForwardingProvider>(config_);
     if (with.connect) config.ConnectModule = connect;
     if (with.auth) config.AuthModule = auth;
-    if (with.checkout) config.CheckoutModule = checkout::NewModule(auth, connect);
+    if (with.checkout) config.CheckoutModule = checkout_ = checkout::NewModule(auth, connect);
     if (with.incoming) config.IncomingOrdersModule = incoming_orders::NewModule();
     config.OnClose = [this] { ++closed_; };
     auto made = NewAppWindow(std::move(config), [this](const toolkit::WindowOptions&, shell::QuarnTheme& theme) {
@@ -171,6 +174,8 @@ class ComposeTest : public ::testing::Test {
   int drained_ = 0;
   std::shared_ptr<auth::AuthState> state_ = auth::NewAuthState();
   std::unique_ptr<ComposedWindow> window_;
+  // The checkout module of the last window made with one.
+  std::shared_ptr<checkout::Module> checkout_;
   int closed_ = 0;
 };
 
@@ -312,6 +317,40 @@ TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
     window_.reset();
     StartBus();
   }
+}
+
+// With the checkout module the open tabs screen takes its place; a row
+// restores its tab and brings the register up through the screen switch.
+TEST_F(ComposeTest, TheOpenTabsScreenRestoresATabIntoTheRegister) {
+  shell::AppWindow& window = Make({.checkout = true});
+  std::shared_ptr<checkout_panel::SavedTabsPanel> tabs;
+  for (const auto& panel : window.Panels()) {
+    if (panel->ID() == "saved_tabs") tabs = std::dynamic_pointer_cast<checkout_panel::SavedTabsPanel>(panel);
+  }
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(tabs->RegisterPaying);
+  EXPECT_FALSE(tabs->RegisterPaying()) << "no payment under way";
+  const std::shared_ptr<checkout::Module> module = checkout_;
+  module->Cart()->AddItem({.PublicID = "p1", .Name = "Tea", .Price = "300", .Currency = "NGN"});
+  const std::string id = module->DraftTabs()->ParkCurrent(*module->Cart());
+  Frame();
+  ClickOn("Checkout");
+  Frame();
+  Frame();
+  ASSERT_EQ(window.activeID(), "checkout");
+  window.switchPanel("saved_tabs");
+  Frame();
+  Frame();
+  const auto& items = driver_->Record().items;
+  const auto row = std::find_if(items.begin(), items.end(), [](const toolkit::DrawnItem& item) {
+    return item.kind == toolkit::DrawnItem::Kind::kText && item.text == "Tab 1";
+  });
+  ASSERT_NE(row, items.end());
+  driver_->Click({(row->rect.x0 + row->rect.x1) / 2, (row->rect.y0 + row->rect.y1) / 2});
+  Frame();
+  EXPECT_EQ(window.activeID(), "checkout");
+  EXPECT_EQ(module->Cart()->ItemCount(), 1u);
+  EXPECT_TRUE(module->DraftTabs()->Tabs().empty()) << id << " restored";
 }
 
 // The customers, inventory and duties screens are real in every combination.

@@ -32,6 +32,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
@@ -258,7 +259,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
         config.Config);
     checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
     checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
+    auto savedTabs = checkout_panel::NewSavedTabsPanel(
+        config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger);
+    savedTabs->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
+    // A tab restored under a payment would take the place of the cart being paid.
+    savedTabs->RegisterPaying = [checkout = std::weak_ptr(checkoutPanel)] {
+      const std::shared_ptr<checkout_panel::CheckoutPanel> shown = checkout.lock();
+      return shown && shown->Paying();
+    };
     app.RegisterPanel(std::move(checkoutPanel));
+    app.RegisterPanel(std::move(savedTabs));
   }
   // The lookups stand without their modules too: they then show "No store selected".
   const checkout_panel::LookupHost lookupHost{.window = &app.Host(), .tasks = &app.Tasks()};
