@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -133,36 +135,38 @@ toolkit::Dimensions SavedTabsPanel::Layout(toolkit::Context& ctx, const toolkit:
 
 toolkit::Dimensions SavedTabsPanel::layoutPage(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const std::vector<checkout::DraftTab> tabs = module_->DraftTabs()->Tabs();
-  std::map<std::string_view, const checkout::DraftTab*, std::less<>> listed;
+  // Each listed tab's two clickables, in list order; map nodes stay put.
+  std::vector<RowButtons> buttons;
+  buttons.reserve(tabs.size());
   for (const checkout::DraftTab& tab : tabs) {
-    listed.emplace(tab.ID, &tab);
-    restoreBtns_.try_emplace(tab.ID);
-    deleteBtns_.try_emplace(tab.ID);
+    buttons.push_back({.restore = &restoreBtns_.try_emplace(tab.ID).first->second,
+                       .remove = &deleteBtns_.try_emplace(tab.ID).first->second});
   }
-  auto tabOf = [&](std::string_view id) -> const checkout::DraftTab* {
-    const auto found = listed.find(id);
-    return found == listed.end() ? nullptr : found->second;
-  };
   if (!dialog_->IsOpen()) {
-    for (auto& [id, button] : restoreBtns_) {
-      if (const checkout::DraftTab* tab = tabOf(id); tab != nullptr && button.Clicked(ctx)) restore(*tab);
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      if (buttons[i].restore->Clicked(ctx)) restore(tabs[i]);
     }
-    for (auto& [id, button] : deleteBtns_) {
-      const checkout::DraftTab* tab = tabOf(id);
-      if (tab == nullptr || !button.Clicked(ctx)) continue;
-      if (std::string flash = tabDelete_.Request(*tab); !flash.empty()) setFlash(std::move(flash));
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      if (!buttons[i].remove->Clicked(ctx)) continue;
+      if (std::string flash = tabDelete_.Request(tabs[i]); !flash.empty()) setFlash(std::move(flash));
       redraw();
     }
   }
-  auto gone = [&](const auto& entry) { return tabOf(entry.first) == nullptr; };
-  std::erase_if(restoreBtns_, gone);
-  std::erase_if(deleteBtns_, gone);
+  // Every listed tab has its clickables now: more of them means some tab went.
+  if (restoreBtns_.size() > tabs.size() || deleteBtns_.size() > tabs.size()) {
+    std::unordered_set<std::string_view> listed;
+    for (const checkout::DraftTab& tab : tabs) listed.insert(tab.ID);
+    auto gone = [&](const auto& entry) { return !listed.contains(entry.first); };
+    std::erase_if(restoreBtns_, gone);
+    std::erase_if(deleteBtns_, gone);
+  }
 
   const std::string currency = storeCurrency(*module_);
   auto body = [&](toolkit::Context& c) {
     if (tabs.empty()) return layoutEmpty(c, theme);
     return scrollList_.Layout(c, theme, static_cast<int>(tabs.size()), [&](toolkit::Context& r, int i) {
-      return layoutTabRow(r, theme, tabs[static_cast<std::size_t>(i)], currency);
+      const auto at = static_cast<std::size_t>(i);
+      return layoutTabRow(r, theme, tabs[at], buttons[at], currency);
     });
   };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(

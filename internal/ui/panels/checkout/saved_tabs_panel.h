@@ -63,6 +63,12 @@ class SavedTabsPanel final : public shell::Panel,
  private:
   friend struct SavedTabsPanelProbe;
 
+  // A row's restore and delete clickables.
+  struct RowButtons {
+    toolkit::Clickable* restore = nullptr;
+    toolkit::Clickable* remove = nullptr;
+  };
+
   bool tabPending(std::string_view tabID) const;
   void openTabVoid(const checkout::DraftTab& tab);
   void restore(const checkout::DraftTab& tab);
@@ -74,7 +80,7 @@ class SavedTabsPanel final : public shell::Panel,
   toolkit::Dimensions layoutHeader(toolkit::Context& ctx, const toolkit::Theme& theme, std::size_t tabCount);
   toolkit::Dimensions layoutEmpty(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutTabRow(toolkit::Context& ctx, const toolkit::Theme& theme, const checkout::DraftTab& tab,
-                                   std::string_view currency);
+                                   const RowButtons& buttons, std::string_view currency);
 
   const std::shared_ptr<checkout::Module> module_;
   toolkit::WindowHost& window_;

@@ -83,13 +83,14 @@ toolkit::Dimensions SavedTabsPanel::layoutEmpty(toolkit::Context& ctx, const too
 }
 
 toolkit::Dimensions SavedTabsPanel::layoutTabRow(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                 const checkout::DraftTab& tab, std::string_view currency) {
+                                                 const checkout::DraftTab& tab, const RowButtons& buttons,
+                                                 std::string_view currency) {
   const components::Palette& palette = components::P(theme);
   const clock::SystemTime now = clock_.Now();
   const bool old = tab.Age(now) >= kOldTab;
   const bool pending = tabPending(tab.ID);
-  toolkit::Clickable& row = restoreBtns_.at(tab.ID);
-  toolkit::Clickable& remove = deleteBtns_.at(tab.ID);
+  toolkit::Clickable& row = *buttons.restore;
+  toolkit::Clickable& remove = *buttons.remove;
   const toolkit::Color strong = old ? components::StatusDanger : theme.palette.fg;
 
   auto under = [&](toolkit::Context& u, toolkit::Point size) {
