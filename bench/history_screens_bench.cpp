@@ -1,7 +1,8 @@
 // The duties screen with 200 duties in its roster: its per-frame driver
 // alone, and a whole frame of the banner and the roster, beside a frame of
 // 200 plain kit rows (a rounded box with a card's four lines as labels) in a
-// kit list. Both lists lay out only what is in view.
+// kit list. The open tabs screen with 50 parked tabs, beside 50 plain kit rows
+// of a tab's four texts. Every list lays out only what is in view.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -12,7 +13,13 @@
 #include "bench/frame_timing.h"
 #include "bench/inline_tasks.h"
 #include "bench/ratio_reporter.h"
+#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/testing/roster_json.h"
 #include "internal/ui/panels/duties/testing/signed_in.h"
@@ -126,9 +133,66 @@ void BM_PlainKitRows200(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainKitRows200)->Unit(benchmark::kMicrosecond);
 
+constexpr int kTabs = 50;
+
+// The open tabs screen over a checkout engine that has not started, 50 tabs
+// of three lines parked a minute apart, every fifth sent to the kitchen.
+void BM_OpenTabsFrame50(benchmark::State& state) {
+  auto driver = Driver();
+  auto staff = auth::NewAuthState();
+  staff->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
+                    auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
+  auto module = checkout::NewModule(auth::NewModule(staff), nullptr,
+                                    {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &driver->Steady())});
+  for (int i = 0; i < kTabs; ++i) {
+    for (int line = 0; line < 3; ++line) {
+      module->Cart()->AddItem(
+          {.PublicID = fmt::format("p-{}", line), .Name = "Dish", .Price = "1500", .Currency = "NGN"});
+    }
+    (void)module->Cart()->StationReference();
+    module->Cart()->SetStationFired(i % 5 == 0);
+    module->DraftTabs()->ParkCurrent(*module->Cart());
+    driver->Steady().Advance(1min);
+  }
+  qb::bench::InlineTasks tasks;
+  auto panel = checkout_panel::NewSavedTabsPanel(module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()},
+                                                 logging::Discard());
+  qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });
+}
+BENCHMARK(BM_OpenTabsFrame50)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainKitRows50(benchmark::State& state) {
+  // A tab row's four texts, as plain labels on a fill.
+  std::vector<std::array<std::string, 4>> lines;
+  for (int i = 0; i < kTabs; ++i) {
+    lines.push_back({fmt::format("Tab {}", i + 1), "₦4,500", "3 items · Sent to kitchen", fmt::format("{}m ago", i)});
+  }
+  auto driver = Driver();
+  toolkit::List list;
+  const components::Palette& p = components::kLightPalette;
+  auto frame = [&](toolkit::Context& ctx) {
+    list.Layout(ctx, driver->theme(), kTabs, [&](toolkit::Context& c, int i) {
+      const toolkit::Point size{c.constraints.max.x, c.Dp(76)};
+      toolkit::Fill(c, toolkit::Rect::FromSize({}, size), p.SurfaceSubtle);
+      for (int text = 0; text < 4; ++text) {
+        const toolkit::Point at{text % 2 == 0 ? c.Dp(4) : size.x - c.Dp(120), c.Dp(text < 2 ? 14 : 40)};
+        toolkit::Place(c, toolkit::Constraints::Loose(size), at, [&](toolkit::Context& lc) {
+          return toolkit::LayoutLabel(lc, driver->theme(), {.sizeSp = text < 2 ? 16.0F : 14.0F, .color = p.TextPrimary},
+                                      lines[static_cast<std::size_t>(i)][static_cast<std::size_t>(text)]);
+        });
+      }
+      return toolkit::Dimensions{size};
+    });
+  };
+  qb::bench::TimeFrames(state, *driver, frame);
+}
+BENCHMARK(BM_PlainKitRows50)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qb::bench::RunWithRatio(argc, argv,
-                                 {"BM_DutiesRosterFrame200", "BM_PlainKitRows200", "roster of 200 / 200 plain rows"});
+  return qb::bench::RunWithRatio(
+      argc, argv,
+      qb::bench::RatioReporter({{"BM_DutiesRosterFrame200", "BM_PlainKitRows200", "roster of 200 / 200 plain rows"},
+                                {"BM_OpenTabsFrame50", "BM_PlainKitRows50", "50 open tabs / 50 plain rows"}}));
 }
