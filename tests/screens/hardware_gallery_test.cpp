@@ -15,18 +15,6 @@ namespace {
 
 constexpr float kDensity = 1;
 
-// Pixels within 3 of `colour` in each channel.
-int Ink(const print::Image& shot, toolkit::Color colour) {
-  int n = 0;
-  for (int y = 0; y < shot.Height(); ++y) {
-    for (int x = 0; x < shot.Width(); ++x) {
-      const print::Colour c = shot.At(x, y);
-      n += std::abs(c.r - colour.r) <= 3 && std::abs(c.g - colour.g) <= 3 && std::abs(c.b - colour.b) <= 3;
-    }
-  }
-  return n;
-}
-
 class HardwareGalleryTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -51,7 +39,7 @@ TEST_P(HardwareGalleryTest, EachSceneShowsInThePalette) {
     auto shot = (*stage)->Shoot();
     ASSERT_TRUE(shot) << shot.error().Message();
     print::Image& image = dark ? shot->dark : shot->light;
-    EXPECT_GT(Ink(image, p.Background), image.Width() * 20) << "the content's background";
+    EXPECT_GT(CountNear(image, p.Background), image.Width() * 20) << "the content's background";
     shots.emplace(std::string(scene.name), std::move(image));
   }
   ASSERT_EQ(shots.size(), HardwareScenes().size());
@@ -62,15 +50,15 @@ TEST_P(HardwareGalleryTest, EachSceneShowsInThePalette) {
   }
 
   // The card reader's status line.
-  EXPECT_GT(Ink(shots.at("card-reader-form"), components::StatusDanger), 20) << "the refused pairing";
-  EXPECT_EQ(Ink(shots.at("card-reader-pairing"), components::StatusDanger), 0);
+  EXPECT_GT(CountNear(shots.at("card-reader-form"), components::StatusDanger), 20) << "the refused pairing";
+  EXPECT_EQ(CountNear(shots.at("card-reader-pairing"), components::StatusDanger), 0);
   // The scale's banner title.
   const toolkit::Color danger = components::DangerColors(theme).Foreground;
   const toolkit::Color success = components::SuccessColors(theme).Foreground;
-  EXPECT_GT(Ink(shots.at("scale-error"), danger), 20);
-  EXPECT_EQ(Ink(shots.at("scale-error"), success), 0);
-  EXPECT_GT(Ink(shots.at("scale-status"), success), 20);
-  EXPECT_EQ(Ink(shots.at("scale-status"), danger), 0);
+  EXPECT_GT(CountNear(shots.at("scale-error"), danger), 20);
+  EXPECT_EQ(CountNear(shots.at("scale-error"), success), 0);
+  EXPECT_GT(CountNear(shots.at("scale-status"), success), 20);
+  EXPECT_EQ(CountNear(shots.at("scale-status"), danger), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, HardwareGalleryTest, ::testing::Values(false, true));

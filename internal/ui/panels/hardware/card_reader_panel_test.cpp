@@ -7,7 +7,6 @@
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/hardware/testing/panel_hands.h"
-#include "internal/ui/shell/testing/support.h"
 
 namespace qb::hardware {
 namespace {
@@ -40,14 +39,7 @@ class CardReaderPanelTest : public card_reader::testing::PairingTest, public tes
     shown_ = panel_.get();
     Frame();
   }
-  void RunTasks() {
-    while (tasks_.Held() + writes_.Held() > 0) {
-      tasks_.RunAll();
-      writes_.RunAll();
-    }
-  }
 
-  shell::testing::HeldTasks tasks_, writes_;
   std::unique_ptr<CardReaderPanel> panel_;
 };
 

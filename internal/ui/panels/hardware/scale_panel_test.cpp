@@ -10,7 +10,6 @@
 #include "internal/scale/testing/api_fixture.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/hardware/testing/panel_hands.h"
-#include "internal/ui/shell/testing/support.h"
 
 namespace qb::hardware {
 namespace {
@@ -41,12 +40,6 @@ class ScalePanelTest : public scale::testing::ScaleAPITest, public testing::Pane
     shown_ = panel_.get();
     Frame();
   }
-  void RunTasks() {
-    while (tasks_.Held() + writes_.Held() > 0) {
-      tasks_.RunAll();
-      writes_.RunAll();
-    }
-  }
   // Clicks the button, lets its action run and draws the frame that applies it.
   void Act(std::string_view button) {
     Click(button);
@@ -71,7 +64,6 @@ class ScalePanelTest : public scale::testing::ScaleAPITest, public testing::Pane
     FAIL() << "no switch described \"scale enabled\"";
   }
 
-  shell::testing::HeldTasks tasks_, writes_;
   std::unique_ptr<ScalePanel> panel_;
 };
 

@@ -11,14 +11,23 @@
 #include <vector>
 
 #include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/draw_record.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::hardware::testing {
 
-// Mixed into a screen's fixture, which points `shown_` at its screen.
+// Mixed into a screen's fixture, which points `shown_` at its screen and
+// hands it the two runners.
 class PanelHands {
  protected:
+  // Runs what the screen started, and what that started, until nothing is held.
+  void RunTasks() {
+    while (tasks_.Held() + writes_.Held() > 0) {
+      tasks_.RunAll();
+      writes_.RunAll();
+    }
+  }
   void Frame() {
     ASSERT_NE(shown_, nullptr);
     auto drawn = host_->Frame([&](toolkit::Context& ctx) { shown_->Layout(ctx, host_->theme()); });
@@ -68,6 +77,8 @@ class PanelHands {
 
   std::unique_ptr<toolkit::testing::Headless> host_ = toolkit::testing::Headless::New({.sizeDp = {1000, 1200}});
   shell::Panel* shown_ = nullptr;
+  shell::testing::HeldTasks tasks_;   // the screen's background work
+  shell::testing::HeldTasks writes_;  // its configuration writes
 
  private:
   static toolkit::Point Middle(const toolkit::Rect& rect) { return {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2}; }
