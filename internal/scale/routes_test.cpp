@@ -4,9 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "internal/httpx/client.h"
-#include "internal/localapi/server.h"
-#include "internal/scale/testing/scale_fixture.h"
+#include "internal/scale/testing/api_fixture.h"
 #include "internal/wsx/conn.h"
 
 namespace qb::scale::testing {
@@ -26,38 +24,8 @@ std::string Untimed(std::string body) {
   return body;
 }
 
-class ScaleRoutesTest : public ScaleTest {
+class ScaleRoutesTest : public ScaleAPITest {
  protected:
-  void TearDown() override {
-    if (api_) (void)api_->Stop(Context::Background());
-  }
-
-  // The local API with the module attached, as the window builds it.
-  void Serve(clock::Duration limit = 60s) {
-    MakeModule();
-    api_ = localapi::NewServer(
-        {.Logger = log_.Logger(),
-         .Cfg = {.Port = 0, .WriteTimeout = limit, .AllowedOrigins = {"http://localhost:*", "https://example.test"}},
-         .Version = "1.2.3"},
-        clock_);
-    api_->AttachScale(module_);
-    ASSERT_TRUE(api_->Start(Context::Background()));
-    ASSERT_FALSE(api_->Addr().empty());
-  }
-
-  httpx::Response Call(std::string method, std::string_view path, std::string body = "", httpx::Headers headers = {}) {
-    const std::string url = "http://" + api_->Addr() + "/api/v1/scale" + std::string(path);
-    auto response = http_->Do(Context::Background(), {.method = std::move(method),
-                                                      .url = url,
-                                                      .headers = std::move(headers),
-                                                      .body = std::move(body),
-                                                      .timeout = 10s});
-    EXPECT_TRUE(response) << response.error().Message();
-    return response.value_or(httpx::Response{});
-  }
-  httpx::Response Post(std::string_view path, std::string body) {
-    return Call("POST", path, std::move(body), {{"Content-Type", "application/json"}});
-  }
   // "<status> <body without its newline>", readings untimed.
   std::string Answer(std::string method, std::string_view path) {
     httpx::Response response = Call(std::move(method), path);
@@ -78,9 +46,6 @@ class ScaleRoutesTest : public ScaleTest {
     headers.insert(headers.end(), extra.begin(), extra.end());
     return Call("GET", "/stream", "", std::move(headers));
   }
-
-  std::shared_ptr<httpx::Client> http_ = httpx::NewClient();
-  std::unique_ptr<localapi::Server> api_;
 };
 
 TEST_F(ScaleRoutesTest, EachRouteAnswersForEachKindOfDriver) {

@@ -15,6 +15,7 @@
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/banner_scenes.h"
 #include "tests/screens/duties_stage.h"
+#include "tests/screens/hardware_scenes.h"
 #include "tests/screens/incoming_scenes.h"
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
@@ -215,6 +216,19 @@ int main(int argc, char** argv) {
       return (*stage)->Shoot(dark);
     };
     if (!save(scene.name, shoot)) return 1;
+  }
+  for (const screens::HardwareScene& scene : screens::HardwareScenes()) {
+    auto stage = screens::HardwareStage::New(scene, density);
+    if (!stage) {
+      std::cerr << scene.name << ": " << stage.error().Message() << "\n";
+      return 1;
+    }
+    auto shots = (*stage)->Shoot();
+    if (!shots) {
+      std::cerr << scene.name << ": " << shots.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
   }
   tray::BadgeIcons badges(tray::trayIconPNG());
   for (const auto& [count, name] : {std::pair{1, "tray-badge-1.png"}, std::pair{10, "tray-badge-9plus.png"}}) {

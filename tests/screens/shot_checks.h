@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
@@ -37,6 +38,18 @@ inline int CountColour(const print::Image& shot, toolkit::Rect area, toolkit::Co
     for (int x = area.x0; x < area.x1; ++x) {
       const print::Colour got = shot.At(x, y);
       n += got.r == c.r && got.g == c.g && got.b == c.b;
+    }
+  }
+  return n;
+}
+
+// Pixels of the whole shot within 3 of `c` in each channel.
+inline int CountNear(const print::Image& shot, toolkit::Color c) {
+  int n = 0;
+  for (int y = 0; y < shot.Height(); ++y) {
+    for (int x = 0; x < shot.Width(); ++x) {
+      const print::Colour got = shot.At(x, y);
+      n += std::abs(got.r - c.r) <= 3 && std::abs(got.g - c.g) <= 3 && std::abs(got.b - c.b) <= 3;
     }
   }
   return n;

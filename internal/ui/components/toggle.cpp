@@ -36,16 +36,19 @@ Dimensions Toggle::Layout(Context& ctx, const Theme& theme) {
 
 // The knob is drawn at its end position at once: no tween.
 Dimensions Toggle::layoutSwitch(Context& ctx, const Theme& theme) {
-  return PointerClickable(ctx, click, [&](Context& c) {
-    const int w = c.Dp(44), h = c.Dp(24), p = c.Dp(2), k = c.Dp(20);
-    toolkit::FillRounded(c, Rect::FromSize({}, {w, h}), static_cast<float>(h / 2),
-                         Value ? BrandPrimary : toggleOffColor(theme));
-    const int x = Value ? w - p - k : p;
-    const float round = static_cast<float>(k / 2);
-    toolkit::FillRounded(c, {x, p + 1, x + k, p + k + 1}, round, Rgba(0x000000, 26));
-    toolkit::FillRounded(c, {x, p, x + k, p + k}, round, OnAccent);
-    return Dimensions{{w, h}};
-  });
+  return PointerClickable(
+      ctx, click,
+      [&](Context& c) {
+        const int w = c.Dp(44), h = c.Dp(24), p = c.Dp(2), k = c.Dp(20);
+        toolkit::FillRounded(c, Rect::FromSize({}, {w, h}), static_cast<float>(h / 2),
+                             Value ? BrandPrimary : toggleOffColor(theme));
+        const int x = Value ? w - p - k : p;
+        const float round = static_cast<float>(k / 2);
+        toolkit::FillRounded(c, {x, p + 1, x + k, p + k + 1}, round, Rgba(0x000000, 26));
+        toolkit::FillRounded(c, {x, p, x + k, p + k}, round, OnAccent);
+        return Dimensions{{w, h}};
+      },
+      Description);
 }
 
 }  // namespace qb::components

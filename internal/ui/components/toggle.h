@@ -13,7 +13,8 @@ namespace qb::components {
 class Toggle {
  public:
   bool Value = false;
-  std::string Label;  // empty: no caption
+  std::string Label;        // empty: no caption
+  std::string Description;  // told to assistive technology; may be empty
 
   // Flips Value on a click of the frame (clearing, then setting, the change
   // flag) and draws caption and switch.

@@ -45,6 +45,14 @@ TEST(ToggleTest, OnlyTheSwitchFlipsItAndTheChangeLastsOneLayout) {
   EXPECT_FALSE(t.Changed());
 }
 
+TEST(ToggleTest, TheSwitchTellsItsDescription) {
+  KitFrame f(1);
+  Toggle t;
+  t.Description = "scale enabled";
+  f.Frame([&](Context& c) { return t.Layout(c, f.theme()); });
+  EXPECT_EQ(f.Driver().Record().areas.at(0).description, "scale enabled");
+}
+
 TEST(ToggleTest, TrackAndKnobColoursAndPositions) {
   struct Case {
     bool dark;

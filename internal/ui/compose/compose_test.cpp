@@ -43,6 +43,7 @@
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/hardware/card_reader_panel.h"
+#include "internal/ui/panels/hardware/scale_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/label_panel.h"
@@ -729,13 +730,13 @@ TEST_F(ComposeTest, TheSettingsScreenTakesThePlaceholdersPlaceOverAWritableConfi
   EXPECT_EQ(closed_, 1);
 }
 
-// The card reader screen needs the cloud link and a configuration it can
-// write; otherwise its placeholder keeps the place.
-TEST_F(ComposeTest, TheCardReaderScreenComesWithTheCloudLinkOverAWritableConfiguration) {
+// The hardware screens need the cloud link and a configuration they can
+// write; otherwise their placeholders keep the places.
+TEST_F(ComposeTest, TheHardwareScreensComeWithTheCloudLinkOverAWritableConfiguration) {
   struct Case {
     const char* name;
     Modules with;
-    bool screen;
+    bool screens;
   };
   const std::vector<Case> cases = {
       {"no cloud link", {}, false},
@@ -744,13 +745,17 @@ TEST_F(ComposeTest, TheCardReaderScreenComesWithTheCloudLinkOverAWritableConfigu
   };
   for (const Case& c : cases) {
     shell::AppWindow& window = Make(c.with);
-    std::shared_ptr<shell::Panel> reader;
+    std::shared_ptr<shell::Panel> reader, scale;
     for (const auto& panel : window.Panels()) {
       if (panel->ID() == "stripe-terminal") reader = panel;
+      if (panel->ID() == "scale") scale = panel;
     }
     ASSERT_NE(reader, nullptr) << c.name;
+    ASSERT_NE(scale, nullptr) << c.name;
     EXPECT_EQ(reader->Title(), "Hardware → Card Reader") << c.name;
-    EXPECT_EQ(dynamic_cast<hardware::CardReaderPanel*>(reader.get()) != nullptr, c.screen) << c.name;
+    EXPECT_EQ(scale->Title(), "Hardware → Scale") << c.name;
+    EXPECT_EQ(dynamic_cast<hardware::CardReaderPanel*>(reader.get()) != nullptr, c.screens) << c.name;
+    EXPECT_EQ(dynamic_cast<hardware::ScalePanel*>(scale.get()) != nullptr, c.screens) << c.name;
     bus_->Stop();
     window_.reset();
     StartBus();

@@ -37,6 +37,7 @@
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/hardware/card_reader_panel.h"
+#include "internal/ui/panels/hardware/scale_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
@@ -291,6 +292,14 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                   .startTime = config.StartTime});
     app.RegisterPanel(composed->settings_.panel);
     app.RegisterPanel(composed->settings_.checkoutSettings);
+  }
+  if (composed->scale_ && composed->settings_.writes) {
+    // Saving rewrites the configuration in turn with the settings screen's writes.
+    app.RegisterPanel(std::make_shared<hardware::ScalePanel>(hardware::ScaleParts{.module = composed->scale_,
+                                                                                  .window = &app.Host(),
+                                                                                  .tasks = &app.Tasks(),
+                                                                                  .writes = composed->settings_.writes.get(),
+                                                                                  .logger = logger}));
   }
   if (composed->cardReader_ && config.ConnectModule && composed->settings_.writes) {
     // Unpairing rewrites the configuration in turn with the settings screen's writes.

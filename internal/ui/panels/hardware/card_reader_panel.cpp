@@ -5,12 +5,12 @@
 
 #include "internal/base/text.h"
 #include "internal/card_reader/service.h"
-#include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/cards.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/icons.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/panels/hardware/hardware_layout.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 
@@ -31,7 +31,9 @@ Dimensions AtMost(Context& ctx, float dp, const toolkit::Widget& content) {
   return content(narrow);
 }
 
-Dimensions Above(Context& ctx, float dp, toolkit::Widget content) { return toolkit::Inset{.bottom = dp}.Layout(ctx, content); }
+Dimensions Above(Context& ctx, float dp, toolkit::Widget content) {
+  return toolkit::Inset{.bottom = dp}.Layout(ctx, content);
+}
 
 std::string OrDash(std::string_view text) {
   const std::string_view trimmed = TrimSpace(text);
@@ -46,7 +48,8 @@ CardReaderPanel::CardReaderPanel(CardReaderParts parts)
       window_(*parts.window),
       tasks_(*parts.tasks),
       writes_(*parts.writes),
-      logger_(std::move(parts.logger)) {
+      logger_(std::move(parts.logger)),
+      work_(window_, logger_) {
   page_.SetAxis(toolkit::Axis::kVertical);
 }
 
@@ -64,12 +67,7 @@ void CardReaderPanel::setUpFields() {
 
 Dimensions CardReaderPanel::Layout(Context& ctx, const toolkit::Theme& theme) {
   if (!fieldsSetUp_) setUpFields();
-  if (!service_) {
-    return toolkit::Inset::Uniform(12).Layout(ctx, [&](Context& c) {
-      return toolkit::LayoutLabel(c, theme, {.sizeSp = theme.textSize, .color = theme.palette.fg},
-                                  "Card reader module not initialised.");
-    });
-  }
+  if (!service_) return layoutMissingService(ctx, theme, "Card reader module not initialised.");
   applyStaged();
   handleClicks(ctx);
   const card_reader::Config pairing = service_->Cached();
@@ -80,13 +78,8 @@ Dimensions CardReaderPanel::Layout(Context& ctx, const toolkit::Theme& theme) {
 }
 
 void CardReaderPanel::applyStaged() {
-  std::optional<Staged> staged;
-  {
-    std::lock_guard lock(inbox_->mu);
-    staged.swap(inbox_->staged);
-  }
+  std::optional<Staged> staged = work_.Take();
   if (!staged) return;
-  if (staged->done) busy_ = false;
   if (staged->pair) {
     codeField_.Error = staged->pair->CodeError;
     if (staged->pair->Status) setStatus(*staged->pair->Status);
@@ -106,13 +99,13 @@ void CardReaderPanel::applyStaged() {
 void CardReaderPanel::handleClicks(const Context& ctx) {
   // Clicks made while an action runs are dropped.
   while (pairBtn_.Clicked(ctx)) {
-    if (!busy_) startPair();
+    if (!work_.Busy()) startPair();
   }
   while (fetchBtn_.Clicked(ctx)) {
-    if (!busy_) startFetchLocations();
+    if (!work_.Busy()) startFetchLocations();
   }
   while (unpairBtn_.Clicked(ctx)) {
-    if (!busy_) startUnpair();
+    if (!work_.Busy()) startUnpair();
   }
 }
 
@@ -121,22 +114,22 @@ void CardReaderPanel::startPair() {
   statusErr_ = false;
   codeField_.Error.clear();
   PairFields fields{.Code = codeField_.Text(), .Label = labelField_.Text(), .LocationID = locationField_.Text()};
-  start(tasks_, "cardReader.pair", [service = service_, resolver = resolver_, fields = std::move(fields)] {
-    return Staged{.done = true, .pair = PairReader(qb::Context::Background(), *service, resolver, fields)};
+  work_.Start(tasks_, "cardReader.pair", [service = service_, resolver = resolver_, fields = std::move(fields)] {
+    return Staged{.pair = PairReader(qb::Context::Background(), *service, resolver, fields)};
   });
 }
 
 void CardReaderPanel::startFetchLocations() {
   locationHint_.clear();
-  start(tasks_, "cardReader.fetchLocations",
-        [service = service_, resolver = resolver_, location = locationField_.Text()] {
-          return Staged{.done = true, .locations = FetchLocations(qb::Context::Background(), *service, resolver, location)};
-        });
+  work_.Start(tasks_, "cardReader.fetchLocations",
+              [service = service_, resolver = resolver_, location = locationField_.Text()] {
+                return Staged{.locations = FetchLocations(qb::Context::Background(), *service, resolver, location)};
+              });
 }
 
 void CardReaderPanel::startUnpair() {
-  start(writes_, "cardReader.unpair", [service = service_] {
-    Staged staged{.done = true};
+  work_.Start(writes_, "cardReader.unpair", [service = service_] {
+    Staged staged;
     if (auto unpaired = service->Unpair(); !unpaired) {
       staged.status = StatusLine{.Text = "Failed to unpair: " + unpaired.error().Message(), .Error = true};
     } else {
@@ -144,23 +137,6 @@ void CardReaderPanel::startUnpair() {
     }
     return staged;
   });
-}
-
-void CardReaderPanel::start(clock::TaskRunner& runner, const std::string& name, std::function<Staged()> work) {
-  busy_ = true;
-  window_.RequestRedraw();
-  auto task = [inbox = inbox_, window = &window_, work = std::move(work)] {
-    Staged staged = work();
-    {
-      std::lock_guard lock(inbox->mu);
-      inbox->staged = std::move(staged);
-    }
-    window->RequestRedraw();
-  };
-  if (auto started = telemetry::SafeGo(runner, logger_, name, std::move(task)); !started) {
-    busy_ = false;
-    logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
-  }
 }
 
 void CardReaderPanel::setStatus(const StatusLine& status) {
@@ -213,7 +189,7 @@ Dimensions CardReaderPanel::layoutForm(Context& ctx, const toolkit::Theme& theme
                    });
                  }),
                  Rigid([&](Context& c) {
-                   return components::PrimaryButton(c, theme, pairBtn_, busy_ ? "Pairing…" : "Pair reader");
+                   return components::PrimaryButton(c, theme, pairBtn_, work_.Busy() ? "Pairing…" : "Pair reader");
                  }),
                  Rigid([&](Context& c) { return layoutStatus(c, theme); })});
   };
@@ -236,19 +212,16 @@ Dimensions CardReaderPanel::layoutForm(Context& ctx, const toolkit::Theme& theme
 Dimensions CardReaderPanel::layoutPaired(Context& ctx, const toolkit::Theme& theme, const card_reader::Config& pairing) {
   const std::string reader = TrimSpace(pairing.ReaderLabel).empty() ? "Card reader" : OrDash(pairing.ReaderLabel);
   auto row = [&](Context& c, std::string_view label, const std::string& value) {
-    return toolkit::Inset{.top = 6, .bottom = 6}.Layout(c, [&](Context& r) {
-      return toolkit::Flex{}.Layout(
-          r, {toolkit::Flexed(35,
-                              [&](Context& l) {
-                                return toolkit::LayoutLabel(
-                                    l, theme, {.sizeSp = theme.textSize, .color = components::TextTer(theme)}, label);
-                              }),
-              toolkit::Flexed(65, [&](Context& v) {
-                return toolkit::LayoutLabel(
-                    v, theme, {.weight = toolkit::Weight::kMedium, .sizeSp = theme.textSize, .color = theme.palette.fg},
-                    value);
-              })});
-    });
+    return layoutSplitRow(
+        c, 0.35f,
+        [&](Context& l) {
+          return toolkit::LayoutLabel(l, theme, {.sizeSp = theme.textSize, .color = components::TextTer(theme)}, label);
+        },
+        [&](Context& v) {
+          return toolkit::LayoutLabel(
+              v, theme, {.weight = toolkit::Weight::kMedium, .sizeSp = theme.textSize, .color = theme.palette.fg},
+              value);
+        });
   };
   const std::string readerID = OrDash(pairing.ReaderID), location = OrDash(pairing.LocationID),
                     store = OrDash(pairing.StoreID);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "internal/logging/logger.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/panels/hardware/card_reader_actions.h"
+#include "internal/ui/panels/hardware/staged_work.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/list.h"
@@ -50,12 +50,11 @@ class CardReaderPanel final : public shell::Panel {
   const std::string& statusMsg() const { return statusMsg_; }
   bool statusErr() const { return statusErr_; }
   const std::string& locationHint() const { return locationHint_; }
-  bool busy() const { return busy_; }
+  bool busy() const { return work_.Busy(); }
 
  private:
   // What a task hands to the next frame.
   struct Staged {
-    bool done = false;  // the task ended: the screen is no longer busy
     std::optional<PairOutcome> pair;
     std::optional<LocationsOutcome> locations;
     std::optional<StatusLine> status;
@@ -67,8 +66,6 @@ class CardReaderPanel final : public shell::Panel {
   void startPair();
   void startFetchLocations();
   void startUnpair();
-  // Runs `work` on `runner`; its result is staged when it ends.
-  void start(clock::TaskRunner& runner, const std::string& name, std::function<Staged()> work);
   void setStatus(const StatusLine& status);
 
   toolkit::Dimensions layoutForm(toolkit::Context& ctx, const toolkit::Theme& theme);
@@ -86,18 +83,11 @@ class CardReaderPanel final : public shell::Panel {
   components::TextField codeField_, labelField_, locationField_;
   toolkit::Clickable pairBtn_, unpairBtn_, fetchBtn_;
   toolkit::List page_;
-  bool busy_ = false;
   std::string statusMsg_;
   bool statusErr_ = false;
   std::string locationHint_;
   bool fieldsSetUp_ = false;
-
-  // Shared with the tasks, which may outlive the screen.
-  struct Inbox {
-    std::mutex mu;
-    std::optional<Staged> staged;
-  };
-  std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+  StagedWork<Staged> work_;  // pairing, fetching locations and unpairing, one at a time
 };
 
 }  // namespace qb::hardware

@@ -6,8 +6,7 @@
 #include "internal/card_reader/testing/pairing_fixture.h"
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/shell/testing/support.h"
-#include "internal/ui/toolkit/testing/headless.h"
+#include "internal/ui/panels/hardware/testing/panel_hands.h"
 
 namespace qb::hardware {
 namespace {
@@ -17,13 +16,12 @@ using card_reader::testing::kReadersPath;
 using connect::testing::Json;
 using ::testing::HasSubstr;
 
-class CardReaderPanelTest : public card_reader::testing::PairingTest {
+class CardReaderPanelTest : public card_reader::testing::PairingTest, public testing::PanelHands {
  protected:
   void SetUp() override {
     PairingTest::SetUp();
     SignIn();
     Pair();
-    host_ = toolkit::testing::Headless::New({.sizeDp = {1000, 1200}});
   }
   void TearDown() override {
     panel_.reset();
@@ -38,43 +36,10 @@ class CardReaderPanelTest : public card_reader::testing::PairingTest {
         .tasks = &tasks_,
         .writes = &writes_,
         .logger = log_.Logger()});
-    Frame();
-  }
-  void Frame() {
-    auto drawn = host_->Frame([&](toolkit::Context& ctx) { panel_->Layout(ctx, host_->theme()); });
-    ASSERT_TRUE(drawn) << drawn.error().Message();
-  }
-  void RunTasks() {
-    while (tasks_.Held() + writes_.Held() > 0) {
-      tasks_.RunAll();
-      writes_.RunAll();
-    }
-  }
-  std::vector<toolkit::DrawnItem> Texts(std::string_view text) const {
-    std::vector<toolkit::DrawnItem> found;
-    for (const auto& item : host_->Record().items) {
-      if (item.kind == toolkit::DrawnItem::Kind::kText && item.text == text) found.push_back(item);
-    }
-    return found;
-  }
-  bool Shows(std::string_view text) const { return !Texts(text).empty(); }
-  // Clicks the text and draws the frame that takes the click.
-  void Click(std::string_view text) {
-    auto found = Texts(text);
-    ASSERT_FALSE(found.empty()) << "no text " << text;
-    const auto& rect = found.front().rect;
-    host_->Click({(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2});
-    Frame();
-  }
-  // Focuses the field through the hint it shows while empty and types.
-  void Type(std::string_view hint, std::string text) {
-    Click(hint);
-    host_->Text(std::move(text));
+    shown_ = panel_.get();
     Frame();
   }
 
-  std::unique_ptr<toolkit::testing::Headless> host_;
-  shell::testing::HeldTasks tasks_, writes_;
   std::unique_ptr<CardReaderPanel> panel_;
 };
 
