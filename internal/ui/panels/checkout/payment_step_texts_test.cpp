@@ -55,7 +55,9 @@ TEST(PaymentStepTextsTest, TenderedAmount) {
     SCOPED_TRACE(c.text);
     const std::optional<decimal::Decimal> amount = TenderedAmount(c.text);
     ASSERT_EQ(amount.has_value(), c.amount.has_value());
-    if (amount) EXPECT_EQ(*amount, D(*c.amount));
+    if (amount) {
+      EXPECT_EQ(*amount, D(*c.amount));
+    }
   }
 }
 

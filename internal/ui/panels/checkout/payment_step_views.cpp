@@ -52,44 +52,69 @@ toolkit::Dimensions OneLine(toolkit::Context& ctx, float widthDp, toolkit::Widge
 }  // namespace
 
 toolkit::Dimensions PaymentWizard::layoutPaymentStep(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  return scrollList_.Layout(ctx, theme, 1, [&](toolkit::Context& c, int) { return layoutPaymentPage(c, theme); });
-}
-
-toolkit::Dimensions PaymentWizard::layoutPaymentPage(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  // Every frame, whether or not the toggle's row is in view.
+  if (storeCreditToggle_.Value && !module_->IsOnline()) {
+    storeCreditToggle_.Value = false;
+    recomputeStoreCreditApplied();
+    invalidate();
+  }
   const std::string currency = module_->Cart()->Currency();
-  ctx.constraints.min.x = ctx.constraints.max.x;
-  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return StepHeading(c, theme, "Payment Details"); }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutOfflineBanner(c, theme); }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return Below(c, 12, [&](toolkit::Context& l) { return layoutCustomerLine(l, theme); });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutCustomerQR(c, theme); }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              if (channels_.empty()) return toolkit::Dimensions{};
-              return Below(c, 12, [&](toolkit::Context& r) { return layoutChannelRow(r, theme); });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return Below(c, 16, [&](toolkit::Context& r) { return layoutTotalsRow(r, theme, currency); });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return Below(c, 12, [&](toolkit::Context& r) { return layoutCouponRow(r, theme, currency); });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutStoreCreditToggle(c, theme, currency); }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return Below(c, 12, [&](toolkit::Context& d) { return components::Divider(d, theme); });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return Below(c, 12, [&](toolkit::Context& t) {
-                return LookupText(t, theme, 14, toolkit::Weight::kSemiBold, theme.palette.fg, "Payment Methods");
-              });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutMethodFields(c, theme); }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutPayErrors(c, theme); }),
-            toolkit::Rigid([&](toolkit::Context& c) {
-              return Above(c, 20, [&](toolkit::Context& d) { return components::Divider(d, theme); });
-            }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutPaymentButtons(c, theme); })});
+  const std::vector<checkout::PaymentMethod> visible = visibleMethods();
+  const bool rows = !creditCoversTotal() && !visible.empty();
+  if (rows) topUpTender(visible.size());
+  // The column's parts are the list's children, so that only those in view
+  // are laid out: the head, one per method row (or the line in their place),
+  // then the foot.
+  enum Head : int { kHeading, kBanner, kCustomer, kCheckInQR, kChannel, kTotals, kCoupon, kCredit, kDivider, kTitle, kHeadRows };
+  enum Foot : int { kErrors, kFootDivider, kButtons, kFootRows };
+  const int methodRows = rows ? static_cast<int>(visible.size()) : 1;
+  auto head = [&](toolkit::Context& c, int row) {
+    switch (row) {
+      case kHeading:
+        return StepHeading(c, theme, "Payment Details");
+      case kBanner:
+        return layoutOfflineBanner(c, theme);
+      case kCustomer:
+        return Below(c, 12, [&](toolkit::Context& l) { return layoutCustomerLine(l, theme); });
+      case kCheckInQR:
+        return layoutCustomerQR(c, theme);
+      case kChannel:
+        if (channels_.empty()) return toolkit::Dimensions{};
+        return Below(c, 12, [&](toolkit::Context& r) { return layoutChannelRow(r, theme); });
+      case kTotals:
+        return Below(c, 16, [&](toolkit::Context& r) { return layoutTotalsRow(r, theme, currency); });
+      case kCoupon:
+        return Below(c, 12, [&](toolkit::Context& r) { return layoutCouponRow(r, theme, currency); });
+      case kCredit:
+        return layoutStoreCreditToggle(c, theme, currency);
+      case kDivider:
+        return Below(c, 12, [&](toolkit::Context& d) { return components::Divider(d, theme); });
+      default:
+        return Below(c, 12, [&](toolkit::Context& t) {
+          return LookupText(t, theme, 14, toolkit::Weight::kSemiBold, theme.palette.fg, "Payment Methods");
+        });
+    }
+  };
+  auto foot = [&](toolkit::Context& c, int row) {
+    switch (row) {
+      case kErrors:
+        return layoutPayErrors(c, theme);
+      case kFootDivider:
+        return Above(c, 20, [&](toolkit::Context& d) { return components::Divider(d, theme); });
+      default:
+        return layoutPaymentButtons(c, theme);
+    }
+  };
+  return scrollList_.Layout(ctx, theme, kHeadRows + methodRows + kFootRows, [&](toolkit::Context& c, int i) {
+    c.constraints.min.x = c.constraints.max.x;
+    if (i < kHeadRows) return head(c, i);
+    if (i < kHeadRows + methodRows) {
+      if (!rows) return layoutMethodsAbsent(c, theme);
+      const auto at = static_cast<std::size_t>(i - kHeadRows);
+      return layoutMethodFields(c, theme, visible[at], at);
+    }
+    return foot(c, i - kHeadRows - methodRows);
+  });
 }
 
 toolkit::Dimensions PaymentWizard::layoutOfflineBanner(toolkit::Context& ctx, const toolkit::Theme& theme) {
@@ -227,12 +252,8 @@ toolkit::Dimensions PaymentWizard::layoutStoreCreditToggle(toolkit::Context& ctx
                                                            const std::string& currency) {
   const decimal::Decimal credit = customerStoreCredit();
   if (credit.IsZero()) return {};
+  // Offline the toggle was switched off before the column was laid out.
   if (!module_->IsOnline()) {
-    if (storeCreditToggle_.Value) {
-      storeCreditToggle_.Value = false;
-      recomputeStoreCreditApplied();
-      invalidate();
-    }
     return Below(ctx, 12, [&](toolkit::Context& t) {
       return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme),
                         "Store credit unavailable offline");
@@ -252,38 +273,33 @@ toolkit::Dimensions PaymentWizard::layoutStoreCreditToggle(toolkit::Context& ctx
   return drawn;
 }
 
-toolkit::Dimensions PaymentWizard::layoutMethodFields(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  if (creditCoversTotal()) {
-    return CentredAcross(ctx, [&](toolkit::Context& t) {
+toolkit::Dimensions PaymentWizard::layoutMethodsAbsent(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  return CentredAcross(ctx, [&](toolkit::Context& t) {
+    if (creditCoversTotal()) {
       return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextSec(theme),
                         "Store credit covers the full amount — no other payment needed.");
-    });
-  }
-  const std::vector<checkout::PaymentMethod> visible = visibleMethods();
-  if (visible.empty()) {
-    return CentredAcross(ctx, [&](toolkit::Context& t) {
-      return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme),
-                        "No payment methods available");
-    });
-  }
-  topUpTender(visible.size());
-  return components::LayoutColumn(ctx, visible.size(), [&](toolkit::Context& c, std::size_t i) {
-    return Below(c, 10, [&](toolkit::Context& r) {
-      r.constraints.min.x = r.constraints.max.x;
-      return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-          r, {toolkit::Rigid([&](toolkit::Context& n) {
-                return OneLine(n, kMethodNameDp, [&](toolkit::Context& t) {
-                  return LookupText(t, theme, 14, toolkit::Weight::kMedium, theme.palette.fg, visible[i].Name);
-                });
-              }),
-              toolkit::Flexed(1, [&](toolkit::Context& f) { return methodFields_[i]->Layout(f, theme); }),
-              toolkit::Rigid([&](toolkit::Context& b) {
-                return RightOf(b, 8, [&](toolkit::Context& s) {
-                  return components::SmallOutlineButton(s, theme, *useRemainingBtns_[i], "Use remaining",
-                                                        components::BrandPrimary);
-                });
-              })});
-    });
+    }
+    return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme),
+                      "No payment methods available");
+  });
+}
+
+toolkit::Dimensions PaymentWizard::layoutMethodFields(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                      const checkout::PaymentMethod& method, std::size_t row) {
+  return Below(ctx, 10, [&](toolkit::Context& r) {
+    return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+        r, {toolkit::Rigid([&](toolkit::Context& n) {
+              return OneLine(n, kMethodNameDp, [&](toolkit::Context& t) {
+                return LookupText(t, theme, 14, toolkit::Weight::kMedium, theme.palette.fg, method.Name);
+              });
+            }),
+            toolkit::Flexed(1, [&](toolkit::Context& f) { return methodFields_[row]->Layout(f, theme); }),
+            toolkit::Rigid([&](toolkit::Context& b) {
+              return RightOf(b, 8, [&](toolkit::Context& s) {
+                return components::SmallOutlineButton(s, theme, *useRemainingBtns_[row], "Use remaining",
+                                                      components::BrandPrimary);
+              });
+            })});
   });
 }
 

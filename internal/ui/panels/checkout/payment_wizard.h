@@ -181,7 +181,6 @@ class PaymentWizard final : public PaymentFlow {
 
   // Its drawing (payment_step_views.cpp).
   toolkit::Dimensions layoutPaymentStep(toolkit::Context& ctx, const toolkit::Theme& theme);
-  toolkit::Dimensions layoutPaymentPage(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutOfflineBanner(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutCustomerLine(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutChannelRow(toolkit::Context& ctx, const toolkit::Theme& theme);
@@ -189,7 +188,11 @@ class PaymentWizard final : public PaymentFlow {
   toolkit::Dimensions layoutCouponRow(toolkit::Context& ctx, const toolkit::Theme& theme, const std::string& currency);
   toolkit::Dimensions layoutStoreCreditToggle(toolkit::Context& ctx, const toolkit::Theme& theme,
                                               const std::string& currency);
-  toolkit::Dimensions layoutMethodFields(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The row of visible method `row`: its name, amount field and "Use remaining".
+  toolkit::Dimensions layoutMethodFields(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                         const checkout::PaymentMethod& method, std::size_t row);
+  // The line in place of the method rows: store credit pays all, or no method.
+  toolkit::Dimensions layoutMethodsAbsent(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPayErrors(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPaymentButtons(toolkit::Context& ctx, const toolkit::Theme& theme);
 
