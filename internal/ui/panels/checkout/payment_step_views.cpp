@@ -1,6 +1,7 @@
 // The payment step's drawing: one scrolling column of the customer, the
 // channel, the totals, the coupon, store credit and a row per method, over
 // Back and Place Order.
+#include <algorithm>
 #include <limits>
 #include <string>
 

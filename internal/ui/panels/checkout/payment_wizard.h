@@ -12,6 +12,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/decimal/decimal.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/orders/payment_state.h"
 #include "internal/modules/checkout/reference/customer_service.h"
