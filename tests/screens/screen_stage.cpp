@@ -446,7 +446,8 @@ void stageVoid(checkout_panel::CheckoutPanel& panel, checkout::Module& module, c
 
 }  // namespace
 
-std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::unique_ptr<clock::TaskRunner> tasks) {
+std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::unique_ptr<clock::TaskRunner> tasks,
+                                                                        std::shared_ptr<connect::Module> link) {
   shell::AppWindowParts parts = Parts();
   tasks_ = std::move(tasks);
   parts.tasks = tasks_.get();
@@ -455,7 +456,7 @@ std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::u
     if (screen.ID != "checkout") app_->RegisterPanel(std::make_shared<shell::PlaceholderPanel>(screen));
   }
   // Parked tabs take their times from the stage's clock.
-  checkout_ = checkout::NewModule(nullptr, nullptr,
+  checkout_ = checkout::NewModule(nullptr, std::move(link),
                                   {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &clock_)});
   return checkout_panel::NewCheckoutPanel(checkout_, {.window = window_.get(), .tasks = tasks_.get(), .clock = &clock_},
                                           logging::Discard(), nullptr);

@@ -133,14 +133,22 @@ struct RegisterScene {
 };
 
 std::span<const RegisterScene> RegisterScenes();
-// The register's payment wizard on its customer step, in one of its views.
+// The register's payment wizard on one of its steps, in one of its views.
 struct WizardScene {
-  enum class View : std::uint8_t { kEmpty, kSearching, kResults, kNoResult, kSelected, kCreateError };
+  enum class View : std::uint8_t {
+    kEmpty, kSearching, kResults, kNoResult, kSelected, kCreateError,  // the customer step
+    kPayOneMethod, kPayMethods, kPayPartial, kPayFull, kCouponApplied, kCouponError, kCouponChecking,
+    kCreditPartial, kCreditFull, kNoMethods, kOffline, kOfflineQueued, kChannelPicker,  // the payment step
+  };
   std::string_view name;
   View view;
+  bool offline = false;
 };
 
+// The customer step's scenes.
 std::span<const WizardScene> WizardScenes();
+// The payment step's scenes, on a sale of 3,500.
+std::span<const WizardScene> WizardPaymentScenes();
 // The totals with a discount or a coupon, the parked tabs (normal, an hour
 // old, a cancellation pending), the armed clear with its flash, and the
 // order summary with a customer beside a running payment.
@@ -247,8 +255,10 @@ class ScreenStage {
   shell::AppWindowParts Parts();
   // The app window over `tasks` with placeholders for every screen but the
   // register, and the register over a checkout module of its own, not yet
-  // registered so that the scene can stage it first.
-  std::shared_ptr<checkout_panel::CheckoutPanel> buildRegister(std::unique_ptr<clock::TaskRunner> tasks);
+  // registered so that the scene can stage it first; its engine asks `link`
+  // whether the till is online (always, without one).
+  std::shared_ptr<checkout_panel::CheckoutPanel> buildRegister(std::unique_ptr<clock::TaskRunner> tasks,
+                                                               std::shared_ptr<connect::Module> link = nullptr);
   [[nodiscard]] Status addFigures();
   [[nodiscard]] Status driveSignIn(const SignInScene& scene);
 

@@ -83,14 +83,16 @@ int main(int argc, char** argv) {
       if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
     }
   }
-  for (const screens::WizardScene& scene : screens::WizardScenes()) {
-    auto stage = screens::ScreenStage::NewWizard(scene, density);
-    if (!stage) {
-      std::cerr << stage.error().Message() << "\n";
-      return 1;
+  for (auto scenes : {screens::WizardScenes(), screens::WizardPaymentScenes()}) {
+    for (const screens::WizardScene& scene : scenes) {
+      auto stage = screens::ScreenStage::NewWizard(scene, density);
+      if (!stage) {
+        std::cerr << stage.error().Message() << "\n";
+        return 1;
+      }
+      const screens::ScreenScene shown{scene.name, {1280, 900}, "checkout", "checkout"};
+      if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
     }
-    const screens::ScreenScene shown{scene.name, {1280, 900}, "checkout", "checkout"};
-    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
   }
   auto voidCardStage = screens::ScreenStage::NewVoidCards(density);
   if (!voidCardStage) {

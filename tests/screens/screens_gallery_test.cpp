@@ -479,6 +479,32 @@ TEST_P(ScreensGalleryTest, ThePaymentWizardShowsItsCustomerStep) {
   }
 }
 
+// The wizard's payment step in the cart pane: the remaining figure in the
+// success colour only once the tender is whole, the warning banner only
+// while offline.
+TEST_P(ScreensGalleryTest, ThePaymentWizardShowsItsPaymentStep) {
+  const bool dark = GetParam();
+  const float density = 2;
+  const toolkit::Metric m{density, density};
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  using View = WizardScene::View;
+  for (const WizardScene& scene : WizardPaymentScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = ScreenStage::NewWizard(scene, density);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot({scene.name, {1280, 900}, "checkout", "checkout"}, dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const int right = shot->Width() - m.Dp(16);
+    const toolkit::Rect pane{right - m.Dp(440), m.Dp(40), right - m.Dp(8), shot->Height() - m.Dp(40)};
+    EXPECT_GT(CountColour(*shot, pane, p.Surface), 1000) << "the wizard's card";
+    const bool whole = scene.view == View::kPayFull || scene.view == View::kCreditFull;
+    EXPECT_EQ(CountColour(*shot, pane, components::StatusSuccess) > 20, whole) << "remaining settled";
+    EXPECT_EQ(CountColour(*shot, pane, components::StatusDanger) > 20, !whole) << "remaining open";
+    const toolkit::Color warning = components::WarningColors((*stage)->Theme().Toolkit).Foreground;
+    EXPECT_EQ(CountColour(*shot, pane, warning) > 20, scene.offline) << "the offline banner";
+  }
+}
+
 // The void dialog over the register: the scrim over the screen, the approval
 // line once the preview is in, and the error line in the danger colour.
 TEST_P(ScreensGalleryTest, TheRegisterShowsItsVoidDialog) {

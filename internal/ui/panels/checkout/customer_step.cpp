@@ -7,6 +7,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
+#include "internal/ui/panels/checkout/wizard_parts.h"
 
 namespace qb::checkout_panel {
 
@@ -187,7 +188,7 @@ void PaymentWizard::pressCreate() {
   };
   spawn("doCreateCustomer", std::move(create), [shared = shared_](const std::string&) {
     shared->createLoading = false;
-    shared->createError = "Something went wrong. Please try again.";
+    shared->createError = kTaskFailedText;
   });
 }
 

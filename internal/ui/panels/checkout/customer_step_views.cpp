@@ -11,6 +11,7 @@
 #include "internal/ui/panels/checkout/lookup_request.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
+#include "internal/ui/panels/checkout/wizard_parts.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
@@ -19,27 +20,6 @@ namespace qb::checkout_panel {
 namespace {
 
 constexpr int kResultAreaMaxDp = 180;
-
-toolkit::Dimensions Heading(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text) {
-  return toolkit::Inset{.bottom = 16}.Layout(ctx, [&](toolkit::Context& c) {
-    return LookupText(c, theme, 20, toolkit::Weight::kSemiBold, theme.palette.fg, text, toolkit::FontStack::kHeading);
-  });
-}
-
-// A row with `start` at the left end and `end` at the right end.
-toolkit::Dimensions FooterRow(toolkit::Context& ctx, toolkit::Widget start, toolkit::Widget end) {
-  return toolkit::Inset{.top = 16}.Layout(ctx, [&](toolkit::Context& c) {
-    c.constraints.min.x = c.constraints.max.x;
-    return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
-        c, {toolkit::Rigid(start), toolkit::Rigid(end)});
-  });
-}
-
-toolkit::Dimensions Centred(toolkit::Context& ctx, toolkit::Widget content) {
-  ctx.constraints.min.x = ctx.constraints.max.x;
-  return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kMiddle}.Layout(
-      ctx, {toolkit::Rigid(content)});
-}
 
 // Store credit shows unless it is none or written as zero.
 bool ShowsCredit(const decimal::Decimal& credit) {
@@ -60,7 +40,7 @@ toolkit::Dimensions PaymentWizard::layoutCustomerPage(toolkit::Context& ctx, con
                                                       const CustomerStepSnapshot& snap) {
   ctx.constraints.min.x = ctx.constraints.max.x;
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return Heading(c, theme, "Find Customer"); }),
+      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return StepHeading(c, theme, "Find Customer"); }),
             toolkit::Rigid([&](toolkit::Context& c) {
               return toolkit::Inset{.bottom = 12}.Layout(c, [&](toolkit::Context& f) {
                 return customerField_.Layout(f, theme);
@@ -80,7 +60,7 @@ toolkit::Dimensions PaymentWizard::layoutResultArea(toolkit::Context& ctx, const
   ctx.constraints.min.y = std::min(ctx.constraints.min.y, ctx.constraints.max.y);
   if (snap.selected) return layoutSelectedCustomer(ctx, theme, *snap.selected);
   if (snap.loading) {
-    return Centred(ctx, [&](toolkit::Context& c) {
+    return CentredAcross(ctx, [&](toolkit::Context& c) {
       return LookupText(c, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme), "Searching...");
     });
   }
@@ -93,7 +73,7 @@ toolkit::Dimensions PaymentWizard::layoutResultArea(toolkit::Context& ctx, const
     });
   }
   if (!snap.searchDone || TrimmedSearch(customerField_).empty()) return {};
-  return Centred(ctx, [&](toolkit::Context& c) {
+  return CentredAcross(ctx, [&](toolkit::Context& c) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kMiddle}.Layout(
         c, {toolkit::Rigid([&](toolkit::Context& t) {
               return toolkit::Inset{.top = 16, .bottom = 12}.Layout(t, [&](toolkit::Context& l) {
@@ -172,7 +152,7 @@ toolkit::Dimensions PaymentWizard::layoutCreateCustomerForm(toolkit::Context& ct
   auto last = [&](toolkit::Context& c) { return field(c, createLastField_, 0); };
   ctx.constraints.min = ctx.constraints.max;
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return Heading(c, theme, "Create Customer"); }),
+      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return StepHeading(c, theme, "Create Customer"); }),
             toolkit::Rigid(phone), toolkit::Rigid(first), toolkit::Rigid(last),
             toolkit::Rigid([&](toolkit::Context& c) {
               if (state.error.empty()) return toolkit::Dimensions{};

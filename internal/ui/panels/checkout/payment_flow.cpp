@@ -41,15 +41,18 @@ std::vector<std::unique_ptr<T>> Fresh(std::size_t count) {
   return made;
 }
 
+
 }  // namespace
 
-PaymentWizard::PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger)
+PaymentWizard::PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger,
+                             PaymentWizardOptions options)
     : module_(std::move(module)),
       window_(*host.window),
       tasks_(*host.tasks),
       clock_(*host.clock),
       logger_(std::move(logger)),
-      shared_(std::make_shared<WizardShared>(*host.clock)) {
+      shared_(std::make_shared<WizardShared>(*host.clock)),
+      couponLimit_(options.couponLimit) {
   customerPageList_.SetAxis(toolkit::Axis::kVertical);
   scrollList_.SetAxis(toolkit::Axis::kVertical);
   auto singleLine = [](components::TextField& field, std::string label, std::string hint) {
@@ -61,6 +64,8 @@ PaymentWizard::PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterH
   singleLine(createPhoneField_, "Phone Number", "+234...");
   singleLine(createFirstField_, "First Name", "First name");
   singleLine(createLastField_, "Last Name", "Last name");
+  singleLine(couponField_, "", "Enter coupon code");
+  couponField_.OnSubmit = [this] { withoutCustomerQR([this] { handleCouponApply(); }); };
 }
 
 PaymentWizard::~PaymentWizard() { searchTimer_.StopAndWait(); }
@@ -100,10 +105,13 @@ std::string PaymentWizard::currentStoreID() const {
 
 void PaymentWizard::applyStaged() {
   std::optional<PrefetchResult> staged;
+  std::optional<Status> coupon;
   {
     std::lock_guard lock(shared_->mu);
     staged = std::exchange(shared_->prefetch, std::nullopt);
+    coupon = std::exchange(shared_->couponOutcome, std::nullopt);
   }
+  if (coupon) applyCouponOutcome(*coupon);
   // Lists fetched for a store that is no longer selected would offer its
   // methods and channels to this one.
   if (!staged || staged->storeID != currentStoreID()) return;
@@ -205,16 +213,9 @@ void PaymentWizard::advanceToPayment() {
   step_ = kPaymentStep;
   offlineQueued_ = module_->OfflineQueuedCount(qb::Context::Background());
   paymentState_ = checkout::NewPaymentState(module_->Cart()->Total(), methods_);
-  const std::vector<checkout::PaymentMethod> visible = visibleMethods();
   methodFields_.clear();
-  for (const checkout::PaymentMethod& method : visible) {
-    auto field = std::make_unique<components::TextField>();
-    field->Label = method.Name;
-    field->Hint = "0.00";
-    field->Editor.SetSingleLine(true);
-    methodFields_.push_back(std::move(field));
-  }
-  useRemainingBtns_ = Fresh<toolkit::Clickable>(visible.size());
+  useRemainingBtns_.clear();
+  topUpTender(visibleMethods().size());
   // The remaining amount starts at the whole total.
   paymentState_->Splits.clear();
   storeCreditToggle_.Value = false;
@@ -232,6 +233,7 @@ toolkit::Dimensions PaymentWizard::LayoutInline(toolkit::Context& ctx, const too
                        components::P(theme).Surface);
   toolkit::Inset{.top = 20, .right = 24, .bottom = 20, .left = 24}.Layout(ctx, [&](toolkit::Context& c) {
     if (step_ == kCustomerStep) return layoutCustomerStep(c, theme);
+    if (step_ == kPaymentStep) return layoutPaymentStep(c, theme);
     return toolkit::Dimensions{};
   });
   return {.size = size};

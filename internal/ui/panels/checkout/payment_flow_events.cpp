@@ -18,10 +18,12 @@ void PaymentWizard::handleEvents(toolkit::Context& ctx) {
     showCreateForm_ = false;
     advanceToPayment();
   }
-  handleCustomerEvents(ctx);
+  followCartTotal();
+  if (handleCustomerEvents(ctx)) return;
+  handlePaymentEvents(ctx);
 }
 
-void PaymentWizard::handleCustomerEvents(toolkit::Context& ctx) {
+bool PaymentWizard::handleCustomerEvents(toolkit::Context& ctx) {
   if (!customerField_.Editor.Events(ctx).empty()) {
     {
       std::lock_guard lock(shared_->mu);
@@ -40,15 +42,15 @@ void PaymentWizard::handleCustomerEvents(toolkit::Context& ctx) {
   for (std::size_t i = 0; i < std::min(results.size(), buttons.size()); ++i) {
     if (!buttons[i]->Clicked(ctx)) continue;
     withoutCustomerQR([&] { chooseCustomer(results[i]); });
-    return;
+    return true;
   }
   if (anonBtn_.Clicked(ctx)) {
     withoutCustomerQR([&] { chooseAnonymous(); });
-    return;
+    return true;
   }
   if (changeCustomerBtn_.Clicked(ctx)) {
     restartCustomerQR([&] { changeCustomer(); });
-    return;
+    return true;
   }
   if (customerBackBtn_.Clicked(ctx)) {
     if (showCreateForm_) {
@@ -61,7 +63,7 @@ void PaymentWizard::handleCustomerEvents(toolkit::Context& ctx) {
   }
   if (showCreateBtn_.Clicked(ctx)) {
     withoutCustomerQR([&] { openCreateForm(); });
-    return;
+    return true;
   }
   if (createSubmitBtn_.Clicked(ctx)) {
     bool creating = false;
@@ -71,6 +73,35 @@ void PaymentWizard::handleCustomerEvents(toolkit::Context& ctx) {
     }
     if (!creating) pressCreate();
   }
+  return false;
+}
+
+bool PaymentWizard::handlePaymentEvents(toolkit::Context& ctx) {
+  if (channelEditBtn_.Clicked(ctx)) showChannelPicker_ = !showChannelPicker_;
+  for (std::size_t i = 0; i < channelBtns_.size(); ++i) {
+    if (!channelBtns_[i]->Clicked(ctx)) continue;
+    withoutCustomerQR([&] { chooseChannel(i); });
+    return true;
+  }
+  if (payBackBtn_.Clicked(ctx)) {
+    step_ = kCustomerStep;
+    invalidate();
+  }
+  if (couponApplyBtn_.Clicked(ctx)) {
+    withoutCustomerQR([&] { handleCouponApply(); });
+    return true;
+  }
+  if (couponClearBtn_.Clicked(ctx)) {
+    withoutCustomerQR([&] { removeCoupon(); });
+    return true;
+  }
+  for (const std::unique_ptr<components::TextField>& field : methodFields_) {
+    if (!field->Editor.Events(ctx).empty()) syncPaymentAmounts();
+  }
+  for (std::size_t i = 0; i < useRemainingBtns_.size(); ++i) {
+    if (useRemainingBtns_[i]->Clicked(ctx) && paymentState_) useRemaining(i);
+  }
+  return false;
 }
 
 }  // namespace qb::checkout_panel

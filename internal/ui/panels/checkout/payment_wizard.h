@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/base/context.h"
+#include "internal/base/error.h"
+#include "internal/decimal/decimal.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/orders/payment_state.h"
 #include "internal/modules/checkout/reference/customer_service.h"
@@ -39,6 +43,13 @@ struct PrefetchResult {
   std::vector<checkout::FulfillmentChannel> channels;
 };
 
+// How long a coupon check may take.
+inline constexpr std::chrono::seconds kCouponLimit{15};
+
+struct PaymentWizardOptions {
+  Context::Clock::duration couponLimit = kCouponLimit;  // tests shorten it
+};
+
 // What the wizard's background tasks hand to its frames. Shared with the
 // tasks so that one finishing after the wizard is gone writes to something
 // alive; `mu` guards every field below it but the two atomics.
@@ -59,6 +70,8 @@ struct WizardShared {
   std::string createError;
   bool pendingAdvanceToPayment = false;
   std::optional<PrefetchResult> prefetch;
+  // The coupon check's end: the coupon is on the cart, or why not.
+  std::optional<Status> couponOutcome;
 };
 
 // The payment wizard in the register's cart pane: the customer step, then
@@ -66,7 +79,8 @@ struct WizardShared {
 // background work handed back through WizardShared.
 class PaymentWizard final : public PaymentFlow {
  public:
-  PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger);
+  PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger,
+                PaymentWizardOptions options = {});
   // Stops the search pause, waiting for it when it is firing.
   ~PaymentWizard() override;
   PaymentWizard(const PaymentWizard&) = delete;
@@ -95,7 +109,7 @@ class PaymentWizard final : public PaymentFlow {
   void spawn(std::string name, std::function<void()> work, CrashAction onCrash = {});
   std::string currentStoreID() const;
   // Takes up what the tasks staged: the prefetch's lists, for the store
-  // still selected.
+  // still selected, and the coupon check's end.
   void applyStaged();
   void prefetchData(bool fetchCapability);
   void advanceToPayment();
@@ -105,10 +119,14 @@ class PaymentWizard final : public PaymentFlow {
   void withoutCustomerQR(const Action& action) { action(); }
   void restartCustomerQR(const Action& action) { action(); }
   void resolveCustomerQR(const Action& action) { action(); }
+  // The check-in QR's block on the payment step; none without a scan session.
+  toolkit::Dimensions layoutCustomerQR(toolkit::Context&, const toolkit::Theme&) { return {}; }
 
   // The switchboard: every control of every step, once a frame.
   void handleEvents(toolkit::Context& ctx);
-  void handleCustomerEvents(toolkit::Context& ctx);
+  // Each returns whether the frame's input ends there.
+  bool handleCustomerEvents(toolkit::Context& ctx);
+  bool handlePaymentEvents(toolkit::Context& ctx);
 
   // The customer step (customer_step.cpp).
   struct CustomerStepSnapshot {
@@ -146,12 +164,46 @@ class PaymentWizard final : public PaymentFlow {
                                         const std::string& currency);
   toolkit::Dimensions layoutCreateCustomerForm(toolkit::Context& ctx, const toolkit::Theme& theme);
 
+  // The payment step's operations (payment_step.cpp).
+  // Empty amount fields and fresh "Use remaining" buttons until there are `count` of each.
+  void topUpTender(std::size_t count);
+  void syncPaymentAmounts();
+  void recomputeStoreCreditApplied();
+  decimal::Decimal customerStoreCredit();
+  // With store credit paying the whole total, no field pays anything.
+  bool creditCoversTotal() const;
+  void clearTenderIfCreditCovers();
+  void followCartTotal();
+  void handleCouponApply();
+  void applyCouponOutcome(const Status& outcome);
+  void removeCoupon();
+  void chooseChannel(std::size_t index);
+  void useRemaining(std::size_t index);
+
+  // Its drawing (payment_step_views.cpp).
+  toolkit::Dimensions layoutPaymentStep(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutOfflineBanner(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutCustomerLine(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutChannelRow(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutTotalsRow(toolkit::Context& ctx, const toolkit::Theme& theme, const std::string& currency);
+  toolkit::Dimensions layoutCouponRow(toolkit::Context& ctx, const toolkit::Theme& theme, const std::string& currency);
+  toolkit::Dimensions layoutStoreCreditToggle(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                              const std::string& currency);
+  // The row of visible method `row`: its name, amount field and "Use remaining".
+  toolkit::Dimensions layoutMethodFields(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                         const checkout::PaymentMethod& method, std::size_t row);
+  // The line in place of the method rows: store credit pays all, or no method.
+  toolkit::Dimensions layoutMethodsAbsent(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutPayErrors(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutPaymentButtons(toolkit::Context& ctx, const toolkit::Theme& theme);
+
   const std::shared_ptr<checkout::Module> module_;
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
   clock::Clock& clock_;
   logging::Logger logger_;
   const std::shared_ptr<WizardShared> shared_;
+  const Context::Clock::duration couponLimit_;
 
   bool active_ = false;
   bool skipCustomerQR_ = false;
@@ -173,9 +225,18 @@ class PaymentWizard final : public PaymentFlow {
   std::string listsStoreID_;  // the store methods_ and channels_ belong to
   std::int64_t selectedChannel_ = 0;
   std::vector<std::unique_ptr<toolkit::Clickable>> channelBtns_;
+  bool showChannelPicker_ = false;
+  toolkit::Clickable channelEditBtn_;
   std::vector<std::unique_ptr<components::TextField>> methodFields_;
   std::vector<std::unique_ptr<toolkit::Clickable>> useRemainingBtns_;
   components::Toggle storeCreditToggle_;
+  toolkit::Clickable payBackBtn_, placeOrderBtn_;
+  bool payLoading_ = false;
+  std::vector<std::string> payErrors_;
+  components::TextField couponField_;
+  toolkit::Clickable couponApplyBtn_, couponClearBtn_;
+  bool couponBusy_ = false;
+  std::string couponErr_;
   std::int64_t offlineQueued_ = 0;
 
   // The confirmation step's station-ticket line.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct PaymentWizardProbe {
     return names;
   }
   static std::int64_t& SelectedChannel(PaymentWizard& w) { return w.selectedChannel_; }
+  static std::vector<checkout::PaymentMethod>& Methods(PaymentWizard& w) { return w.methods_; }
   static std::size_t AmountFields(const PaymentWizard& w) { return w.methodFields_.size(); }
   static const std::optional<checkout::PaymentState>& Payment(const PaymentWizard& w) { return w.paymentState_; }
   static std::optional<checkout::CustomerResult> Selected(PaymentWizard& w) { return w.snapshotSelectedCustomer(); }
@@ -66,6 +69,50 @@ struct PaymentWizardProbe {
     w.createPhoneField_.Editor.SetText(phone);
     std::lock_guard lock(w.shared_->mu);
     w.shared_->createError = std::move(error);
+  }
+  static components::TextField& AmountField(PaymentWizard& w, std::size_t i) { return *w.methodFields_.at(i); }
+  static components::TextField& CouponField(PaymentWizard& w) { return w.couponField_; }
+  static const std::string& CouponError(const PaymentWizard& w) { return w.couponErr_; }
+  static bool CouponBusy(const PaymentWizard& w) { return w.couponBusy_; }
+  static bool StoreCreditOn(const PaymentWizard& w) { return w.storeCreditToggle_.Value; }
+  static bool ChannelPickerOpen(const PaymentWizard& w) { return w.showChannelPicker_; }
+  static std::int64_t OfflineQueued(const PaymentWizard& w) { return w.offlineQueued_; }
+  // The payment step entered over these lists and this customer, then
+  // filled in as the cashier would have.
+  struct PaymentView {
+    std::vector<checkout::PaymentMethod> methods;
+    std::vector<checkout::FulfillmentChannel> channels;
+    std::optional<checkout::CustomerResult> customer;
+    std::vector<std::string> amounts;  // by visible method
+    bool storeCredit = false;
+    std::string couponCode;
+    std::string couponError;
+    bool couponBusy = false;
+    std::int64_t offlineQueued = 0;
+    bool pickerOpen = false;
+  };
+  static void StagePayment(PaymentWizard& w, PaymentView view) {
+    w.methods_ = std::move(view.methods);
+    w.channels_ = std::move(view.channels);
+    w.channelBtns_.clear();
+    for (std::size_t i = 0; i < w.channels_.size(); ++i) w.channelBtns_.push_back(std::make_unique<toolkit::Clickable>());
+    {
+      std::lock_guard lock(w.shared_->mu);
+      w.shared_->selectedCustomer = std::move(view.customer);
+    }
+    w.advanceToPayment();
+    for (std::size_t i = 0; i < std::min(view.amounts.size(), w.methodFields_.size()); ++i) {
+      w.methodFields_[i]->Editor.SetText(view.amounts[i]);
+    }
+    w.syncPaymentAmounts();
+    w.storeCreditToggle_.Value = view.storeCredit;
+    w.recomputeStoreCreditApplied();
+    w.clearTenderIfCreditCovers();
+    w.couponField_.Editor.SetText(view.couponCode);
+    w.couponErr_ = std::move(view.couponError);
+    w.couponBusy_ = view.couponBusy;
+    w.offlineQueued_ = view.offlineQueued;
+    w.showChannelPicker_ = view.pickerOpen;
   }
   // A task under the wizard's guard.
   static void Spawn(PaymentWizard& w, std::function<void()> work, std::function<void(const std::string&)> onCrash) {

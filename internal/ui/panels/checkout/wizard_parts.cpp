@@ -1,0 +1,28 @@
+#include "internal/ui/panels/checkout/wizard_parts.h"
+
+#include "internal/ui/panels/checkout/lookup_widgets.h"
+#include "internal/ui/toolkit/layout.h"
+
+namespace qb::checkout_panel {
+
+toolkit::Dimensions StepHeading(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text) {
+  return toolkit::Inset{.bottom = 16}.Layout(ctx, [&](toolkit::Context& c) {
+    return LookupText(c, theme, 20, toolkit::Weight::kSemiBold, theme.palette.fg, text, toolkit::FontStack::kHeading);
+  });
+}
+
+toolkit::Dimensions FooterRow(toolkit::Context& ctx, toolkit::Widget start, toolkit::Widget end) {
+  return toolkit::Inset{.top = 16}.Layout(ctx, [&](toolkit::Context& c) {
+    c.constraints.min.x = c.constraints.max.x;
+    return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
+        c, {toolkit::Rigid(start), toolkit::Rigid(end)});
+  });
+}
+
+toolkit::Dimensions CentredAcross(toolkit::Context& ctx, toolkit::Widget content) {
+  ctx.constraints.min.x = ctx.constraints.max.x;
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kMiddle}.Layout(
+      ctx, {toolkit::Rigid(content)});
+}
+
+}  // namespace qb::checkout_panel

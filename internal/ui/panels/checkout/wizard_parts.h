@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+#include "internal/ui/toolkit/context.h"
+#include "internal/ui/toolkit/theme.h"
+
+// What the payment wizard's steps draw alike.
+namespace qb::checkout_panel {
+
+// What a wizard task that crashed leaves for the cashier.
+inline constexpr std::string_view kTaskFailedText = "Something went wrong. Please try again.";
+
+// A step's title, 16 dp above what follows.
+toolkit::Dimensions StepHeading(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text);
+
+// A row 16 dp below what precedes it, `start` at its left end and `end` at
+// its right end.
+toolkit::Dimensions FooterRow(toolkit::Context& ctx, toolkit::Widget start, toolkit::Widget end);
+
+// `content` centred across the whole width offered.
+toolkit::Dimensions CentredAcross(toolkit::Context& ctx, toolkit::Widget content);
+
+}  // namespace qb::checkout_panel
