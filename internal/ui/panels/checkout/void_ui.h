@@ -46,6 +46,7 @@ struct VoidLimits {
   clock::Duration request = std::chrono::seconds(30);   // a void or tab cancel request
   clock::Duration confirm = std::chrono::seconds(30);   // a refund hand-back confirmation
   clock::Duration snapshot = std::chrono::seconds(30);  // loading the sale to void
+  clock::Duration decision = std::chrono::seconds(30);  // an approval, rejection or withdrawal of a cancel
 };
 
 // Where the void pieces run; everything outlives them. The window may be
@@ -161,6 +162,8 @@ struct VoidNotice {
 };
 
 VoidNotice describeVoid(const checkout::VoidRecord& record);
+// The sale a void is about, as its card names it: "Order 1042", "Tab 3".
+std::string subjectOf(const checkout::VoidRecord& record);
 // The refund legs still owed, one sentence each; empty when none is.
 std::string owedText(const checkout::VoidRecord& record);
 // Who asked for the void, as staff know them.
