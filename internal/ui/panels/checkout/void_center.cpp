@@ -22,17 +22,7 @@
 namespace qb::checkout_panel {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr clock::Duration kDecisionArm = 5s;
-// The frame after the arm lapses, so that the label falls back unprompted.
-constexpr clock::Duration kDecisionArmRedraw = 5100ms;
 constexpr float kSheetWidthDp = 640;
-constexpr std::string_view kApprove = "approve";
-constexpr std::string_view kReject = "reject";
-constexpr std::string_view kWithdraw = "withdraw";
-
-float sheetSp(const toolkit::Theme& theme, float sp) { return theme.textSize * sp / 16; }
 
 std::string armKey(std::string_view action, std::string_view voidID) {
   return std::string(action) + "|" + std::string(voidID);
@@ -153,8 +143,8 @@ bool voidCenter::twoTap(toolkit::Context& ctx, std::string_view action, std::str
     return true;
   }
   armed_ = armKey(action, voidID);
-  armedUntil_ = host_.clock->SteadyNow() + kDecisionArm;
-  ctx.InvalidateAt(ctx.now + kDecisionArmRedraw);
+  armedUntil_ = host_.clock->SteadyNow() + kVoidArmWindow;
+  ctx.InvalidateAt(ctx.now + kVoidArmRedraw);
   return false;
 }
 
@@ -288,26 +278,26 @@ toolkit::Dimensions voidCenter::layoutSheet(toolkit::Context& ctx, const toolkit
     return toolkit::Inset{.bottom = 4}.Layout(c, [&](toolkit::Context& t) {
       return toolkit::LayoutLabel(t, theme,
                                   {.stack = toolkit::FontStack::kHeading, .weight = toolkit::Weight::kSemiBold,
-                                   .sizeSp = sheetSp(theme, 20), .color = theme.palette.fg},
+                                   .sizeSp = voidSp(theme, 20), .color = theme.palette.fg},
                                   "Cancellations");
     });
   };
   auto intro = [&](toolkit::Context& c) {
     return toolkit::Inset{.bottom = 10}.Layout(c, [&](toolkit::Context& t) {
       return toolkit::LayoutLabel(
-          t, theme, {.sizeSp = sheetSp(theme, 14), .color = palette.TextSecondary},
+          t, theme, {.sizeSp = voidSp(theme, 14), .color = palette.TextSecondary},
           "A supervisor, manager, admin or owner approves a cancel — here, in Ostrel or in the Quarn Ostrel app.");
     });
   };
   // The inbox's error under the rows, or in place of them.
   auto dangerLine = [&](toolkit::Context& c) {
     return toolkit::Inset{.top = 4}.Layout(c, [&](toolkit::Context& e) {
-      return toolkit::LayoutLabel(e, theme, {.sizeSp = sheetSp(theme, 14), .color = components::StatusDanger}, inboxErr);
+      return toolkit::LayoutLabel(e, theme, {.sizeSp = voidSp(theme, 14), .color = components::StatusDanger}, inboxErr);
     });
   };
   auto quietLine = [&](toolkit::Context& c, std::string_view text) {
     return toolkit::Inset{.top = 12, .bottom = 12}.Layout(c, [&](toolkit::Context& e) {
-      return toolkit::LayoutLabel(e, theme, {.sizeSp = sheetSp(theme, 16), .color = palette.TextSecondary}, text);
+      return toolkit::LayoutLabel(e, theme, {.sizeSp = voidSp(theme, 16), .color = palette.TextSecondary}, text);
     });
   };
   auto row = [&](toolkit::Context& c, int index) {

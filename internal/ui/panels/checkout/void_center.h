@@ -105,6 +105,10 @@ class voidCenter {
   // Counts the centre among the inbox's watchers, or no longer.
   void watch(bool on) const;
 
+  static constexpr std::string_view kApprove = "approve";
+  static constexpr std::string_view kReject = "reject";
+  static constexpr std::string_view kWithdraw = "withdraw";
+
   // The first tap arms the action on that cancel for 5 s, the second within
   // them returns true. One arm for the whole centre.
   bool twoTap(toolkit::Context& ctx, std::string_view action, std::string_view voidID);

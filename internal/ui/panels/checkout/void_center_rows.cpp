@@ -85,9 +85,9 @@ toolkit::Dimensions voidCenter::layoutStoreRow(toolkit::Context& ctx, const tool
     std::string_view approveLabel = "Approve";
     if (busy) {
       approveLabel = "Working…";
-    } else if (isArmed("approve", entry.ID)) {
+    } else if (isArmed(kApprove, entry.ID)) {
       approveLabel = "Tap again to approve";
-    } else if (isArmed("reject", entry.ID)) {
+    } else if (isArmed(kReject, entry.ID)) {
       rejectLabel = "Tap again to reject";
     }
     toolkit::Clickable& reject = rejectBtns_.try_emplace(entry.ID).first->second;

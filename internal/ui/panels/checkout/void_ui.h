@@ -49,6 +49,14 @@ struct VoidLimits {
   clock::Duration decision = std::chrono::seconds(30);  // an approval, rejection or withdrawal of a cancel
 };
 
+// A second tap confirms within this of the first; the frame drawn at the
+// redraw shows an arm that lapsed.
+inline constexpr clock::Duration kVoidArmWindow = std::chrono::seconds(5);
+inline constexpr clock::Duration kVoidArmRedraw = std::chrono::milliseconds(5100);
+
+// A text size given for the theme's default of 16 sp, at the theme's size.
+inline float voidSp(const toolkit::Theme& theme, float sp) { return theme.textSize * sp / 16; }
+
 // Where the void pieces run; everything outlives them. The window may be
 // absent (no redraws then).
 struct VoidHost {
