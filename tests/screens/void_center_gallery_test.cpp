@@ -36,27 +36,28 @@ TEST_P(VoidCenterGalleryTest, EachSceneShowsInThePalette) {
     ASSERT_TRUE(shot) << shot.error().Message();
     const components::Theme& theme = (*stage)->Theme().Toolkit;
     const toolkit::Rect whole{0, 0, shot->Width(), shot->Height()};
-    auto ink = [&](components::StatusTone tone) { return CountColour(*shot, whole, components::ToneForeground(theme, tone)); };
+    auto ink = [&](components::StatusTone tone, toolkit::Rect area) {
+      return CountColour(*shot, area, components::ToneForeground(theme, tone));
+    };
     switch (scene.kind) {
       case Kind::kStrip:
         for (components::StatusTone tone :
              {components::ToneInfo, components::ToneSuccess, components::ToneWarning, components::ToneDanger}) {
-          EXPECT_EQ(ink(tone) > 20, tone == scene.tone) << "the text in tone " << tone;
+          EXPECT_EQ(ink(tone, whole) > 20, tone == scene.tone) << "the text in tone " << tone;
         }
         EXPECT_EQ(CountColour(*shot, {0, 0, shot->Width(), 16}, components::P(theme).Background), shot->Width() * 16)
             << "nothing above the strip's margin";
         break;
       case Kind::kCentre:
-        EXPECT_GT(ink(components::ToneWarning), 100) << "the rows waiting for the user";
-        EXPECT_GT(ink(components::ToneDanger), 20) << "the refused decision";
-        EXPECT_GT(ink(components::ToneInfo), 20) << "this till's request and the other tills'";
+        EXPECT_GT(ink(components::ToneWarning, whole), 100) << "the rows waiting for the user";
+        EXPECT_GT(ink(components::ToneDanger, whole), 20) << "the refused decision";
+        EXPECT_GT(ink(components::ToneInfo, whole), 20) << "this till's request and the other tills'";
         EXPECT_GT(CountColour(*shot, whole, components::BrandPrimary), 200) << "Approve and the refund button";
-        EXPECT_EQ(CountColour(*shot, {0, 0, shot->Width(), 80}, components::ToneForeground(theme, components::ToneWarning)), 0)
-            << "the scrim dims the strip under it";
+        EXPECT_EQ(ink(components::ToneWarning, {0, 0, shot->Width(), 80}), 0) << "the scrim dims the strip under it";
         break;
       case Kind::kEmpty:
-        EXPECT_LT(ink(components::ToneWarning), 20);
-        EXPECT_LT(ink(components::ToneDanger), 20);
+        EXPECT_LT(ink(components::ToneWarning, whole), 20);
+        EXPECT_LT(ink(components::ToneDanger, whole), 20);
         EXPECT_LT(CountColour(*shot, whole, components::BrandPrimary), 100) << "no filled buttons, only Close";
         break;
     }

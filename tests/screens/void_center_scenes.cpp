@@ -130,7 +130,8 @@ Result<print::Image> ShootVoidCenter(ScreenStage& stage, const VoidCenterScene& 
     const toolkit::Point size = ctx.constraints.max;
     toolkit::Fill(ctx, {0, 0, size.x, size.y}, theme.Quarn.Background);
     auto strip = [&](toolkit::Context& c) {
-      return toolkit::Inset::Uniform(24).Layout(c, [&](toolkit::Context& s) { return center.LayoutStrip(s, theme.Toolkit); });
+      return toolkit::Inset::Uniform(24).Layout(
+          c, [&](toolkit::Context& s) { return center.LayoutStrip(s, theme.Toolkit); });
     };
     toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(strip), toolkit::Stacked([&](toolkit::Context& o) {
                                     o.constraints.min = o.constraints.max;

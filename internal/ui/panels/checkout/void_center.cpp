@@ -48,16 +48,18 @@ std::vector<SheetRow> sheetRows(const std::vector<checkout::VoidRecord>& own,
     if (!record.VoidID.empty()) ownIDs.insert(record.VoidID);
   }
   std::vector<SheetRow> rows;
+  // The heading goes first and is taken back when the section stays empty.
   auto section = [&](std::string_view heading, auto&& fill) {
-    const std::size_t at = rows.size();
+    rows.push_back({.kind = SheetRow::Kind::kHeading, .heading = heading});
+    const std::size_t before = rows.size();
     fill();
-    if (rows.size() > at) {
-      rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), SheetRow{.kind = SheetRow::Kind::kHeading, .heading = heading});
-    }
+    if (rows.size() == before) rows.pop_back();
   };
   section("WAITING FOR YOUR APPROVAL", [&] {
     for (const checkout::StoreVoid& entry : waiting) {
-      if (entry.CanApprove) rows.push_back({.kind = SheetRow::Kind::kStore, .heading = {}, .entry = &entry, .forYou = true});
+      if (entry.CanApprove) {
+        rows.push_back({.kind = SheetRow::Kind::kStore, .heading = {}, .entry = &entry, .forYou = true});
+      }
     }
   });
   section("THIS TILL", [&] {

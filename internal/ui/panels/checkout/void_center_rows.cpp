@@ -93,7 +93,9 @@ toolkit::Dimensions voidCenter::layoutStoreRow(toolkit::Context& ctx, const tool
     toolkit::Clickable& reject = rejectBtns_.try_emplace(entry.ID).first->second;
     toolkit::Clickable& approve = approveBtns_.try_emplace(entry.ID).first->second;
     return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-        c, {toolkit::Rigid([&](toolkit::Context& b) { return components::SmallSecondaryButton(b, theme, reject, rejectLabel); }),
+        c, {toolkit::Rigid([&](toolkit::Context& b) {
+              return components::SmallSecondaryButton(b, theme, reject, rejectLabel);
+            }),
             toolkit::Rigid([&](toolkit::Context& b) {
               return toolkit::Inset{.left = 8}.Layout(
                   b, [&](toolkit::Context& x) { return components::SmallButton(x, theme, approve, approveLabel); });

@@ -27,7 +27,9 @@ toolkit::Dimensions voidCenter::LayoutStrip(toolkit::Context& ctx, const toolkit
   auto content = [&](toolkit::Context& c) {
     return toolkit::Inset{.top = 7, .right = 14, .bottom = 7, .left = 14}.Layout(c, [&](toolkit::Context& row) {
       return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-          row, {toolkit::Flexed(1, [&](toolkit::Context& t) { return toolkit::LayoutLineLabel(t, theme, style, summary.text); }),
+          row, {toolkit::Flexed(1, [&](toolkit::Context& t) {
+                  return toolkit::LayoutLineLabel(t, theme, style, summary.text);
+                }),
                 toolkit::Rigid([&](toolkit::Context& a) {
                   return toolkit::Inset{.left = 12}.Layout(a, [&](toolkit::Context& l) {
                     return toolkit::LayoutLineLabel(l, theme, style, summary.action + "  ›");

@@ -151,7 +151,8 @@ TEST(StoreVoidLinesTest, SubjectDetailsAndItems) {
   full.Items = {{"Burger", "2"}, {"Fries", "1"}, {"Cola", "1.0"}, {"Salad", "1"}, {"Pie", "3"}, {"Tea", "1"}};
   EXPECT_EQ(storeVoidLines(kNoon, full),
             (StoreVoidLines{"Order 9  ·  ₦12,500",
-                            "Bola at Front till  ·  Wrong items rung up — rang the wrong size  ·  waiting 5 min  ·  sent to the kitchen",
+                            "Bola at Front till  ·  Wrong items rung up — rang the wrong size  ·  waiting 5 min"
+                            "  ·  sent to the kitchen",
                             "2 × Burger, Fries, Cola, Salad, +2 more"}));
 
   checkout::StoreVoid bare = waitingVoid("b", false);
