@@ -25,6 +25,7 @@
 #include "tests/screens/settings_stage.h"
 #include "tests/screens/tabs_stage.h"
 #include "tests/screens/till_stage.h"
+#include "tests/screens/void_center_scenes.h"
 
 int main(int argc, char** argv) {
   using namespace qb;
@@ -101,6 +102,14 @@ int main(int argc, char** argv) {
   }
   for (const screens::VoidCardScene& scene : screens::VoidCardScenes()) {
     if (!save(scene.name, [&](bool dark) { return (*voidCardStage)->ShootVoidCards(scene, dark); })) return 1;
+  }
+  for (const screens::VoidCenterScene& scene : screens::VoidCenterScenes()) {
+    auto stage = screens::ScreenStage::New(scene.sizeDp, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return screens::ShootVoidCenter(**stage, scene, dark); })) return 1;
   }
   for (const screens::ModeScene& scene : screens::ModeScenes()) {
     auto stage = screens::ScreenStage::NewMode(scene, density);

@@ -440,7 +440,9 @@ TEST_P(ScreensGalleryTest, TheRegisterShowsItsTotalsTabsAndSummary) {
     auto shot = (*stage)->Shoot({scene.name, scene.sizeDp, "checkout", "checkout"}, dark);
     ASSERT_TRUE(shot) << shot.error().Message();
     const int right = shot->Width() - m.Dp(16);
-    const toolkit::Rect cartTop{right - m.Dp(360), m.Dp(16), right, m.Dp(16 + 120)};
+    // The pending tab cancel puts the cancellations strip above the screen.
+    const int strip = scene.foot == Foot::kTabs ? m.Dp(52) : 0;
+    const toolkit::Rect cartTop{right - m.Dp(360), m.Dp(16) + strip, right, m.Dp(16 + 120) + strip};
     const toolkit::Rect cartFoot{right - m.Dp(360), shot->Height() - m.Dp(360), right, shot->Height() - m.Dp(16)};
     const int tabRed = CountColour(*shot, cartTop, components::StatusDanger);
     const int warning = CountColour(*shot, cartTop, components::WarningColors((*stage)->Theme().Toolkit).Foreground);

@@ -109,6 +109,11 @@ void VoidInbox::Watch(bool on) {
   if (on) Kick();
 }
 
+int VoidInbox::Watchers() const {
+  std::lock_guard lock(mu_);
+  return watchers_;
+}
+
 std::vector<StoreVoid> VoidInbox::Waiting() const {
   const std::string key = ownerKey();
   std::lock_guard lock(mu_);

@@ -44,6 +44,8 @@ class VoidInbox {
 
   // A screen opens (true) or closes (false) the inbox; opening loads at once.
   void Watch(bool on);
+  // How many screens have it open now.
+  int Watchers() const;
   // The cancels waiting, newest first; empty unless loaded for the store and
   // user now signed in.
   std::vector<StoreVoid> Waiting() const;

@@ -24,7 +24,8 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
       refreshIcon_(DecodeRefreshIcon()),
       imgCache_(imagecache::Cache::New(host.window)),
       paymentFlow_(NewPaymentFlow(module_, host, logger_)),
-      voidDialog_(newVoidDialog({.window = host.window, .tasks = host.tasks, .clock = host.clock, .logger = logger_, .limits = {}})),
+      voidCenter_(newRegisterVoidCenter(host)),
+      voidDialog_(newVoidDialog(voidHost(host))),
       tabDelete_(newTabDeleteFlow()) {
   searchField_.Hint = "Search products or scan barcode…";
   searchField_.Editor.SetSingleLine(true);
@@ -71,22 +72,26 @@ bool CheckoutPanel::appPaySheetShown() const {
 
 toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
   firstFrameWork();
-  if (!appPaySheetShown() && !voidDialog_->IsOpen()) {
+  if (!appPaySheetShown() && !voidDialog_->IsOpen() && !voidCenter_->IsOpen()) {
     handleEvents(ctx);
     handleShortcuts(ctx);
   }
   // The screen column; the main row takes the height the strips above it leave.
   auto column = [&](toolkit::Context& c) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-        c, {toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutMainRow(r, theme); })});
+        c, {toolkit::Rigid([&](toolkit::Context& s) { return voidCenter_->LayoutStrip(s, theme); }),
+            toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutMainRow(r, theme); })});
   };
-  // The void dialog stands above every other overlay; each draws its own scrim.
-  if (voidDialog_->IsOpen()) {
+  // The void dialog stands above every other overlay, the cancellations
+  // centre next; each draws its own scrim.
+  auto overlaid = [&](auto& overlay) {
     return toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(column), toolkit::Stacked([&](toolkit::Context& o) {
                                           o.constraints.min = o.constraints.max;
-                                          return voidDialog_->Layout(o, theme);
+                                          return overlay.Layout(o, theme);
                                         })});
-  }
+  };
+  if (voidDialog_->IsOpen()) return overlaid(*voidDialog_);
+  if (voidCenter_->IsOpen()) return overlaid(*voidCenter_);
   if (!configurator_.Active()) return column(ctx);
   ctx.constraints.min = ctx.constraints.max;
   return toolkit::Stack{}.Layout(ctx, {toolkit::Stacked(column), toolkit::Expanded([&](toolkit::Context& c) {

@@ -26,6 +26,7 @@
 #include "internal/ui/panels/checkout/product_configurator.h"
 #include "internal/ui/panels/checkout/register_host.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
+#include "internal/ui/panels/checkout/void_center.h"
 #include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
@@ -153,6 +154,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // The same as a callback that may outlive the screen, for background work.
   std::function<void(std::string)> flashSink() const;
   // Void overlays (register_voids.cpp).
+  VoidHost voidHost(const RegisterHost& host) const;
+  // The cancellations centre over this till's void cards.
+  std::unique_ptr<voidCenter> newRegisterVoidCenter(const RegisterHost& host) const;
   // The delete control of the parked tabs, over this screen's dialog.
   tabDeleteFlow newTabDeleteFlow();
   // The tab void dialog for the sale in the cart, which is parked once the
@@ -347,6 +351,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   std::function<void()> onSwitchUser_;
   std::function<void()> onReprintLast_;
   std::unique_ptr<PaymentFlow> paymentFlow_;
+  // The strip and the sheet of every cancel that needs the till, over this
+  // till's void cards.
+  std::unique_ptr<voidCenter> voidCenter_;
   // The overlay that voids sales and cancels tabs; shared with its requests.
   std::shared_ptr<voidDialog> voidDialog_;
   tabDeleteFlow tabDelete_;

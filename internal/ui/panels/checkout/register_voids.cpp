@@ -1,11 +1,21 @@
-// The register's void overlays: the tab delete flow over its own dialog, and
-// the cancel of a sale in the cart that the kitchen already has.
+// The register's void overlays: the cancellations centre, the tab delete
+// flow over its own dialog, and the cancel of a sale in the cart that the
+// kitchen already has.
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 
 namespace qb::checkout_panel {
+
+VoidHost CheckoutPanel::voidHost(const RegisterHost& host) const {
+  return {.window = host.window, .tasks = host.tasks, .clock = host.clock, .logger = logger_, .limits = {}};
+}
+
+std::unique_ptr<voidCenter> CheckoutPanel::newRegisterVoidCenter(const RegisterHost& host) const {
+  auto cards = newVoidAttention(voidHost(host), [module = module_] { return module->Voids(); });
+  return std::make_unique<voidCenter>(voidHost(host), module_, std::move(cards));
+}
 
 tabDeleteFlow CheckoutPanel::newTabDeleteFlow() {
   auto openDialog = [this](const checkout::DraftTab& tab) {

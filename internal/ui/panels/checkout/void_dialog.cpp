@@ -20,16 +20,9 @@
 namespace qb::checkout_panel {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr clock::Duration kArmWindow = 5s;
-// The frame after the arm lapses, so that the label falls back unprompted.
-constexpr clock::Duration kArmRedraw = 5100ms;
 constexpr float kDialogWidthDp = 520;
 // Background work ends a dialog with this instead of an error line.
 constexpr std::string_view kDoneSentinel = "done";
-
-float scaled(const toolkit::Theme& theme, float sp) { return theme.textSize * sp / 16; }
 
 }  // namespace
 
@@ -172,9 +165,9 @@ void voidDialog::confirm(toolkit::Context& ctx) {
     return;
   }
   if (!armed()) {
-    armedUntil_ = host_.clock->SteadyNow() + kArmWindow;
+    armedUntil_ = host_.clock->SteadyNow() + kVoidArmWindow;
     setError("");
-    ctx.InvalidateAt(ctx.now + kArmRedraw);
+    ctx.InvalidateAt(ctx.now + kVoidArmRedraw);
     redraw();
     return;
   }
@@ -201,7 +194,7 @@ toolkit::Dimensions voidDialog::layoutContent(toolkit::Context& ctx, const toolk
     return toolkit::Inset{.bottom = 12}.Layout(c, [&](toolkit::Context& t) {
       return toolkit::LayoutLabel(t, theme,
                                   {.stack = toolkit::FontStack::kHeading, .weight = toolkit::Weight::kSemiBold,
-                                   .sizeSp = scaled(theme, 20), .color = theme.palette.fg},
+                                   .sizeSp = voidSp(theme, 20), .color = theme.palette.fg},
                                   title_);
     });
   };
@@ -228,18 +221,18 @@ toolkit::Dimensions voidDialog::layoutContent(toolkit::Context& ctx, const toolk
       return toolkit::Inset{.bottom = 4}.Layout(r, [&](toolkit::Context& l) {
         if (i == lines.size()) {
           return toolkit::LayoutLabel(l, theme,
-                                      {.weight = toolkit::Weight::kSemiBold, .sizeSp = scaled(theme, 16),
+                                      {.weight = toolkit::Weight::kSemiBold, .sizeSp = voidSp(theme, 16),
                                        .color = components::WarningColors(theme).Foreground},
                                       "Needs a supervisor or manager to approve.");
         }
-        return toolkit::LayoutLabel(l, theme, {.sizeSp = scaled(theme, 16), .color = theme.palette.fg}, lines[i]);
+        return toolkit::LayoutLabel(l, theme, {.sizeSp = voidSp(theme, 16), .color = theme.palette.fg}, lines[i]);
       });
     });
   };
   auto error = [&](toolkit::Context& c) {
     if (state.errMsg.empty()) return toolkit::Dimensions{};
     return toolkit::Inset{.top = 6}.Layout(c, [&](toolkit::Context& e) {
-      return toolkit::LayoutLabel(e, theme, {.sizeSp = scaled(theme, 14), .color = components::StatusDanger},
+      return toolkit::LayoutLabel(e, theme, {.sizeSp = voidSp(theme, 14), .color = components::StatusDanger},
                                   state.errMsg);
     });
   };

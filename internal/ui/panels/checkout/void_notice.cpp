@@ -14,15 +14,6 @@ using checkout::VoidRecord;
 
 std::string trimmed(std::string_view text) { return std::string(utf8::TrimWhiteSpace(text)); }
 
-std::string subjectOf(const VoidRecord& record) {
-  std::string_view number = record.OrderNumber.empty() ? record.Target.OrderNumber : record.OrderNumber;
-  if (record.Kind == checkout::kVoidKindTab) {
-    if (number.starts_with("Tab ")) number.remove_prefix(4);
-    return number.empty() ? "Tab" : "Tab " + std::string(number);
-  }
-  return number.empty() ? "Order" : "Order " + std::string(number);
-}
-
 // The owed sentences before `sentence`, when there are any.
 std::string withOwed(const std::string& owed, const std::string& sentence) {
   return owed.empty() ? sentence : owed + " " + sentence;
@@ -82,6 +73,15 @@ VoidNotice completed(const VoidRecord& record, const std::string& subject, bool 
 }
 
 }  // namespace
+
+std::string subjectOf(const VoidRecord& record) {
+  std::string_view number = record.OrderNumber.empty() ? record.Target.OrderNumber : record.OrderNumber;
+  if (record.Kind == checkout::kVoidKindTab) {
+    if (number.starts_with("Tab ")) number.remove_prefix(4);
+    return number.empty() ? "Tab" : "Tab " + std::string(number);
+  }
+  return number.empty() ? "Order" : "Order " + std::string(number);
+}
 
 std::string requesterName(const VoidRecord& record) {
   if (std::string name = trimmed(record.RequestedBy); !name.empty()) return name;

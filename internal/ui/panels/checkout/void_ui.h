@@ -46,7 +46,16 @@ struct VoidLimits {
   clock::Duration request = std::chrono::seconds(30);   // a void or tab cancel request
   clock::Duration confirm = std::chrono::seconds(30);   // a refund hand-back confirmation
   clock::Duration snapshot = std::chrono::seconds(30);  // loading the sale to void
+  clock::Duration decision = std::chrono::seconds(30);  // an approval, rejection or withdrawal of a cancel
 };
+
+// A second tap confirms within this of the first; the frame drawn at the
+// redraw shows an arm that lapsed.
+inline constexpr clock::Duration kVoidArmWindow = std::chrono::seconds(5);
+inline constexpr clock::Duration kVoidArmRedraw = std::chrono::milliseconds(5100);
+
+// A text size given for the theme's default of 16 sp, at the theme's size.
+inline float voidSp(const toolkit::Theme& theme, float sp) { return theme.textSize * sp / 16; }
 
 // Where the void pieces run; everything outlives them. The window may be
 // absent (no redraws then).
@@ -161,6 +170,8 @@ struct VoidNotice {
 };
 
 VoidNotice describeVoid(const checkout::VoidRecord& record);
+// The sale a void is about, as its card names it: "Order 1042", "Tab 3".
+std::string subjectOf(const checkout::VoidRecord& record);
 // The refund legs still owed, one sentence each; empty when none is.
 std::string owedText(const checkout::VoidRecord& record);
 // Who asked for the void, as staff know them.

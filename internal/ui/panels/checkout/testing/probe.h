@@ -40,6 +40,7 @@ struct CheckoutPanelProbe {
   static void Add(CheckoutPanel& p, const checkout::SearchResult& product) { p.addOrConfigure(product); }
   static void SendToKitchen(CheckoutPanel& p) { p.sendCartToKitchen(); }
   static voidDialog& Voids(CheckoutPanel& p) { return *p.voidDialog_; }
+  static voidCenter& Cancellations(CheckoutPanel& p) { return *p.voidCenter_; }
   static void FlashFromBackground(CheckoutPanel& p, std::string text) { p.flashFromBackground(std::move(text)); }
   static void SetKitchenSendLimit(CheckoutPanel& p, clock::Duration limit) { p.kitchenSendLimit_ = limit; }
   static bool KitchenSendUnderWay(CheckoutPanel& p, const std::string& tabID) {
