@@ -267,15 +267,15 @@ LabelStage::~LabelStage() {
 Result<PrintersShots> LabelStage::Shoot(const LabelScene& scene) {
   LabelParts& p = *parts_;
   p.ui->Wall().Advance(std::chrono::seconds(1));  // each scene prints under its own key
+  config::Store logoSetting;
+  if (!scene.logo.empty()) logoSetting["print.default_logo"] = p.defaultLogo;
   auto panel = print_panels::NewLabelPanel({.spooler = p.spooler.get(),
                                             .printerRepo = p.repo,
                                             .renderer = p.renderer,
                                             .bus = p.bus,
                                             .window = p.ui.get(),
                                             .connectModule = scene.paired ? p.connect : nullptr,
-                                            .cfg = scene.logo.empty()
-                                                       ? config::NewProvider({}, "")
-                                                       : config::NewProvider({{"print.default_logo", p.defaultLogo}}, ""),
+                                            .cfg = config::NewProvider(logoSetting, ""),
                                             .tasks = &p.tasks,
                                             .writes = &p.writes,
                                             .clock = &p.ui->Wall(),

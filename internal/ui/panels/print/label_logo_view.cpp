@@ -1,5 +1,7 @@
 // The Print Label screen's logo: the "Logo (optional)" row of the "LABEL"
 // section, uploads, and the configured default logo.
+#include <algorithm>
+
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/label_logo.h"
@@ -65,29 +67,45 @@ void LabelPanel::applyLogo(LabelStaged& staged) {
 
 toolkit::Dimensions LabelPanel::layoutLogoField(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const bool offerDefault = usingCustomLogo_ && !cfg_->GetString(kDefaultLogoKey).empty();
-  auto upload = [&](toolkit::Context& c) { return components::SecondaryButton(c, theme, chooseLogoBtn_, "Upload Logo"); };
+  auto upload = [&](toolkit::Context& c) {
+    return components::SecondaryButton(c, theme, chooseLogoBtn_, "Upload Logo");
+  };
   auto useDefault = [&](toolkit::Context& c) -> toolkit::Dimensions {
     if (!offerDefault) return {};
     return toolkit::Inset{.left = 8}.Layout(c, [&](toolkit::Context& b) {
       return components::SecondaryButton(b, theme, useDefaultLogoBtn_, "Use Default Logo");
     });
   };
-  auto name = [&](toolkit::Context& c) -> toolkit::Dimensions {
+  // The file name and its button: the button keeps its width, and a long
+  // name wraps in the room left before it.
+  auto nameAndRemove = [&](toolkit::Context& c) -> toolkit::Dimensions {
     if (logoFilename_.empty()) return {};
-    return toolkit::Inset{.left = 8}.Layout(
-        c, [&](toolkit::Context& n) { return BodyText(n, theme, logoFilename_, 14, theme.palette.fg); });
-  };
-  auto remove = [&](toolkit::Context& c) -> toolkit::Dimensions {
-    if (logoFilename_.empty()) return {};
-    return toolkit::Inset{.left = 4}.Layout(
-        c, [&](toolkit::Context& b) { return components::GhostButton(b, theme, clearLogoBtn_, "Remove logo"); });
+    toolkit::Measured remove =
+        toolkit::Measure(c, toolkit::Constraints::Loose(c.constraints.max), [&](toolkit::Context& b) {
+          return components::GhostButton(b, theme, clearLogoBtn_, "Remove logo");
+        });
+    const int gap = c.Dp(4);
+    const toolkit::Point room{std::max(0, c.constraints.max.x - remove.dims.size.x - gap), c.constraints.max.y};
+    toolkit::Measured name = toolkit::Measure(c, toolkit::Constraints::Loose(room), [&](toolkit::Context& n) {
+      return BodyText(n, theme, logoFilename_, 14, theme.palette.fg);
+    });
+    const int height = std::max(name.dims.size.y, remove.dims.size.y);
+    c.ops->SetOffset(name.slot, {0, (height - name.dims.size.y) / 2});
+    c.ops->Call(name.recording);
+    c.ops->SetOffset(remove.slot, {name.dims.size.x + gap, (height - remove.dims.size.y) / 2});
+    c.ops->Call(remove.recording);
+    return {{name.dims.size.x + gap + remove.dims.size.x, height}};
   };
   auto row = [&](toolkit::Context& c) {
     return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-        c, {toolkit::Rigid(upload), toolkit::Rigid(useDefault), toolkit::Rigid(name), toolkit::Rigid(remove)});
+        c, {toolkit::Rigid(upload), toolkit::Rigid(useDefault), toolkit::Rigid([&](toolkit::Context& t) {
+              return toolkit::Inset{.left = 8}.Layout(t, nameAndRemove);
+            })});
   };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return BodyText(c, theme, "Logo (optional)", 14, theme.palette.fg); }),
+      ctx, {toolkit::Rigid([&](toolkit::Context& c) {
+              return BodyText(c, theme, "Logo (optional)", 14, theme.palette.fg);
+            }),
             toolkit::Rigid([&](toolkit::Context& c) { return toolkit::Inset{.top = 4}.Layout(c, row); })});
 }
 

@@ -336,7 +336,8 @@ class LabelCatalogueTest : public LabelScreenTest {
   static std::string MaterialJson(int id, const std::string& name, const std::string& extra = "") {
     return fmt::format(R"({{"id":{},"name":"{}","enabled":true,"updated_at":"u1"{}}})", id, name, extra);
   }
-  static std::string AssetJson(int id, const std::string& name, const std::string& code, const std::string& extra = "") {
+  static std::string AssetJson(int id, const std::string& name, const std::string& code,
+                               const std::string& extra = "") {
     return fmt::format(R"({{"id":{0},"public_id":"a-{0}","name":"{1}","asset_code":"{2}","status":"active",)"
                        R"("condition":"good","updated_at":"2027-01-01"{3}}})",
                        id, name, code, extra);
