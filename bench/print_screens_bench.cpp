@@ -344,7 +344,8 @@ const print::Renderer& sharedRenderer() {
   return *renderer;
 }
 
-// The filled form's label on the label drawn without a printer.
+// The filled form's label on the label drawn without a printer, drawn once
+// untimed so that neither run pays for the fonts' first use.
 print_panels::PreviewRequest defaultLabel() {
   print_panels::LabelFormValues form{.productName = "Organic Honey 500g",
                                      .price = "1250",
@@ -355,7 +356,9 @@ print_panels::PreviewRequest defaultLabel() {
                                      .batchNumber = "B-0042"};
   auto payload = print_panels::buildPayload(form, std::chrono::year{2027} / 3 / 5);
   if (!payload) std::abort();
-  return {.payload = std::move(*payload), .spec = print_panels::previewSpec({}, -1, false)};
+  print_panels::PreviewRequest label{.payload = std::move(*payload), .spec = print_panels::previewSpec({}, -1, false)};
+  if (!print::RenderLabel(sharedRenderer(), label.payload, label.spec)) std::abort();
+  return label;
 }
 
 void BM_PreviewRenderAndDecode(benchmark::State& state) {
