@@ -363,8 +363,9 @@ print_panels::PreviewRequest defaultLabel() {
 
 void BM_PreviewRenderAndDecode(benchmark::State& state) {
   const print_panels::PreviewRequest label = defaultLabel();
+  const logging::Logger logger = logging::Discard();
   for (auto _ : state) {
-    auto image = print_panels::renderPreview(sharedRenderer(), label, logging::Discard());
+    auto image = print_panels::renderPreview(sharedRenderer(), label, logger);
     if (!image) state.SkipWithError("preview not drawn");
     benchmark::DoNotOptimize(image);
   }
