@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "internal/base/context.h"
 #include "internal/modules/print/jobs/label_spooler.h"
