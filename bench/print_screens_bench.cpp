@@ -7,6 +7,11 @@
 // The Print Label screen in Manual mode with every section (the custom date
 // row included): one frame, beside a frame of the same fields, toggles,
 // pills, steppers and buttons laid out with kit calls alone. Target: within 2x.
+//
+// The label preview: the input hash of a filled form, beside one fmt::format
+// of the same values (target: within 2x); the preview's render and decode of
+// the default 60 x 40 mm label, beside RenderLabel of the same label alone
+// (target: within 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -26,6 +31,7 @@
 #include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/print/jobs/label_job_repo.h"
 #include "internal/modules/print/jobs/label_spooler.h"
+#include "internal/modules/print/labels/label_render.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/store/migrate.h"
@@ -39,6 +45,7 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/components/toggle.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/label_preview.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/label.h"
@@ -290,6 +297,91 @@ BENCHMARK_DEFINE_F(LabelFixture, BM_LabelKitFrame)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(LabelFixture, BM_LabelKitFrame)->Unit(benchmark::kMicrosecond);
 
+// A product label as staff fill it in, with a batch and a custom date.
+print_panels::PreviewInputs filledInputs() {
+  return {.productName = "Organic Honey 500g",
+          .price = "1250",
+          .currency = 1,
+          .title = "Wildflower honey",
+          .description = "Raw, unfiltered. Best before 12 months.",
+          .barcode = 2,
+          .layout = 0,
+          .barcodeValue = "6151234567890",
+          .logoBytes = 4096,
+          .batch = 0,
+          .includePrintDate = true,
+          .batchMode = print_panels::BatchMode::kExisting,
+          .showPrice = true,
+          .dateMode = print_panels::DateMode::kCustom,
+          .day = 5,
+          .month = 3,
+          .year = 2027};
+}
+
+void BM_PreviewInputHash(benchmark::State& state) {
+  const print_panels::PreviewInputs inputs = filledInputs();
+  for (auto _ : state) {
+    std::string hash = print_panels::inputHash(inputs);
+    benchmark::DoNotOptimize(hash);
+  }
+}
+BENCHMARK(BM_PreviewInputHash);
+
+void BM_FormatOfTheSameValues(benchmark::State& state) {
+  const print_panels::PreviewInputs in = filledInputs();
+  for (auto _ : state) {
+    std::string text = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", in.productName, in.price,
+                                   in.currency, in.title, in.description, in.barcode, in.layout, in.barcodeValue,
+                                   in.logoBytes, in.batch, in.includePrintDate, static_cast<int>(in.batchMode),
+                                   in.showPrice, static_cast<int>(in.dateMode), in.day, in.month, in.year);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_FormatOfTheSameValues);
+
+const print::Renderer& sharedRenderer() {
+  static const std::shared_ptr<print::Renderer> renderer = *print::NewRenderer();
+  return *renderer;
+}
+
+// The filled form's label on the label drawn without a printer, drawn once
+// untimed so that neither run pays for the fonts' first use.
+print_panels::PreviewRequest defaultLabel() {
+  print_panels::LabelFormValues form{.productName = "Organic Honey 500g",
+                                     .price = "1250",
+                                     .description = "Raw, unfiltered. Best before 12 months.",
+                                     .barcodeValue = "6151234567890",
+                                     .currency = 1,
+                                     .barcode = 2,
+                                     .batchNumber = "B-0042"};
+  auto payload = print_panels::buildPayload(form, std::chrono::year{2027} / 3 / 5);
+  if (!payload) std::abort();
+  print_panels::PreviewRequest label{.payload = std::move(*payload), .spec = print_panels::previewSpec({}, -1, false)};
+  if (!print::RenderLabel(sharedRenderer(), label.payload, label.spec)) std::abort();
+  return label;
+}
+
+void BM_PreviewRenderAndDecode(benchmark::State& state) {
+  const print_panels::PreviewRequest label = defaultLabel();
+  const logging::Logger logger = logging::Discard();
+  for (auto _ : state) {
+    auto image = print_panels::renderPreview(sharedRenderer(), label, logger);
+    if (!image) state.SkipWithError("preview not drawn");
+    benchmark::DoNotOptimize(image);
+  }
+}
+BENCHMARK(BM_PreviewRenderAndDecode)->Unit(benchmark::kMillisecond);
+
+void BM_RenderLabelAlone(benchmark::State& state) {
+  const print_panels::PreviewRequest label = defaultLabel();
+  for (auto _ : state) {
+    auto png = print::RenderLabel(sharedRenderer(), label.payload, label.spec);
+    if (!png) state.SkipWithError(png.error().Message().c_str());
+    benchmark::DoNotOptimize(png);
+  }
+}
+BENCHMARK(BM_RenderLabelAlone)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,5 +390,9 @@ int main(int argc, char** argv) {
       qb::bench::RatioReporter({{"PrintersFixture/BM_StatusBurstAndFrame", "PrintersFixture/BM_ListReadAndPlainRows",
                                  "status burst and 50 cards / list read and 50 plain rows"},
                                 {"LabelFixture/BM_LabelScreenFrame", "LabelFixture/BM_LabelKitFrame",
-                                 "label screen frame / the same widgets with kit calls"}}));
+                                 "label screen frame / the same widgets with kit calls"},
+                                {"BM_PreviewInputHash", "BM_FormatOfTheSameValues",
+                                 "preview input hash / one fmt::format of the same values"},
+                                {"BM_PreviewRenderAndDecode", "BM_RenderLabelAlone",
+                                 "preview render and decode / RenderLabel alone"}}));
 }

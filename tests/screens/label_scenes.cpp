@@ -9,11 +9,16 @@
 #include "internal/modules/print/jobs/label_job_repo.h"
 #include "internal/modules/print/jobs/label_spooler.h"
 #include "internal/modules/print/printer_repo.h"
+#include "internal/modules/print/render/png.h"
+#include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/testing/ledger.h"
+#include "internal/fsx/files.h"
 #include "internal/platform/key_store.h"
+#include "internal/platform/testing/scripted_chooser.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/label_preview.h"
 #include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
@@ -52,7 +57,27 @@ constexpr LabelScene kLabelScenes[] = {
      .search = "honey",
      .pick = "Wildflower Honey 500g",
      .batchPill = "New Batch"},
+    {.name = "label-material-results", .paired = true, .filled = false, .mode = "Material", .search = "flour"},
+    {.name = "label-material-picked",
+     .paired = true,
+     .filled = false,
+     .mode = "Material",
+     .search = "flour",
+     .pick = "Rye flour"},
+    {.name = "label-asset-results", .paired = true, .filled = false, .mode = "Asset", .search = "dri"},
+    {.name = "label-asset-picked", .paired = true, .filled = false, .mode = "Asset", .search = "dri", .pick = "Drill"},
+    {.name = "label-preview-column", .preview = true},
+    {.name = "label-preview-side", .sideBySide = true, .preview = true},
+    {.name = "label-logo-default", .preview = true, .logo = "default"},
+    {.name = "label-logo-uploaded", .preview = true, .logo = "uploaded"},
 };
+
+// The caption of the search field in a mode.
+std::string searchCaption(std::string_view mode) {
+  if (mode == "Material") return "Search Materials";
+  if (mode == "Asset") return "Search Assets";
+  return "Search Products";
+}
 
 }  // namespace
 
@@ -69,9 +94,12 @@ class LabelParts {
   std::unique_ptr<print::JobRepo> jobs;
   std::unique_ptr<print::Spooler> spooler;  // never started: submitted jobs wait
   std::shared_ptr<connect::Module> connect;
+  std::shared_ptr<const print::Renderer> renderer;
   std::unique_ptr<toolkit::testing::Headless> ui;
   shell::testing::HeldTasks tasks;
   shell::testing::HeldTasks writes;
+  std::string defaultLogo;  // the configured logo's path
+  platform::testing::ScriptedChooser chooser;
 };
 
 namespace {
@@ -93,8 +121,11 @@ Status driveLabel(const LabelScene& scene, SceneHands& hands, LabelParts& p) {
     if (auto chosen = hands.Choose("None", "EAN-13"); !chosen) return chosen;
     if (auto typed = hands.Type("Barcode Value", "6151234567890"); !typed) return typed;
   }
+  if (!scene.mode.empty()) {
+    if (auto switched = hands.Click(scene.mode); !switched) return switched;
+  }
   if (!scene.search.empty()) {
-    if (auto typed = hands.Type("Search Products", std::string(scene.search)); !typed) return typed;
+    if (auto typed = hands.Type(searchCaption(scene.mode), std::string(scene.search)); !typed) return typed;
     p.ui->Wall().Advance(print_panels::kSearchDelay);
     for (int i = 0; i < 2; ++i) {
       if (auto shown = hands.Frame(); !shown) return shown;
@@ -106,6 +137,22 @@ Status driveLabel(const LabelScene& scene, SceneHands& hands, LabelParts& p) {
   }
   if (!scene.batchPill.empty()) {
     if (auto clicked = hands.Click(scene.batchPill); !clicked) return clicked;
+  }
+  if (scene.sideBySide) {
+    if (auto chosen = hands.Choose("Column", "Side-by-Side"); !chosen) return chosen;
+  }
+  if (scene.logo == "uploaded") {
+    if (auto clicked = hands.Click("Upload Logo"); !clicked) return clicked;
+  }
+  // The default logo is read, the upload taken, and the preview drawn.
+  for (int i = 0; i < 2; ++i) {
+    if (auto shown = hands.Frame(); !shown) return shown;
+  }
+  if (scene.preview) {
+    p.ui->Wall().Advance(print_panels::kPreviewDelay);
+    for (int i = 0; i < 2; ++i) {
+      if (auto shown = hands.Frame(); !shown) return shown;
+    }
   }
   if (scene.errors) return hands.Click("Print");
   if (scene.status.empty()) return Ok();
@@ -152,6 +199,39 @@ Result<std::unique_ptr<LabelStage>> LabelStage::New(float density) {
       !added) {
     return FailWrap(added.error(), "add products");
   }
+  if (auto added = db->Exec(Context::Background(),
+                            "INSERT INTO materials (id, name, label_title, label_description, category_name, unit, "
+                            "barcode, enabled, updated_at) VALUES "
+                            "(12, 'Rye flour', 'Dark rye flour', 'Stone-ground', 'Baking', 'kg', 'RF-12', 1, 'u1'), "
+                            "(13, 'Wheat flour', '', '', 'Baking', '', '', 1, 'u1')");
+      !added) {
+    return FailWrap(added.error(), "add materials");
+  }
+  if (auto added = db->Exec(Context::Background(),
+                            "INSERT INTO assets (id, public_id, name, asset_code, label_title, category_name, "
+                            "serial_number, manufacturer, model_name, status, condition, updated_at) VALUES "
+                            "(7, 'a-7', 'Drill', 'A-0007', 'Cordless drill', 'Tools', 'SN-1', 'Bosch', 'GSR 12V', "
+                            "'active', 'good', '2027-01-01'), "
+                            "(8, 'a-8', 'Drill press', 'A-0008', '', 'Workshop', '', '', '', 'in repair', 'fair', "
+                            "'2027-01-01')");
+      !added) {
+    return FailWrap(added.error(), "add assets");
+  }
+  // Two logos in dark blue and violet, clear of the status line's red.
+  for (auto [name, colour] : {std::pair{"default-logo.png", print::Colour{30, 58, 138, 255}},
+                              std::pair{"shop-logo.png", print::Colour{109, 77, 214, 255}}}) {
+    auto png = print::encodePNG(*print::Image::New(120, 60, colour));
+    if (!png) return FailWrap(png.error(), "logo");
+    const std::string path = (p.dir.path() / name).string();
+    if (auto written = fsx::WriteFileAtomic(path, std::string(png->begin(), png->end()), 0644); !written) {
+      return FailWrap(written.error(), "logo");
+    }
+    if (p.defaultLogo.empty()) {
+      p.defaultLogo = path;
+    } else {
+      p.chooser.Answer(path);
+    }
+  }
   p.repo = std::make_shared<print::PrinterRepo>(*db, p.stage->Clock());
   p.jobs = std::make_unique<print::JobRepo>(*db, p.stage->Clock());
   p.spooler =
@@ -170,6 +250,11 @@ Result<std::unique_ptr<LabelStage>> LabelStage::New(float density) {
     return FailWrap(saved.error(), "pair");
   }
   p.ui = toolkit::testing::Headless::New({.sizeDp = kLabelSizeDp, .density = density});
+  // The preview goes to the window's textures, which shoot it.
+  p.ui->SetTextures(&p.stage->Window().Textures());
+  auto renderer = print::NewRenderer();
+  if (!renderer) return FailWrap(renderer.error(), "renderer");
+  p.renderer = std::move(*renderer);
   // The 5th of March 2027: the date rows show the same days on every run.
   p.ui->Wall().Set(std::chrono::sys_days{std::chrono::year{2027} / 3 / 5} + std::chrono::hours(10));
   return made;
@@ -182,15 +267,19 @@ LabelStage::~LabelStage() {
 Result<PrintersShots> LabelStage::Shoot(const LabelScene& scene) {
   LabelParts& p = *parts_;
   p.ui->Wall().Advance(std::chrono::seconds(1));  // each scene prints under its own key
+  config::Store logoSetting;
+  if (!scene.logo.empty()) logoSetting["print.default_logo"] = p.defaultLogo;
   auto panel = print_panels::NewLabelPanel({.spooler = p.spooler.get(),
                                             .printerRepo = p.repo,
+                                            .renderer = p.renderer,
                                             .bus = p.bus,
                                             .window = p.ui.get(),
                                             .connectModule = scene.paired ? p.connect : nullptr,
-                                            .cfg = config::NewProvider({}, ""),
+                                            .cfg = config::NewProvider(logoSetting, ""),
                                             .tasks = &p.tasks,
                                             .writes = &p.writes,
-                                            .clock = &p.ui->Wall()});
+                                            .clock = &p.ui->Wall(),
+                                            .desktop = &p.chooser});
   p.stage->App().RegisterPanel(panel);
   SceneHands hands(*panel, *p.ui, p.tasks);
   if (auto driven = driveLabel(scene, hands, p); !driven) return Fail(driven.error());

@@ -19,9 +19,15 @@ struct LabelScene {
   // After a print: none, "printing", "duplicate", or the job's end:
   // "printed", "retrying", "failed".
   std::string_view status;
+  std::string_view mode;       // the mode pill clicked first on a paired till
   std::string_view search;     // typed into the catalogue search of a paired till
   std::string_view pick;       // the listed item then picked
   std::string_view batchPill;  // the batch pill then clicked
+  bool sideBySide = false;     // the Side-by-Side layout chosen
+  bool preview = false;        // the form rests until its preview is drawn
+  // The logo row: "" without a logo, "default" with the configured one,
+  // "uploaded" with a file chosen while a default is configured.
+  std::string_view logo;
 };
 
 std::span<const LabelScene> LabelScenes();

@@ -252,7 +252,8 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .cfg = config.Config,
                                                        .tasks = &app.Tasks(),
                                                        .writes = composed->labelWrites_.get(),
-                                                       .clock = &composed->clock_});
+                                                       .clock = &composed->clock_,
+                                                       .desktop = composed->gates_.desktop.get()});
   app.RegisterPanel(composed->printLabel_);
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(

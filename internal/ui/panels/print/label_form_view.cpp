@@ -39,7 +39,8 @@ toolkit::Dimensions LabelPanel::layoutLabelSection(toolkit::Context& ctx, const 
   return SpacedRows(ctx, kRowGapDp,
                     {[&](toolkit::Context& c) { return components::SectionHeader(c, theme, "LABEL"); },
                      [&](toolkit::Context& c) { return labelTitle_.Layout(c, theme); },
-                     [&](toolkit::Context& c) { return description_.Layout(c, theme); }});
+                     [&](toolkit::Context& c) { return description_.Layout(c, theme); },
+                     [&](toolkit::Context& c) { return layoutLogoField(c, theme); }});
 }
 
 toolkit::Dimensions LabelPanel::layoutBarcodeSection(toolkit::Context& ctx, const toolkit::Theme& theme) {

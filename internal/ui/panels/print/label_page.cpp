@@ -125,7 +125,8 @@ toolkit::Dimensions LabelPanel::layoutPrintColumn(toolkit::Context& ctx, const t
   auto header = [&](toolkit::Context& c) { return components::SectionHeader(c, theme, "PRINT SETTINGS"); };
   auto layout = [&](toolkit::Context& c) { return layoutDropdown_.Layout(c, theme); };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid(header), toolkit::Rigid(spaced(8, layout)), toolkit::Rigid(spaced(8, printerRow)),
+      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return layoutPreview(c, theme); }), toolkit::Rigid(header),
+            toolkit::Rigid(spaced(8, layout)), toolkit::Rigid(spaced(8, printerRow)),
             toolkit::Rigid(spaced(16, copiesRow)), toolkit::Rigid(buttons), toolkit::Rigid(status)});
 }
 

@@ -51,6 +51,7 @@ LabelPanel::LabelPanel(LabelParts parts)
       cfg_(std::move(parts.cfg)),
       connectModule_(std::move(parts.connectModule)),
       clock_(*parts.clock),
+      desktop_(parts.desktop),
       choiceWrites_(cfg_, *parts.writes, logger_),
       work_(std::make_shared<LabelWork>(spooler_, printerRepo_, window_, *parts.tasks, clock_, logger_)) {
   if (paired()) labelMode_ = LabelMode::kProduct;
@@ -86,6 +87,7 @@ LabelPanel::LabelPanel(LabelParts parts)
 
 LabelPanel::~LabelPanel() {
   cancelSearch();
+  if (previewTimer_) previewTimer_->Stop();
   for (auto& unsubscribe : unsubscribers_) {
     if (unsubscribe) unsubscribe();
   }
@@ -156,19 +158,24 @@ void LabelPanel::apply(LabelStaged staged) {
     lastLabelDesc_ = std::move(staged.assetEditQueued->description);
   }
   if (staged.synced) refreshing_ = false;
+  if (staged.preview) showPreview(*staged.preview);
+  applyLogo(staged);
 }
 
 toolkit::Dimensions LabelPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
   apply(work_->Take());
   if (!printersReady_) loadPrinters();
+  if (!usingCustomLogo_) refreshDefaultLogo();
   const bool isPaired = paired();
   handleClicks(ctx, isPaired);
+  handleLogoClicks(ctx);
   if (isPaired) {
     handleSearchClicks(ctx);
     handleSearchInput();
     checkWritebackChanges();
   }
   handleChoices(ctx);
+  checkInputChanges();
   return layoutPage(ctx, theme, isPaired);
 }
 
@@ -198,24 +205,29 @@ void LabelPanel::handleChoices(const toolkit::Context& ctx) {
   while (dateTodayBtn_.Clicked(ctx)) dateMode_ = DateMode::kToday;
   while (dateCustomBtn_.Clicked(ctx)) dateMode_ = DateMode::kCustom;
 
-  // Each choice is written once for every value it takes.
+  // Each choice is written once for every value it takes, and the label
+  // drawn again with it.
   auto persistNumber = [&](int& written, const components::Stepper& stepper, std::string_view key) {
     if (stepper.Value == written) return;
     written = stepper.Value;
     choiceWrites_.persistString(std::string(key), std::to_string(written));
+    schedulePreview();
   };
   auto persistToggle = [&](bool& written, const components::Toggle& toggle, std::string_view key) {
     if (toggle.Value == written) return;
     written = toggle.Value;
     choiceWrites_.persistToggle(std::string(key), written);
+    schedulePreview();
   };
   if (batchMode_ != written_.batchMode) {
     written_.batchMode = batchMode_;
     choiceWrites_.persistString(std::string(kBatchModeKey), std::string(BatchModeText(batchMode_)));
+    schedulePreview();
   }
   if (dateMode_ != written_.dateMode) {
     written_.dateMode = dateMode_;
     choiceWrites_.persistString(std::string(kDateModeKey), std::string(DateModeText(dateMode_)));
+    schedulePreview();
   }
   persistNumber(written_.day, dateDayStepper_, kDateDayKey);
   persistNumber(written_.month, dateMonthStepper_, kDateMonthKey);
@@ -297,14 +309,12 @@ void LabelPanel::clearFormFields() {
 void LabelPanel::resetForm() {
   clearFormFields();
   dropSelections();
-  logoData_.clear();
-  logoFilename_.clear();
-  usingCustomLogo_ = false;
-  lastDefaultPath_.clear();
+  dropLogo();
   layoutDropdown_.Selected = 0;
   copyStepper_.SetValue(1);
   statusMsg_.clear();
   statusErr_ = false;
+  schedulePreview();
 }
 
 LabelFormValues LabelPanel::formValues() const {

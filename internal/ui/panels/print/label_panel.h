@@ -25,6 +25,7 @@
 #include "internal/ui/components/toggle.h"
 #include "internal/ui/panels/print/label_choices.h"
 #include "internal/ui/panels/print/label_form.h"
+#include "internal/ui/panels/print/label_preview.h"
 #include "internal/ui/panels/print/label_print.h"
 #include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/shell/panel.h"
@@ -35,6 +36,9 @@
 
 namespace qb::connect {
 class Module;
+}
+namespace qb::platform {
+class Desktop;
 }
 namespace qb::print {
 class PrinterRepo;
@@ -61,6 +65,7 @@ struct LabelParts {
   clock::TaskRunner* tasks = nullptr;              // printer loads and prints
   clock::TaskRunner* writes = nullptr;             // one task at a time, in order
   clock::Clock* clock = nullptr;                   // wall time: print keys and the store's date; the delays
+  platform::Desktop* desktop = nullptr;            // the logo's file chooser; may be absent
 };
 
 // Where staff build a product, material, asset or free-form label and send
@@ -101,6 +106,11 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   const components::TextField& labelTitle() const { return labelTitle_; }
   const components::Dropdown& batchDropdown() const { return batchDropdown_; }
   bool statusErr() const { return statusErr_; }
+  const std::vector<std::uint8_t>& logo() const { return logoData_; }
+  const std::string& logoFilename() const { return logoFilename_; }
+  bool usingCustomLogo() const { return usingCustomLogo_; }
+  // Invalid until the first preview is drawn.
+  const toolkit::Texture& preview() const { return previewOp_.Texture(); }
 
  private:
   // The page's sections of the form column.
@@ -135,6 +145,20 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   // Queues the label texts of the picked item once they rest.
   void checkWritebackChanges();
   toolkit::Dimensions layoutBatchSection(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+  // The live preview: a changed form is drawn again once it rests.
+  PreviewInputs previewInputs() const;
+  void checkInputChanges();
+  void schedulePreview();
+  void showPreview(const print::Image& image);
+  toolkit::Dimensions layoutPreview(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+  // The logo: an uploaded file, else the configured default one.
+  void handleLogoClicks(const toolkit::Context& ctx);
+  void refreshDefaultLogo();
+  void applyLogo(LabelStaged& staged);
+  void dropLogo();
+  toolkit::Dimensions layoutLogoField(toolkit::Context& ctx, const toolkit::Theme& theme);
   void loadPrinters();
   void onPrint();
   void resetForm();
@@ -164,6 +188,7 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   std::shared_ptr<config::Provider> cfg_;
   std::shared_ptr<connect::Module> connectModule_;
   clock::Clock& clock_;
+  platform::Desktop* desktop_;
   LabelChoiceWrites choiceWrites_;
   std::shared_ptr<LabelWork> work_;
 
@@ -227,8 +252,7 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
 
   // The preview: the last rendered label as a texture, made on this thread
   // from the image the render staged.
-  toolkit::Texture previewOp_;
-  bool previewReady_ = false;
+  PreviewTexture previewOp_;
   std::optional<clock::Timer> previewTimer_;
   std::string lastInput_;
 

@@ -172,5 +172,71 @@ TEST_F(LabelSearchScreenTest, ARefreshSyncsTheCatalogueAndSearchesAgain) {
   EXPECT_FALSE(Log().Has("manual product sync failed"));
 }
 
+TEST_F(LabelSearchScreenTest, MaterialsAndAssetsSearchOncePerBurstAndSayNothingFoundOnlyWithText) {
+  StoreMaterials({MaterialJson(1, "Flour T55",
+                               R"(,"canonical_identity_id":"f","canonical_display_name":"Flour",)"
+                               R"("canonical_aliases":["farine"],"canonical_preferred":true)"),
+                  MaterialJson(2, "Flour 2", R"(,"canonical_identity_id":"f","canonical_preferred":false)"),
+                  MaterialJson(3, "Floor wax")});
+  StoreAssets({AssetJson(7, "Drill", "A-7"), AssetJson(8, "Floor sander", "A-8")});
+  Open();
+  struct Kind {
+    std::string_view pill, field;
+    std::string typed;
+    std::string_view listed, left;  // a match, and an item that is none
+    std::string_view none;
+  };
+  for (const Kind& k : {Kind{"Material", "Search Materials", "farine", "Flour", "Floor wax", "No materials found"},
+                        Kind{"Asset", "Search Assets", "a-7", "Drill", "Floor sander", "No assets found"}}) {
+    Click(k.pill);
+    Type(k.field, k.typed.substr(0, 1));
+    Wall().Advance(100ms);
+    Type(k.field, k.typed);
+    Wall().Advance(kSearchDelay - 1ms);
+    EXPECT_EQ(Tasks().Held(), 0u) << k.pill;
+    Wall().Advance(1ms);
+    EXPECT_EQ(Tasks().Held(), 1u) << k.pill << ": one search for the burst";
+    Settle();
+    EXPECT_TRUE(Shows(k.listed)) << k.pill;
+    EXPECT_FALSE(Shows(k.left)) << k.pill;
+    EXPECT_FALSE(Shows("Flour 2")) << k.pill << ": only a group's preferred material is listed";
+
+    Type(k.field, "zzz");
+    Wall().Advance(kSearchDelay);
+    Settle();
+    EXPECT_TRUE(Shows(k.none)) << k.pill;
+    Type(k.field, "");
+    Settle();
+    EXPECT_FALSE(Shows(k.none)) << k.pill << ": nothing is said without a text";
+  }
+}
+
+TEST_F(LabelSearchScreenTest, AnAssetPickPrintsItsCodeAsCode128AndShowsItsCard) {
+  StoreAssets({AssetJson(7, "Drill", "4006381333931",
+                         R"(,"label_title":"Cordless drill","label_description":"Shelf 4","category_name":"Tools",)"
+                         R"("serial_number":"SN-1","manufacturer":"Bosch","model_name":"GSR 12V")")});
+  Open();
+  SearchIn("Asset", "Search Assets", "drill");
+  EXPECT_TRUE(Shows("4006381333931")) << "the row shows the asset code";
+  Click("Drill");
+  Settle();
+  ASSERT_TRUE(Panel().selectedAsset());
+  const LabelFormValues form = Panel().form();
+  EXPECT_EQ(form.productName, "Cordless drill");
+  EXPECT_EQ(form.price, "");
+  EXPECT_EQ(form.description, "Shelf 4");
+  EXPECT_EQ(form.barcodeValue, "4006381333931");
+  EXPECT_EQ(kLabelBarcodes[static_cast<std::size_t>(form.barcode)].item, "Code 128") << "also for 13 digits";
+  for (std::string_view text : {"Drill", "4006381333931  \u00b7  Tools  \u00b7  active",
+                                "S/N: SN-1  \u00b7  Bosch  \u00b7  GSR 12V", "Change"}) {
+    EXPECT_TRUE(Shows(text)) << text;
+  }
+  EXPECT_FALSE(Shows("BATCH")) << "an asset has no batches";
+  Click("Change");
+  EXPECT_FALSE(Panel().selectedAsset());
+  EXPECT_EQ(Panel().form().barcodeValue, "");
+  EXPECT_EQ(Panel().form().productName, "");
+}
+
 }  // namespace
 }  // namespace qb::print_panels

@@ -112,6 +112,7 @@ void LabelPanel::fillForm(const LabelFill& fill) {
   barcodeDropdown_.Selected = fill.barcodeType;
   lastLabelTitle_ = fill.title;
   lastLabelDesc_ = fill.description;
+  schedulePreview();
   window_.RequestRedraw();
 }
 

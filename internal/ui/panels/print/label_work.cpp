@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "internal/base/context.h"
 #include "internal/modules/print/jobs/label_spooler.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/telemetry/safe_go.h"
+#include "internal/platform/desktop.h"
 #include "internal/ui/panels/print/label_batches.h"
 
 namespace qb::print_panels {
@@ -19,10 +23,11 @@ LabelWork::LabelWork(print::Spooler& spooler, std::shared_ptr<print::PrinterRepo
       clock_(clock),
       logger_(std::move(logger)) {}
 
-void LabelWork::run(const char* name, std::function<void(LabelWork&)> fn) {
+bool LabelWork::run(const char* name, std::function<void(LabelWork&)> fn) {
   auto started =
       telemetry::SafeGo(tasks_, logger_, name, [self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
   if (!started) logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
+  return started.has_value();
 }
 
 void LabelWork::stage(const std::function<void(LabelStaged&)>& write) {
@@ -109,6 +114,78 @@ void LabelWork::QueueEdit(std::shared_ptr<connect::Module> link, LabelTextEdit e
   run("label.writeback", [link = std::move(link), edit = std::move(edit)](LabelWork& w) mutable {
     QueueLabelEdit(Context::Background(), *link, edit, w.logger_);
     if (edit.mode == LabelMode::kAsset) w.stage([&](LabelStaged& staged) { staged.assetEditQueued = std::move(edit); });
+  });
+}
+
+void LabelWork::RenderPreview(std::shared_ptr<const print::Renderer> renderer, PreviewRequest request) {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(mu_);
+    generation = ++previewsAsked_;
+    if (previewRunning_) {
+      previewWaiting_ = std::move(request);
+      return;
+    }
+    previewRunning_ = true;
+  }
+  const bool started = run("label.preview", [renderer = std::move(renderer), request = std::move(request),
+                                             generation](LabelWork& w) mutable {
+    w.renderPreviews(*renderer, std::move(request), generation);
+  });
+  if (!started) {
+    std::lock_guard lock(mu_);
+    previewRunning_ = false;
+  }
+}
+
+void LabelWork::renderPreviews(const print::Renderer& renderer, PreviewRequest request, std::uint64_t generation) {
+  for (;;) {
+    std::optional<print::Image> image = renderPreview(renderer, request, logger_);
+    std::lock_guard lock(mu_);
+    if (generation != previewsAsked_) {
+      // Asked for again meanwhile: this one is out of date, the waiting one is not.
+      request = std::move(*std::exchange(previewWaiting_, std::nullopt));
+      generation = previewsAsked_;
+      continue;
+    }
+    previewRunning_ = false;
+    if (!image) return;
+    staged_.preview = std::move(*image);
+    break;
+  }
+  window_.RequestRedraw();
+}
+
+void LabelWork::ChooseLogo(platform::Desktop& desktop) {
+  run("label.chooseLogo", [&desktop](LabelWork& w) {
+    auto chosen = desktop.OpenFileDialog("Select Logo Image", {"png", "jpg", "jpeg"});
+    if (!chosen) {
+      w.logger_.Error("file picker error", {{"error", chosen.error()}});
+      return;
+    }
+    if (chosen->empty()) return;
+    auto logo = ReadLogo(*chosen);
+    if (!logo) {
+      const bool unread = logo.error().step == LogoFailure::Step::kRead;
+      w.logger_.Error(unread ? "read logo file" : "invalid image file", {{"error", logo.error().error}});
+      return;
+    }
+    std::string filename = std::filesystem::path(*chosen).filename().string();
+    w.stage([&](LabelStaged& staged) { staged.chosenLogo = ChosenLogo{std::move(*logo), std::move(filename)}; });
+  });
+}
+
+void LabelWork::LoadDefaultLogo(std::string path) {
+  run("label.defaultLogo", [path = std::move(path)](LabelWork& w) mutable {
+    DefaultLogo loaded{.path = path, .bytes = {}};
+    if (auto logo = ReadLogo(path)) {
+      loaded.bytes = std::move(*logo);
+    } else {
+      const bool missing = logo.error().step == LogoFailure::Step::kRead;
+      w.logger_.Warn(missing ? "default logo file not found" : "default logo invalid image",
+                     {{"path", path}, {"error", logo.error().error}});
+    }
+    w.stage([&](LabelStaged& staged) { staged.defaultLogo = std::move(loaded); });
   });
 }
 

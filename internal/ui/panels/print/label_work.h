@@ -14,13 +14,20 @@
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/print/jobs/topics.h"
+#include "internal/modules/print/render/image.h"
+#include "internal/ui/panels/print/label_logo.h"
+#include "internal/ui/panels/print/label_preview.h"
 #include "internal/ui/panels/print/label_print.h"
 #include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/panels/print/label_writeback.h"
 #include "internal/ui/toolkit/window_host.h"
 
+namespace qb::platform {
+class Desktop;
+}
 namespace qb::print {
 class PrinterRepo;
+class Renderer;
 class Spooler;
 }  // namespace qb::print
 
@@ -42,6 +49,9 @@ struct LabelStaged {
   std::optional<ItemBatches> itemBatches;
   std::optional<LabelTextEdit> assetEditQueued;  // an asset's texts were handed to the queue
   bool synced = false;                // a manual sync has ended
+  std::optional<print::Image> preview;  // the newest preview drawn
+  std::optional<ChosenLogo> chosenLogo;
+  std::optional<DefaultLogo> defaultLogo;
 };
 
 // The Print Label screen's blocking work and the jobs it follows. Printer
@@ -68,6 +78,16 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
   void LoadBatches(std::shared_ptr<connect::Module> link, LabelMode mode, std::string itemID);
   // Queues the label texts with the cloud link.
   void QueueEdit(std::shared_ptr<connect::Module> link, LabelTextEdit edit);
+  // Draws the preview. One draw runs at a time: a request meanwhile waits
+  // and replaces any other waiting one, and a draw that ends after a newer
+  // request stages nothing, so the newest form is the one shown.
+  void RenderPreview(std::shared_ptr<const print::Renderer> renderer, PreviewRequest request);
+  // The file chooser, then the chosen file when it is an image; a cancel
+  // does nothing and a failure is logged.
+  void ChooseLogo(platform::Desktop& desktop);
+  // Reads the default logo at `path`; a failure is logged and stages the
+  // path without a logo.
+  void LoadDefaultLogo(std::string path);
   // A job event: acted on only for a job of the latest submission.
   void OnJobEvent(const print::PrintJobEvent& event);
   // Subscribes OnJobEvent to "print.job.printed", "print.job.failed" and
@@ -82,9 +102,11 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
   // before its task has recorded them.
   static constexpr std::size_t kEarlyEvents = 16;
 
-  void run(const char* name, std::function<void(LabelWork&)> fn);
+  // False when the task could not be started (logged).
+  bool run(const char* name, std::function<void(LabelWork&)> fn);
   void readPrinters(std::uint64_t load);
   void search(connect::Module& link, LabelMode mode, std::string query);
+  void renderPreviews(const print::Renderer& renderer, PreviewRequest request, std::uint64_t generation);
   void track(const LabelPrintOutcome& outcome);
   // Under mu_: the status an event of a followed job shows.
   void follow(const print::PrintJobEvent& event);
@@ -104,6 +126,9 @@ class LabelWork final : public std::enable_shared_from_this<LabelWork> {
   std::deque<print::PrintJobEvent> early_;   // guarded by mu_
   std::uint64_t loadsStarted_ = 0;           // guarded by mu_
   std::uint64_t loadsSettled_ = 0;           // guarded by mu_: the newest load that ended
+  std::uint64_t previewsAsked_ = 0;          // guarded by mu_: the generation of the newest request
+  bool previewRunning_ = false;              // guarded by mu_
+  std::optional<PreviewRequest> previewWaiting_;  // guarded by mu_: of generation previewsAsked_
 };
 
 }  // namespace qb::print_panels

@@ -19,6 +19,10 @@ class LabelWritebackScreenTest : public testing::LabelCatalogueTest {
     return Column("SELECT product_public_id || '|' || label_title || '|' || label_description "
                   "FROM label_writeback_queue ORDER BY rowid");
   }
+  QueueRows MaterialQueue() {
+    return Column("SELECT material_id || '|' || label_title || '|' || label_description "
+                  "FROM material_label_writeback_queue ORDER BY rowid");
+  }
   QueueRows AssetQueue() {
     return Column("SELECT public_id || '|' || label_title || '|' || label_description "
                   "FROM asset_label_writeback_queue ORDER BY rowid");
@@ -82,6 +86,26 @@ TEST_F(LabelWritebackScreenTest, AnAssetEditIsQueuedTwoSecondsLaterEvenAfterChan
   EXPECT_EQ(AssetQueue(), (QueueRows{"a-7||Cordless"}));
   Rest(5s);
   EXPECT_EQ(AssetQueue().size(), 1u);
+}
+
+TEST_F(LabelWritebackScreenTest, AMaterialsTextsAreQueuedUnderItsIDAndTheTitleNamesTheLabel) {
+  StoreMaterials({MaterialJson(12, "Rye flour", R"(,"label_title":" Dark Rye ","label_description":"Stone-ground")")});
+  Open();
+  SearchIn("Material", "Search Materials", "rye");
+  Click("Rye flour");
+  Settle();
+  ASSERT_TRUE(Panel().selectedMaterial());
+  EXPECT_EQ(Panel().form().productName, "Dark Rye");
+  Rest(1s);
+  EXPECT_EQ(MaterialQueue(), (QueueRows{"12|Dark Rye|Stone-ground"})) << "the stored title, trimmed";
+
+  Type("Label Title", "");
+  EXPECT_EQ(Panel().form().productName, "Rye flour") << "an empty title names the label by the material";
+  Rest(999ms);
+  EXPECT_EQ(MaterialQueue().size(), 1u);
+  Rest(1ms);
+  EXPECT_EQ(MaterialQueue(), (QueueRows{"12|Dark Rye|Stone-ground", "12||Stone-ground"}));
+  EXPECT_TRUE(ProductQueue().empty());
 }
 
 }  // namespace

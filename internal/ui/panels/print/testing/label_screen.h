@@ -33,12 +33,14 @@
 #include "internal/modules/print/testing/database.h"
 #include "internal/modules/print/testing/receipts.h"
 #include "internal/platform/key_store.h"
+#include "internal/platform/testing/scripted_chooser.h"
 #include "internal/storetime/storetime.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
+#include "internal/ui/toolkit/testing/recording_textures.h"
 
 namespace qb::print_panels::testing {
 
@@ -57,6 +59,7 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     ASSERT_TRUE(fsx::MakeDirs(ConfigFolder().string(), 0755));
     ASSERT_TRUE(storetime::SetLocation("UTC"));
     ui_->Wall().Set(kNow);
+    ui_->SetTextures(&textures_);
     repo_ = std::make_shared<print::PrinterRepo>(*db_, clock_);
     jobs_ = std::make_unique<print::JobRepo>(*db_, clock_);
     UseBus(std::make_shared<events::testing::RecordingBus>());
@@ -139,7 +142,8 @@ class LabelScreenTest : public print::testing::DatabaseTest {
                             .cfg = std::move(cfg),
                             .tasks = &tasks_,
                             .writes = &writes_,
-                            .clock = &ui_->Wall()});
+                            .clock = &ui_->Wall(),
+                            .desktop = &chooser_});
     Frame();
   }
 
@@ -277,7 +281,9 @@ class LabelScreenTest : public print::testing::DatabaseTest {
     ASSERT_TRUE(events::Publish(*bus_, Context::Background(), topic, std::move(event)));
   }
 
+  toolkit::testing::RecordingTextures textures_;  // outlives the driver that draws with it
   std::unique_ptr<toolkit::testing::Headless> ui_ = toolkit::testing::Headless::New({.sizeDp = {1280, 1600}});
+  platform::testing::ScriptedChooser chooser_;
   shell::testing::HeldTasks tasks_;
   shell::testing::HeldTasks writes_;
   testsupport::CapturedLog log_;
@@ -312,6 +318,35 @@ class LabelCatalogueTest : public LabelScreenTest {
     Search(text);
     Settle();
     Click(name);
+    Settle();
+  }
+  // Stores the materials and the assets through the cloud link's own syncs.
+  void StoreMaterials(const std::vector<std::string>& materials) {
+    backend_->Script("GET", "/v1/api/brenk/catalog/materials/",
+                     {connect::testing::Json(200, R"({"sync_cursor":"c1","next_after_id":0,)" +
+                                                      connect::testing::Page(materials, false).substr(1))});
+    ASSERT_TRUE(connect_->MaterialSync()->Sync(Context::Background()));
+  }
+  void StoreAssets(const std::vector<std::string>& assets) {
+    backend_->Script("GET", "/v1/api/brenk/catalog/assets/",
+                     {connect::testing::Json(200, connect::testing::Page(assets, false))});
+    ASSERT_TRUE(connect_->AssetSync()->Sync(Context::Background()));
+  }
+  // A material or an asset of the backend's catalogue; `extra` members are added.
+  static std::string MaterialJson(int id, const std::string& name, const std::string& extra = "") {
+    return fmt::format(R"({{"id":{},"name":"{}","enabled":true,"updated_at":"u1"{}}})", id, name, extra);
+  }
+  static std::string AssetJson(int id, const std::string& name, const std::string& code,
+                               const std::string& extra = "") {
+    return fmt::format(R"({{"id":{0},"public_id":"a-{0}","name":"{1}","asset_code":"{2}","status":"active",)"
+                       R"("condition":"good","updated_at":"2027-01-01"{3}}})",
+                       id, name, code, extra);
+  }
+  // Switches to the mode of `pill` and types `text` into its search.
+  void SearchIn(std::string_view pill, std::string_view field, const std::string& text) {
+    Click(pill);
+    Type(field, text);
+    Wall().Advance(kSearchDelay);
     Settle();
   }
   // Stores the batches through the cloud link's own sync.
