@@ -12,6 +12,19 @@
 namespace qb::screens {
 namespace {
 
+// Pixels within 4 of the colour in every channel: translucent surfaces
+// blend a little differently over each palette.
+int PixelsNear(const print::Image& shot, toolkit::Color c) {
+  int n = 0;
+  for (int y = 0; y < shot.Height(); ++y) {
+    for (int x = 0; x < shot.Width(); ++x) {
+      const print::Colour p = shot.At(x, y);
+      n += std::abs(p.r - c.r) <= 4 && std::abs(p.g - c.g) <= 4 && std::abs(p.b - c.b) <= 4;
+    }
+  }
+  return n;
+}
+
 class MealPlanGalleryTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -40,7 +53,6 @@ TEST_P(MealPlanGalleryTest, EachSceneShowsItsStateInThePalette) {
   for (const auto& [name, shot] : shots) {
     if (name != "mealplan-scan") EXPECT_GT(Differing(shot, scan), 300) << name;
   }
-  const toolkit::Rect all{0, 0, scan.Width(), scan.Height()};
   toolkit::Theme theme;
   theme.palette.bg = p.Background;
   const struct {
@@ -52,9 +64,10 @@ TEST_P(MealPlanGalleryTest, EachSceneShowsItsStateInThePalette) {
                  {"mealplan-scan-for-order", components::ToneInfo}};
   for (const auto& b : banners) {
     SCOPED_TRACE(b.scene);
-    const toolkit::Color surface = Over(components::semanticFor(theme, b.tone).Surface, p.Background);
-    EXPECT_GT(CountColour(shots.at(b.scene), all, surface), 10000) << "the banner's surface";
-    EXPECT_LT(CountColour(scan, all, surface), 1000);
+    // The surface is laid over the border's fill.
+    const components::ToneColors colours = components::semanticFor(theme, b.tone);
+    const toolkit::Color surface = Over(colours.Surface, Over(colours.Border, p.Background));
+    EXPECT_GT(PixelsNear(shots.at(b.scene), surface), PixelsNear(scan, surface) + 10000) << "the banner's surface";
   }
 }
 
