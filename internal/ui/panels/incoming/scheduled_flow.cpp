@@ -229,7 +229,7 @@ void scheduledPanel::scheduledCheck(checkPayload payload, bool assistedCheck, st
   analytics::Facade analytics;
   if (parts_.authModule && parts_.authModule->State()) analytics = parts_.authModule->State()->Analytics();
   const bool fromScan = scan && holds(payload, "token");
-  scheduledStart([service = parts_.service, store = store, payload = std::move(payload), assistedCheck,
+  scheduledStart(false, [service = parts_.service, store = store, payload = std::move(payload), assistedCheck,
                   occurrenceID = std::move(occurrenceID), fromScan, analytics](const Context& ctx) {
     return checkWork(ctx, service.get(), store, payload, assistedCheck, occurrenceID, fromScan, analytics);
   });
@@ -257,9 +257,8 @@ void scheduledPanel::searchSubscribers() {
     showBanner(ToneWarning, "Sign in to this store to look up a customer.");
     return;
   }
-  scheduledStart([service = parts_.service, store = store](const Context& ctx) {
+  scheduledStart(true, [service = parts_.service, store = store](const Context& ctx) {
     scheduledResult result;
-    result.lookup = true;
     if (!service) {
       result.err = ErrNotConnected;
       return result;
@@ -300,16 +299,17 @@ void scheduledPanel::useOrder() {
   manualID.Value = false;
 }
 
-void scheduledPanel::scheduledStart(work run) {
+void scheduledPanel::scheduledStart(bool lookupWork, work run) {
   busy = true;
   showBanner(ToneInfo, "Contacting the store server…");
-  auto task = [slot = results, run = std::move(run), actor = actor, store = store, limit = parts_.callLimit,
-               window = parts_.window] {
+  auto task = [slot = results, run = std::move(run), lookupWork, actor = actor, store = store,
+               limit = parts_.callLimit, window = parts_.window] {
     auto [ctx, cancel] = WithTimeout(Context::Background(), limit);
     scheduledResult result = run(ctx);
     cancel();
     result.actor = actor;
     result.store = store;
+    result.lookup = lookupWork;
     // Only one request runs at a time, so the slot is free.
     slot->put(std::move(result));
     window->RequestRedraw();
@@ -320,6 +320,7 @@ void scheduledPanel::scheduledStart(work run) {
   scheduledResult refused;
   refused.actor = actor;
   refused.store = store;
+  refused.lookup = lookupWork;
   refused.err = started.error();
   results->put(std::move(refused));
 }

@@ -181,7 +181,8 @@ class scheduledPanel {
   void dropCustomer();
   void scheduledCheck(checkPayload payload, bool assisted, std::string occurrenceID, bool scan);
   void sayMatches(std::string_view query);
-  void scheduledStart(work run);
+  // Runs the work as the one request; `lookupWork` marks a subscriber search.
+  void scheduledStart(bool lookupWork, work run);
   void applyLookup(const scheduledResult& result);
   void applyCheck(scheduledResult result);
   void takeInput(const toolkit::Context& ctx);
