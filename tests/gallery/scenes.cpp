@@ -147,7 +147,7 @@ constexpr Scene kScenes[] = {
     {"error", {560, 320}, ErrorScene},
     {"dialog", {480, 320}, DialogScene},
     {"page", {760, 560}, PageScene},
-    {"inputs", {1000, 720}, InputsScene},
+    {"inputs", {1000, 820}, InputsScene},
     {"thumbnails", {420, 240}, ThumbnailsScene, ThumbnailsWithImages},
     {"widgets", {1280, 800}, WidgetsPage},
 };

@@ -47,8 +47,9 @@ void PageScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 // dialog on top.
 void WidgetsPage(toolkit::Context& ctx, const toolkit::Theme& theme);
 
-// Text fields, code inputs, steppers, toggles and dropdowns, each empty,
-// typed, focused, invalid and disabled; the focused column's dropdown open.
+// Text fields, code inputs, steppers, toggles, check boxes, radio groups and
+// dropdowns, each empty, typed, focused, invalid and disabled; the focused
+// column's dropdown open.
 void InputsScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 
 // Product thumbnails: fallback tiles at three sizes, and a loaded image over

@@ -17,6 +17,7 @@
 #include "tests/screens/duties_stage.h"
 #include "tests/screens/hardware_scenes.h"
 #include "tests/screens/incoming_scenes.h"
+#include "tests/screens/mealplan_scenes.h"
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
 #include "tests/screens/printers_scenes.h"
@@ -196,6 +197,14 @@ int main(int argc, char** argv) {
     if (!save(scene.name, shoot)) return 1;
   }
   // A stage for each palette, as for the Incoming Orders screen.
+  for (const screens::MealPlanScene& scene : screens::MealPlanScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::MealPlanStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
   for (const screens::BannerScene& scene : screens::BannerScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::BannerStage::New(scene, density);

@@ -37,7 +37,13 @@ Panel::Panel(PanelParts parts)
       logger_(std::move(parts.logger)),
       callLimit_(parts.callLimit),
       authModule_(std::move(parts.authModule)),
-      spooler_(std::move(parts.spooler)) {
+      spooler_(std::move(parts.spooler)),
+      scheduled_({.service = service_,
+                  .authModule = authModule_,
+                  .window = &window_,
+                  .tasks = &tasks_,
+                  .logger = logger_,
+                  .callLimit = parts.scheduledCallLimit}) {
   listScroll_.SetAxis(toolkit::Axis::kVertical);
   detailScroll_.SetAxis(toolkit::Axis::kVertical);
   rejectCustom_.SetSingleLine(true);
@@ -156,11 +162,15 @@ toolkit::Dimensions Panel::Layout(toolkit::Context& ctx, const toolkit::Theme& t
     }
   }
   if (first) startListLoad(std::move(*first));
-  // Nothing to leave, open or draw until the meal-plan pass screen exists;
-  // it takes its place here, before the rest of the screen's controls.
-  leaveScheduled_.store(false);
 
   const detailState snapshot = ds_.snapshot();
+  // The pass screen comes before the rest of the screen's controls.
+  if (handleScheduledEntry(ctx, snapshot)) {
+    const toolkit::Dimensions drawn = scheduled_.layoutScheduled(ctx, theme);
+    // A leave request that waited for the request's result goes at the next frame.
+    if (!scheduled_.busy && leaveScheduled_.load()) window_.RequestRedraw();
+    return drawn;
+  }
   handleEvents(ctx, snapshot);
 
   bool rejecting = false;
@@ -173,6 +183,18 @@ toolkit::Dimensions Panel::Layout(toolkit::Context& ctx, const toolkit::Theme& t
   if (handoff_.active) return layoutThreadHandoff(ctx, theme);
   if (snapshot.open) return layoutDetail(ctx, theme, snapshot);
   return layoutList(ctx, theme, snapshot);
+}
+
+bool Panel::handleScheduledEntry(const toolkit::Context& ctx, const detailState& snapshot) {
+  // A leave request waits while the pass screen's request runs.
+  if (!scheduled_.busy && leaveScheduled_.exchange(false)) scheduled_.open = false;
+  if (scheduledBtn_.Clicked(ctx)) {
+    const bool wasBusy = scheduled_.busy;
+    scheduled_.openScheduled();
+    if (!wasBusy) scheduled_.context.reset();
+  }
+  if (verifyCollectionBtn_.Clicked(ctx) && snapshot.detail) scheduled_.openScheduledFor(*snapshot.detail);
+  return scheduled_.open;
 }
 
 void Panel::handleEvents(const toolkit::Context& ctx, const detailState& snapshot) {

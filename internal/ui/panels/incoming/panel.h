@@ -23,6 +23,7 @@
 #include "internal/ui/panels/incoming/detail_store.h"
 #include "internal/ui/panels/incoming/detail_texts.h"
 #include "internal/ui/panels/incoming/order_card.h"
+#include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/editor.h"
@@ -63,6 +64,7 @@ struct PanelParts {
   std::shared_ptr<print::ReceiptSpooler> spooler;   // may be absent
   logging::Logger logger = logging::Discard();
   Context::Clock::duration callLimit = kCallLimit;  // tests shorten it
+  Context::Clock::duration scheduledCallLimit = kScheduledCallLimit;  // the pass screen's; tests shorten it
 };
 
 // The chat hand-off of one order's thread; all empty while closed.
@@ -223,6 +225,8 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   // Meal-plan pass screen.
   toolkit::Clickable scheduledBtn_;
   toolkit::Clickable verifyCollectionBtn_;
+  // Handles the entry buttons and a leave request; true while the pass screen is shown.
+  bool handleScheduledEntry(const toolkit::Context& ctx, const detailState& snapshot);
 
   std::shared_ptr<incoming_orders::Module> module_;
   // The screen's own REST client, so that it lists and acts before the
@@ -279,6 +283,7 @@ class Panel final : public shell::Panel, public shell::Refreshable, public std::
   std::shared_ptr<incoming_orders::KitchenSend> kitchenSend_;  // guarded by kitchenMu_
   std::shared_ptr<auth::Module> authModule_;
   std::shared_ptr<print::ReceiptSpooler> spooler_;
+  scheduledPanel scheduled_;  // frame thread
   toolkit::Clickable prevBtn_, nextBtn_;
   toolkit::Clickable refreshBtn_;
   toolkit::Clickable detailRefreshBtn_;

@@ -17,6 +17,7 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
+#include "internal/ui/panels/incoming/testing/drawn_texts.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
@@ -50,6 +51,7 @@ class PanelTest : public ::testing::Test {
                          .window = driver_.get(),
                          .tasks = &tasks_,
                          .clock = clock_,
+                         .authModule = authModule_,
                          .spooler = spooler_,
                          .logger = log_.Logger(),
                          .callLimit = callLimit_});
@@ -66,13 +68,7 @@ class PanelTest : public ::testing::Test {
     tasks_.RunAll();
     Frame();
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const toolkit::DrawnItem& item : driver_->Record().items) {
-      if (item.kind == toolkit::DrawnItem::Kind::kText) texts.push_back(item.text);
-    }
-    return texts;
-  }
+  std::vector<std::string> Texts() const { return DrawnTexts(driver_->Record()); }
   bool Shows(std::string_view text) const { return std::ranges::count(Texts(), text) > 0; }
   bool ShowsPart(std::string_view part) const {
     return std::ranges::any_of(Texts(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
@@ -87,11 +83,9 @@ class PanelTest : public ::testing::Test {
   }
   static toolkit::Point Middle(toolkit::Rect r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
   void Click(std::string_view text) {
-    for (const toolkit::DrawnItem& item : driver_->Record().items) {
-      if (item.kind == toolkit::DrawnItem::Kind::kText && item.text == text) {
-        driver_->Click(Middle(item.rect));
-        return;
-      }
+    if (auto at = TextMiddle(driver_->Record(), text)) {
+      driver_->Click(*at);
+      return;
     }
     ADD_FAILURE() << "no text " << text;
   }
@@ -169,6 +163,7 @@ class PanelTest : public ::testing::Test {
   // What the screen prints with, when a test gives them.
   clock::Clock* clock_ = nullptr;
   std::shared_ptr<print::ReceiptSpooler> spooler_;
+  std::shared_ptr<auth::Module> authModule_;  // staff sign-in, when a test gives it
   std::shared_ptr<Panel> panel_;
   std::mutex drainMu_;
   std::condition_variable drainCv_;

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "internal/ui/components/palette.h"
+#include "internal/ui/components/tones.h"
+#include "tests/screens/mealplan_scenes.h"
+#include "tests/screens/shot_checks.h"
+
+namespace qb::screens {
+namespace {
+
+// Pixels within 4 of the colour in every channel: translucent surfaces
+// blend a little differently over each palette.
+int PixelsNear(const print::Image& shot, toolkit::Color c) {
+  int n = 0;
+  for (int y = 0; y < shot.Height(); ++y) {
+    for (int x = 0; x < shot.Width(); ++x) {
+      const print::Colour p = shot.At(x, y);
+      n += std::abs(p.r - c.r) <= 4 && std::abs(p.g - c.g) <= 4 && std::abs(p.b - c.b) <= 4;
+    }
+  }
+  return n;
+}
+
+class MealPlanGalleryTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char* skip = std::getenv("QB_SKIP_GUI");
+    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  }
+};
+
+// Every scene shows its state on the palette's background; each banner in
+// its tone's colour.
+TEST_P(MealPlanGalleryTest, EachSceneShowsItsStateInThePalette) {
+  const bool dark = GetParam();
+  const components::Palette& p = dark ? components::kDarkPalette : components::kLightPalette;
+  std::map<std::string, print::Image, std::less<>> shots;
+  for (const MealPlanScene& scene : MealPlanScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto stage = MealPlanStage::New(scene, 1);
+    ASSERT_TRUE(stage) << stage.error().Message();
+    auto shot = (*stage)->Shoot(dark);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    const print::Colour corner = shot->At(shot->Width() - 2, shot->Height() - 2);
+    EXPECT_NEAR(corner.r, p.Background.r, 3) << "the content's background";
+    shots.emplace(std::string(scene.name), std::move(*shot));
+  }
+  const print::Image& scan = shots.at("mealplan-scan");
+  for (const auto& [name, shot] : shots) {
+    if (name != "mealplan-scan") EXPECT_GT(Differing(shot, scan), 300) << name;
+  }
+  toolkit::Theme theme;
+  theme.palette.bg = p.Background;
+  const struct {
+    const char* scene;
+    components::StatusTone tone;
+  } banners[] = {{"mealplan-banner-info", components::ToneInfo},
+                 {"mealplan-banner-warning", components::ToneWarning},
+                 {"mealplan-banner-danger", components::ToneDanger},
+                 {"mealplan-scan-for-order", components::ToneInfo}};
+  for (const auto& b : banners) {
+    SCOPED_TRACE(b.scene);
+    // The surface is laid over the border's fill.
+    const components::ToneColors colours = components::semanticFor(theme, b.tone);
+    const toolkit::Color surface = Over(colours.Surface, Over(colours.Border, p.Background));
+    EXPECT_GT(PixelsNear(shots.at(b.scene), surface), PixelsNear(scan, surface) + 10000) << "the banner's surface";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, MealPlanGalleryTest, ::testing::Values(false, true));
+
+}  // namespace
+}  // namespace qb::screens
