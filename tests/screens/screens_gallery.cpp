@@ -20,6 +20,7 @@
 #include "tests/screens/mealplan_scenes.h"
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
+#include "tests/screens/print_attention_scenes.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/register_overlays.h"
 #include "tests/screens/screen_stage.h"
@@ -111,6 +112,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return screens::ShootVoidCenter(**stage, scene, dark); })) return 1;
+  }
+  for (const screens::PrintAttentionScene& scene : screens::PrintAttentionScenes()) {
+    auto stage = screens::ScreenStage::New({760, 520}, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return screens::ShootPrintAttention(**stage, scene, dark); })) return 1;
   }
   for (const screens::ModeScene& scene : screens::ModeScenes()) {
     auto stage = screens::ScreenStage::NewMode(scene, density);

@@ -6,6 +6,7 @@
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/panels/checkout/pane_widths.h"
+#include "internal/ui/panels/checkout/print_attention.h"
 #include "internal/ui/panels/checkout/refresh_icon.h"
 #include "internal/ui/toolkit/frame_queue.h"
 #include "internal/ui/toolkit/layout.h"
@@ -24,6 +25,7 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
       refreshIcon_(DecodeRefreshIcon()),
       imgCache_(imagecache::Cache::New(host.window)),
       paymentFlow_(NewPaymentFlow(module_, host, logger_)),
+      attention_(newPrintAttention(module_, host, logger_)),
       voidCenter_(newRegisterVoidCenter(host)),
       voidDialog_(newVoidDialog(voidHost(host))),
       tabDelete_(newTabDeleteFlow()) {
@@ -80,6 +82,7 @@ toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::
   auto column = [&](toolkit::Context& c) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {toolkit::Rigid([&](toolkit::Context& s) { return voidCenter_->LayoutStrip(s, theme); }),
+            toolkit::Rigid([&](toolkit::Context& a) { return attention_->Layout(a, theme); }),
             toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutMainRow(r, theme); })});
   };
   // The void dialog stands above every other overlay, the cancellations

@@ -50,6 +50,7 @@ class Cache;
 namespace qb::checkout_panel {
 
 struct CheckoutPanelProbe;
+class printAttention;
 
 // The register screen, "checkout": the catalogue pane (categories, search,
 // barcode entry, product cards) on the left, the cart pane on the right; while
@@ -351,6 +352,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   std::function<void()> onSwitchUser_;
   std::function<void()> onReprintLast_;
   std::unique_ptr<PaymentFlow> paymentFlow_;
+  // Failed and stuck prints and station-ticket failovers, under the strip.
+  std::unique_ptr<printAttention> attention_;
   // The strip and the sheet of every cancel that needs the till, over this
   // till's void cards.
   std::unique_ptr<voidCenter> voidCenter_;
