@@ -1,4 +1,3 @@
-#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,10 +12,7 @@
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
 #include "internal/modules/connect/store_config/station_sync.h"
-#include "internal/modules/print/jobs/receipt_job_repo.h"
-#include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/jobs/topics.h"
-#include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/modules/print/stations/station_board.h"
 #include "internal/modules/print/testing/ledger.h"
@@ -25,6 +21,7 @@
 #include "internal/ui/panels/checkout/reprint_status.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
+#include "internal/ui/panels/checkout/testing/station_printing.h"
 
 namespace qb::checkout_panel {
 namespace {
@@ -32,23 +29,24 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::Json;
+using testing::kRelayPath;
+using testing::Station;
 using Wizard = PaymentWizardProbe;
 
-constexpr const char* kRelayPath = "/v1/api/brenk/print-jobs/relay/";
 constexpr const char* kCrashLog = "payment wizard background task failed";
 
-checkout::SearchResult Dish(std::string id, std::string name, std::string currency = "NGN") {
+checkout::SearchResult Plate(std::string id, std::string name, std::string currency = "NGN") {
   return {.PublicID = std::move(id), .Name = std::move(name), .Price = "1500", .Currency = std::move(currency)};
 }
 
 // The cart as it was placed, held apart from the register's.
-checkout::CartSnapshot Placed(std::vector<checkout::SearchResult> dishes) {
+checkout::CartSnapshot PlacedCart(std::vector<checkout::SearchResult> dishes) {
   checkout::Cart cart;
   for (const checkout::SearchResult& dish : dishes) cart.AddItem(dish);
   return cart.Snapshot();
 }
 
-checkout::OrderResult Order() {
+checkout::OrderResult PlacedOrder() {
   return {.ID = "ord-1", .OrderNumber = "1001", .TotalPrice = "3000", .Status = "paid"};
 }
 
@@ -107,7 +105,7 @@ class ConfirmStepTest : public testing::RegisterTest {
     Draw();
   }
   Wizard::Confirmation Sale(std::vector<checkout::SearchResult> dishes, bool offline = false) {
-    return {.order = Order(), .offline = offline, .cart = Placed(std::move(dishes)), .payment = checkout::PaymentState{}};
+    return {.order = PlacedOrder(), .offline = offline, .cart = PlacedCart(std::move(dishes)), .payment = checkout::PaymentState{}};
   }
   void Press(std::string_view text) {
     const toolkit::DrawnItem* item = DrawnText(text);
@@ -152,7 +150,7 @@ TEST_F(ConfirmStepTest, TheTitlesSayWhetherTheSaleWasPlacedOrSavedOffline) {
   };
   for (const Case& c : {Case{false, "Order Placed!"}, Case{true, "Saved Offline"}}) {
     SCOPED_TRACE(c.title);
-    Confirm(Sale({Dish("d1", "Suya")}, c.offline));
+    Confirm(Sale({Plate("d1", "Suya")}, c.offline));
     EXPECT_TRUE(Shows(c.title));
     EXPECT_FALSE(Shows(c.offline ? "Order Placed!" : "Saved Offline"));
     EXPECT_EQ(ShowsLineStarting("No connection — this sale will sync"), c.offline);
@@ -163,7 +161,7 @@ TEST_F(ConfirmStepTest, TheTitlesSayWhetherTheSaleWasPlacedOrSavedOffline) {
 }
 
 TEST_F(ConfirmStepTest, TheTotalIsInThePlacedCartsCurrencyElseTheStores) {
-  Confirm(Sale({Dish("d1", "Suya", "USD")}));
+  Confirm(Sale({Plate("d1", "Suya", "USD")}));
   EXPECT_TRUE(Shows(checkout::FormatMoney("3000", "USD")));
   Confirm(Sale({}));
   EXPECT_TRUE(Shows(checkout::FormatMoney("3000", "NGN"))) << "the store sells in naira";
@@ -179,7 +177,7 @@ TEST_F(ConfirmStepTest, WithoutAnOrderTheStepDrawsNothing) {
 
 TEST_F(ConfirmStepTest, WithoutReceiptPrintingThereAreNoReprintButtonsAndNoStrip) {
   ASSERT_FALSE(module_->Receipt());
-  Wizard::Confirmation sale = Sale({Dish("d1", "Suya")});
+  Wizard::Confirmation sale = Sale({Plate("d1", "Suya")});
   sale.message = "Receipt printing unavailable";
   sale.isError = true;
   sale.batch = "order-ord-1";
@@ -192,7 +190,7 @@ TEST_F(ConfirmStepTest, WithoutReceiptPrintingThereAreNoReprintButtonsAndNoStrip
 }
 
 TEST_F(ConfirmStepTest, AStationReprintWithoutTheReceiptServiceSaysItIsUnavailable) {
-  Confirm(Sale({Dish("d1", "Suya")}));
+  Confirm(Sale({Plate("d1", "Suya")}));
   Wizard::ReprintStationTickets(W());
   EXPECT_TRUE(Wizard::StationMessage(W()).empty()) << "staged for the next frame";
   Finish();
@@ -202,8 +200,8 @@ TEST_F(ConfirmStepTest, AStationReprintWithoutTheReceiptServiceSaysItIsUnavailab
 }
 
 TEST_F(ConfirmStepTest, NewOrderClearsTheSaleAndTheNextOpeningBeginsWithTheCustomer) {
-  module_->Cart()->AddItem(Dish("d1", "Suya"));
-  Wizard::Confirmation sale = Sale({Dish("d1", "Suya")});
+  module_->Cart()->AddItem(Plate("d1", "Suya"));
+  Wizard::Confirmation sale = Sale({Plate("d1", "Suya")});
   sale.message = "Queued 1 station ticket";
   sale.batch = "order-ord-1";
   Confirm(std::move(sale));
@@ -216,18 +214,6 @@ TEST_F(ConfirmStepTest, NewOrderClearsTheSaleAndTheNextOpeningBeginsWithTheCusto
   EXPECT_EQ(Wizard::Step(W()), kCustomerStep);
   Draw();
   EXPECT_FALSE(Shows("Order Placed!"));
-}
-
-// A station of the store configuration: on this till's own printer, or on
-// the back till's; this till is "till-me".
-std::string Station(std::string_view id, bool here) {
-  if (here) {
-    return fmt::format(R"({{"id":"{}","name":"{}","printers":[{{"printer_id":"srv-here","role":"ticket"}}]}})", id,
-                       id);
-  }
-  return fmt::format(R"({{"id":"{}","name":"{}","host_device_id":"till-back","host_device_name":"Back till",)"
-                     R"("printers":[{{"printer_id":"p-back","role":"ticket"}}]}})",
-                     id, id);
 }
 
 // The back till's answer to a relay: it took the job, or it is offline and
@@ -245,12 +231,8 @@ fakes::Reply Relayed(bool failover) {
 class ConfirmPrintingTest : public ConfirmStepTest {
  protected:
   void BeforeStart(checkout::Module& module) override {
-    jobs_ = std::make_unique<print::ReceiptJobRepo>(*db_, *clock_);
-    printers_ = std::make_unique<print::PrinterRepo>(*db_, *clock_);
-    spooler_ = std::make_unique<print::ReceiptSpooler>(*jobs_, *printers_, printer_, nullptr, *bus_,
-                                                       logging::Discard(), print::SpoolerConfig{},
-                                                       print::DefaultReceiptConfig(), *clock_);
-    module.SetReceiptSpooler(spooler_.get());
+    spooler_ = std::make_unique<testing::TestSpooler>(*db_, *clock_, *bus_, printer_, nullptr);
+    module.SetReceiptSpooler(&spooler_->spooler);
     Pair();
   }
   void SetUp() override {
@@ -277,7 +259,7 @@ class ConfirmPrintingTest : public ConfirmStepTest {
   // it, on the confirmation step with its banner and batch.
   Wizard::Confirmation PrintedSale(fakes::Reply relay = Relayed(false)) {
     server_->Script("POST", kRelayPath, {relay});
-    Wizard::Confirmation sale = Sale({Dish("d1", "Suya"), Dish("d2", "Pepper soup")});
+    Wizard::Confirmation sale = Sale({Plate("d1", "Suya"), Plate("d2", "Pepper soup")});
     checkout::Cart cart;
     cart.Restore(*sale.cart);
     const checkout::OrderReceiptPrint printed = module_->Receipt()->PrintOrderReceipt(ctx_, *sale.order, cart, *sale.payment);
@@ -317,9 +299,7 @@ class ConfirmPrintingTest : public ConfirmStepTest {
   }
 
   std::shared_ptr<print::testing::FakeBasicDriver> printer_ = std::make_shared<print::testing::FakeBasicDriver>();
-  std::unique_ptr<print::ReceiptJobRepo> jobs_;
-  std::unique_ptr<print::PrinterRepo> printers_;
-  std::unique_ptr<print::ReceiptSpooler> spooler_;
+  std::unique_ptr<testing::TestSpooler> spooler_;
 };
 
 TEST_F(ConfirmPrintingTest, TheStripShowsThePrintedBatchInBatchOrderWithTheBanner) {
@@ -376,7 +356,7 @@ TEST_F(ConfirmPrintingTest, TheStripIsAbsentWithoutABatchAndForABatchTheBoardHas
 
 TEST_F(ConfirmPrintingTest, TwoReceiptPressesQueueTwoReprintsAndLeaveTheRegistersCartAlone) {
   Confirm(PrintedSale());
-  module_->Cart()->AddItem(Dish("d3", "Chapman"));  // the next sale has begun
+  module_->Cart()->AddItem(Plate("d3", "Chapman"));  // the next sale has begun
   const std::size_t before = Jobs().size();
   Press("Reprint Receipt");
   Press("Reprint Receipt");
@@ -442,7 +422,7 @@ TEST_F(ConfirmPrintingTest, AStationReprintThatQueuesNothingKeepsTheStripOnItsBa
   // The copy holds only a chapman, which no station makes.
   Wizard::Confirmation sale = PrintedSale();
   const std::string printedBatch = sale.batch;
-  sale.cart = Placed({Dish("d3", "Chapman")});
+  sale.cart = PlacedCart({Plate("d3", "Chapman")});
   Confirm(std::move(sale));
   Press("Reprint Station Tickets");
   Finish();

@@ -11,7 +11,7 @@
 namespace qb::checkout_panel {
 namespace {
 
-print::StationRow Row(std::string name, std::string state, std::string detail = "", bool remote = false,
+print::StationRow BoardRow(std::string name, std::string state, std::string detail = "", bool remote = false,
                       std::string host = "") {
   return {.StationID = name, .StationName = name, .Remote = remote, .HostName = std::move(host),
           .State = std::move(state), .Detail = std::move(detail)};
@@ -47,17 +47,17 @@ TEST_F(StationStripTest, TheToneFollowsTheStateAndARerouteWaitsOnlyWhileItsDetai
     Tone tone;
   };
   const std::vector<Case> cases = {
-      {Row("Grill", "failed", "no paper"), &components::DangerColors},
-      {Row("Grill", "printed"), &components::SuccessColors},
-      {Row("Grill", "retrying"), &components::WarningColors},
-      {Row("Grill", "rerouted", "Waiting for you to print it here"), &components::WarningColors},
-      {Row("Grill", "rerouted", "Printing a duplicate here"), &components::SuccessColors},
-      {Row("Grill", "rerouted"), &components::SuccessColors},
-      {Row("Grill", "rerouted", "waiting, in lower case"), &components::SuccessColors},
-      {Row("Grill", "queued"), &components::InfoColors},
-      {Row("Grill", "sent"), &components::InfoColors},
-      {Row("Grill", "confirmed"), &components::InfoColors},
-      {Row("Grill", "printing"), &components::InfoColors},
+      {BoardRow("Grill", "failed", "no paper"), &components::DangerColors},
+      {BoardRow("Grill", "printed"), &components::SuccessColors},
+      {BoardRow("Grill", "retrying"), &components::WarningColors},
+      {BoardRow("Grill", "rerouted", "Waiting for you to print it here"), &components::WarningColors},
+      {BoardRow("Grill", "rerouted", "Printing a duplicate here"), &components::SuccessColors},
+      {BoardRow("Grill", "rerouted"), &components::SuccessColors},
+      {BoardRow("Grill", "rerouted", "waiting, in lower case"), &components::SuccessColors},
+      {BoardRow("Grill", "queued"), &components::InfoColors},
+      {BoardRow("Grill", "sent"), &components::InfoColors},
+      {BoardRow("Grill", "confirmed"), &components::InfoColors},
+      {BoardRow("Grill", "printing"), &components::InfoColors},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.State + " " + c.row.Detail);
@@ -82,7 +82,7 @@ TEST_F(StationStripTest, TheLabelNamesTheStateInTheTonesColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    const print::StationRow row = Row("Grill", c.state);
+    const print::StationRow row = BoardRow("Grill", c.state);
     Draw([&](toolkit::Context& ctx) { return layoutStationRow(ctx, Theme(), row); });
     const toolkit::DrawnItem* label = Text(c.label);
     ASSERT_NE(label, nullptr);
@@ -106,13 +106,13 @@ TEST_F(StationStripTest, TheLocationSaysWhereTheTicketPrints) {
     std::string location;
   };
   const std::vector<Case> cases = {
-      {Row("Grill", "queued"), "This till"},
-      {Row("Grill", "failed", "no paper"), "This till · no paper"},
-      {Row("Bar", "sent", "", true, "Back till"), "Back till"},
-      {Row("Bar", "sent", "", true), "Another till"},
-      {Row("Bar", "rerouted", "Waiting for you to print it here", true), "Another till · Waiting for you to print it here"},
-      {Row("Bar", "confirmed", "Printed there", true, "Back till"), "Back till · Printed there"},
-      {Row("Grill", "queued", "", false, "Back till"), "This till"},
+      {BoardRow("Grill", "queued"), "This till"},
+      {BoardRow("Grill", "failed", "no paper"), "This till · no paper"},
+      {BoardRow("Bar", "sent", "", true, "Back till"), "Back till"},
+      {BoardRow("Bar", "sent", "", true), "Another till"},
+      {BoardRow("Bar", "rerouted", "Waiting for you to print it here", true), "Another till · Waiting for you to print it here"},
+      {BoardRow("Bar", "confirmed", "Printed there", true, "Back till"), "Back till · Printed there"},
+      {BoardRow("Grill", "queued", "", false, "Back till"), "This till"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);
@@ -124,11 +124,11 @@ TEST_F(StationStripTest, TheLocationSaysWhereTheTicketPrints) {
 
 TEST_F(StationStripTest, ALongLocationTakesAtMostTwoLines) {
   const std::string words(40, 'w');
-  const print::StationRow two = Row("Grill", "failed", words + " " + words);
-  const print::StationRow many = Row("Grill", "failed", words + " " + words + " " + words + " " + words + " " + words);
+  const print::StationRow two = BoardRow("Grill", "failed", words + " " + words);
+  const print::StationRow many = BoardRow("Grill", "failed", words + " " + words + " " + words + " " + words + " " + words);
   const toolkit::Point twoLines = Draw([&](toolkit::Context& ctx) { return layoutStationRow(ctx, Theme(), two); });
   const toolkit::Point manyLines = Draw([&](toolkit::Context& ctx) { return layoutStationRow(ctx, Theme(), many); });
-  const print::StationRow one = Row("Grill", "failed");
+  const print::StationRow one = BoardRow("Grill", "failed");
   const toolkit::Point oneLine = Draw([&](toolkit::Context& ctx) { return layoutStationRow(ctx, Theme(), one); });
   ASSERT_GT(twoLines.y, oneLine.y) << "the detail wraps";
   EXPECT_EQ(manyLines.y, twoLines.y);
@@ -138,8 +138,8 @@ TEST_F(StationStripTest, TheStripCaptionsItsRowsInListOrderAndAnEmptyListTakesNo
   EXPECT_EQ(Draw([&](toolkit::Context& ctx) { return layoutStationStrip(ctx, Theme(), {}); }), (toolkit::Point{}));
   EXPECT_TRUE(driver_->Record().items.empty());
 
-  const std::vector<print::StationRow> rows = {Row("Pass", "queued"), Row("Bar", "sent", "", true, "Back till"),
-                                               Row("Grill", "printed")};
+  const std::vector<print::StationRow> rows = {BoardRow("Pass", "queued"), BoardRow("Bar", "sent", "", true, "Back till"),
+                                               BoardRow("Grill", "printed")};
   Draw([&](toolkit::Context& ctx) { return layoutStationStrip(ctx, Theme(), rows); });
   const toolkit::DrawnItem* caption = Text("STATION TICKETS");
   ASSERT_NE(caption, nullptr);
