@@ -30,7 +30,6 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::Json;
 using testing::kRelayPath;
-using testing::Station;
 using Wizard = PaymentWizardProbe;
 
 constexpr const char* kCrashLog = "payment wizard background task failed";
@@ -242,10 +241,7 @@ class ConfirmPrintingTest : public ConfirmStepTest {
                        {"id":"d3","name":"Chapman","price":"1500"}])");
     ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO printers (id, server_id, name, address, printer_type) "
                                 "VALUES ('kitchen', 'srv-here', 'Kitchen printer', 'kitchen-queue', 'receipt')"));
-    server_->Script("GET", "/v1/api/brenk/config/",
-                    {Json(200, R"({"store_id":42,"device":{"id":"till-me","name":"Front"},)"
-                               R"("station_printing":{"mode":"distributed"},"stations":[)" +
-                                   Station("grill", true) + "," + Station("bar", false) + "]}")});
+    server_->Script("GET", testing::kStoreConfigPath, {Json(200, testing::StationConfig(true, false))});
     const Status synced = connect_->StationSync()->Sync(ctx_);
     ASSERT_TRUE(synced) << synced.error().Message();
     ASSERT_TRUE(module_->Receipt());
@@ -376,7 +372,7 @@ TEST_F(ConfirmPrintingTest, TwoReceiptPressesQueueTwoReprintsAndLeaveTheRegister
   EXPECT_EQ(log_handler_->Records().WithMessage("receipt reprinted").size(), 2u);
   ASSERT_EQ(module_->Cart()->Items().size(), 1u);
   EXPECT_EQ(module_->Cart()->Items()[0].Name, "Chapman");
-  EXPECT_TRUE(Wizard::StationMessage(W()) == "Station tickets: 1 printing here, 1 sent to other tills")
+  EXPECT_EQ(Wizard::StationMessage(W()), "Station tickets: 1 printing here, 1 sent to other tills")
       << "a receipt reprint changes nothing on the step";
 }
 

@@ -24,7 +24,6 @@ using ::testing::ElementsAre;
 using testing::Json;
 using testing::Probe;
 using testing::kRelayPath;
-using testing::Station;
 
 checkout::SearchResult KitchenDish(std::string id, std::string name) {
   return {.PublicID = std::move(id), .Name = std::move(name), .Price = "1500", .Currency = "NGN"};
@@ -164,10 +163,7 @@ class KitchenSendCUPSTest : public KitchenSendSpoolerTest {
   }
   // The store's stations, as the backend's configuration gives them.
   void Configure(bool grillHere, bool barHere) {
-    server_->Script("GET", "/v1/api/brenk/config/",
-                    {Json(200, R"({"store_id":42,"device":{"id":"till-me","name":"Front"},)"
-                               R"("station_printing":{"mode":"distributed"},"stations":[)" +
-                                   Station("grill", grillHere) + "," + Station("bar", barHere) + "]}")});
+    server_->Script("GET", testing::kStoreConfigPath, {Json(200, testing::StationConfig(grillHere, barHere))});
     const Status synced = connect_->StationSync()->Sync(ctx_);
     ASSERT_TRUE(synced) << synced.error().Message();
   }

@@ -49,4 +49,15 @@ inline std::string Station(std::string_view id, bool here) {
                      id, id);
 }
 
+// Where the store configuration is served.
+inline constexpr const char* kStoreConfigPath = "/v1/api/brenk/config/";
+
+// The store configuration for this till, distributed station printing with
+// the grill and the bar each here or on the back till.
+inline std::string StationConfig(bool grillHere, bool barHere) {
+  return R"({"store_id":42,"device":{"id":"till-me","name":"Front"},)"
+         R"("station_printing":{"mode":"distributed"},"stations":[)" +
+         Station("grill", grillHere) + "," + Station("bar", barHere) + "]}";
+}
+
 }  // namespace qb::checkout_panel::testing
