@@ -139,8 +139,11 @@ Result<std::unique_ptr<ConfirmStage>> ConfirmStage::New(const ConfirmScene& scen
   using Probe = checkout_panel::PaymentWizardProbe;
   checkout_panel::PaymentWizard& wizard = Probe::Of(*p.panel);
   wizard.Start();
+  // The register's cart still holds the sale until "New Order".
+  const checkout::SearchResult dish{.PublicID = "d1", .Name = "Jollof Rice", .Price = "3500", .Currency = "NGN"};
+  p.checkout->Cart()->AddItem(dish);
   checkout::Cart placed;
-  placed.AddItem({.PublicID = "d1", .Name = "Jollof Rice", .Price = "3500", .Currency = "NGN"});
+  placed.AddItem(dish);
   Probe::Confirmation shown{
       .order = checkout::OrderResult{.ID = "ord-1", .OrderNumber = scene.offline ? "OFFLINE-7K2Q" : "1042",
                                      .TotalPrice = "3500", .Status = "paid"},
