@@ -58,12 +58,12 @@ toolkit::Dimensions secondaryText(toolkit::Context& ctx, const toolkit::Theme& t
   return LookupText(ctx, theme, 14, toolkit::Weight::kNormal, components::TextSec(theme), text);
 }
 
-// A text on one line, cut at the width offered.
+// A text on one line taking the width offered, cut at its end.
 toolkit::Dimensions oneLineText(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text) {
   const toolkit::Measured line = toolkit::Measure(
       ctx, toolkit::Constraints::Loose({std::numeric_limits<int>::max() / 4, ctx.constraints.max.y}),
       [&](toolkit::Context& l) { return LookupText(l, theme, 16, toolkit::Weight::kNormal, theme.palette.fg, text); });
-  const toolkit::Point size{std::min(ctx.constraints.max.x, line.dims.size.x), line.dims.size.y};
+  const toolkit::Point size{ctx.constraints.max.x, line.dims.size.y};
   ctx.ops->SetOffset(line.slot, {});
   toolkit::PushClip(ctx, toolkit::Rect::FromSize({}, size));
   ctx.ops->Call(line.recording);
