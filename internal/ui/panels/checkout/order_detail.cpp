@@ -154,7 +154,9 @@ toolkit::Dimensions itemRow(toolkit::Context& ctx, const toolkit::Theme& theme, 
 
 toolkit::Dimensions layoutOrderItemsCard(toolkit::Context& ctx, const toolkit::Theme& theme,
                                          const checkout::OrderDetail& order, std::string_view currency) {
-  const std::vector<checkout::OrderItem> items = order.Items();
+  static const std::vector<checkout::OrderItem> kNoItems;
+  // The cart's own items: a frame copies none of them.
+  const std::vector<checkout::OrderItem>& items = order.Cart ? order.Cart->Items : kNoItems;
   const std::string subtotal = order.Subtotal();
   const std::string discount(TrimSpace(order.DiscountAmount));
   return fullCard(ctx, theme, [&](toolkit::Context& c) {
@@ -243,7 +245,7 @@ toolkit::Dimensions layoutOrderMetaCard(toolkit::Context& ctx, const toolkit::Th
   const std::array<KV, 3> rows{{
       {"Placed", components::FormatTimestamp(order.CreatedAt)},
       {"Cashier", order.CashierDisplayName()},
-      {"Items", std::to_string(order.Items().size())},
+      {"Items", std::to_string(order.Cart ? order.Cart->Items.size() : 0)},
   }};
   return fullCard(ctx, theme, [&](toolkit::Context& c) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(

@@ -32,7 +32,7 @@ constexpr std::size_t kTimeLength = 5;
 }  // namespace
 
 StatusColors statusColors(std::string_view status) {
-  const std::string key = utf8::ToLower(status);
+  const std::string key = utf8::LowerEachRune(status);
   std::uint32_t base = kOtherStatus;
   for (const auto& [name, rgb] : kStatusBases) {
     if (name == key) base = rgb;
@@ -74,13 +74,13 @@ std::string paymentLabel(const checkout::OrderPayment& payment) {
 }
 
 bool unvoidableStatus(std::string_view status) {
-  const std::string key = utf8::ToLower(status);
+  const std::string key = utf8::LowerEachRune(status);
   return key == "draft" || key == "cancelled" || key == "refunded";
 }
 
 bool showsMarketplaceHint(const checkout::OrderDetail& order) {
   if (!order.IsMarketplace()) return false;
-  const std::string key = utf8::ToLower(order.Status);
+  const std::string key = utf8::LowerEachRune(order.Status);
   return key != "cancelled" && key != "refunded";
 }
 

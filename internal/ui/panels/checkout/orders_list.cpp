@@ -22,12 +22,16 @@ namespace qb::checkout_panel {
 toolkit::Dimensions OrdersPanel::statusBadge(toolkit::Context& ctx, const toolkit::Theme& theme,
                                              std::string_view status) {
   const StatusColors colors = statusColors(status);
+  return badge(ctx, theme, {.label = statusLabel(status), .fill = colors.fill, .text = colors.text});
+}
+
+toolkit::Dimensions OrdersPanel::badge(toolkit::Context& ctx, const toolkit::Theme& theme, const RowBadge& badge) {
   auto under = [&](toolkit::Context& c, toolkit::Point size) {
-    toolkit::FillRounded(c, toolkit::Rect::FromSize({}, size), static_cast<float>(c.Dp(6)), colors.fill);
+    toolkit::FillRounded(c, toolkit::Rect::FromSize({}, size), static_cast<float>(c.Dp(6)), badge.fill);
   };
   return components::LayoutOver(ctx, under, [&](toolkit::Context& c) {
     return toolkit::Inset{.top = 4, .right = 10, .bottom = 4, .left = 10}.Layout(c, [&](toolkit::Context& l) {
-      return LookupText(l, theme, 12, toolkit::Weight::kMedium, colors.text, statusLabel(status));
+      return LookupText(l, theme, 12, toolkit::Weight::kMedium, badge.text, badge.label);
     });
   });
 }
@@ -45,9 +49,10 @@ toolkit::Dimensions OrdersPanel::layoutList(toolkit::Context& ctx, const toolkit
     }
     return listScroll_.Layout(c, theme, static_cast<int>(orders_.size()), [&](toolkit::Context& r, int i) {
       toolkit::Clickable* button = orderBtns_.At(i);
-      if (button == nullptr) return toolkit::Dimensions{};
+      const auto at = static_cast<std::size_t>(i);
+      if (button == nullptr || at >= rowBadges_.size()) return toolkit::Dimensions{};
       return toolkit::Inset{.bottom = 6}.Layout(r, [&](toolkit::Context& row) {
-        return layoutOrderRow(row, theme, orders_[static_cast<std::size_t>(i)], *button, currency);
+        return layoutOrderRow(row, theme, orders_[at], rowBadges_[at], *button, currency);
       });
     });
   };
@@ -103,8 +108,8 @@ toolkit::Dimensions OrdersPanel::layoutPager(toolkit::Context& ctx, const toolki
 }
 
 toolkit::Dimensions OrdersPanel::layoutOrderRow(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                const checkout::OrderSummary& order, toolkit::Clickable& button,
-                                                std::string_view currency) {
+                                                const checkout::OrderSummary& order, const RowBadge& rowBadge,
+                                                toolkit::Clickable& button, std::string_view currency) {
   auto column = [&](toolkit::Context& c, std::string_view top, std::string_view below) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {toolkit::Rigid([&](toolkit::Context& t) {
@@ -127,7 +132,7 @@ toolkit::Dimensions OrdersPanel::layoutOrderRow(toolkit::Context& ctx, const too
           r, {toolkit::Flexed(1, [&](toolkit::Context& n) { return column(n, number, people); }),
               toolkit::Rigid([&](toolkit::Context& b) {
                 return toolkit::Inset{.right = 20, .left = 12}.Layout(
-                    b, [&](toolkit::Context& s) { return statusBadge(s, theme, order.Status); });
+                    b, [&](toolkit::Context& s) { return badge(s, theme, rowBadge); });
               }),
               toolkit::Rigid([&](toolkit::Context& a) {
                 return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kEnd}.Layout(

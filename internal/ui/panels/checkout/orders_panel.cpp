@@ -105,11 +105,10 @@ void OrdersPanel::takeStaged() {
     if (!list->err.empty()) {
       listErr_ = std::move(list->err);
       orders_.clear();
+      rowBadges_.clear();
       orderBtns_.Reset(0);
     } else {
-      orders_ = std::move(list->orders);
-      orderBtns_.Reset(orders_.size());
-      totalCount_ = list->totalCount;
+      installPage(std::move(list->orders), list->totalCount);
     }
   }
   detailsRunning_ -= detailsFinished;
@@ -125,6 +124,17 @@ void OrdersPanel::takeStaged() {
     reprintMsg_ = std::move(reprint->msg);
     reprintIsErr_ = reprint->isErr;
   }
+}
+
+void OrdersPanel::installPage(std::vector<checkout::OrderSummary> orders, std::int64_t totalCount) {
+  orders_ = std::move(orders);
+  orderBtns_.Reset(orders_.size());
+  rowBadges_.clear();
+  for (const checkout::OrderSummary& order : orders_) {
+    const StatusColors colors = statusColors(order.Status);
+    rowBadges_.push_back({.label = statusLabel(order.Status), .fill = colors.fill, .text = colors.text});
+  }
+  totalCount_ = totalCount;
 }
 
 void OrdersPanel::installRefreshedDetail() {

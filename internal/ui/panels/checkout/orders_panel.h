@@ -17,6 +17,7 @@
 #include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/geometry.h"
 #include "internal/ui/toolkit/list.h"
 
 namespace qb::checkout {
@@ -75,6 +76,12 @@ class OrdersPanel final : public shell::Panel, public shell::Refreshable {
     std::optional<checkout::OrderDetail> order;
     std::string err;
   };
+  // A row's status badge, worked out once per page.
+  struct RowBadge {
+    std::string label;
+    toolkit::Color fill;
+    toolkit::Color text;
+  };
   struct ReprintLine {
     std::string msg;
     bool isErr = false;
@@ -98,6 +105,8 @@ class OrdersPanel final : public shell::Panel, public shell::Refreshable {
 
   void initVoids(const VoidHost& host);
   void takeStaged();
+  // A page's rows, with a clickable and a badge each.
+  void installPage(std::vector<checkout::OrderSummary> orders, std::int64_t totalCount);
   void installRefreshedDetail();
   void handleEvents(const toolkit::Context& ctx);
   void backToList();
@@ -124,9 +133,11 @@ class OrdersPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutFilters(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPager(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutOrderRow(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                     const checkout::OrderSummary& order, toolkit::Clickable& button,
-                                     std::string_view currency);
+                                     const checkout::OrderSummary& order, const RowBadge& rowBadge,
+                                     toolkit::Clickable& button, std::string_view currency);
   static toolkit::Dimensions statusBadge(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view status);
+  // The badge of a status already title-cased and coloured.
+  static toolkit::Dimensions badge(toolkit::Context& ctx, const toolkit::Theme& theme, const RowBadge& badge);
 
   // The detail view (order_detail.cpp).
   toolkit::Dimensions layoutDetail(toolkit::Context& ctx, const toolkit::Theme& theme);
@@ -148,6 +159,7 @@ class OrdersPanel final : public shell::Panel, public shell::Refreshable {
   const std::shared_ptr<Handoff> handoff_ = std::make_shared<Handoff>();
 
   std::vector<checkout::OrderSummary> orders_;
+  std::vector<RowBadge> rowBadges_;  // one per row
   ClickablePool orderBtns_;
   std::int64_t totalCount_ = 0;
   int page_ = 1;

@@ -38,9 +38,7 @@ struct OrdersPanelProbe {
   // loaded: the first frame starts nothing.
   static void StagePage(OrdersPanel& p, std::vector<checkout::OrderSummary> orders, std::int64_t totalCount) {
     p.loaded_ = true;
-    p.orderBtns_.Reset(orders.size());
-    p.orders_ = std::move(orders);
-    p.totalCount_ = totalCount;
+    p.installPage(std::move(orders), totalCount);
   }
   // The detail view showing `order`, loaded.
   static void StageDetail(OrdersPanel& p, checkout::OrderDetail order) {
