@@ -20,6 +20,7 @@
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/panels/checkout/order_texts.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
+#include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
@@ -145,8 +146,12 @@ toolkit::Dimensions itemRow(toolkit::Context& ctx, const toolkit::Theme& theme, 
               }),
               toolkit::Rigid([&](toolkit::Context& s) {
                 s.constraints.min.x = std::min(s.Dp(110), s.constraints.max.x);
-                return LookupText(s, theme, 16, toolkit::Weight::kMedium, theme.palette.fg, subtotal,
-                                  toolkit::FontStack::kDefault);
+                return toolkit::LayoutLabel(s, theme,
+                                            {.weight = toolkit::Weight::kMedium,
+                                             .sizeSp = theme.textSize,
+                                             .color = theme.palette.fg,
+                                             .align = toolkit::TextAlign::kEnd},
+                                            subtotal);
               })});
     });
   });
