@@ -6,6 +6,7 @@
 #include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
+#include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "tests/screens/screen_stage.h"
 
