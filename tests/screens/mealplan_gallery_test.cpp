@@ -61,7 +61,18 @@ TEST_P(MealPlanGalleryTest, EachSceneShowsItsStateInThePalette) {
   } banners[] = {{"mealplan-banner-info", components::ToneInfo},
                  {"mealplan-banner-warning", components::ToneWarning},
                  {"mealplan-banner-danger", components::ToneDanger},
-                 {"mealplan-scan-for-order", components::ToneInfo}};
+                 {"mealplan-scan-for-order", components::ToneInfo},
+                 {"mealplan-two-pending", components::ToneWarning},
+                 {"mealplan-outcome-sent", components::ToneSuccess},
+                 {"mealplan-outcome-handed-over", components::ToneSuccess},
+                 {"mealplan-outcome-confirmed", components::ToneSuccess},
+                 {"mealplan-outcome-no-answer", components::ToneWarning},
+                 {"mealplan-outcome-refused", components::ToneDanger},
+                 {"mealplan-outcome-refused-uncleared", components::ToneDanger},
+                 {"mealplan-outcome-done-uncleared", components::ToneWarning},
+                 {"mealplan-outcome-unsaved", components::ToneDanger},
+                 {"mealplan-outcome-unconfirmed", components::ToneWarning},
+                 {"mealplan-outcome-journal-unreadable", components::ToneDanger}};
   for (const auto& b : banners) {
     SCOPED_TRACE(b.scene);
     // The surface is laid over the border's fill.

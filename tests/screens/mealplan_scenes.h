@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "internal/base/error.h"
@@ -37,6 +38,23 @@ enum class MealPlanState {
   kInfo,             // the pass checked
   kWarning,          // "Check pass" with no code
   kDanger,           // a check refused
+  kRelease,          // a meal to send to the kitchen
+  kCheckIn,          // a meal to check in
+  kHandoverCustomer, // a meal handed to the customer
+  kHandoverOther,    // a meal handed to someone collecting for them
+  kWalkInFixed,      // a walk-in of the purchased basket
+  kWalkInFree,       // a walk-in of picked items, at one of two counters
+  kTwoPending,       // two actions of earlier customers not confirmed
+  kSent,             // the meal sent to the kitchen
+  kHandedOver,       // the meal handed over
+  kConfirmed,        // a retry for a customer no longer on screen confirmed
+  kNoAnswer,         // an action's reply lost
+  kRefused,          // an action refused
+  kRefusedUncleared, // refused, its retry record kept
+  kDoneUncleared,    // done, its retry record kept
+  kUnsaved,          // no retry record could be saved
+  kUnconfirmed,      // an action on a customer whose last one is unconfirmed
+  kJournalUnreadable,  // the retry records could not be read
 };
 
 struct MealPlanScene {
@@ -62,6 +80,10 @@ class MealPlanStage {
   void frame();
   void click(std::string_view text);
   void type(std::string_view hint, const std::string& text);
+  void checkPass();
+  // An earlier action of the staff member left unconfirmed in the journal.
+  [[nodiscard]] Status journal(std::string_view occurrenceID, std::string label);
+  void sql(std::string_view statement);
 
   MealPlanState state_{};
   std::unique_ptr<incoming::testing::BackendWorld> world_;

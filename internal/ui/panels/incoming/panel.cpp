@@ -40,6 +40,7 @@ Panel::Panel(PanelParts parts)
       spooler_(std::move(parts.spooler)),
       scheduled_({.service = service_,
                   .authModule = authModule_,
+                  .cache = module_ ? module_->Cache() : nullptr,
                   .window = &window_,
                   .tasks = &tasks_,
                   .logger = logger_,

@@ -25,8 +25,6 @@ using components::ToneWarning;
 
 std::string trimmed(const toolkit::Editor& editor) { return std::string(utf8::TrimWhiteSpace(editor.Text())); }
 
-const Error ErrNotConnected = Error::Sentinel("store server not connected");
-
 // On the request's task: through the order's occurrence when one is given,
 // then the check itself; a check from a scan that resolves is counted.
 scheduledResult checkWork(const Context& ctx, incoming_orders::Service* service, const std::string& store,
@@ -65,6 +63,7 @@ scheduledResult checkWork(const Context& ctx, incoming_orders::Service* service,
 }  // namespace
 
 const Error ErrCashier = Error::Sentinel("cashier error");
+const Error ErrNotConnected = Error::Sentinel("store server not connected");
 
 Error cashierError(std::string text) { return ErrCashier.Retexted(std::move(text)); }
 
@@ -146,6 +145,7 @@ void scheduledPanel::openScheduled() {
     pending.clear();
     dropCustomer();
   }
+  if (!busy && !actor.empty() && parts_.cache) loadJournal(actor, store);
   if (!resolution) focusCode = true;
 }
 
@@ -229,10 +229,16 @@ void scheduledPanel::scheduledCheck(checkPayload payload, bool assistedCheck, st
   analytics::Facade analytics;
   if (parts_.authModule && parts_.authModule->State()) analytics = parts_.authModule->State()->Analytics();
   const bool fromScan = scan && holds(payload, "token");
-  scheduledStart(false, [service = parts_.service, store = store, payload = std::move(payload), assistedCheck,
-                  occurrenceID = std::move(occurrenceID), fromScan, analytics](const Context& ctx) {
-    return checkWork(ctx, service.get(), store, payload, assistedCheck, occurrenceID, fromScan, analytics);
-  });
+  scheduledStart(
+      [service = parts_.service, store = store, payload = std::move(payload), assistedCheck,
+       occurrenceID = std::move(occurrenceID), fromScan, analytics](const Context& ctx) {
+        return checkWork(ctx, service.get(), store, payload, assistedCheck, occurrenceID, fromScan, analytics);
+      },
+      [](const Error& why) {
+        scheduledResult refused;
+        refused.err = why;
+        return refused;
+      });
 }
 
 void scheduledPanel::refreshScheduled() {
@@ -257,8 +263,10 @@ void scheduledPanel::searchSubscribers() {
     showBanner(ToneWarning, "Sign in to this store to look up a customer.");
     return;
   }
-  scheduledStart(true, [service = parts_.service, store = store](const Context& ctx) {
+  scheduledStart(
+      [service = parts_.service, store = store](const Context& ctx) {
     scheduledResult result;
+    result.lookup = true;
     if (!service) {
       result.err = ErrNotConnected;
       return result;
@@ -270,7 +278,13 @@ void scheduledPanel::searchSubscribers() {
       result.err = listed.error();
     }
     return result;
-  });
+      },
+      [](const Error& why) {
+        scheduledResult refused;
+        refused.lookup = true;
+        refused.err = why;
+        return refused;
+      });
 }
 
 void scheduledPanel::sayMatches(std::string_view query) {
@@ -299,17 +313,16 @@ void scheduledPanel::useOrder() {
   manualID.Value = false;
 }
 
-void scheduledPanel::scheduledStart(bool lookupWork, work run) {
+void scheduledPanel::scheduledStart(work run, unstarted notStarted) {
   busy = true;
   showBanner(ToneInfo, "Contacting the store server…");
-  auto task = [slot = results, run = std::move(run), lookupWork, actor = actor, store = store,
-               limit = parts_.callLimit, window = parts_.window] {
+  auto task = [slot = results, run = std::move(run), actor = actor, store = store, limit = parts_.callLimit,
+               window = parts_.window] {
     auto [ctx, cancel] = WithTimeout(Context::Background(), limit);
     scheduledResult result = run(ctx);
     cancel();
     result.actor = actor;
     result.store = store;
-    result.lookup = lookupWork;
     // Only one request runs at a time, so the slot is free.
     slot->put(std::move(result));
     window->RequestRedraw();
@@ -317,11 +330,9 @@ void scheduledPanel::scheduledStart(bool lookupWork, work run) {
   Status started = telemetry::SafeGo(*parts_.tasks, parts_.logger, "incoming.scheduled", std::move(task));
   if (started) return;
   parts_.logger.Warn("background task not started", {{"task", "incoming.scheduled"}, {"error", started.error()}});
-  scheduledResult refused;
+  scheduledResult refused = notStarted(started.error());
   refused.actor = actor;
   refused.store = store;
-  refused.lookup = lookupWork;
-  refused.err = started.error();
   results->put(std::move(refused));
 }
 

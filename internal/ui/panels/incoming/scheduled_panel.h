@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +21,8 @@
 #include "internal/ui/components/check_box.h"
 #include "internal/ui/components/radio_group.h"
 #include "internal/ui/components/tones.h"
+#include "internal/ui/panels/incoming/journal_slot.h"
+#include "internal/ui/panels/incoming/plan_texts.h"
 #include "internal/ui/panels/incoming/result_slot.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/editor.h"
@@ -30,6 +33,7 @@ namespace qb::auth {
 class Module;
 }
 namespace qb::incoming_orders {
+class Cache;
 class Service;
 struct IncomingOrderDetail;
 }  // namespace qb::incoming_orders
@@ -42,6 +46,8 @@ namespace qb::incoming {
 
 // How long one request of the pass screen may take.
 inline constexpr std::chrono::seconds kScheduledCallLimit{25};
+// How long reading or clearing the action journal may take.
+inline constexpr std::chrono::seconds kJournalCallLimit{10};
 // The most subscribers a search shows.
 inline constexpr int kMaxMatches = 8;
 
@@ -58,6 +64,8 @@ struct collectionContext {
 // A failure worded for the cashier, shown as it stands in the warning tone.
 extern const Error ErrCashier;
 Error cashierError(std::string text);
+// "store server not connected": the screen has no online-order client.
+extern const Error ErrNotConnected;
 
 // The staff member's identity-provider uid and the selected store's ID while
 // someone is signed in at a store; two empty texts otherwise or without a
@@ -69,6 +77,10 @@ struct staffIdentity {
   friend bool operator==(const staffIdentity&, const staffIdentity&) = default;
 };
 staffIdentity scheduledIdentity(const auth::Module* authModule);
+
+// Every eligible selection is a fixed one, and there is at least one: the
+// whole purchased basket goes together.
+bool fixedBasket(const incoming_orders::PlanResolution& resolution);
 
 // The body of a pass check, member by member in the order sent.
 struct checkMember {
@@ -89,15 +101,29 @@ struct scheduledResult {
   std::string actor;
   std::string store;
   std::optional<incoming_orders::PlanResolution> resolution;
+  std::optional<incoming_orders::PlanOccurrence> occurrence;  // what an action answered
   std::vector<incoming_orders::PlanSubscriber> subscribers;
   bool lookup = false;  // a subscriber search
+  std::optional<incoming_orders::ScheduledRequest> req;  // the action sent; none for a check or search
+  bool ownsScreen = false;  // the action's meal is the one on screen
   std::optional<Error> err;
+  std::optional<Error> unsaved;   // the journal could not be written, so nothing was sent
+  std::optional<Error> clearErr;  // the action settled but its journal row stayed
 };
+
+// Whether the action's outcome is final: done, or refused for good. Only
+// then does its journal row go.
+bool journalSettled(const scheduledResult& result);
+// Clears the journal row of a settled action, noting a failure in clearErr.
+void settleJournal(incoming_orders::Cache* cache, scheduledResult& result);
+// "Send to kitchen", "Check in", "Hand over", or the word as a sentence.
+std::string actionTitle(std::string_view action);
 
 // What the screen works with, from the Incoming Orders screen.
 struct scheduledParts {
   std::shared_ptr<incoming_orders::Service> service;  // none without a cloud link
   std::shared_ptr<auth::Module> authModule;           // may be absent
+  std::shared_ptr<incoming_orders::Cache> cache;      // the action journal; none without the monitor module
   toolkit::WindowHost* window = nullptr;              // redraw requests, from any thread
   clock::TaskRunner* tasks = nullptr;                 // the one request
   logging::Logger logger = logging::Discard();
@@ -129,6 +155,17 @@ class scheduledPanel {
   void choose(std::size_t index);
   // "Use order … instead": the check goes through the context's order.
   void useOrder();
+  // An action ("check-in", "release", "handover", "walk-in") on the pass,
+  // journaled before it is sent.
+  void runScheduled(std::string_view action);
+  // "Retry": the unconfirmed request of that resource, sent unchanged.
+  void retryScheduled(const std::string& resource);
+  // The action as it would be sent; a refusal's text is for the cashier.
+  [[nodiscard]] Result<incoming_orders::ScheduledRequest> buildScheduledRequest(std::string_view action);
+  // Reads the staff member's unconfirmed actions on a task of its own.
+  void loadJournal(const std::string& forActor, const std::string& forStore);
+  // Takes a finished journal read of the current generation and identity.
+  void applyJournal();
   // Before drawing: an identity change, then the finished request's result.
   void updateScheduledState();
   // Input, then the drawing of the screen; nothing once it has closed.
@@ -136,6 +173,10 @@ class scheduledPanel {
 
   bool open = false;
   bool busy = false;
+  bool recoveryBlocked = false;  // the last journal read failed: no new action
+  bool loading = false;          // the journal is being read
+  int loadGen = 0;
+  std::shared_ptr<journalSlot> journal = std::make_shared<journalSlot>();
   std::string actor;
   std::string store;
   std::string message;  // the status banner's title; empty: no banner
@@ -164,14 +205,20 @@ class scheduledPanel {
   components::CheckBox waitAccepted;
   components::CheckBox manualID;
   components::RadioGroup lookupKind;
-  toolkit::Clickable back, resolve, assisted, reset, refresh, search, useOrderBtn;
-  std::deque<toolkit::Clickable> subscriberBtns;  // one per match, grown to the list drawn
+  toolkit::Clickable back, resolve, assisted, reset, next, refresh, search, checkin, release, walkin, handover,
+      useOrderBtn;
+  // One per listed match, selection, channel and eligible meal, resized to the list drawn.
+  std::deque<toolkit::Clickable> subscriberBtns, selectionBtns, channelBtns, occurrenceBtns;
+  std::map<std::string, toolkit::Clickable> retryBtns;  // by resource, one per unconfirmed action
   std::set<int> selected;                         // eligible selections picked for a walk-in
   int channel = -1;                               // fulfilment channel picked; -1: none
   toolkit::List scroll;
+  PlanZones zones;
 
  private:
   using work = std::function<scheduledResult(const Context& ctx)>;
+  // What the frame gets when the request's task cannot start.
+  using unstarted = std::function<scheduledResult(const Error& why)>;
 
   void showBanner(components::StatusTone newTone, std::string title, std::string secondLine = {});
   void clearBanner() { showBanner(components::ToneInfo, {}); }
@@ -181,11 +228,23 @@ class scheduledPanel {
   void dropCustomer();
   void scheduledCheck(checkPayload payload, bool assisted, std::string occurrenceID, bool scan);
   void sayMatches(std::string_view query);
-  // Runs the work as the one request; `lookupWork` marks a subscriber search.
-  void scheduledStart(bool lookupWork, work run);
+  // Runs the work as the one request.
+  void scheduledStart(work run, unstarted notStarted);
   void applyLookup(const scheduledResult& result);
   void applyCheck(scheduledResult result);
   void takeInput(const toolkit::Context& ctx);
+  void takeCustomerInput(const toolkit::Context& ctx);
+
+  // Saving (for a new action), sending and settling in one request.
+  void sendScheduled(const incoming_orders::ScheduledRequest& request, bool ownsScreen, bool journalFirst);
+  // A resolution is shown and the request acts on its meal or subscription.
+  bool screenOwns(const incoming_orders::ScheduledRequest& request) const;
+  void forgetPending(const incoming_orders::ScheduledRequest& request);
+  void applyAction(scheduledResult result);
+  void applyDone(const incoming_orders::ScheduledRequest& request, bool ownsScreen,
+                 incoming_orders::PlanOccurrence done);
+  Result<incoming_orders::ScheduledRequest> buildWalkIn(std::string_view token);
+  Result<incoming_orders::ScheduledRequest> buildOccurrenceAction(std::string_view action, std::string_view token);
 
   scheduledParts parts_;
 };

@@ -18,16 +18,14 @@ using components::ToneDanger;
 using components::ToneInfo;
 using components::ToneWarning;
 
-// Every eligible selection is a fixed one, and there is at least one: the
-// whole purchased basket goes together.
+}  // namespace
+
 bool fixedBasket(const incoming_orders::PlanResolution& resolution) {
   const auto& selections = resolution.EligibleSelections;
   return !selections.empty() && std::ranges::all_of(selections, [](const incoming_orders::PlanItem& item) {
     return item.MenuVersionID.empty() && item.SelectionID.starts_with("fixed:");
   });
 }
-
-}  // namespace
 
 void scheduledPanel::updateScheduledState() {
   if (parts_.authModule) {
@@ -48,6 +46,7 @@ void scheduledPanel::updateScheduledState() {
       }
     }
   }
+  applyJournal();
   if (!results) return;
   std::optional<scheduledResult> result = results->take();
   if (!result) return;
@@ -58,6 +57,10 @@ void scheduledPanel::updateScheduledState() {
     // Afresh for whoever is signed in now, the message kept over the fresh state.
     openScheduled();
     showBanner(ToneInfo, "Staff changed. Sign in and check the pass again.");
+    return;
+  }
+  if (result->unsaved || result->req) {
+    applyAction(std::move(*result));
     return;
   }
   if (result->lookup) {
@@ -131,11 +134,50 @@ void scheduledPanel::takeInput(const toolkit::Context& ctx) {
   if (find) searchSubscribers();
   if (assisted.Clicked(ctx)) resolveScheduled(true);
   if (useOrderBtn.Clicked(ctx)) useOrder();
-  if (reset.Clicked(ctx)) resetScheduledPreview();
+  for (auto& [resource, retry] : retryBtns) {
+    if (retry.Clicked(ctx)) {
+      // Retrying changes the pending list, which the loop walks.
+      const std::string chosenResource = resource;
+      retryScheduled(chosenResource);
+      break;
+    }
+  }
+  const bool headerReset = reset.Clicked(ctx);
+  if (next.Clicked(ctx) || headerReset) resetScheduledPreview();
   if (refresh.Clicked(ctx)) refreshScheduled();
   if (busy) return;
   for (std::size_t i = 0; i < subscriberBtns.size(); ++i) {
     if (subscriberBtns[i].Clicked(ctx)) choose(i);
+  }
+  if (resolution) takeCustomerInput(ctx);
+}
+
+void scheduledPanel::takeCustomerInput(const toolkit::Context& ctx) {
+  const bool fixed = fixedBasket(*resolution);
+  for (std::size_t i = 0; i < selectionBtns.size(); ++i) {
+    if (!selectionBtns[i].Clicked(ctx)) continue;
+    waitAccepted.Value = false;
+    if (fixed) continue;
+    const int index = static_cast<int>(i);
+    if (!selected.erase(index)) selected.insert(index);
+  }
+  for (std::size_t i = 0; i < channelBtns.size(); ++i) {
+    if (!channelBtns[i].Clicked(ctx)) continue;
+    channel = static_cast<int>(i);
+    waitAccepted.Value = false;
+  }
+  for (std::size_t i = 0; i < occurrenceBtns.size(); ++i) {
+    if (!occurrenceBtns[i].Clicked(ctx) || i >= resolution->EligibleOccurrences.size()) continue;
+    occurrence = resolution->EligibleOccurrences[i];
+    received.Value = false;
+    recipient.SetText(occurrence->Customer.Name);
+  }
+  const struct {
+    toolkit::Clickable& button;
+    std::string_view action;
+  } actions[] = {{checkin, "check-in"}, {release, "release"}, {walkin, "walk-in"}, {handover, "handover"}};
+  for (const auto& [button, action] : actions) {
+    if (button.Clicked(ctx)) runScheduled(action);
   }
 }
 

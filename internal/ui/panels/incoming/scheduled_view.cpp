@@ -1,6 +1,7 @@
 #include "internal/ui/panels/incoming/scheduled_view.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "internal/ui/components/buttons.h"
@@ -19,9 +20,10 @@ namespace {
 
 constexpr float kRowGapDp = 12;
 
-// A text of the screen in the display face; sizes at the base text size of 16 sp.
+}  // namespace
+
 toolkit::Dimensions displayText(toolkit::Context& ctx, const toolkit::Theme& th, float sizeSp, toolkit::Weight weight,
-                       std::string_view text) {
+                                std::string_view text) {
   return toolkit::LayoutLabel(ctx, th,
                               {.stack = toolkit::FontStack::kHeading,
                                .weight = weight,
@@ -29,8 +31,6 @@ toolkit::Dimensions displayText(toolkit::Context& ctx, const toolkit::Theme& th,
                                .color = components::PaletteFor(th).TextPrimary},
                               text);
 }
-
-}  // namespace
 
 toolkit::Dimensions scheduledView::Layout(toolkit::Context& ctx) {
   header();
@@ -95,6 +95,12 @@ void scheduledView::primary(toolkit::Clickable& click, std::string label) {
   });
 }
 
+void scheduledView::secondaryLarge(toolkit::Clickable& click, std::string label) {
+  add([this, &click, label = std::move(label)](toolkit::Context& c) {
+    return disabled(c, [&](toolkit::Context& dc) { return components::SecondaryButton(dc, th, click, label); });
+  });
+}
+
 void scheduledView::secondary(toolkit::Clickable& click, std::string label) {
   add([this, &click, label = std::move(label)](toolkit::Context& c) {
     return disabled(c, [&](toolkit::Context& dc) { return components::SmallSecondaryButton(dc, th, click, label); });
@@ -146,11 +152,33 @@ void scheduledView::header() {
 }
 
 void scheduledView::pendingBanners() {
+  // Rebuilt from the pending list, each resource keeping its clickable.
+  std::map<std::string, toolkit::Clickable> kept;
   for (const incoming_orders::ScheduledRequest& request : s.pending) {
-    add([this, title = "Not confirmed yet: " + request.Label](toolkit::Context& c) {
+    const std::string resource = request.Resource();
+    if (auto held = s.retryBtns.extract(resource)) {
+      kept.insert(std::move(held));
+    } else {
+      kept.try_emplace(resource);
+    }
+  }
+  s.retryBtns = std::move(kept);
+  for (const incoming_orders::ScheduledRequest& request : s.pending) {
+    std::string label = request.Label;
+    if (label.empty()) {
+      std::string_view path = request.Path;
+      if (path.ends_with('/')) path.remove_suffix(1);
+      label = actionTitle(path.substr(path.rfind('/') + 1));
+    }
+    toolkit::Clickable& retry = s.retryBtns.at(request.Resource());
+    add([this, &retry, title = "Not confirmed yet: " + label](toolkit::Context& c) {
       return components::StatusBanner(
           c, th, components::ToneWarning,
-          {.Title = title, .Message = "The server didn't answer. Retry is safe: it never repeats the action.", .Trailing = {}});
+          {.Title = title,
+           .Message = "The server didn't answer. Retry is safe: it never repeats the action.",
+           .Trailing = [this, &retry](toolkit::Context& tc) {
+             return disabled(tc, [&](toolkit::Context& dc) { return components::SmallSecondaryButton(dc, th, retry, "Retry"); });
+           }});
     });
   }
 }
@@ -202,16 +230,6 @@ void scheduledView::managerLookup() {
   s.lookupKind.LabelSp = 14;
   add([this](toolkit::Context& c) { return disabled(c, [&](toolkit::Context& dc) { return s.lookupKind.Layout(dc, th); }); });
   editor(s.reference, "Paste the ID");
-}
-
-void scheduledView::customerView() {
-  std::string name = s.resolution->Customer.Name;
-  if (name.empty() && s.occurrence) name = s.occurrence->Customer.Name;
-  if (name.empty()) name = "Customer";
-  rows.push_back({[this, name = std::move(name)](toolkit::Context& c) {
-    return toolkit::Inset{.top = 4, .bottom = 4}.Layout(
-        c, [&](toolkit::Context& ic) { return displayText(ic, th, 34, toolkit::Weight::kBold, name); });
-  }});
 }
 
 }  // namespace qb::incoming

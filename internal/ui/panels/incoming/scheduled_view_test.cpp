@@ -214,6 +214,8 @@ TEST_F(ScheduledEntryTest, TheBackButtonAndALeaveRequestWaitForTheResult) {
   world_.Server().Script("GET", testing::DetailPath("77"), {JsonReply(Order{.id = "77"}.DetailJSON(""))});
   world_.Server().Script("GET", testing::TimelinePath("77"), {JsonReply("[]")});
   Press("Scan meal pass");
+  tasks_.RunAll();  // the journal read
+  Frame();
   driver_->Text("123456");
   Frame();
   Press("Check pass");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/modules/incoming_orders/cache.h"
 #include "internal/modules/incoming_orders/service.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
@@ -54,8 +55,10 @@ class ScheduledTest : public ::testing::Test {
           .service = std::make_shared<incoming_orders::Service>(world_.Module()->ConnectModule()->APIClient(),
                                                                 logging::Discard()),
           .authModule = staff_.Module(),
+          .cache = cache_,
           .window = driver_.get(),
           .tasks = &tasks_,
+          .logger = logger_,
           .callLimit = callLimit_});
     }
     return *screen_;
@@ -123,6 +126,8 @@ class ScheduledTest : public ::testing::Test {
   std::unique_ptr<toolkit::testing::Headless> driver_ = toolkit::testing::Headless::New({.sizeDp = {1100, 1400}});
   shell::testing::HeldTasks tasks_;
   Context::Clock::duration callLimit_ = kScheduledCallLimit;
+  std::shared_ptr<incoming_orders::Cache> cache_;  // the action journal; none unless a test gives one
+  logging::Logger logger_ = logging::Discard();
   std::unique_ptr<scheduledPanel> screen_;
 };
 
