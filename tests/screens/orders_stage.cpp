@@ -10,6 +10,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_repo.h"
+#include "internal/store/sqlite_store.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/reprint_status.h"
 #include "internal/ui/panels/checkout/testing/orders_probe.h"

@@ -156,6 +156,25 @@ std::span<const VoidCardScene> VoidCardScenes() { return kVoidCardScenes; }
 std::span<const PairingScene> PairingScenes() { return kPairingScenes; }
 std::span<const SidebarScene> SidebarScenes() { return kSidebarScenes; }
 
+namespace {
+
+// The stages of one process draw with one theme, and so with the fonts it has
+// baked so far: a theme of each stage's own parsed and baked every face again
+// for each of some hundreds of scenes, most of a gallery test's time. Stages
+// take turns, and each starts in the light palette as a new theme would.
+Result<std::shared_ptr<shell::QuarnTheme>> StageTheme() {
+  static const Result<std::shared_ptr<shell::QuarnTheme>> shared =
+      []() -> Result<std::shared_ptr<shell::QuarnTheme>> {
+    auto theme = shell::NewQuarnTheme(std::string(shell::kLightMode));
+    if (!theme) return Fail(theme.error());
+    return std::shared_ptr<shell::QuarnTheme>(std::move(*theme));
+  }();
+  if (shared) (*shared)->applyMode(std::string(shell::kLightMode));
+  return shared;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, float density) {
   std::unique_ptr<ScreenStage> stage(new ScreenStage());
   std::error_code ec;
@@ -168,9 +187,9 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, fl
   if (auto migrated = store::RunMigrations(Context::Background(), stage->db_->DB(), logging::Discard()); !migrated) {
     return FailWrap(migrated.error(), "migrate");
   }
-  auto theme = shell::NewQuarnTheme(std::string(shell::kLightMode));
+  auto theme = StageTheme();
   if (!theme) return Fail(theme.error());
-  stage->theme_ = std::move(*theme);
+  stage->theme_ = *theme;
   components::PreloadKitFonts(stage->theme_->Fonts(), {density, density});
   auto window = toolkit::Window::New(
       {.sizeDp = sizeDp, .offscreen = true, .density = density, .clock = &stage->clock_, .logger = logging::Discard()},

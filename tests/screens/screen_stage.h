@@ -264,7 +264,7 @@ class ScreenStage {
 
   std::filesystem::path dir_;
   std::shared_ptr<store::SQLiteStore> db_;
-  std::unique_ptr<shell::QuarnTheme> theme_;
+  std::shared_ptr<shell::QuarnTheme> theme_;
   clock::FakeClock clock_;
   std::unique_ptr<clock::TaskRunner> tasks_;
   std::unique_ptr<toolkit::Window> window_;

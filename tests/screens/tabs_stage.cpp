@@ -12,6 +12,7 @@
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_repo.h"
+#include "internal/store/sqlite_store.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/shell/app_mode.h"
 #include "internal/ui/shell/app_window.h"

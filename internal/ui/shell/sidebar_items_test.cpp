@@ -17,13 +17,13 @@ using testing::SidebarHarness;
 using toolkit::DrawnItem;
 using toolkit::Rect;
 
-struct Row {
+struct ItemRow {
   const char* section;
   const char* label;
   const char* panelID;
 };
 
-void SetTable(Sidebar& s, const std::vector<Row>& rows) {
+void SetTable(Sidebar& s, const std::vector<ItemRow>& rows) {
   s.Items = std::vector<NavItem>(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     s.Items[i].Section = rows[i].section;
