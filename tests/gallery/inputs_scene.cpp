@@ -5,6 +5,7 @@
 #include "internal/ui/components/code_input.h"
 #include "internal/ui/components/dropdown.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/radio_group.h"
 #include "internal/ui/components/stepper.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/components/toggle.h"
@@ -51,7 +52,8 @@ void InputsScene(Context& ctx, const Theme& theme) {
   for (std::size_t s = 0; s < kStates.size(); ++s) {
     Caption(ctx, theme, {ctx.Dp(kInputsLeft + kInputsColumn * static_cast<float>(s)), ctx.Dp(12)}, kStates[s]);
   }
-  const std::array<std::string_view, 6> rows = {"Text field", "Code input", "Stepper", "Toggle", "Check box", "Dropdown"};
+  const std::array<std::string_view, 7> rows = {"Text field", "Code input", "Stepper", "Toggle", "Check box", "Dropdown",
+                                                "Radio group"};
   for (std::size_t r = 0; r < rows.size(); ++r) {
     Caption(ctx, theme, {ctx.Dp(16), ctx.Dp(62.0f + kRow * static_cast<float>(r))}, rows[r]);
   }
@@ -102,6 +104,13 @@ void InputsScene(Context& ctx, const Theme& theme) {
       dropdown.Items = {"Kitchen", "Bar", "Front counter"};
       dropdown.Selected = s == 0 ? -1 : 1;
       Cell(ctx, 5, col, s == 2 ? State::kClicked : ForState(s), [&](Context& c) { return dropdown.Layout(c, theme); });
+    }
+    {
+      // Empty has nothing chosen yet.
+      RadioGroup radio;
+      radio.Options = {{"cash", "Cash"}, {"card", "Card"}};
+      radio.Value = s == 0 ? "" : s == 1 ? "card" : "cash";
+      Cell(ctx, 6, col, ForState(s), [&](Context& c) { return radio.Layout(c, theme); });
     }
   }
 }

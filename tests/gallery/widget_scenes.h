@@ -47,7 +47,8 @@ void PageScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 // dialog on top.
 void WidgetsPage(toolkit::Context& ctx, const toolkit::Theme& theme);
 
-// Text fields, code inputs, steppers, toggles and dropdowns, each empty,
+// Text fields, code inputs, steppers, toggles, check boxes, dropdowns and
+// radio groups, each empty,
 // typed, focused, invalid and disabled; the focused column's dropdown open.
 void InputsScene(toolkit::Context& ctx, const toolkit::Theme& theme);
 

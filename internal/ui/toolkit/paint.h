@@ -12,7 +12,7 @@ class VectorIcon;
 struct Texture;
 
 // The kinds of control an input area stands for, for accessibility.
-enum class Role : std::uint8_t { kNone, kButton, kLink, kCheckbox, kSwitch, kTextField, kList };
+enum class Role : std::uint8_t { kNone, kButton, kLink, kCheckbox, kSwitch, kTextField, kList, kRadio };
 
 // Drawing operations, in pixels relative to the current offset.
 void Fill(Context& ctx, Rect rect, Color color);
