@@ -42,6 +42,7 @@
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
+#include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
@@ -254,6 +255,15 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .writes = composed->labelWrites_.get(),
                                                        .clock = &composed->clock_});
   app.RegisterPanel(composed->printLabel_);
+  composed->history_ = print_panels::NewHistoryPanel({.jobRepo = print.LabelJobs(),
+                                                      .spooler = &print.LabelSpooler(),
+                                                      .bus = config.EventBus,
+                                                      .window = &app.Host(),
+                                                      .tasks = &app.Tasks(),
+                                                      .clock = &composed->clock_,
+                                                      .logger = logger});
+  composed->history_->SetActivity(&print.Activity());
+  app.RegisterPanel(composed->history_);
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,

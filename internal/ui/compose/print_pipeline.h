@@ -61,6 +61,8 @@ class PrintPipeline {
   // its preview.
   print::Spooler& LabelSpooler() { return *label_spooler_; }
   std::shared_ptr<const print::Renderer> Renderer() const { return service_.Renderer(); }
+  // The print activity ledger the Job History and Shipping Labels screens act through.
+  print::Activity& Activity() { return *activity_; }
   // Test prints, receipt profiles and queue discovery of the Printers screen.
   print::service::PrintService& Service() { return service_; }
 
