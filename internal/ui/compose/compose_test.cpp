@@ -48,6 +48,7 @@
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/shipping_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
@@ -389,8 +390,8 @@ TEST_F(ComposeTest, ThePrintLabelScreenTakesItsPlaceholdersPlace) {
 }
 
 // The Job History screen is real with and without the cloud link, and opens
-// on the activity view over the ledger.
-TEST_F(ComposeTest, TheJobHistoryScreenTakesItsPlaceholdersPlace) {
+// on the activity view over the ledger; so is the Shipping Labels screen.
+TEST_F(ComposeTest, TheJobHistoryAndShippingScreensTakeTheirPlaceholdersPlaces) {
   for (bool connect : {false, true}) {
     SCOPED_TRACE(connect);
     shell::AppWindow& window = Make({.connect = connect});
@@ -401,6 +402,9 @@ TEST_F(ComposeTest, TheJobHistoryScreenTakesItsPlaceholdersPlace) {
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->view(), "activity");
     EXPECT_NE(history->activityPanel(), nullptr);
+    const auto shipping = std::ranges::find(panels, std::string("print_shipping"), [](const auto& p) { return p->ID(); });
+    ASSERT_NE(shipping, panels.end());
+    EXPECT_NE(dynamic_cast<print_panels::ShippingPanel*>(shipping->get()), nullptr);
     bus_->Stop();
     window_.reset();
     StartBus();

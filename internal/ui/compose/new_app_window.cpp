@@ -44,6 +44,7 @@
 #include "internal/ui/panels/print/hosted_stations.h"
 #include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/shipping_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
@@ -264,6 +265,16 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                       .logger = logger});
   composed->history_->SetActivity(&print.Activity());
   app.RegisterPanel(composed->history_);
+  composed->shipping_ = print_panels::NewShippingPanel({.connectModule = config.ConnectModule,
+                                                        .printerRepo = print.Printers(),
+                                                        .driver = print.Driver(),
+                                                        .desktop = composed->gates_.desktop.get(),
+                                                        .window = &app.Host(),
+                                                        .tasks = &app.Tasks(),
+                                                        .clock = &composed->clock_,
+                                                        .logger = logger});
+  composed->shipping_->SetActivity(&print.Activity());
+  app.RegisterPanel(composed->shipping_);
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,

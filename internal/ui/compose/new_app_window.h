@@ -26,6 +26,7 @@ class Server;
 namespace qb::print_panels {
 class HistoryPanel;
 class LabelPanel;
+class ShippingPanel;
 class PrintersPanel;
 }
 namespace qb::card_reader {
@@ -87,6 +88,7 @@ class ComposedWindow {
   std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   std::shared_ptr<print_panels::LabelPanel> printLabel_;   // the same
   std::shared_ptr<print_panels::HistoryPanel> history_;    // the same
+  std::shared_ptr<print_panels::ShippingPanel> shipping_;  // the same
   // The Print Label screen's saved choices, written in order on the tasks.
   std::unique_ptr<clock::TaskRunner> labelWrites_;
   // Kept and never called: the window follows the bus for its whole life.

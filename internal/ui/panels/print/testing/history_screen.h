@@ -41,6 +41,7 @@ class HistoryScreenTest : public print::testing::DatabaseTest {
     AddPrinter("P1", "Shelf", "label");
   }
   void TearDown() override {
+    shown_ = nullptr;
     panel_.reset();
     tasks_.RunAll();
     spooler_.reset();
@@ -68,6 +69,7 @@ class HistoryScreenTest : public print::testing::DatabaseTest {
                               .clock = &clock_,
                               .logger = log_.Logger()});
     panel_->SetActivity(activity_.get());
+    Show(*panel_);
     Frame();
   }
   // The screen on its label history, loaded.
@@ -105,8 +107,11 @@ class HistoryScreenTest : public print::testing::DatabaseTest {
   shell::testing::HeldTasks& Tasks() { return tasks_; }
   toolkit::testing::Headless& UI() { return *ui_; }
 
+  // The screen the frames draw.
+  void Show(shell::Panel& screen) { shown_ = &screen; }
   void Frame() {
-    auto drawn = ui_->Frame([&](toolkit::Context& ctx) { panel_->Layout(ctx, ui_->theme()); });
+    ASSERT_NE(shown_, nullptr);
+    auto drawn = ui_->Frame([&](toolkit::Context& ctx) { shown_->Layout(ctx, ui_->theme()); });
     ASSERT_TRUE(drawn) << drawn.error().Message();
   }
   // The frame that acts on the last input, the tasks it started, and the
@@ -173,6 +178,7 @@ class HistoryScreenTest : public print::testing::DatabaseTest {
   std::unique_ptr<print::testing::LedgerUnderTest> activity_;
   std::unique_ptr<print::Spooler> spooler_;
   std::shared_ptr<HistoryPanel> panel_;
+  shell::Panel* shown_ = nullptr;
   // Who the ledger records as asking for each print.
   print::Attribution attribution_ = TillAttribution();
 };
