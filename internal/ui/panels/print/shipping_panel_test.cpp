@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "internal/config/file_provider.h"
 #include "internal/fsx/files.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
