@@ -100,6 +100,23 @@ class HistoryParts {
         {"Courier label", "printed-shipping", 1, {.ItemType = "shipping_label"}},
         {"Price sticker", "unconfirmed"},
     };
+    // Two one-shot outputs: one the scheduler still holds, one it completed.
+    for (const auto& [order, ref] : {std::pair{"shipment:SH-1042", "ref-1"}, std::pair{"shipment:SH-1043", "ref-2"}}) {
+      step(std::chrono::seconds(41));
+      auto printed = activity->PrintExternal(ctx, "shipping_label", order, "P1", "Zebra_ZD420", {.Copies = 1},
+                                             [ref](const Context&, const print::PrintOpts&) -> Result<std::string> {
+                                               return std::string(ref);
+                                             });
+      if (!printed) return printed;
+    }
+    driver->job_states["ref-1"] = std::string("submitted");
+    driver->job_states["ref-2"] = std::string("completed");
+    if (auto monitored = activity->Monitor(ctx); !monitored) return monitored;
+    // Held on the paused back counter.
+    if (auto paused = activity->Pause(ctx, "P2", true); !paused) return paused;
+    auto held = queueJob(*spooler, "Back counter tag", 1, "P2");
+    if (!held) return Fail(held.error());
+    (void)activity->CanProcess(ctx, *held, "label", "P2", stage->Clock().Now(), false);
     for (const Job& job : made) {
       auto id = queueJob(*spooler, job.name, job.copies, "P1", job.extra);
       if (!id) return Fail(id.error());
@@ -126,21 +143,6 @@ class HistoryParts {
         }
       }
     }
-    // Held on the paused back counter, and two one-shot outputs.
-    if (auto paused = activity->Pause(ctx, "P2", true); !paused) return paused;
-    auto held = queueJob(*spooler, "Back counter tag", 1, "P2");
-    if (!held) return Fail(held.error());
-    (void)activity->CanProcess(ctx, *held, "label", "P2", stage->Clock().Now(), false);
-    for (const auto& [order, ref] : {std::pair{"shipment:SH-1042", "ref-1"}, std::pair{"shipment:SH-1043", "ref-2"}}) {
-      step(std::chrono::seconds(41));
-      auto printed = activity->PrintExternal(ctx, "shipping_label", order, "P1", "Zebra_ZD420", {.Copies = 1},
-                                             [ref](const Context&, const print::PrintOpts&) -> Result<std::string> {
-                                               return std::string(ref);
-                                             });
-      if (!printed) return printed;
-    }
-    driver->job_states["ref-2"] = std::string("completed");
-    if (auto monitored = activity->Monitor(ctx); !monitored) return monitored;
     stored = true;
     return Ok();
   }
