@@ -195,8 +195,7 @@ void ActivityPanel::handleClicks(const toolkit::Context& ctx) {
     });
   }
   // The rows drawn in the last frame, whatever was loaded since.
-  for (int i = 0; i < shown_.Len(); ++i) {
-    const print::PrintActivity row = *shown_.At(i);
+  for (const print::PrintActivity& row : shown_) {
     ActivityButtons& buttons = buttonsOf(row.JobID);
     while (buttons.cancel.Clicked(controls)) {
       run(ctx, [&activity = activity_, id = row.JobID](const Context& c) { return activity.Cancel(c, id); });
@@ -252,11 +251,10 @@ toolkit::Dimensions ActivityPanel::layoutHeaderActions(toolkit::Context& ctx, co
 toolkit::Dimensions ActivityPanel::layoutBody(toolkit::Context& ctx, const toolkit::Theme& theme) {
   // The rows of the selected printer, as this frame draws them.
   const std::string printer = selectedID();
-  std::vector<print::PrintActivity> drawn;
+  shown_.clear();
   for (const print::PrintActivity& row : jobs_) {
-    if (printer.empty() || row.PrinterID == printer) drawn.push_back(row);
+    if (printer.empty() || row.PrinterID == printer) shown_.push_back(row);
   }
-  shown_.Record(drawn);
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& c) {
               if (!confirmWaiting_) return toolkit::Dimensions{};
@@ -268,9 +266,9 @@ toolkit::Dimensions ActivityPanel::layoutBody(toolkit::Context& ctx, const toolk
               return BodyText(c, theme, message_, 14, theme.palette.fg);
             }),
             toolkit::Flexed(1, [&](toolkit::Context& c) {
-              return list_.Layout(c, theme, shown_.Len(), [&](toolkit::Context& in, int i) {
+              return list_.Layout(c, theme, static_cast<int>(shown_.size()), [&](toolkit::Context& in, int i) {
                 return toolkit::Inset{.top = 8, .bottom = 12}.Layout(in, [&](toolkit::Context& r) {
-                  return layoutRow(r, theme, drawn[static_cast<std::size_t>(i)]);
+                  return layoutRow(r, theme, shown_[static_cast<std::size_t>(i)]);
                 });
               });
             })});

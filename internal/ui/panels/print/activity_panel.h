@@ -15,7 +15,6 @@
 #include "internal/modules/print/ledger/print_activity.h"
 #include "internal/modules/print/printer.h"
 #include "internal/ui/components/dropdown.h"
-#include "internal/ui/components/row_index.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/list.h"
 #include "internal/ui/toolkit/window_host.h"
@@ -112,7 +111,8 @@ class ActivityPanel {
   std::map<std::string, bool, std::less<>> paused_;
   std::map<std::string, std::unique_ptr<ActivityButtons>, std::less<>> buttons_;
   std::vector<print::PrintActivity> jobs_;
-  components::RowIndex<print::PrintActivity> shown_;  // the rows drawn in the last frame
+  // The rows drawn in the last frame: clicks act on these, whatever was loaded since.
+  std::vector<print::PrintActivity> shown_;
   std::shared_ptr<ResultSlot> results_;
   bool busy_ = false;
   // How the last frame drew the controls: a click counts only on a control

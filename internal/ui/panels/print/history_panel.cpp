@@ -183,18 +183,21 @@ void HistoryPanel::handleClicks(const toolkit::Context& ctx) {
   for (int i = 0; i < rows_.Len(); ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
     while (expandBtns_[at].Clicked(ctx)) expandedIdx_ = expandedIdx_ == i ? -1 : i;
-    const print::PrintJob job = *rows_.At(i);
+    // A copy of the job drawn, taken only for a click.
+    auto job = [&] { return *rows_.At(i); };
     while (retryBtns_[at].Clicked(ctx)) {
-      if (activity_) work_->RetryNow(*activity_, job);
+      if (activity_) work_->RetryNow(*activity_, job());
     }
     while (cancelBtns_[at].Clicked(ctx)) {
-      if (activity_) work_->Cancel(*activity_, job);
+      if (activity_) work_->Cancel(*activity_, job());
     }
     while (reprintBtns_[at].Clicked(ctx)) {
       const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.Now().time_since_epoch());
-      work_->Reprint(job, fmt::format("reprint-{}-{}", job.ID, nanos.count()));
+      print::PrintJob drawn = job();
+      std::string key = fmt::format("reprint-{}-{}", drawn.ID, nanos.count());
+      work_->Reprint(std::move(drawn), std::move(key));
     }
-    while (voidBtns_[at].Clicked(ctx)) work_->VoidAll(job);
+    while (voidBtns_[at].Clicked(ctx)) work_->VoidAll(job());
   }
 }
 
