@@ -221,6 +221,9 @@ Result<PrintersShots> HistoryStage::shootHistory(const HistoryScene& scene) {
                                               .clock = &p.stage->Clock()});
   panel->SetActivity(p.activity.get());
   p.stage->App().RegisterPanel(panel);
+  // The scene's frames and the window's shots on one steady time, so that
+  // the activity view's 15 s refresh does not fall between them.
+  p.ui->Steady().Advance(p.stage->Clock().SteadyNow() - p.ui->Steady().SteadyNow());
   SceneHands hands(*panel, *p.ui, p.tasks);
   for (int i = 0; i < 2; ++i) {
     if (auto shown = hands.Frame(); !shown) return Fail(shown.error());

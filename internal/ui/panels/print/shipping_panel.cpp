@@ -157,9 +157,12 @@ toolkit::Dimensions ShippingPanel::layoutLabelRow(toolkit::Context& ctx, const t
                               components::TextSec(theme));
             })});
   };
+  // In a row of its own, so that the pill keeps its own width.
   auto badge = [&](toolkit::Context& c) {
-    return label.Printed ? components::StatusBadge(c, theme, "PRINTED", kSuccessGreen)
-                         : components::StatusBadge(c, theme, "NOT PRINTED", kGrey);
+    return kMiddleRow.Layout(c, {toolkit::Rigid([&](toolkit::Context& b) {
+                               return label.Printed ? components::StatusBadge(b, theme, "PRINTED", kSuccessGreen)
+                                                    : components::StatusBadge(b, theme, "NOT PRINTED", kGrey);
+                             })});
   };
   auto buttons = [&](toolkit::Context& c) {
     auto zpl = [&](toolkit::Context& b) {
