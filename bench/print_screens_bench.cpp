@@ -4,6 +4,11 @@
 // and a frame of 50 plain kit rows in the same run. Targets: within 3x, and
 // at most two reads per burst (the "reloads" counter).
 //
+// The print activity ledger over 100,000 rows (a day's mix of statuses):
+// one page of the activity view, beside a primary-key read of one row.
+// Target: under 50 ms. The Job History screen's label history with 50 jobs:
+// one frame, beside 50 plain kit rows. Target: within 3x.
+//
 // The Print Label screen in Manual mode with every section (the custom date
 // row included): one frame, beside a frame of the same fields, toggles,
 // pills, steppers and buttons laid out with kit calls alone. Target: within 2x.
@@ -32,10 +37,13 @@
 #include "internal/modules/print/jobs/label_job_repo.h"
 #include "internal/modules/print/jobs/label_spooler.h"
 #include "internal/modules/print/labels/label_render.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
+#include "internal/modules/print/ledger/activity.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/timetext/timetext.h"
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/cards.h"
 #include "internal/ui/components/dropdown.h"
@@ -44,6 +52,7 @@
 #include "internal/ui/components/stepper.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/components/toggle.h"
+#include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_preview.h"
 #include "internal/ui/panels/print/printers_panel.h"
@@ -138,26 +147,29 @@ BENCHMARK_DEFINE_F(PrintersFixture, BM_StatusBurstAndFrame)(benchmark::State& st
 }
 BENCHMARK_REGISTER_F(PrintersFixture, BM_StatusBurstAndFrame)->Unit(benchmark::kMicrosecond);
 
+// One rounded box with the name a row, one under the other: the plain kit rows.
+template <typename Row>
+void plainRows(toolkit::Context& ctx, const toolkit::Theme& theme, const std::vector<Row>& rows,
+               std::string Row::*name) {
+  const toolkit::Point size{ctx.constraints.max.x, 48};
+  int y = 0;
+  for (const Row& item : rows) {
+    toolkit::Place(ctx, toolkit::Constraints::Loose(size), {0, y}, [&](toolkit::Context& row) {
+      toolkit::FillRounded(row, toolkit::Rect::FromSize({}, {size.x, size.y - 4}), 8,
+                           components::kLightPalette.SurfaceSubtle);
+      toolkit::Place(row, toolkit::Constraints::Loose(size), {12, 8}, [&](toolkit::Context& c) {
+        return toolkit::LayoutLabel(c, theme, {.sizeSp = 16, .color = components::kLightPalette.TextPrimary},
+                                    item.*name);
+      });
+      return toolkit::Dimensions{size};
+    });
+    y += size.y;
+  }
+}
+
 BENCHMARK_DEFINE_F(PrintersFixture, BM_ListReadAndPlainRows)(benchmark::State& state) {
   std::vector<print::Printer> printers;
-  // One rounded box with the printer's name a row, one under the other.
-  auto layout = [&](toolkit::Context& ctx) {
-    const toolkit::Theme& theme = driver_->theme();
-    const toolkit::Point size{ctx.constraints.max.x, 48};
-    int y = 0;
-    for (const print::Printer& printer : printers) {
-      toolkit::Place(ctx, toolkit::Constraints::Loose(size), {0, y}, [&](toolkit::Context& row) {
-        toolkit::FillRounded(row, toolkit::Rect::FromSize({}, {size.x, size.y - 4}), 8,
-                             components::kLightPalette.SurfaceSubtle);
-        toolkit::Place(row, toolkit::Constraints::Loose(size), {12, 8}, [&](toolkit::Context& c) {
-          return toolkit::LayoutLabel(c, theme, {.sizeSp = 16, .color = components::kLightPalette.TextPrimary},
-                                      printer.Name);
-        });
-        return toolkit::Dimensions{size};
-      });
-      y += size.y;
-    }
-  };
+  auto layout = [&](toolkit::Context& ctx) { plainRows(ctx, driver_->theme(), printers, &print::Printer::Name); };
   for (int i = 0; i < 2; ++i) {
     printers = repo_->List(ctx_).value();
     Frame(layout);
@@ -381,6 +393,123 @@ void BM_RenderLabelAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderLabelAlone)->Unit(benchmark::kMillisecond);
+// The ledger over 100,000 rows of one day, stored as the ledger stores
+// them, and 50 label jobs for the label history.
+class HistoryFixture : public PrintersFixture {
+ public:
+  static constexpr int kLedgerRows = 100'000;
+  static constexpr int kJobs = 50;
+
+  void SetUp(const benchmark::State& state) override {
+    PrintersFixture::SetUp(state);
+    receipts_ = std::make_unique<print::ReceiptJobRepo>(*db_, clock_);
+    jobs_ = std::make_shared<print::JobRepo>(*db_, clock_);
+    auto driver = print::NewCUPSDriver(logging::Discard(), clock_);
+    activity_ = std::make_unique<print::Activity>(*db_, driver, print::CaptureFunc{}, clock_,
+                                                  print::SpoolerQueues{.Receipts = *receipts_, .Labels = *jobs_},
+                                                  logging::Discard());
+    spooler_ = std::make_unique<print::Spooler>(*jobs_, *repo_, driver, nullptr, *bus_, logging::Discard(),
+                                                print::SpoolerConfig{}, clock_);
+  }
+  void TearDown(const benchmark::State& state) override {
+    history_.reset();
+    spooler_.reset();
+    activity_.reset();
+    jobs_.reset();
+    receipts_.reset();
+    PrintersFixture::TearDown(state);
+  }
+
+ protected:
+  // Most of a day's work is done; some waits, is held or failed.
+  void addLedgerRows() {
+    static constexpr const char* kStatuses[] = {"completed", "completed", "completed", "completed", "submitted",
+                                                "completed", "failed",    "queued",    "held",      "cancelled"};
+    static constexpr const char* kKinds[] = {"receipt", "label", "station_ticket", "shipping_label"};
+    if (!db_->Exec(ctx_, "BEGIN")) std::abort();
+    const auto start = std::chrono::floor<std::chrono::seconds>(clock_.Now()) - std::chrono::hours(24);
+    for (int i = 0; i < kLedgerRows; ++i) {
+      const auto at = start + std::chrono::milliseconds(864) * i;
+      const std::string when = timetext::FormatSQLite(std::chrono::floor<std::chrono::seconds>(at));
+      auto added = db_->Exec(ctx_,
+                             "INSERT INTO print_activity (job_id, queue, kind, order_id, printer_id, status, "
+                             "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                             fmt::format("J{:06}", i), i % 4 == 1 ? "label" : "receipt", kKinds[i % 4],
+                             fmt::format("A{}", i / 3), fmt::format("P{:02}", i % kPrinters), kStatuses[i % 10], when,
+                             when);
+      if (!added) std::abort();
+    }
+    if (!db_->Exec(ctx_, "COMMIT")) std::abort();
+  }
+
+  std::unique_ptr<print::ReceiptJobRepo> receipts_;
+  std::shared_ptr<print::JobRepo> jobs_;
+  std::unique_ptr<print::Activity> activity_;
+  std::unique_ptr<print::Spooler> spooler_;
+  std::shared_ptr<print_panels::HistoryPanel> history_;
+};
+
+BENCHMARK_DEFINE_F(HistoryFixture, BM_ActivityPage)(benchmark::State& state) {
+  addLedgerRows();
+  for (auto _ : state) {
+    auto page = activity_->Page(ctx_, "", 0);
+    if (!page || page->size() != 200) std::abort();
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK_REGISTER_F(HistoryFixture, BM_ActivityPage)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(HistoryFixture, BM_LedgerRowByKey)(benchmark::State& state) {
+  addLedgerRows();
+  int i = 0;
+  for (auto _ : state) {
+    std::string status;
+    auto read = db_->QueryRow(ctx_, "SELECT status FROM print_activity WHERE job_id = ?",
+                              fmt::format("J{:06}", (i++ * 7919) % kLedgerRows))
+                    .Scan(status);
+    if (!read) std::abort();
+    benchmark::DoNotOptimize(status);
+  }
+}
+BENCHMARK_REGISTER_F(HistoryFixture, BM_LedgerRowByKey)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(HistoryFixture, BM_LabelHistoryFrame)(benchmark::State& state) {
+  for (int i = 0; i < kJobs; ++i) {
+    print::SubmitRequest job{.IdempotencyKey = fmt::format("k{}", i),
+                             .PrinterID = fmt::format("P{:02}", i % kPrinters),
+                             .Payload = {.ProductName = fmt::format("Product {:02}", i), .BatchNumber = "B-1"},
+                             .Copies = 1 + i % 3,
+                             .BatchID = i % 2 == 0 ? "batch-1" : ""};
+    if (!spooler_->Submit(ctx_, job)) std::abort();
+  }
+  history_ = print_panels::NewHistoryPanel({.jobRepo = jobs_,
+                                            .spooler = spooler_.get(),
+                                            .bus = bus_,
+                                            .window = driver_.get(),
+                                            .tasks = &tasks_,
+                                            .clock = &clock_});
+  history_->SetActivity(activity_.get());
+  auto layout = [&](toolkit::Context& ctx) { history_->Layout(ctx, driver_->theme()); };
+  // Into the label history, its jobs loaded, before the timing starts.
+  Frame(layout);
+  tasks_.RunAll();
+  driver_->Click({200, 20});  // the "Label history" option
+  for (int i = 0; i < 3; ++i) {
+    Frame(layout);
+    tasks_.RunAll();
+  }
+  if (history_->view() != "labels" || history_->jobs().size() != kJobs) std::abort();
+  bench::TimeFrames(state, *driver_, layout);
+}
+BENCHMARK_REGISTER_F(HistoryFixture, BM_LabelHistoryFrame)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_DEFINE_F(HistoryFixture, BM_LabelHistoryPlainRows)(benchmark::State& state) {
+  std::vector<print::Printer> rows(kJobs);
+  for (int i = 0; i < kJobs; ++i) rows[static_cast<std::size_t>(i)].Name = fmt::format("Product {:02}", i);
+  bench::TimeFrames(state, *driver_,
+                    [&](toolkit::Context& ctx) { plainRows(ctx, driver_->theme(), rows, &print::Printer::Name); });
+}
+BENCHMARK_REGISTER_F(HistoryFixture, BM_LabelHistoryPlainRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -395,4 +524,8 @@ int main(int argc, char** argv) {
                                  "preview input hash / one fmt::format of the same values"},
                                 {"BM_PreviewRenderAndDecode", "BM_RenderLabelAlone",
                                  "preview render and decode / RenderLabel alone"}}));
+                                {"HistoryFixture/BM_ActivityPage", "HistoryFixture/BM_LedgerRowByKey",
+                                 "activity page of 100,000 rows / one row by its key"},
+                                {"HistoryFixture/BM_LabelHistoryFrame", "HistoryFixture/BM_LabelHistoryPlainRows",
+                                 "label history frame with 50 jobs / 50 plain kit rows"}}));
 }

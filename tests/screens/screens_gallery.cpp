@@ -22,6 +22,7 @@
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
 #include "tests/screens/print_attention_scenes.h"
+#include "tests/screens/history_scenes.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/register_overlays.h"
 #include "tests/screens/screen_stage.h"
@@ -167,6 +168,19 @@ int main(int argc, char** argv) {
   }
   for (const screens::LabelScene& scene : screens::LabelScenes()) {
     auto shots = (*labelStage)->Shoot(scene);
+    if (!shots) {
+      std::cerr << scene.name << ": " << shots.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return Result<print::Image>(dark ? shots->dark : shots->light); })) return 1;
+  }
+  auto historyStage = screens::HistoryStage::New(density);
+  if (!historyStage) {
+    std::cerr << historyStage.error().Message() << "\n";
+    return 1;
+  }
+  for (const screens::HistoryScene& scene : screens::HistoryScenes()) {
+    auto shots = (*historyStage)->Shoot(scene);
     if (!shots) {
       std::cerr << scene.name << ": " << shots.error().Message() << "\n";
       return 1;

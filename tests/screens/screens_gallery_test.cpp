@@ -13,6 +13,7 @@
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/toolkit/testing/image_compare.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/history_scenes.h"
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
 #include "tests/screens/printers_scenes.h"
@@ -205,6 +206,23 @@ TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
   ASSERT_TRUE(stage) << stage.error().Message();
   std::vector<std::pair<std::string_view, PrintersShots>> shots;
   for (const PrintersScene& scene : PrintersScenes()) {
+    SCOPED_TRACE(scene.name);
+    auto shot = (*stage)->Shoot(scene);
+    ASSERT_TRUE(shot) << shot.error().Message();
+    ExpectOnBackgroundAndNew(*shot, shots);
+    shots.emplace_back(scene.name, std::move(*shot));
+  }
+}
+
+// Every state of the Job History and Shipping Labels screens shows on the
+// palette's background, each different from every other.
+TEST(HistoryGalleryTest, TheJobHistoryAndShippingScreensShowEachOfTheirStates) {
+  const char* skip = std::getenv("QB_SKIP_GUI");
+  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  auto stage = HistoryStage::New(1);
+  ASSERT_TRUE(stage) << stage.error().Message();
+  std::vector<std::pair<std::string_view, PrintersShots>> shots;
+  for (const HistoryScene& scene : HistoryScenes()) {
     SCOPED_TRACE(scene.name);
     auto shot = (*stage)->Shoot(scene);
     ASSERT_TRUE(shot) << shot.error().Message();

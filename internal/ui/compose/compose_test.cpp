@@ -47,7 +47,9 @@
 #include "internal/ui/panels/hardware/scale_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/shipping_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
@@ -411,6 +413,28 @@ TEST_F(ComposeTest, ThePrintLabelScreenTakesItsPlaceholdersPlace) {
     const auto found = std::ranges::find(panels, std::string("print_label"), [](const auto& p) { return p->ID(); });
     ASSERT_NE(found, panels.end());
     EXPECT_NE(dynamic_cast<print_panels::LabelPanel*>(found->get()), nullptr);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
+// The Job History screen is real with and without the cloud link, and opens
+// on the activity view over the ledger; so is the Shipping Labels screen.
+TEST_F(ComposeTest, TheJobHistoryAndShippingScreensTakeTheirPlaceholdersPlaces) {
+  for (bool connect : {false, true}) {
+    SCOPED_TRACE(connect);
+    shell::AppWindow& window = Make({.connect = connect});
+    const auto& panels = window.Panels();
+    const auto found = std::ranges::find(panels, std::string("job_history"), [](const auto& p) { return p->ID(); });
+    ASSERT_NE(found, panels.end());
+    const auto* history = dynamic_cast<print_panels::HistoryPanel*>(found->get());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->view(), "activity");
+    EXPECT_NE(history->activityPanel(), nullptr);
+    const auto shipping = std::ranges::find(panels, std::string("print_shipping"), [](const auto& p) { return p->ID(); });
+    ASSERT_NE(shipping, panels.end());
+    EXPECT_NE(dynamic_cast<print_panels::ShippingPanel*>(shipping->get()), nullptr);
     bus_->Stop();
     window_.reset();
     StartBus();

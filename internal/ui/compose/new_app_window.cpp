@@ -43,7 +43,9 @@
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
+#include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
+#include "internal/ui/panels/print/shipping_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
@@ -256,6 +258,25 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                        .clock = &composed->clock_,
                                                        .desktop = composed->gates_.desktop.get()});
   app.RegisterPanel(composed->printLabel_);
+  composed->history_ = print_panels::NewHistoryPanel({.jobRepo = print.LabelJobs(),
+                                                      .spooler = &print.LabelSpooler(),
+                                                      .bus = config.EventBus,
+                                                      .window = &app.Host(),
+                                                      .tasks = &app.Tasks(),
+                                                      .clock = &composed->clock_,
+                                                      .logger = logger});
+  composed->history_->SetActivity(&print.Activity());
+  app.RegisterPanel(composed->history_);
+  composed->shipping_ = print_panels::NewShippingPanel({.connectModule = config.ConnectModule,
+                                                        .printerRepo = print.Printers(),
+                                                        .driver = print.Driver(),
+                                                        .desktop = composed->gates_.desktop.get(),
+                                                        .window = &app.Host(),
+                                                        .tasks = &app.Tasks(),
+                                                        .clock = &composed->clock_,
+                                                        .logger = logger});
+  composed->shipping_->SetActivity(&print.Activity());
+  app.RegisterPanel(composed->shipping_);
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,

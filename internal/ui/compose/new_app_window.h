@@ -27,7 +27,9 @@ namespace qb::localapi {
 class Server;
 }
 namespace qb::print_panels {
+class HistoryPanel;
 class LabelPanel;
+class ShippingPanel;
 class PrintersPanel;
 }
 namespace qb::card_reader {
@@ -91,6 +93,8 @@ class ComposedWindow {
   std::shared_ptr<incoming::IncomingBanner> incomingBanner_;  // the same
   std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   std::shared_ptr<print_panels::LabelPanel> printLabel_;   // the same
+  std::shared_ptr<print_panels::HistoryPanel> history_;    // the same
+  std::shared_ptr<print_panels::ShippingPanel> shipping_;  // the same
   // The Print Label screen's saved choices, written in order on the tasks.
   std::unique_ptr<clock::TaskRunner> labelWrites_;
   // Kept and never called: the window follows the bus for its whole life.

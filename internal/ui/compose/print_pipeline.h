@@ -61,6 +61,10 @@ class PrintPipeline {
   // its preview.
   print::Spooler& LabelSpooler() { return *label_spooler_; }
   std::shared_ptr<const print::Renderer> Renderer() const { return service_.Renderer(); }
+  // The operating system's print driver, for the Shipping Labels screen's raw and PDF output.
+  std::shared_ptr<print::PrinterDriver> Driver() const { return driver_; }
+  // The print activity ledger the Job History and Shipping Labels screens act through.
+  print::Activity& Activity() { return *activity_; }
   // Test prints, receipt profiles and queue discovery of the Printers screen.
   print::service::PrintService& Service() { return service_; }
 

@@ -1,5 +1,7 @@
 #include "internal/ui/panels/print/panel_text.h"
 
+#include <algorithm>
+
 #include "internal/ui/toolkit/label.h"
 
 namespace qb::print_panels {
@@ -13,6 +15,13 @@ toolkit::Dimensions BodyText(toolkit::Context& ctx, const toolkit::Theme& theme,
 toolkit::Dimensions StatusLine(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text,
                                bool failure) {
   return BodyText(ctx, theme, text, 14, failure ? kFailureRed : kSuccessGreen);
+}
+
+toolkit::Dimensions FixedWidth(toolkit::Context& ctx, float dp, toolkit::Widget w) {
+  toolkit::Context c = ctx;
+  c.constraints.max.x = std::min(c.constraints.max.x, c.Dp(dp));
+  c.constraints.min.x = c.constraints.max.x;
+  return w(c);
 }
 
 std::string Quoted(std::string_view text) {

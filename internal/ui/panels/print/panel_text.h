@@ -6,6 +6,7 @@
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/font_key.h"
 #include "internal/ui/toolkit/geometry.h"
+#include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::print_panels {
@@ -28,6 +29,21 @@ toolkit::Dimensions BodyText(toolkit::Context& ctx, const toolkit::Theme& theme,
 // The status line: red for a failure, green otherwise, at 14/16.
 toolkit::Dimensions StatusLine(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text,
                                bool failure);
+
+// `w` laid out exactly `dp` wide, or across all the width offered when that is less.
+toolkit::Dimensions FixedWidth(toolkit::Context& ctx, float dp, toolkit::Widget w);
+
+// `w` with `dp` of space to its right, or above it; for a layout under way.
+inline auto SpacedRight(float dp, toolkit::Widget w) {
+  return [dp, w](toolkit::Context& c) { return toolkit::Inset{.right = dp}.Layout(c, w); };
+}
+inline auto SpacedAbove(float dp, toolkit::Widget w) {
+  return [dp, w](toolkit::Context& c) { return toolkit::Inset{.top = dp}.Layout(c, w); };
+}
+
+// A row centred vertically, and a column.
+inline constexpr toolkit::Flex kMiddleRow{.alignment = toolkit::Alignment::kMiddle};
+inline constexpr toolkit::Flex kColumn{.axis = toolkit::Axis::kVertical};
 
 // The text in double quotes, its quotes and backslashes escaped.
 std::string Quoted(std::string_view text);

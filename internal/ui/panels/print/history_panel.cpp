@@ -1,0 +1,354 @@
+#include "internal/ui/panels/print/history_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "internal/modules/print/jobs/topics.h"
+#include "internal/ui/components/badges.h"
+#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/cards.h"
+#include "internal/ui/components/notices.h"
+#include "internal/ui/components/page.h"
+#include "internal/ui/components/palette.h"
+#include "internal/ui/panels/print/history_work.h"
+#include "internal/ui/panels/print/panel_text.h"
+#include "internal/ui/panels/print/time_ago.h"
+#include "internal/ui/toolkit/layout.h"
+
+namespace qb::print_panels {
+
+namespace {
+
+constexpr toolkit::Color kGrey = toolkit::Rgb(0x9CA3AF);
+constexpr toolkit::Color kBlue = toolkit::Rgb(0x3B82F6);
+constexpr toolkit::Color kAmber = toolkit::Rgb(0xF59E0B);
+constexpr toolkit::Color kViolet = toolkit::Rgb(0x8B5CF6);
+
+// The filter's items and the status each asks of the repository.
+struct FilterItem {
+  std::string_view item;
+  std::optional<std::string_view> status;
+};
+constexpr std::array<FilterItem, 6> kFilters{{{"All", std::nullopt},
+                                               {"Submitted", "printed"},
+                                               {"Retrying", "retrying"},
+                                               {"Failed", "failed"},
+                                               {"Pending", "pending"},
+                                               {"Voided", "voided"}}};
+
+struct Badge {
+  std::string text;
+  toolkit::Color color;
+};
+
+Badge badgeOf(const std::string& status) {
+  struct Known {
+    std::string_view status, text;
+    toolkit::Color color;
+  };
+  static constexpr Known kKnown[] = {
+      {"pending", "PENDING", kGrey},         {"rendering", "RENDERING", kBlue}, {"printing", "PRINTING", kBlue},
+      {"printed", "SUBMITTED", kSuccessGreen}, {"retrying", "RETRYING", kAmber}, {"failed", "FAILED", kFailureRed},
+      {"voided", "VOIDED", kViolet},         {"skipped", "SKIPPED", kGrey}};
+  for (const Known& known : kKnown) {
+    if (known.status == status) return {std::string(known.text), known.color};
+  }
+  return {status, kGrey};
+}
+
+bool active(const print::PrintJob& job) {
+  static constexpr std::string_view kActive[] = {"pending", "rendering", "printing", "retrying"};
+  return std::ranges::find(kActive, job.Status) != std::end(kActive);
+}
+
+enum class JobAction : std::uint8_t { kRetryNow, kCancel, kReprint, kVoidAll };
+enum class ButtonLook : std::uint8_t { kPlain, kSecondary, kDanger };
+
+struct ActionButton {
+  JobAction action;
+  std::string_view text;
+  ButtonLook look;
+};
+
+// A row's buttons, decided by item type first and then by status.
+std::vector<ActionButton> actionsOf(const print::PrintJob& job) {
+  if (job.ItemType.value_or("") == "shipping_label") return {};
+  const std::string& s = job.Status;
+  const ActionButton cancel{JobAction::kCancel, "Cancel", ButtonLook::kDanger};
+  const ActionButton reprint{JobAction::kReprint, "Reprint", ButtonLook::kPlain};
+  if (s == "pending" || s == "rendering" || s == "printing") return {cancel};
+  if (s == "retrying") return {{JobAction::kRetryNow, "Retry Now", ButtonLook::kSecondary}, cancel};
+  if (s == "printed") {
+    if (job.VoidedCopies != 0) return {reprint};
+    return {reprint, {JobAction::kVoidAll, "Void All", ButtonLook::kDanger}};
+  }
+  if (s == "failed" || s == "voided" || s == "skipped" || s == "cancelled") return {reprint};
+  if (s == "unconfirmed") return {{JobAction::kReprint, "Reprint (may duplicate)", ButtonLook::kPlain}};
+  return {};
+}
+
+bool setText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// "Printer: P1  |  Column  |  Batch: B7  |  Date: 2027-03-05  |  Attempt 2/20".
+std::string detailLine(const print::PrintJob& job) {
+  std::string line = fmt::format("Printer: {}  |  {}", job.PrinterID,
+                                 job.LabelSpec.Layout == "sidebyside" ? "Side-by-Side" : "Column");
+  if (setText(job.BatchID)) line += fmt::format("  |  Batch: {}", job.Payload.BatchNumber);
+  if (setText(job.PrintDate)) line += fmt::format("  |  Date: {}", *job.PrintDate);
+  if (job.Status == "retrying" || job.Status == "failed") {
+    line += fmt::format("  |  Attempt {}/{}", job.Attempts, job.MaxRetries);
+  }
+  return line;
+}
+
+std::string voidedLine(const print::PrintJob& job) {
+  std::string line = job.Status == "voided" ? fmt::format("Voided: all {} copies", job.Copies)
+                                            : fmt::format("Voided: {} of {} copies", job.VoidedCopies, job.Copies);
+  if (setText(job.VoidReason)) line += " \u2014 " + *job.VoidReason;
+  return line;
+}
+
+}  // namespace
+
+HistoryPanel::HistoryPanel(HistoryParts parts)
+    : work_(std::make_shared<HistoryWork>(parts.jobRepo, *parts.spooler, *parts.window, *parts.tasks, parts.logger)),
+      window_(*parts.window),
+      tasks_(*parts.tasks),
+      clock_(*parts.clock),
+      logger_(std::move(parts.logger)) {
+  view_.Options = {{std::string(kActivityView), "All print activity"}, {std::string(kLabelsView), "Label history"}};
+  view_.Value = kActivityView;
+  view_.IconDp = 26;
+  view_.LabelSp = 14;
+  list_.SetAxis(toolkit::Axis::kVertical);
+  filterDD_.Label = "Filter";
+  for (const FilterItem& filter : kFilters) filterDD_.Items.emplace_back(filter.item);
+  filterDD_.Selected = 0;
+  if (parts.bus == nullptr) return;
+  for (const auto* topic : {&print::kPrintJobSubmitted, &print::kPrintJobPrinted, &print::kPrintJobFailed,
+                            &print::kPrintJobRetrying, &print::kPrintJobVoided}) {
+    unsubscribers_.push_back(parts.bus->Subscribe(
+        topic->Key(), [work = std::weak_ptr(work_)](const qb::Context&, const events::Event&) {
+          // The read asks for the frame that shows it.
+          if (auto w = work.lock()) w->Reload();
+          return Ok();
+        }));
+  }
+}
+
+HistoryPanel::~HistoryPanel() { Cleanup(); }
+
+void HistoryPanel::Cleanup() {
+  for (auto& unsubscribe : std::exchange(unsubscribers_, {})) {
+    if (unsubscribe) unsubscribe();
+  }
+}
+
+void HistoryPanel::SetActivity(print::Activity* activity) {
+  activity_ = activity;
+  activityPanel_ = NewActivityPanel({.activity = activity, .window = &window_, .tasks = &tasks_, .logger = logger_});
+  view_.Value = kActivityView;
+}
+
+std::uint64_t HistoryPanel::ListReads() const { return work_->ListReads(); }
+
+void HistoryPanel::Refresh() {
+  work_->Reload();
+  statusMsg_.clear();
+  statusErr_ = false;
+}
+
+void HistoryPanel::apply(HistoryStaged staged) {
+  if (staged.jobs) jobs_ = std::move(*staged.jobs);
+  if (staged.status) {
+    statusMsg_ = std::move(staged.status->text);
+    statusErr_ = staged.status->failure;
+  }
+}
+
+toolkit::Dimensions HistoryPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  apply(work_->Take());
+  return kColumn.Layout(ctx, {toolkit::Rigid([&](toolkit::Context& c) { return view_.Layout(c, theme); }),
+                              toolkit::Flexed(1, [&](toolkit::Context& c) {
+                                if (view_.Value == kLabelsView) return layoutLabels(c, theme);
+                                if (activityPanel_) return activityPanel_->Layout(c, theme);
+                                return toolkit::Dimensions{};
+                              })});
+}
+
+void HistoryPanel::handleClicks(const toolkit::Context& ctx) {
+  for (int i = 0; i < rows_.Len(); ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    while (expandBtns_[at].Clicked(ctx)) expandedIdx_ = expandedIdx_ == i ? -1 : i;
+    // A copy of the job drawn, taken only for a click.
+    auto job = [&] { return *rows_.At(i); };
+    while (retryBtns_[at].Clicked(ctx)) {
+      if (activity_) work_->RetryNow(*activity_, job());
+    }
+    while (cancelBtns_[at].Clicked(ctx)) {
+      if (activity_) work_->Cancel(*activity_, job());
+    }
+    while (reprintBtns_[at].Clicked(ctx)) {
+      const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.Now().time_since_epoch());
+      print::PrintJob drawn = job();
+      std::string key = fmt::format("reprint-{}-{}", drawn.ID, nanos.count());
+      work_->Reprint(std::move(drawn), std::move(key));
+    }
+    while (voidBtns_[at].Clicked(ctx)) work_->VoidAll(job());
+  }
+}
+
+toolkit::Dimensions HistoryPanel::layoutLabels(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  if (!loaded_) {
+    work_->Reload();
+    loaded_ = true;
+  }
+  handleClicks(ctx);
+  if (filterDD_.Changed()) {
+    const int at = filterDD_.Selected;
+    std::optional<std::string> status;
+    if (at >= 0 && static_cast<std::size_t>(at) < kFilters.size()) {
+      if (auto wanted = kFilters[static_cast<std::size_t>(at)].status) status = std::string(*wanted);
+    }
+    work_->SetFilter(std::move(status));
+    work_->Reload();
+  }
+  for (auto* buttons : {&retryBtns_, &cancelBtns_, &reprintBtns_, &expandBtns_, &voidBtns_}) {
+    if (buttons->size() < jobs_.size()) buttons->resize(jobs_.size());
+  }
+  rows_.Record(jobs_);
+  while (refreshBtn_.Clicked(ctx)) work_->Reload();
+  while (cancelAllBtn_.Clicked(ctx)) {
+    if (activity_) work_->CancelAll(*activity_);
+  }
+  const bool activeJobs = std::ranges::any_of(jobs_, active);
+  return components::PageScaffold(
+      ctx, theme,
+      {.Kicker = "PRINT",
+       .Title = "Job history",
+       .Subtitle = "Monitor, retry, reprint, or cancel local print work.",
+       .Action = [&](toolkit::Context& c) { return layoutHeaderActions(c, theme, activeJobs); }},
+      [&](toolkit::Context& c) { return layoutBody(c, theme); });
+}
+
+toolkit::Dimensions HistoryPanel::layoutHeaderActions(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                      bool activeJobs) {
+  auto refresh = [&](toolkit::Context& b) { return components::GhostButton(b, theme, refreshBtn_, "Refresh"); };
+  auto cancelAll = [&](toolkit::Context& b) {
+    if (!activeJobs) return toolkit::Dimensions{};
+    return SpacedRight(8, [&](toolkit::Context& s) {
+      return components::DangerButton(s, theme, cancelAllBtn_, "Cancel all");
+    })(b);
+  };
+  auto filter = [&](toolkit::Context& d) {
+    return FixedWidth(d, 150, [&](toolkit::Context& w) { return filterDD_.Layout(w, theme); });
+  };
+  return kMiddleRow.Layout(ctx, {toolkit::Rigid(SpacedRight(8, refresh)), toolkit::Rigid(cancelAll), toolkit::Rigid(filter)});
+}
+
+toolkit::Dimensions HistoryPanel::layoutBody(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  auto status = [&](toolkit::Context& c) {
+    if (statusMsg_.empty()) return toolkit::Dimensions{};
+    return toolkit::Inset{.bottom = 8}.Layout(c, [&](toolkit::Context& in) {
+      return components::StatusBanner(in, theme, statusErr_ ? components::ToneDanger : components::ToneSuccess,
+                                      {.Title = statusMsg_, .Message = "", .Trailing = std::nullopt});
+    });
+  };
+  auto jobs = [&](toolkit::Context& c) {
+    if (jobs_.empty()) {
+      return components::EmptyState(c, theme, "No print jobs",
+                                    "Queued, failed, and completed print jobs will appear here.", std::nullopt);
+    }
+    return list_.Layout(c, theme, static_cast<int>(jobs_.size()), [&](toolkit::Context& in, int i) {
+      return toolkit::Inset{.bottom = 6}.Layout(in, [&](toolkit::Context& r) { return layoutJobRow(r, theme, i); });
+    });
+  };
+  return kColumn.Layout(ctx, {toolkit::Rigid(status), toolkit::Flexed(1, jobs)});
+}
+
+toolkit::Dimensions HistoryPanel::layoutJobRow(toolkit::Context& ctx, const toolkit::Theme& theme, int index) {
+  const print::PrintJob& job = jobs_[static_cast<std::size_t>(index)];
+  const Badge badge = badgeOf(job.Status);
+  const toolkit::Color secondary = components::TextSec(theme);
+  auto titleRow = [&](toolkit::Context& c) {
+    const std::string& name = job.Payload.ProductName;
+    return kMiddleRow.Layout(
+        c, {toolkit::Rigid(SpacedRight(8, [&](toolkit::Context& b) {
+              return components::StatusBadge(b, theme, badge.text, badge.color);
+            })),
+            toolkit::Flexed(1, [&](toolkit::Context& t) {
+              return BodyText(t, theme, name.empty() ? "(untitled)" : name, 16, theme.palette.fg);
+            }),
+            toolkit::Rigid([&](toolkit::Context& t) {
+              return BodyText(t, theme, TimeAgo(job.CreatedAt, clock_.Now()), 12, secondary);
+            })});
+  };
+  auto detail = [&](toolkit::Context& c) { return BodyText(c, theme, detailLine(job), 12, secondary); };
+  auto voided = [&](toolkit::Context& c) {
+    if (job.VoidedCopies == 0) return toolkit::Dimensions{};
+    return SpacedAbove(4, [&](toolkit::Context& t) { return BodyText(t, theme, voidedLine(job), 12, kAmber); })(c);
+  };
+  auto error = [&](toolkit::Context& c) {
+    if (index != expandedIdx_ || !setText(job.LastError)) return toolkit::Dimensions{};
+    return SpacedAbove(4, [&](toolkit::Context& t) {
+      return BodyText(t, theme, "Error: " + *job.LastError, 12, kFailureRed);
+    })(c);
+  };
+  auto actions = [&](toolkit::Context& c) { return layoutJobActions(c, theme, index); };
+  return components::Card(ctx, theme, [&](toolkit::Context& card) {
+    return expandBtns_[static_cast<std::size_t>(index)].Layout(card, [&](toolkit::Context& c) {
+      return kColumn.Layout(c, {toolkit::Rigid(titleRow), toolkit::Rigid(SpacedAbove(4, detail)), toolkit::Rigid(voided),
+                                toolkit::Rigid(error), toolkit::Rigid(actions)});
+    });
+  });
+}
+
+toolkit::Dimensions HistoryPanel::layoutJobActions(toolkit::Context& ctx, const toolkit::Theme& theme, int index) {
+  const std::vector<ActionButton> buttons = actionsOf(jobs_[static_cast<std::size_t>(index)]);
+  if (buttons.empty()) return {};
+  const std::size_t at = static_cast<std::size_t>(index);
+  auto clickableOf = [&](JobAction action) -> toolkit::Clickable& {
+    switch (action) {
+      case JobAction::kRetryNow:
+        return retryBtns_[at];
+      case JobAction::kCancel:
+        return cancelBtns_[at];
+      case JobAction::kReprint:
+        return reprintBtns_[at];
+      case JobAction::kVoidAll:
+        break;
+    }
+    return voidBtns_[at];
+  };
+  // The nth button of the row, when it has one, 8 dp right of the one before.
+  auto button = [&](std::size_t n) {
+    return [&, n](toolkit::Context& c) {
+      if (n >= buttons.size()) return toolkit::Dimensions{};
+      const ActionButton& b = buttons[n];
+      return toolkit::Inset{.left = n == 0 ? 0.0F : 8.0F}.Layout(c, [&](toolkit::Context& in) {
+        toolkit::Clickable& click = clickableOf(b.action);
+        switch (b.look) {
+          case ButtonLook::kSecondary:
+            return components::SmallSecondaryButton(in, theme, click, b.text);
+          case ButtonLook::kDanger:
+            return components::SmallDangerButton(in, theme, click, b.text);
+          case ButtonLook::kPlain:
+            break;
+        }
+        return components::SmallButton(in, theme, click, b.text);
+      });
+    };
+  };
+  return toolkit::Inset{.top = 8}.Layout(ctx, [&](toolkit::Context& c) {
+    return kMiddleRow.Layout(c, {toolkit::Rigid(button(0)), toolkit::Rigid(button(1))});
+  });
+}
+
+std::shared_ptr<HistoryPanel> NewHistoryPanel(HistoryParts parts) {
+  return std::make_shared<HistoryPanel>(std::move(parts));
+}
+
+}  // namespace qb::print_panels
