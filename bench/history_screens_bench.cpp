@@ -2,7 +2,9 @@
 // alone, and a whole frame of the banner and the roster, beside a frame of
 // 200 plain kit rows (a rounded box with a card's four lines as labels) in a
 // kit list. The open tabs screen with 50 parked tabs, beside 50 plain kit rows
-// of a tab's four texts. Every list lays out only what is in view.
+// of a tab's four texts. The orders screen with a full page of 20 orders, and
+// an order of 100 items in detail, each beside as many plain kit rows (a
+// label on a rounded box). Every list lays out only what is in view.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -19,7 +21,9 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
+#include "internal/ui/panels/checkout/testing/orders_probe.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/testing/roster_json.h"
 #include "internal/ui/panels/duties/testing/signed_in.h"
@@ -188,11 +192,112 @@ void BM_PlainKitRows50(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainKitRows50)->Unit(benchmark::kMicrosecond);
 
+constexpr int kPageRows = 20;
+constexpr int kDetailItems = 100;
+
+// The orders screen over a checkout engine that has not started, in the
+// store's naira; the scene is staged as a finished request leaves it.
+struct OrdersScreen {
+  OrdersScreen() {
+    staff->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
+                      auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
+    module = checkout::NewModule(auth::NewModule(staff), nullptr,
+                                 {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &driver->Steady())});
+    panel = checkout_panel::NewOrdersPanel(
+        module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()}, logging::Discard());
+  }
+  void Frames(benchmark::State& state) {
+    qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });
+  }
+
+  std::unique_ptr<toolkit::testing::Headless> driver = Driver();
+  std::shared_ptr<auth::AuthState> staff = auth::NewAuthState();
+  std::shared_ptr<checkout::Module> module;
+  qb::bench::InlineTasks tasks;
+  std::shared_ptr<checkout_panel::OrdersPanel> panel;
+};
+
+void BM_OrdersListFrame20(benchmark::State& state) {
+  OrdersScreen screen;
+  std::vector<checkout::OrderSummary> page;
+  const char* statuses[] = {"completed", "pending", "draft", "cancelled", "awaiting_payment"};
+  for (int i = 0; i < kPageRows; ++i) {
+    checkout::OrderSummary row;
+    row.ID = fmt::format("o-{}", i);
+    row.OrderNumber = fmt::format("{}", 1042 + i);
+    row.TotalPrice = fmt::format("{}.00", 2500 + 10 * i);
+    row.Status = statuses[i % 5];
+    row.Customer = checkout::OrderCustomer{.ID = i, .Name = fmt::format("Customer {}", i)};
+    row.CreatedBy = checkout::OrderUser{.ID = 7, .DisplayName = "Ada L."};
+    row.CreatedAt = "2026-12-16T18:45:00Z";
+    page.push_back(std::move(row));
+  }
+  checkout_panel::OrdersPanelProbe::StagePage(*screen.panel, std::move(page), 61);
+  screen.Frames(state);
+}
+BENCHMARK(BM_OrdersListFrame20)->Unit(benchmark::kMicrosecond);
+
+void BM_OrderDetailFrame100(benchmark::State& state) {
+  OrdersScreen screen;
+  checkout::OrderDetail order;
+  order.ID = "o-1";
+  order.OrderNumber = "1042";
+  order.Status = "completed";
+  order.CreatedAt = "2026-12-16T18:45:00Z";
+  order.TotalPrice = "250000.00";
+  order.Customer = checkout::OrderCustomer{.ID = 1, .Name = "Bola"};
+  order.Payments = {{.ID = "p-1", .PaymentMethod = checkout::OrderPaymentMethod{.ID = "cash", .Name = "Cash"},
+                     .Amount = "250000.00", .Status = "completed"}};
+  checkout::OrderCart cart{.ID = "c-1", .Items = {}};
+  for (int i = 0; i < kDetailItems; ++i) {
+    checkout::OrderItem item;
+    item.Product = checkout::OrderItemProduct{.ID = fmt::format("p-{}", i), .Name = fmt::format("Dish {}", i)};
+    item.Quantity = {.Kind = checkout::OrderQuantity::Form::kNumber, .Text = "1"};
+    item.ItemPrice = "2500.00";
+    item.Subtotal = "2500.00";
+    cart.Items.push_back(std::move(item));
+  }
+  order.Cart = std::move(cart);
+  checkout_panel::OrdersPanelProbe::StageDetail(*screen.panel, std::move(order));
+  screen.Frames(state);
+}
+BENCHMARK(BM_OrderDetailFrame100)->Unit(benchmark::kMicrosecond);
+
+// `rows` plain kit rows: a label on a rounded box each, in a kit list.
+void PlainLabelRows(benchmark::State& state, int rows) {
+  std::vector<std::string> labels;
+  for (int i = 0; i < rows; ++i) labels.push_back(fmt::format("#{} · Customer {} · ₦2,500.00", 1042 + i, i));
+  auto driver = Driver();
+  toolkit::List list;
+  const components::Palette& p = components::kLightPalette;
+  auto frame = [&](toolkit::Context& ctx) {
+    list.Layout(ctx, driver->theme(), rows, [&](toolkit::Context& c, int i) {
+      const toolkit::Point size{c.constraints.max.x, c.Dp(56)};
+      toolkit::FillRounded(c, toolkit::Rect::FromSize({}, size), static_cast<float>(c.Dp(6)), p.SurfaceSubtle);
+      toolkit::Place(c, toolkit::Constraints::Loose(size), {c.Dp(8), c.Dp(18)}, [&](toolkit::Context& lc) {
+        return toolkit::LayoutLabel(lc, driver->theme(), {.sizeSp = 16, .color = p.TextPrimary},
+                                    labels[static_cast<std::size_t>(i)]);
+      });
+      return toolkit::Dimensions{size};
+    });
+  };
+  qb::bench::TimeFrames(state, *driver, frame);
+}
+
+void BM_PlainKitRows20(benchmark::State& state) { PlainLabelRows(state, kPageRows); }
+BENCHMARK(BM_PlainKitRows20)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainKitRows100(benchmark::State& state) { PlainLabelRows(state, kDetailItems); }
+BENCHMARK(BM_PlainKitRows100)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return qb::bench::RunWithRatio(
       argc, argv,
       qb::bench::RatioReporter({{"BM_DutiesRosterFrame200", "BM_PlainKitRows200", "roster of 200 / 200 plain rows"},
-                                {"BM_OpenTabsFrame50", "BM_PlainKitRows50", "50 open tabs / 50 plain rows"}}));
+                                {"BM_OpenTabsFrame50", "BM_PlainKitRows50", "50 open tabs / 50 plain rows"},
+                                {"BM_OrdersListFrame20", "BM_PlainKitRows20", "a page of 20 orders / 20 plain rows"},
+                                {"BM_OrderDetailFrame100", "BM_PlainKitRows100",
+                                 "an order of 100 items / 100 plain rows"}}));
 }

@@ -58,6 +58,13 @@ std::string ToLower(std::string_view text) {
   return out;
 }
 
+std::string ToTitle(std::string_view text) {
+  std::string out;
+  // No break iterator of our own: ICU's word breaker of the root locale.
+  FromUTF8(text).toTitle(nullptr, icu::Locale::getRoot()).toUTF8String(out);
+  return out;
+}
+
 std::string LowerEachRune(std::string_view text) { return Appended(AppendLowerEachRune, text); }
 
 void AppendLowerEachRune(std::string& out, std::string_view text) {

@@ -9,6 +9,10 @@ namespace qb::utf8 {
 
 std::string ToUpper(std::string_view text);
 std::string ToLower(std::string_view text);
+// Each word's first letter in title case and the rest in lower case, words
+// as the Unicode word breaker finds them ("COMPLETED" becomes "Completed",
+// "awaiting_payment" "Awaiting_payment": an underscore joins a word).
+std::string ToTitle(std::string_view text);
 
 // Each code point in its simple lower-case form, one for one (no "İ" to
 // "i̇"), as the backend lower-cases for searches; ill-formed bytes become

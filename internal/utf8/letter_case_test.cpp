@@ -66,5 +66,22 @@ TEST(LetterCaseTest, UpperFirstRuneTouchesOnlyTheFirstCodePoint) {
   EXPECT_EQ(UpperFirstRune(""), "");
 }
 
+TEST(LetterCaseTest, ToTitleCapitalisesEachWord) {
+  struct Case {
+    const char* text;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"COMPLETED", "Completed"},
+      {"pending", "Pending"},
+      {"awaiting_payment", "Awaiting_payment"},  // the underscore joins the word
+      {"partially refunded", "Partially Refunded"},
+      {"\u01c6emal", "\u01c5emal"},  // a digraph takes its title form, not its upper one
+      {"\u00e9T\u00c9", "\u00c9t\u00e9"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToTitle(c.text), c.title) << c.text;
+}
+
 }  // namespace
 }  // namespace qb::utf8

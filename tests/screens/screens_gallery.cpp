@@ -14,6 +14,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/banner_scenes.h"
+#include "tests/screens/confirm_stage.h"
 #include "tests/screens/duties_stage.h"
 #include "tests/screens/hardware_scenes.h"
 #include "tests/screens/incoming_scenes.h"
@@ -25,6 +26,7 @@
 #include "tests/screens/register_overlays.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
+#include "tests/screens/orders_stage.h"
 #include "tests/screens/tabs_stage.h"
 #include "tests/screens/till_stage.h"
 #include "tests/screens/void_center_scenes.h"
@@ -96,6 +98,14 @@ int main(int argc, char** argv) {
       const screens::ScreenScene shown{scene.name, {1280, 900}, "checkout", "checkout"};
       if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
     }
+  }
+  for (const screens::ConfirmScene& scene : screens::ConfirmScenes()) {
+    auto stage = screens::ConfirmStage::New(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(dark); })) return 1;
   }
   auto voidCardStage = screens::ScreenStage::NewVoidCards(density);
   if (!voidCardStage) {
@@ -225,6 +235,14 @@ int main(int argc, char** argv) {
   for (const screens::TillScene& scene : screens::TillScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::TillStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
+  for (const screens::OrdersScene& scene : screens::OrdersScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::OrdersStage::New(scene, density);
       if (!stage) return Fail(stage.error());
       return (*stage)->Shoot(dark);
     };

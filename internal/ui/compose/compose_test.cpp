@@ -39,6 +39,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
@@ -314,6 +315,35 @@ TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
     Frame();
     EXPECT_EQ(window.activeID(), "checkout");
     EXPECT_EQ(Shows("Search products or scan barcode…"), withCheckout);
+    bus_->Stop();
+    window_.reset();
+    StartBus();
+  }
+}
+
+// With the checkout module the orders screen takes the placeholder's place
+// under "orders" and draws its list when switched to.
+TEST_F(ComposeTest, TheOrdersScreenComesWithTheCheckoutModule) {
+  for (bool withCheckout : {false, true}) {
+    SCOPED_TRACE(withCheckout);
+    shell::AppWindow& window = Make({.checkout = withCheckout});
+    std::shared_ptr<shell::Panel> screen;
+    for (const auto& panel : window.Panels()) {
+      if (panel->ID() == "orders") screen = panel;
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->Title(), "Orders");
+    EXPECT_EQ(dynamic_cast<checkout_panel::OrdersPanel*>(screen.get()) != nullptr, withCheckout);
+    EXPECT_EQ(dynamic_cast<shell::PlaceholderPanel*>(screen.get()) != nullptr, !withCheckout);
+    Frame();
+    ClickOn("Checkout");
+    Frame();
+    Frame();
+    window.switchPanel("orders");
+    Frame();
+    Frame();
+    EXPECT_EQ(window.activeID(), "orders");
+    EXPECT_EQ(Shows("Review, reprint, and continue store transactions."), withCheckout);
     bus_->Stop();
     window_.reset();
     StartBus();

@@ -32,6 +32,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
@@ -261,6 +262,8 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
         config.Config);
     checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
     checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
+    composed->orders_ = checkout_panel::NewOrdersPanel(
+        config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger);
     auto savedTabs = checkout_panel::NewSavedTabsPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger);
     savedTabs->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
@@ -270,6 +273,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
       return shown && shown->Paying();
     };
     app.RegisterPanel(std::move(checkoutPanel));
+    app.RegisterPanel(composed->orders_);
     app.RegisterPanel(std::move(savedTabs));
   }
   // The lookups stand without their modules too: they then show "No store selected".

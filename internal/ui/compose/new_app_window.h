@@ -13,6 +13,9 @@
 #include "internal/ui/compose/settings_screen.h"
 #include "internal/ui/compose/sync_loops.h"
 
+namespace qb::checkout_panel {
+class OrdersPanel;
+}
 namespace qb::dashboard {
 class DashboardPanel;
 }
@@ -82,6 +85,9 @@ class ComposedWindow {
   // before those go, however long the screen itself is held.
   std::shared_ptr<dashboard::DashboardPanel> dashboard_;
   std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
+  // Kept for the offline sales screen, which opens a synced sale in it; none
+  // without the checkout module.
+  std::shared_ptr<checkout_panel::OrdersPanel> orders_;
   std::shared_ptr<incoming::IncomingBanner> incomingBanner_;  // the same
   std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   std::shared_ptr<print_panels::LabelPanel> printLabel_;   // the same

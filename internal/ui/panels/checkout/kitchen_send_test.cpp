@@ -10,13 +10,11 @@
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/testing/cups_scheduler.h"
-#include "internal/modules/print/jobs/receipt_job_repo.h"
-#include "internal/modules/print/jobs/receipt_spooler.h"
-#include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/render/renderer.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
+#include "internal/ui/panels/checkout/testing/station_printing.h"
 
 namespace qb::checkout_panel {
 namespace {
@@ -25,6 +23,7 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::Json;
 using testing::Probe;
+using testing::kRelayPath;
 
 checkout::SearchResult KitchenDish(std::string id, std::string name) {
   return {.PublicID = std::move(id), .Name = std::move(name), .Price = "1500", .Currency = "NGN"};
@@ -72,21 +71,15 @@ class KitchenSendSpoolerTest : public KitchenSendTest {
   virtual std::shared_ptr<print::PrinterDriver> Driver() { return printer_; }
   virtual std::shared_ptr<const print::Renderer> Renderer() { return nullptr; }
   void BeforeStart(checkout::Module& module) override {
-    jobs_ = std::make_unique<print::ReceiptJobRepo>(*db_, *clock_);
-    printers_ = std::make_unique<print::PrinterRepo>(*db_, *clock_);
-    spooler_ = std::make_unique<print::ReceiptSpooler>(*jobs_, *printers_, Driver(), Renderer(), *bus_,
-                                                       logging::Discard(), print::SpoolerConfig{},
-                                                       print::DefaultReceiptConfig(), *clock_);
-    module.SetReceiptSpooler(spooler_.get());
+    spooler_ = std::make_unique<testing::TestSpooler>(*db_, *clock_, *bus_, Driver(), Renderer());
+    module.SetReceiptSpooler(&spooler_->spooler);
   }
   void TearDown() override {
     KitchenSendTest::TearDown();
     spooler_.reset();
   }
   std::shared_ptr<print::testing::FakeBasicDriver> printer_ = std::make_shared<print::testing::FakeBasicDriver>();
-  std::unique_ptr<print::ReceiptJobRepo> jobs_;
-  std::unique_ptr<print::PrinterRepo> printers_;
-  std::unique_ptr<print::ReceiptSpooler> spooler_;
+  std::unique_ptr<testing::TestSpooler> spooler_;
 };
 
 TEST_F(KitchenSendSpoolerTest, NothingToPrintLeavesTheTabUnsentAndLinesAddedMeanwhileInTheNewSale) {
@@ -126,20 +119,6 @@ TEST_F(KitchenSendSpoolerTest, ATabWhoseSendIsUnderWayIsNeitherSwitchedToNorClos
   EXPECT_THAT(Names(Cart().Items()), ElementsAre("Suya", "Pepper soup")) << "once the send has ended";
 }
 
-// A station of the store configuration: on this till's own printer, or on
-// the back till's; this till is "till-me".
-std::string Station(std::string_view id, bool here) {
-  if (here) {
-    return fmt::format(R"({{"id":"{}","name":"{}","printers":[{{"printer_id":"srv-here","role":"ticket"}}]}})", id,
-                       id);
-  }
-  return fmt::format(R"({{"id":"{}","name":"{}","host_device_id":"till-back","host_device_name":"Back till",)"
-                     R"("printers":[{{"printer_id":"p-back","role":"ticket"}}]}})",
-                     id, id);
-}
-
-constexpr const char* kRelayPath = "/v1/api/brenk/print-jobs/relay/";
-
 fakes::Reply RelayedToTheBackTill(std::chrono::milliseconds delay = {}) {
   fakes::Reply reply = Json(201, R"({"route":"remote","target_device":{"id":"till-back","name":"Back till"},)"
                                  R"("job":{"id":"job-1","status":"queued"}})");
@@ -171,7 +150,7 @@ class KitchenSendCUPSTest : public KitchenSendSpoolerTest {
     ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO printers (id, server_id, name, address, printer_type) "
                                 "VALUES ('kitchen', 'srv-here', 'Kitchen printer', ?, 'receipt')",
                           queue_));
-    ASSERT_TRUE(spooler_->Start(ctx_));
+    ASSERT_TRUE(spooler_->spooler.Start(ctx_));
   }
   void BeforeStart(checkout::Module& module) override {
     KitchenSendSpoolerTest::BeforeStart(module);
@@ -184,10 +163,7 @@ class KitchenSendCUPSTest : public KitchenSendSpoolerTest {
   }
   // The store's stations, as the backend's configuration gives them.
   void Configure(bool grillHere, bool barHere) {
-    server_->Script("GET", "/v1/api/brenk/config/",
-                    {Json(200, R"({"store_id":42,"device":{"id":"till-me","name":"Front"},)"
-                               R"("station_printing":{"mode":"distributed"},"stations":[)" +
-                                   Station("grill", grillHere) + "," + Station("bar", barHere) + "]}")});
+    server_->Script("GET", testing::kStoreConfigPath, {Json(200, testing::StationConfig(grillHere, barHere))});
     const Status synced = connect_->StationSync()->Sync(ctx_);
     ASSERT_TRUE(synced) << synced.error().Message();
   }

@@ -106,12 +106,15 @@ std::string PaymentWizard::currentStoreID() const {
 void PaymentWizard::applyStaged() {
   std::optional<PrefetchResult> staged;
   std::optional<Status> coupon;
+  std::optional<StationReprintOutcome> reprint;
   {
     std::lock_guard lock(shared_->mu);
     staged = std::exchange(shared_->prefetch, std::nullopt);
     coupon = std::exchange(shared_->couponOutcome, std::nullopt);
+    reprint = std::exchange(shared_->stationReprint, std::nullopt);
   }
   if (coupon) applyCouponOutcome(*coupon);
+  if (reprint) applyStationReprint(std::move(*reprint));
   // Lists fetched for a store that is no longer selected would offer its
   // methods and channels to this one.
   if (!staged || staged->storeID != currentStoreID()) return;
@@ -130,6 +133,8 @@ void PaymentWizard::Start() {
   step_ = kCustomerStep;
   customerField_.Editor.SetText("");
   showCreateForm_ = false;
+  orderResult_.reset();
+  placedOffline_ = false;
   cancelPendingSearch();
   const std::optional<checkout::Customer> onCart = module_->Cart()->Customer();
   {
@@ -234,6 +239,7 @@ toolkit::Dimensions PaymentWizard::LayoutInline(toolkit::Context& ctx, const too
   toolkit::Inset{.top = 20, .right = 24, .bottom = 20, .left = 24}.Layout(ctx, [&](toolkit::Context& c) {
     if (step_ == kCustomerStep) return layoutCustomerStep(c, theme);
     if (step_ == kPaymentStep) return layoutPaymentStep(c, theme);
+    if (step_ == kConfirmStep) return layoutConfirmStep(c, theme);
     return toolkit::Dimensions{};
   });
   return {.size = size};

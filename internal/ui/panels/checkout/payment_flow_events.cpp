@@ -20,7 +20,8 @@ void PaymentWizard::handleEvents(toolkit::Context& ctx) {
   }
   followCartTotal();
   if (handleCustomerEvents(ctx)) return;
-  handlePaymentEvents(ctx);
+  if (handlePaymentEvents(ctx)) return;
+  handleConfirmEvents(ctx);
 }
 
 bool PaymentWizard::handleCustomerEvents(toolkit::Context& ctx) {
@@ -102,6 +103,13 @@ bool PaymentWizard::handlePaymentEvents(toolkit::Context& ctx) {
     if (useRemainingBtns_[i]->Clicked(ctx) && paymentState_) useRemaining(i);
   }
   return false;
+}
+
+void PaymentWizard::handleConfirmEvents(toolkit::Context& ctx) {
+  if (newOrderBtn_.Clicked(ctx)) startNewOrder();
+  // No busy state: every press is one more reprint.
+  if (reprintBtn_.Clicked(ctx) && orderResult_) reprintReceipt();
+  if (reprintStationBtn_.Clicked(ctx) && orderResult_) reprintStationTickets();
 }
 
 }  // namespace qb::checkout_panel

@@ -14,6 +14,8 @@
 #include "internal/base/error.h"
 #include "internal/decimal/decimal.h"
 #include "internal/logging/logger.h"
+#include "internal/modules/checkout/cart/cart_snapshot.h"
+#include "internal/modules/checkout/orders/order_records.h"
 #include "internal/modules/checkout/orders/payment_state.h"
 #include "internal/modules/checkout/reference/customer_service.h"
 #include "internal/modules/checkout/reference/fulfillment_service.h"
@@ -24,6 +26,10 @@
 #include "internal/ui/panels/checkout/payment_flow.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/list.h"
+
+namespace qb::checkout {
+struct StationFanOutResult;
+}
 
 namespace qb::checkout_panel {
 
@@ -45,6 +51,18 @@ struct PrefetchResult {
 
 // How long a coupon check may take.
 inline constexpr std::chrono::seconds kCouponLimit{15};
+
+// What a station ticket reprint hands to the frame: the banner, and the
+// batch the strip follows from then on (none keeps the current one).
+struct StationReprintOutcome {
+  std::string message;
+  bool isError = false;
+  std::optional<std::string> batch;
+};
+
+// The outcome of a reprint's engine call: its error, or its fan-out in words
+// with the fan-out's batch when it made one.
+StationReprintOutcome StationReprintOutcomeOf(const Result<checkout::StationFanOutResult>& reprint);
 
 struct PaymentWizardOptions {
   Context::Clock::duration couponLimit = kCouponLimit;  // tests shorten it
@@ -72,10 +90,12 @@ struct WizardShared {
   std::optional<PrefetchResult> prefetch;
   // The coupon check's end: the coupon is on the cart, or why not.
   std::optional<Status> couponOutcome;
+  // The station ticket reprint that finished last.
+  std::optional<StationReprintOutcome> stationReprint;
 };
 
 // The payment wizard in the register's cart pane: the customer step, then
-// payment. One object for the life of the register; UI thread only, its
+// payment, then the placed order's confirmation. One object for the life of the register; UI thread only, its
 // background work handed back through WizardShared.
 class PaymentWizard final : public PaymentFlow {
  public:
@@ -109,7 +129,7 @@ class PaymentWizard final : public PaymentFlow {
   void spawn(std::string name, std::function<void()> work, CrashAction onCrash = {});
   std::string currentStoreID() const;
   // Takes up what the tasks staged: the prefetch's lists, for the store
-  // still selected, and the coupon check's end.
+  // still selected, the coupon check's end and the last station reprint.
   void applyStaged();
   void prefetchData(bool fetchCapability);
   void advanceToPayment();
@@ -127,6 +147,7 @@ class PaymentWizard final : public PaymentFlow {
   // Each returns whether the frame's input ends there.
   bool handleCustomerEvents(toolkit::Context& ctx);
   bool handlePaymentEvents(toolkit::Context& ctx);
+  void handleConfirmEvents(toolkit::Context& ctx);
 
   // The customer step (customer_step.cpp).
   struct CustomerStepSnapshot {
@@ -197,6 +218,19 @@ class PaymentWizard final : public PaymentFlow {
   toolkit::Dimensions layoutPayErrors(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPaymentButtons(toolkit::Context& ctx, const toolkit::Theme& theme);
 
+  // The confirmation step (confirm_step.cpp): "New Order", and the reprints,
+  // each on a task of its own over copies of the placed sale taken here.
+  void startNewOrder();
+  void reprintReceipt();
+  void reprintStationTickets();
+  void applyStationReprint(StationReprintOutcome outcome);
+
+  // Its drawing (confirm_step_views.cpp).
+  toolkit::Dimensions layoutConfirmStep(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutConfirmColumn(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The placed cart's currency, else the selected store's.
+  std::string confirmCurrency() const;
+
   const std::shared_ptr<checkout::Module> module_;
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
@@ -239,10 +273,16 @@ class PaymentWizard final : public PaymentFlow {
   std::string couponErr_;
   std::int64_t offlineQueued_ = 0;
 
-  // The confirmation step's station-ticket line.
+  // The confirmation step.
+  std::optional<checkout::OrderResult> orderResult_;
+  bool placedOffline_ = false;
+  toolkit::Clickable newOrderBtn_, reprintBtn_, reprintStationBtn_;
+  std::optional<checkout::CartSnapshot> confirmedCart_;
+  std::optional<checkout::PaymentState> confirmedPayment_;
+  // The banner of the last station-ticket printing; empty: none.
   std::string stationReprintMsg_;
   bool stationReprintIsErr_ = false;
-  std::string stationBatch_;
+  std::string stationBatch_;  // the station board batch the strip shows; empty: no strip
 };
 
 }  // namespace qb::checkout_panel

@@ -43,6 +43,33 @@ struct PaymentWizardProbe {
   static bool StationLineEmpty(const PaymentWizard& w) {
     return w.stationReprintMsg_.empty() && w.stationBatch_.empty() && !w.stationReprintIsErr_;
   }
+  // The confirmation step of a placed sale, as order submission leaves it:
+  // the order, its copies and the banner and batch of its printing.
+  struct Confirmation {
+    std::optional<checkout::OrderResult> order;
+    bool offline = false;
+    std::optional<checkout::CartSnapshot> cart;
+    std::optional<checkout::PaymentState> payment;
+    std::string message;
+    bool isError = false;
+    std::string batch;
+  };
+  static void StageConfirmation(PaymentWizard& w, Confirmation c) {
+    w.orderResult_ = std::move(c.order);
+    w.placedOffline_ = c.offline;
+    w.confirmedCart_ = std::move(c.cart);
+    w.confirmedPayment_ = std::move(c.payment);
+    w.stationReprintMsg_ = std::move(c.message);
+    w.stationReprintIsErr_ = c.isError;
+    w.stationBatch_ = std::move(c.batch);
+    w.step_ = kConfirmStep;
+  }
+  static const std::string& StationMessage(const PaymentWizard& w) { return w.stationReprintMsg_; }
+  static bool StationIsError(const PaymentWizard& w) { return w.stationReprintIsErr_; }
+  static const std::string& StationBatch(const PaymentWizard& w) { return w.stationBatch_; }
+  static bool HoldsConfirmedCopies(const PaymentWizard& w) { return w.confirmedCart_ || w.confirmedPayment_; }
+  // The station reprint as its button starts it.
+  static void ReprintStationTickets(PaymentWizard& w) { w.reprintStationTickets(); }
   static std::string CreateError(PaymentWizard& w) { return w.snapshotCreateState().error; }
   // The customer step as a search left it, the field holding `text`.
   struct SearchView {
