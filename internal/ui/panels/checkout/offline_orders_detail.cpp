@@ -129,10 +129,8 @@ toolkit::Dimensions OfflineOrdersPanel::drawDetail(toolkit::Context& ctx, const 
         c, [&](toolkit::Context& b) { return components::GhostButton(b, theme, backBtn_, "← Offline Orders"); });
   };
   auto scroll = [&](toolkit::Context& c) {
-    return detailScroll_.Layout(c, theme, static_cast<int>(parts.size()), [&](toolkit::Context& p, int i) {
-      p.constraints.min.x = p.constraints.max.x;
-      return parts[static_cast<std::size_t>(i)](p);
-    });
+    return detailScroll_.Layout(c, theme, static_cast<int>(parts.size()),
+                                [&](toolkit::Context& p, int i) { return parts[static_cast<std::size_t>(i)](p); });
   };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(ctx, {toolkit::Rigid(back), toolkit::Flexed(1, scroll)});
 }
