@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/platform/desktop.h"
 #include "internal/ui/components/color.h"
@@ -312,6 +313,42 @@ TEST_F(OfflineOrdersTest, VoidSaleHidesWhileAVoidIsUnderWayAndReturnsAfterARejec
   (void)module_->Voids()->RequestOrderVoid(ctx_, "wrong_items", "", target);
   Draw();
   EXPECT_FALSE(Shows("Void sale")) << "a void awaits approval";
+}
+
+TEST_F(OfflineOrdersTest, VoidSaleFollowsTheNewestVoidOfTheSale) {
+  const OfflineOrder sale = Add({});
+  struct Case {
+    const char* status;
+    bool executedOffline;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"pending_approval", false, false}, {"completed", false, false}, {"rejected", false, true},
+      {"failed", false, true},            {"failed", true, false},
+  };
+  Load();
+  Open(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.executedOffline ? " offline" : ""));
+    // The engine as it finds this one void of the sale at its start.
+    ASSERT_TRUE(db_->Exec(ctx_, "DELETE FROM order_voids"));
+    checkout::VoidRecord record;
+    record.ClientRequestID = std::string("void-") + c.status;
+    record.Kind = std::string(checkout::kVoidKindOrder);
+    record.OrderNumber = sale.LocalRef;
+    record.OfflineKey = sale.IdempotencyKey;
+    record.Phase = std::string(checkout::kPhaseSynced);
+    record.Status = c.status;
+    record.Offline = c.executedOffline;
+    record.CreatedAt = record.UpdatedAt = clock_->Now();
+    ASSERT_TRUE(checkout::voidRepo(db_).save(ctx_, record));
+    auto voids = std::make_shared<checkout::VoidManager>(checkout::VoidDeps{}, checkout::voidRepo(db_), nullptr,
+                                                         logging::Discard(), clock_);
+    ASSERT_TRUE(voids->Restore(ctx_));
+    module_->UseVoids(std::move(voids));
+    Draw();
+    EXPECT_EQ(Shows("Void sale"), c.offered);
+  }
 }
 
 TEST_F(OfflineOrdersTest, VoidSaleOpensTheDialogTitledWithTheLocalReference) {
