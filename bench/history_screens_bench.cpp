@@ -4,7 +4,11 @@
 // kit list. The open tabs screen with 50 parked tabs, beside 50 plain kit rows
 // of a tab's four texts. The orders screen with a full page of 20 orders, and
 // an order of 100 items in detail, each beside as many plain kit rows (a
-// label on a rounded box). Every list lays out only what is in view.
+// label on a rounded box). The offline orders screen over a queue of 1,000
+// captured sales (100 listed, the tiles over all), beside 100 plain kit rows;
+// its reload beside a primary-key read of one sale, and the 100-newest read
+// of 10,000 sales without and with an index on the capture time. Every list
+// lays out only what is in view.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -21,6 +25,12 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/ui/components/palette.h"
+#include "internal/modules/offline_orders/repo.h"
+#include "internal/platform/desktop.h"
+#include "internal/store/migrate.h"
+#include "internal/store/sqlite_store.h"
+#include "internal/testsupport/testsupport.h"
+#include "internal/ui/panels/checkout/offline_orders_panel.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/checkout/testing/orders_probe.h"
@@ -290,6 +300,90 @@ BENCHMARK(BM_PlainKitRows20)->Unit(benchmark::kMicrosecond);
 void BM_PlainKitRows100(benchmark::State& state) { PlainLabelRows(state, kDetailItems); }
 BENCHMARK(BM_PlainKitRows100)->Unit(benchmark::kMicrosecond);
 
+// "Open folder" is never clicked here.
+class NoDesktop final : public platform::Desktop {
+ public:
+  Status OpenURL(std::string_view) override { return Ok(); }
+  Status OpenPath(std::string_view) override { return Ok(); }
+  Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override { return ""; }
+  Result<std::string> OpenFolderDialog(std::string_view) override { return ""; }
+};
+
+// A migrated database whose offline queue holds `sales` captured a second
+// apart, two tenders each: every seventh failed, every third synced, the
+// rest waiting; the offline orders screen over it.
+struct OfflineQueue {
+  explicit OfflineQueue(int sales) {
+    db = store::Open((dir.path() / "brenk.db").string(), logging::Discard()).value();
+    if (!store::RunMigrations(ctx, db->DB(), logging::Discard())) std::abort();
+    auto staff = auth::NewAuthState();
+    staff->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
+                      auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
+    module = checkout::NewModule(auth::NewModule(staff), nullptr,
+                                 {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &driver->Steady())});
+    if (!module->Init(ctx, {.Store = db, .Logger = logging::Discard()})) std::abort();
+    if (!db->Exec(ctx,
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+                  "INSERT INTO offline_orders (id, idempotency_key, local_ref, store_id, payload, status, "
+                  "last_error, created_at) "
+                  "SELECT printf('S%06d', i), printf('key-%06d', i), printf('OFFLINE-%04X', i), '42', "
+                  "'{\"cart_items\":[{},{},{}],\"payment\":{\"discount_amount\":\"0\",\"payment_methods\":"
+                  "[{\"payment_method_id\":1,\"amount\":\"2500.00\"},{\"payment_method_id\":2,\"amount\":\"1250.50\"}]}}', "
+                  "CASE WHEN i % 7 = 0 THEN 'failed' WHEN i % 3 = 0 THEN 'synced' ELSE 'queued' END, "
+                  "CASE WHEN i % 7 = 0 THEN 'Product out of stock' END, "
+                  "datetime('2026-12-16 08:00:00', printf('+%d seconds', i)) FROM n",
+                  sales)) {
+      std::abort();
+    }
+    panel = checkout_panel::NewOfflineOrdersPanel(
+        module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()}, desktop, logging::Discard());
+  }
+
+  const Context ctx = Context::Background();
+  testsupport::TempDir dir;
+  std::shared_ptr<store::SQLiteStore> db;
+  std::unique_ptr<toolkit::testing::Headless> driver = Driver();
+  qb::bench::InlineTasks tasks;
+  NoDesktop desktop;
+  std::shared_ptr<checkout::Module> module;
+  std::shared_ptr<checkout_panel::OfflineOrdersPanel> panel;
+};
+
+constexpr int kQueued = 1000;
+
+void BM_OfflineListFrame1000(benchmark::State& state) {
+  OfflineQueue queue(kQueued);
+  // The first frame loads the queue inline; later frames only draw it.
+  qb::bench::TimeFrames(state, *queue.driver,
+                        [&](toolkit::Context& ctx) { queue.panel->Layout(ctx, queue.driver->theme()); });
+}
+BENCHMARK(BM_OfflineListFrame1000)->Unit(benchmark::kMicrosecond);
+
+void BM_OfflineReload1000(benchmark::State& state) {
+  OfflineQueue queue(kQueued);
+  for (auto _ : state) queue.panel->loadOffline();
+}
+BENCHMARK(BM_OfflineReload1000)->Unit(benchmark::kMicrosecond);
+
+void BM_OfflineRowByKey(benchmark::State& state) {
+  OfflineQueue queue(kQueued);
+  offline_orders::Repo repo(queue.db);
+  for (auto _ : state) benchmark::DoNotOptimize(repo.GetByIdempotencyKey(queue.ctx, "key-000500"));
+}
+BENCHMARK(BM_OfflineRowByKey)->Unit(benchmark::kMicrosecond);
+
+// The 100 newest of 10,000 sales; Arg(1) with an index on the capture time.
+void BM_OfflineNewest100Of10000(benchmark::State& state) {
+  OfflineQueue queue(10000);
+  if (state.range(0) == 1 &&
+      !queue.db->Exec(queue.ctx, "CREATE INDEX bench_offline_created ON offline_orders(created_at, id)")) {
+    state.SkipWithError("index not created");
+  }
+  offline_orders::Repo repo(queue.db);
+  for (auto _ : state) benchmark::DoNotOptimize(repo.ListRecent(queue.ctx, 100));
+}
+BENCHMARK(BM_OfflineNewest100Of10000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,5 +393,9 @@ int main(int argc, char** argv) {
                                 {"BM_OpenTabsFrame50", "BM_PlainKitRows50", "50 open tabs / 50 plain rows"},
                                 {"BM_OrdersListFrame20", "BM_PlainKitRows20", "a page of 20 orders / 20 plain rows"},
                                 {"BM_OrderDetailFrame100", "BM_PlainKitRows100",
-                                 "an order of 100 items / 100 plain rows"}}));
+                                 "an order of 100 items / 100 plain rows"},
+                                {"BM_OfflineListFrame1000", "BM_PlainKitRows100",
+                                 "100 of 1,000 offline sales / 100 plain rows"},
+                                {"BM_OfflineReload1000", "BM_OfflineRowByKey",
+                                 "reload of 1,000 offline sales / one sale by key"}}));
 }

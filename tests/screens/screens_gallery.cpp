@@ -27,6 +27,7 @@
 #include "tests/screens/register_overlays.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
+#include "tests/screens/offline_stage.h"
 #include "tests/screens/orders_stage.h"
 #include "tests/screens/tabs_stage.h"
 #include "tests/screens/till_stage.h"
@@ -257,6 +258,14 @@ int main(int argc, char** argv) {
   for (const screens::OrdersScene& scene : screens::OrdersScenes()) {
     auto shoot = [&](bool dark) -> Result<print::Image> {
       auto stage = screens::OrdersStage::New(scene, density);
+      if (!stage) return Fail(stage.error());
+      return (*stage)->Shoot(dark);
+    };
+    if (!save(scene.name, shoot)) return 1;
+  }
+  for (const screens::OfflineScene& scene : screens::OfflineScenes()) {
+    auto shoot = [&](bool dark) -> Result<print::Image> {
+      auto stage = screens::OfflineStage::New(scene, density);
       if (!stage) return Fail(stage.error());
       return (*stage)->Shoot(dark);
     };

@@ -96,6 +96,11 @@ Result<std::vector<OfflineOrder>> Repo::ListRecent(const Context& ctx, std::int6
               limit < 1 ? 50 : limit);
 }
 
+Result<std::vector<OfflineOrder>> Repo::ListOutstanding(const Context& ctx) {
+  return list(ctx, "WHERE status IN ('queued', 'syncing', 'failed') ORDER BY created_at ASC, id ASC",
+              "list outstanding offline orders");
+}
+
 Result<std::optional<OfflineOrder>> Repo::GetByIdempotencyKey(const Context& ctx, std::string_view key) {
   auto found = list(ctx, "WHERE idempotency_key = ?", "get offline order", key);
   if (!found) return Fail(found.error());

@@ -38,6 +38,9 @@ class Repo {
   [[nodiscard]] Result<std::vector<OfflineOrder>> ListUnsynced(const Context& ctx, std::int64_t limit);
   // Every row, newest first; at most `limit`, 50 when it is below 1.
   [[nodiscard]] Result<std::vector<OfflineOrder>> ListRecent(const Context& ctx, std::int64_t limit);
+  // Every row not yet through (queued, syncing or failed), oldest first,
+  // without a limit: what the money at risk is summed over.
+  [[nodiscard]] Result<std::vector<OfflineOrder>> ListOutstanding(const Context& ctx);
   // None, and no error, when no row has the key.
   [[nodiscard]] Result<std::optional<OfflineOrder>> GetByIdempotencyKey(const Context& ctx, std::string_view key);
 

@@ -173,6 +173,23 @@ TEST_F(RepoTest, ListsKeepTheirOrderAndLimits) {
   EXPECT_EQ(repo_->ListRecent(ctx_, 200).value_or(std::vector<OfflineOrder>{}).size(), 120u);
 }
 
+TEST_F(RepoTest, TheOutstandingReadHoldsEveryRowNotThroughOldestFirst) {
+  // 150 rows, every fifth synced and every seventh failed, beyond any list limit.
+  Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 149) "
+       "INSERT INTO offline_orders (id, idempotency_key, local_ref, store_id, payload, status, created_at) "
+       "SELECT printf('ID%03d', i), printf('key-%03d', i), 'OFFLINE-0000', '42', '{}', "
+       "CASE WHEN i % 5 = 0 THEN 'synced' WHEN i % 7 = 0 THEN 'failed' WHEN i % 2 = 0 THEN 'syncing' "
+       "ELSE 'queued' END, datetime('2026-01-01', printf('-%d seconds', i)) FROM n");
+  auto outstanding = repo_->ListOutstanding(ctx_);
+  ASSERT_TRUE(outstanding) << outstanding.error().Message();
+  EXPECT_EQ(static_cast<std::int64_t>(outstanding->size()),
+            repo_->CountPending(ctx_).value_or(-1) + repo_->CountFailed(ctx_).value_or(-1));
+  EXPECT_EQ(outstanding->size(), 120u);
+  EXPECT_EQ(outstanding->front().ID, "ID149");
+  EXPECT_EQ(outstanding->back().ID, "ID001");
+  for (const OfflineOrder& order : *outstanding) EXPECT_NE(order.Status, Status::kSynced) << order.ID;
+}
+
 TEST_F(RepoTest, AnUnreadableRowEndsTheReadWithNoRows) {
   Add("key-1");
   Exec("UPDATE offline_orders SET status = 'lost'");

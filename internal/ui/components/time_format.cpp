@@ -95,10 +95,10 @@ void AppendDigits(std::string& out, int value, int width) {
   while (n > 0) out.push_back(buf[--n]);
 }
 
-// "05 Mar 2025"
-void AppendDate(std::string& out, local_seconds t) {
+// "05 Mar 2025", or "5 Mar 2025" with a day width of 1.
+void AppendDate(std::string& out, local_seconds t, int dayWidth = 2) {
   year_month_day d{floor<days>(t)};
-  AppendDigits(out, static_cast<int>(unsigned(d.day())), 2);
+  AppendDigits(out, static_cast<int>(unsigned(d.day())), dayWidth);
   out.push_back(' ');
   out.append(kMonths[unsigned(d.month()) - 1]);
   out.push_back(' ');
@@ -209,6 +209,16 @@ std::string FormatDate(std::string_view text) {
   if (!parsed) return std::string(text);
   std::string out;
   AppendDate(out, detail::forDisplay(parsed->time, parsed->storeZone));
+  return out;
+}
+
+std::string FormatUTCShort(system_clock::time_point instant) {
+  const local_seconds shown(floor<seconds>(instant).time_since_epoch());
+  std::string out;
+  out.reserve(24);
+  AppendDate(out, shown, 1);
+  out.append(", ");
+  AppendClock(out, shown);
   return out;
 }
 

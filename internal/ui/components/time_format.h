@@ -53,6 +53,9 @@ std::string FormatDate(std::string_view text);
 std::string FormatInZone(std::chrono::system_clock::time_point instant, std::string_view zoneName);
 // The same in a zone looked up before, for a caller that formats many times.
 std::string FormatInZone(std::chrono::system_clock::time_point instant, const storetime::Zone& zone);
+// An instant as its UTC clock reading, the day without a leading zero:
+// "5 Mar 2026, 2:07 PM".
+std::string FormatUTCShort(std::chrono::system_clock::time_point instant);
 // A date and a time of day held as two texts, as "05 Mar 2024, 6:45 PM"; the
 // time part shows the clock time as written.
 std::string JoinDateTime(std::string_view date, std::string_view time);

@@ -72,6 +72,20 @@ TEST_F(TimeFormatTest, ParseTimeKeepsTheWrittenZone) {
   EXPECT_EQ(t->Instant(), system_clock::time_point(sys_days(2024y / March / 5) + hours(8) + minutes(7) + milliseconds(250)));
 }
 
+TEST_F(TimeFormatTest, FormatUTCShortIgnoresTheStoreZoneAndDropsTheDaysZero) {
+  InZone("America/New_York");
+  struct Case {
+    sys_seconds at;
+    const char* want;
+  } cases[] = {
+      {sys_days{2026y / March / 5} + 14h + 7min, "5 Mar 2026, 2:07 PM"},
+      {sys_days{2026y / March / 5} + 7min + 59s, "5 Mar 2026, 12:07 AM"},
+      {sys_days{2026y / December / 25} + 12h, "25 Dec 2026, 12:00 PM"},
+      {sys_days{2027y / January / 1} + 23h + 59min, "1 Jan 2027, 11:59 PM"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatUTCShort(c.at), c.want) << c.want;
+}
+
 TEST_F(TimeFormatTest, JoinDateTime) {
   InZone("America/New_York");
   struct Case {

@@ -39,6 +39,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/offline_orders_panel.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/checkout/till_panel.h"
@@ -350,6 +351,28 @@ TEST_F(ComposeTest, TheOrdersScreenComesWithTheCheckoutModule) {
     window_.reset();
     StartBus();
   }
+}
+
+// The offline orders screen stands in its place with the checkout module;
+// opening a synced sale's order shows the orders screen.
+TEST_F(ComposeTest, TheOfflineOrdersScreenOpensASyncedSalesOrderOnTheOrdersScreen) {
+  shell::AppWindow& window = Make({.checkout = true});
+  std::shared_ptr<checkout_panel::OfflineOrdersPanel> screen;
+  for (const auto& panel : window.Panels()) {
+    if (panel->ID() == "offline_orders") screen = std::dynamic_pointer_cast<checkout_panel::OfflineOrdersPanel>(panel);
+  }
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->Title(), "Offline Orders");
+  EXPECT_FALSE(screen->OnSyncNow) << "bound by the sync loop";
+  ASSERT_TRUE(screen->OnOpenOrder);
+  Frame();
+  ClickOn("Checkout");
+  Frame();
+  window.switchPanel("offline_orders");
+  Frame();
+  screen->OnOpenOrder("o-1");
+  Frame();
+  EXPECT_EQ(window.activeID(), "orders");
 }
 
 // With the checkout module the open tabs screen takes its place; a row

@@ -16,6 +16,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/kiosk/topics.h"
+#include "internal/modules/offline_orders/topics.h"
 #include "internal/modules/till/service.h"
 #include "internal/scale/module.h"
 #include "internal/scale/registry.h"
@@ -32,6 +33,7 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/checkout/offline_orders_panel.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/panels/checkout/serial_runner.h"
@@ -277,6 +279,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                         .logger = logger});
   composed->shipping_->SetActivity(&print.Activity());
   app.RegisterPanel(composed->shipping_);
+  std::shared_ptr<checkout_panel::OfflineOrdersPanel> offlineOrders;
   if (config.CheckoutModule) {
     auto checkoutPanel = checkout_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
@@ -296,6 +299,14 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     app.RegisterPanel(std::move(checkoutPanel));
     app.RegisterPanel(composed->orders_);
     app.RegisterPanel(std::move(savedTabs));
+    offlineOrders = checkout_panel::NewOfflineOrdersPanel(
+        config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_},
+        *composed->gates_.desktop, logger);
+    offlineOrders->OnOpenOrder = [&app, orders = std::weak_ptr(composed->orders_)](std::string_view id) {
+      app.switchPanel(shell::kOrdersScreen.ID);
+      if (const std::shared_ptr<checkout_panel::OrdersPanel> shown = orders.lock()) shown->OpenOrder(std::string(id));
+    };
+    app.RegisterPanel(offlineOrders);
   }
   // The lookups stand without their modules too: they then show "No store selected".
   const checkout_panel::LookupHost lookupHost{.window = &app.Host(), .tasks = &app.Tasks()};
@@ -387,6 +398,14 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     if (config.Config->GetBool("incoming_orders.raise_window_on_alert")) RaiseOnAlert(app, *orders);
   }
   if (config.CheckoutModule) keep({FollowOfflineSales(app, bus)});
+  if (offlineOrders) {
+    // The reload stages its list and asks for the frame that shows it.
+    keep({events::Subscribe(bus, offline_orders::kChanged,
+                            [screen = std::weak_ptr(offlineOrders)](const Context&, const events::NoPayload&) {
+                              if (std::shared_ptr<checkout_panel::OfflineOrdersPanel> s = screen.lock()) s->loadOffline();
+                              return Ok();
+                            })});
+  }
   if (config.ConnectModule) keep(FollowPairing(app, bus));
   keep(FollowUpdates(app, bus));
   WireUpdateActions(app, bus, logger);

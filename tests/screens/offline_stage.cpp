@@ -1,0 +1,225 @@
+#include "tests/screens/offline_stage.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/module.h"
+#include "internal/core/module.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/void_repo.h"
+#include "internal/modules/offline_orders/repo.h"
+#include "internal/platform/desktop.h"
+#include "internal/ui/panels/checkout/offline_orders_panel.h"
+#include "internal/ui/shell/app_mode.h"
+#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/theme_mode.h"
+#include "internal/ui/toolkit/testing/headless.h"
+#include "internal/ui/toolkit/window.h"
+#include "tests/screens/click_text.h"
+#include "tests/screens/scene_tasks.h"
+#include "tests/screens/screen_stage.h"
+
+namespace qb::screens {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr toolkit::Point kSize{1280, 800};
+
+constexpr OfflineScene kOfflineScenes[] = {
+    {"offline-empty", OfflineView::kEmpty},
+    {"offline-synced", OfflineView::kSynced},
+    {"offline-waiting", OfflineView::kWaiting},
+    {"offline-statuses", OfflineView::kStatuses},
+    {"offline-failed-detail", OfflineView::kFailedDetail},
+    {"offline-synced-detail", OfflineView::kSyncedDetail},
+    {"offline-void-dialog", OfflineView::kVoidDialog},
+};
+
+// A captured sale and where its sync got to.
+struct Sale {
+  std::string ref;
+  std::vector<std::string> tenders{"4500"};
+  offline_orders::Status status = offline_orders::Status::kQueued;
+  std::string orderNumber;
+  bool stockFlagged = false;
+  std::string error;
+  clock::Duration age = 5min;
+};
+
+std::string body(const Sale& sale) {
+  std::string methods;
+  for (const std::string& amount : sale.tenders) {
+    methods += fmt::format(R"({}{{"payment_method_id":1,"amount":"{}"}})", methods.empty() ? "" : ",", amount);
+  }
+  return fmt::format(R"({{"cart_items":[{{}},{{}}],"payment":{{"discount_amount":"0","payment_methods":[{}]}}}})",
+                     methods);
+}
+
+// "Open folder" is not staged; nothing opens.
+class NoDesktop final : public platform::Desktop {
+ public:
+  Status OpenURL(std::string_view) override { return Ok(); }
+  Status OpenPath(std::string_view) override { return Ok(); }
+  Result<std::string> OpenFileDialog(std::string_view, const std::vector<std::string>&) override { return ""; }
+  Result<std::string> OpenFolderDialog(std::string_view) override { return ""; }
+};
+
+}  // namespace
+
+struct OfflineStage::Parts {
+  std::unique_ptr<ScreenStage> stage;
+  std::shared_ptr<auth::AuthState> staff;
+  std::shared_ptr<checkout::Module> module;
+  std::unique_ptr<toolkit::testing::Headless> driver;
+  SceneTasks tasks{false};
+  NoDesktop desktop;
+  std::shared_ptr<checkout_panel::OfflineOrdersPanel> panel;
+
+  [[nodiscard]] Status capture(const Sale& sale) {
+    const Context ctx = Context::Background();
+    offline_orders::Repo& queue = *module->OfflineRepo();
+    offline_orders::OfflineOrder order{
+        .IdempotencyKey = "key-" + sale.ref, .LocalRef = sale.ref, .StoreID = "42", .Payload = body(sale)};
+    if (auto queued = queue.Enqueue(ctx, order); !queued) return queued;
+    Status marked = Ok();
+    switch (sale.status) {
+      case offline_orders::Status::kQueued: break;
+      case offline_orders::Status::kSyncing: marked = queue.MarkSyncing(ctx, order.ID); break;
+      case offline_orders::Status::kSynced:
+        marked = queue.MarkSynced(ctx, order.ID, "o-" + sale.ref, sale.orderNumber, sale.stockFlagged);
+        break;
+      case offline_orders::Status::kFailed: marked = queue.MarkFailed(ctx, order.ID, sale.error); break;
+    }
+    if (!marked) return marked;
+    const auto created = std::chrono::floor<std::chrono::seconds>(stage->Clock().Now() - sale.age);
+    auto dated = stage->Database()->Exec(ctx, "UPDATE offline_orders SET created_at = ? WHERE id = ?",
+                                         fmt::format("{:%Y-%m-%d %H:%M:%S}", created), order.ID);
+    if (!dated) return Fail(dated.error());
+    return Ok();
+  }
+  [[nodiscard]] Status captureAll(const std::vector<Sale>& sales) {
+    for (const Sale& sale : sales) {
+      if (auto captured = capture(sale); !captured) return captured;
+    }
+    return Ok();
+  }
+};
+
+std::span<const OfflineScene> OfflineScenes() { return kOfflineScenes; }
+
+OfflineStage::OfflineStage() : parts_(std::make_unique<Parts>()) {}
+
+// The window and the shell first: they draw with the rest.
+OfflineStage::~OfflineStage() { parts_->stage.reset(); }
+
+Result<std::unique_ptr<OfflineStage>> OfflineStage::New(const OfflineScene& scene, float density) {
+  auto stage = ScreenStage::New(kSize, density);
+  if (!stage) return Fail(stage.error());
+  std::unique_ptr<OfflineStage> offline(new OfflineStage());
+  offline->scene_ = scene;
+  Parts& parts = *offline->parts_;
+  parts.stage = std::move(*stage);
+  parts.staff = auth::NewAuthState();
+  parts.staff->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada", .Role = "cashier"},
+                          auth::StoreInfo{.ID = "42", .Name = "Lekki", .Currency = "NGN"});
+  parts.module = checkout::NewModule(
+      auth::NewModule(parts.staff), nullptr,
+      {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &parts.stage->Clock())});
+  // The queue over the stage's database; the engine is not started.
+  if (auto ready = parts.module->Init(Context::Background(),
+                                      {.Store = parts.stage->Database(), .Logger = logging::Discard()});
+      !ready) {
+    return Fail(ready.error());
+  }
+  // A void engine without a backend: "Void sale" is offered.
+  parts.module->UseVoids(std::make_shared<checkout::VoidManager>(
+      checkout::VoidDeps{}, checkout::voidRepo(parts.stage->Database()), nullptr, logging::Discard(),
+      std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &parts.stage->Clock())));
+  parts.driver = toolkit::testing::Headless::New({.sizeDp = kSize, .density = density});
+  parts.panel = checkout_panel::NewOfflineOrdersPanel(
+      parts.module, {.window = parts.driver.get(), .tasks = &parts.tasks, .clock = &parts.stage->Clock()},
+      parts.desktop, logging::Discard());
+  parts.panel->OnOpenOrder = [](std::string_view) {};
+  if (auto staged = offline->stageSales(); !staged) return Fail(Wrap(staged.error(), std::string(scene.name)));
+  parts.stage->App().RegisterPanel(parts.panel);
+  return offline;
+}
+
+Status OfflineStage::stageSales() {
+  Parts& p = *parts_;
+  using offline_orders::Status;
+  switch (scene_.view) {
+    case OfflineView::kEmpty:
+      return Ok();
+    case OfflineView::kSynced:
+      return p.captureAll({{.ref = "OFFLINE-1A2B", .status = Status::kSynced, .orderNumber = "1042", .age = 3h},
+                           {.ref = "OFFLINE-3C4D", .tenders = {"2500", "1200"}, .status = Status::kSynced,
+                            .orderNumber = "1043", .age = 2h}});
+    case OfflineView::kWaiting:
+      return p.captureAll({{.ref = "OFFLINE-1A2B", .age = 50min},
+                           {.ref = "OFFLINE-3C4D", .tenders = {"7800"}, .status = Status::kFailed,
+                            .error = "Product out of stock", .age = 35min},
+                           {.ref = "OFFLINE-5E6F", .tenders = {"3000", "1500"}, .age = 12min},
+                           {.ref = "OFFLINE-7A8B", .tenders = {"2200"}, .status = Status::kSyncing, .age = 20s}});
+    case OfflineView::kStatuses:
+      return p.captureAll({{.ref = "OFFLINE-0A01", .age = 26h},
+                           {.ref = "OFFLINE-0A02", .status = Status::kSyncing, .age = 5h},
+                           {.ref = "OFFLINE-0A03", .status = Status::kSynced, .orderNumber = "1042", .age = 3h},
+                           {.ref = "OFFLINE-0A04", .status = Status::kSynced, .age = 2h},
+                           {.ref = "OFFLINE-0A05", .status = Status::kSynced, .orderNumber = "1044",
+                            .stockFlagged = true, .age = 1h},
+                           {.ref = "OFFLINE-0A06", .status = Status::kFailed, .error = "Refused", .age = 10min}});
+    case OfflineView::kFailedDetail:
+      return p.capture({.ref = "OFFLINE-3C4D", .tenders = {"5000", "2800"}, .status = Status::kFailed,
+                        .error = "Product out of stock: Jollof rice", .age = 35min});
+    case OfflineView::kSyncedDetail:
+    case OfflineView::kVoidDialog:
+      return p.capture({.ref = "OFFLINE-1A2B", .status = Status::kSynced, .orderNumber = "1042", .age = 3h});
+  }
+  return Ok();
+}
+
+Status OfflineStage::reachView() {
+  Parts& p = *parts_;
+  auto layout = [&](toolkit::Context& ctx) { p.panel->Layout(ctx, p.driver->theme()); };
+  // The first frame loads; the next shows the list.
+  (void)p.driver->Frame(layout);
+  switch (scene_.view) {
+    case OfflineView::kFailedDetail:
+      ClickText(*p.driver, layout, "OFFLINE-3C4D");
+      return Ok();
+    case OfflineView::kSyncedDetail:
+      ClickText(*p.driver, layout, "OFFLINE-1A2B");
+      return Ok();
+    case OfflineView::kVoidDialog:
+      ClickText(*p.driver, layout, "OFFLINE-1A2B");
+      ClickText(*p.driver, layout, "Void sale");
+      return Ok();
+    default:
+      return Ok();
+  }
+}
+
+Result<print::Image> OfflineStage::Shoot(bool dark) {
+  ScreenStage& stage = *parts_->stage;
+  shell::AppWindow& app = stage.App();
+  app.setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
+  app.handleModeSwitch(std::string(shell::kCheckoutMode));
+  auto layout = [&](toolkit::Context& ctx) { app.layoutFrame(ctx); };
+  if (auto entered = stage.Window().Capture(layout); !entered) return entered;
+  app.switchPanel("offline_orders");
+  if (auto reached = reachView(); !reached) return Fail(Wrap(reached.error(), std::string(scene_.name)));
+  if (auto shown = stage.Window().Capture(layout); !shown) return shown;
+  stage.Clock().Advance(std::chrono::seconds(1));
+  return stage.Window().Capture(layout);
+}
+
+}  // namespace qb::screens
