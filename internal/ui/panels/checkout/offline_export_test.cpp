@@ -247,17 +247,30 @@ TEST_F(OfflineExportTest, RefusesAFolderThatIsNotTheUsersOwn) {
     std::string error;
     fs::path unwritten;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {Folder("linked"), "create export dir: " + Folder("linked") + " is a symbolic link", tmp_.path() / "elsewhere"},
       {Folder("linked/"), "create export dir: " + Folder("linked") + " is a symbolic link", tmp_.path() / "elsewhere"},
       {Folder("open"), "create export dir: " + Folder("open") + " is writable by others", tmp_.path() / "open"},
   };
+  if (::geteuid() == 0) {  // only root can hand a folder to another account
+    fs::create_directories(tmp_.path() / "theirs");
+    ASSERT_EQ(::chown(tmp_.File("theirs").c_str(), 65534, 65534), 0);
+    cases.push_back({Folder("theirs"), "create export dir: " + Folder("theirs") + " is not owned by the current user",
+                     tmp_.path() / "theirs"});
+  }
   for (const Case& c : cases) {
     auto files = Export(c.folder);
     ASSERT_FALSE(files) << c.folder;
     EXPECT_EQ(files.error().Message(), c.error);
     EXPECT_EQ(EntriesIn(c.unwritten), 0u) << c.folder;
   }
+}
+
+TEST_F(OfflineExportTest, AnEmptyFolderMeansTheTemporaryFolder) {
+  Seed("OFFLINE-0001", "{}", "2026-03-05 10:00:00");
+  auto files = Export("");
+  ASSERT_TRUE(files) << files.error().Message();
+  EXPECT_EQ(files->json_path, tmp_.File("tmp/Quarn/") + std::string(kBaseName) + ".json");
 }
 
 TEST_F(OfflineExportTest, ReplacesALinkAtTheFileNameAndEarlierFilesOfTheSameSecond) {
