@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,9 @@
 #include <fmt/format.h>
 
 namespace qb::fsx {
+
+const Error ErrCreateTemporary = Error::Sentinel("create temporary file");
+
 namespace {
 
 std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
@@ -60,6 +64,20 @@ void SyncDir(const std::string& dir) {
   ::close(fd);
 }
 
+// The process's file-creation mask. Linux shows it in /proc without changing
+// it; setting it to read it back would race with other threads creating files.
+mode_t CurrentUmask() {
+  if (auto status = ReadFile("/proc/self/status")) {
+    const std::string_view text = *status;
+    if (const std::size_t at = text.find("\nUmask:"); at != std::string_view::npos) {
+      return static_cast<mode_t>(std::strtoul(text.data() + at + 8, nullptr, 8));
+    }
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
 }  // namespace
 
 [[nodiscard]] Result<std::string> ReadFile(const std::string& path) {
@@ -94,7 +112,7 @@ void SyncDir(const std::string& dir) {
   for (char c : std::string_view(".tmp-XXXXXX")) temp.push_back(c);
   temp.push_back('\0');
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Fail(OsError("create temporary file for", path));
+  if (fd < 0) return Fail(ErrCreateTemporary.Retexted(OsError("create temporary file for", path).Message()));
   std::string temp_path(temp.data());
   if (auto filled = FillAndClose(fd, temp_path, data, mode); !filled) return filled;
   if (::rename(temp_path.c_str(), path.c_str()) != 0) {
@@ -104,6 +122,10 @@ void SyncDir(const std::string& dir) {
   }
   SyncDir(dir);
   return Ok();
+}
+
+[[nodiscard]] Status WriteFileAtomicUnderUmask(const std::string& path, std::string_view data, mode_t mode) {
+  return WriteFileAtomic(path, data, mode & ~CurrentUmask());
 }
 
 [[nodiscard]] Status MakeDirs(const std::string& dir, mode_t mode) {

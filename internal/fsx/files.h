@@ -10,6 +10,11 @@
 // Whole-file reads and writes, and folders made with a mode.
 namespace qb::fsx {
 
+// What WriteFileAtomic and WriteFileAtomicUnderUmask fail with when the
+// temporary file cannot be made, so that a caller can tell "could not create"
+// from a later failure.
+extern const Error ErrCreateTemporary;  // "create temporary file"
+
 [[nodiscard]] Result<std::string> ReadFile(const std::string& path);
 
 // Writes `data` into the file, created or emptied, with `mode`, and syncs it
@@ -22,6 +27,10 @@ namespace qb::fsx {
 // the rename is synced too. On failure the old file is untouched. The folder
 // must exist.
 [[nodiscard]] Status WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode);
+
+// The same, with `mode` less the process's file-creation mask, as a file that
+// open() creates gets it: for files made on the user's behalf.
+[[nodiscard]] Status WriteFileAtomicUnderUmask(const std::string& path, std::string_view data, mode_t mode);
 
 // Makes the folder and its missing parents with `mode` (less the umask);
 // folders that exist are fine. "" is the working folder.

@@ -26,7 +26,26 @@ TEST(WriteFileAtomicTest, ReplacesTheFileWithTheModeOrLeavesItAlone) {
   ASSERT_FALSE(missing_folder);
   EXPECT_EQ(missing_folder.error().Message(),
             "create temporary file for " + dir.File("none/c.toml") + ": No such file or directory");
+  EXPECT_TRUE(missing_folder.error().Is(ErrCreateTemporary));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST(WriteFileAtomicUnderUmaskTest, TakesTheModeLessTheUmask) {
+  struct Case {
+    mode_t umask;
+    unsigned mode;
+  };
+  const Case cases[] = {{000, 0644}, {022, 0644}, {077, 0600}, {0266, 0400}};
+  testsupport::TempDir dir;
+  const std::string path = dir.File("export.csv");
+  for (const Case& c : cases) {
+    const mode_t saved = ::umask(c.umask);
+    const Status written = WriteFileAtomicUnderUmask(path, "data", 0644);
+    ::umask(saved);
+    ASSERT_TRUE(written) << c.umask;
+    EXPECT_EQ(testsupport::ModeOf(path), c.mode) << "umask " << c.umask;
+  }
+  EXPECT_EQ(testsupport::ReadFile(path), "data");
 }
 
 TEST(WriteFileSyncedTest, FillsTheFileWithTheModeEvenWhenItExisted) {

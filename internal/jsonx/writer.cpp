@@ -45,24 +45,74 @@ void AppendString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+void AppendNewLine(std::string& out, std::string_view indent, std::size_t depth) {
+  if (indent.empty()) return;
+  out += '\n';
+  for (std::size_t level = 0; level < depth; ++level) out += indent;
+}
+
+// The index of the first byte at or after `i` that is not white space.
+std::size_t SkipBlanks(std::string_view json, std::size_t i) {
+  while (i < json.size() && IsBlank(json[i])) ++i;
+  return i;
+}
+
 // The text is well-formed JSON, so a quote not escaped by a backslash opens or
-// closes a string and white space outside strings stands between tokens.
-void AppendCompact(std::string& out, std::string_view json) {
+// closes a string and white space outside strings stands between tokens. One
+// pass over the bytes, laid out at `depth` levels as the writer lays out its
+// own values.
+void AppendLaidOut(std::string& out, std::string_view json, std::string_view indent, std::size_t depth) {
   bool inString = false;
   for (std::size_t i = 0; i < json.size();) {
     const utf8::Rune r = utf8::DecodeRune(json, i);
-    if (inString && r.value == '\\') {
-      out.append(json.substr(i, 2));
-      i += 2;
+    if (inString) {
+      if (r.value == '\\') {
+        out.append(json.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      if (r.value == '"') inString = false;
+      if (IsHtmlUnsafe(r.value)) {
+        AppendEscape(out, r.value);
+      } else {
+        out.append(json.substr(i, r.width));
+      }
+      i += r.width;
       continue;
     }
-    if (r.value == '"') inString = !inString;
-    if (IsHtmlUnsafe(r.value)) {
-      AppendEscape(out, r.value);
-    } else if (inString || !IsBlank(json[i])) {
-      out.append(json.substr(i, r.width));
+    const char c = json[i++];
+    switch (c) {
+      case '"':
+        inString = true;
+        out += c;
+        break;
+      case '{':
+      case '[': {
+        out += c;
+        const std::size_t next = SkipBlanks(json, i);
+        if (next < json.size() && (json[next] == '}' || json[next] == ']')) {
+          out += json[next];  // an empty container stays on its line
+          i = next + 1;
+        } else {
+          AppendNewLine(out, indent, ++depth);
+        }
+        break;
+      }
+      case '}':
+      case ']':
+        AppendNewLine(out, indent, --depth);
+        out += c;
+        break;
+      case ',':
+        out += c;
+        AppendNewLine(out, indent, depth);
+        break;
+      case ':':
+        out += indent.empty() ? ":" : ": ";
+        break;
+      default:
+        if (!IsBlank(c)) out += c;  // numbers, true, false and null are ASCII
     }
-    i += r.width;
   }
 }
 
@@ -76,7 +126,10 @@ void Writer::Separate() {
   if (first_.empty()) return;
   if (!first_.back()) out_ += ',';
   first_.back() = false;
+  NewLine(first_.size());
 }
+
+void Writer::NewLine(std::size_t depth) { AppendNewLine(out_, indent_, depth); }
 
 void Writer::Open(char bracket) {
   Separate();
@@ -85,6 +138,7 @@ void Writer::Open(char bracket) {
 }
 
 void Writer::Close(char bracket) {
+  if (!first_.back()) NewLine(first_.size() - 1);
   out_ += bracket;
   first_.pop_back();
 }
@@ -97,7 +151,7 @@ void Writer::EndArray() { Close(']'); }
 void Writer::Key(std::string_view key) {
   Separate();
   AppendString(out_, key);
-  out_ += ':';
+  out_ += indent_.empty() ? ":" : ": ";
   afterKey_ = true;
 }
 
@@ -128,7 +182,7 @@ void Writer::Null() {
 
 void Writer::Raw(const Value& value) {
   Separate();
-  AppendCompact(out_, value.Raw());
+  AppendLaidOut(out_, value.Raw(), indent_, first_.size());
 }
 
 std::string TextArray(std::span<const std::string> texts) {

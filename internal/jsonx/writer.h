@@ -9,14 +9,21 @@
 
 #include "internal/jsonx/value.h"
 
-// Compact JSON written byte for byte as the backend's encoder writes it, so
-// that a document this till stores or forwards reads the same everywhere.
+// JSON written byte for byte as the backend's encoder writes it, so that a
+// document this till stores or forwards reads the same everywhere.
 namespace qb::jsonx {
 
 // Calls nest as the document does: a Key before each member's value, every
 // Begin closed by its End.
 class Writer {
  public:
+  // Compact output.
+  Writer() = default;
+  // Indented output for people to read: each member or item on a line of its
+  // own, `indent` repeated once per nesting level, ": " after each key, empty
+  // containers as {} and [], and no line end after the last bracket.
+  explicit Writer(std::string_view indent) : indent_(indent) {}
+
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -32,9 +39,10 @@ class Writer {
   // is a JSON number ("42", "-7", "12.50").
   void Number(std::string_view literal);
   void Null();
-  // A parsed value as it was written, compacted: white space between tokens
-  // dropped, numbers and escapes kept as they are, and <, >, &, U+2028 and
-  // U+2029 escaped as String escapes them.
+  // A parsed value as it was written, laid out as the rest of the output:
+  // white space between tokens dropped (and the indentation added when
+  // indented), member order, numbers and escapes kept as they are, and <, >,
+  // &, U+2028 and U+2029 escaped as String escapes them.
   void Raw(const Value& value);
 
   std::string Take() { return std::move(out_); }
@@ -44,7 +52,10 @@ class Writer {
   void Separate();
   void Open(char bracket);
   void Close(char bracket);
+  // A line end and the indentation of `depth` levels; nothing when compact.
+  void NewLine(std::size_t depth);
 
+  std::string indent_;
   std::string out_;
   std::vector<bool> first_;  // per open container: nothing written in it yet
   bool afterKey_ = false;

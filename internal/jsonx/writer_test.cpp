@@ -77,6 +77,77 @@ TEST(WriterTest, RawWritesAParsedValueCompactly) {
   }
 }
 
+TEST(WriterTest, IndentedPutsEachMemberAndItemOnItsOwnLine) {
+  Writer w("  ");
+  w.BeginArray();
+  w.BeginObject();
+  w.Key("a<");
+  w.Int(-7);
+  w.Key("empty");
+  w.BeginArray();
+  w.EndArray();
+  w.Key("list");
+  w.BeginArray();
+  w.String("x&\u2028");
+  w.BeginObject();
+  w.EndObject();
+  w.EndArray();
+  w.EndObject();
+  w.Null();
+  w.EndArray();
+  EXPECT_EQ(w.Take(),
+            "[\n"
+            "  {\n"
+            "    \"a\\u003c\": -7,\n"
+            "    \"empty\": [],\n"
+            "    \"list\": [\n"
+            "      \"x\\u0026\\u2028\",\n"
+            "      {}\n"
+            "    ]\n"
+            "  },\n"
+            "  null\n"
+            "]");
+}
+
+TEST(WriterTest, IndentedRawIsLaidOutWithTheRest) {
+  struct Case {
+    std::string_view json;
+    std::string_view written;  // as the value of member "v" at depth 1
+  };
+  const Case cases[] = {
+      {"7", "7"},
+      {" { } ", "{}"},
+      {"[ ]", "[]"},
+      {R"({"z":1,"a":[12.50, 1e400,{"k":"<&>"}],"e":{}})",
+       "{\n"
+       "      \"z\": 1,\n"
+       "      \"a\": [\n"
+       "        12.50,\n"
+       "        1e400,\n"
+       "        {\n"
+       "          \"k\": \"\\u003c\\u0026\\u003e\"\n"
+       "        }\n"
+       "      ],\n"
+       "      \"e\": {}\n"
+       "    }"},
+      {"\"a , b : [ { \\\" \u2029\"", "\"a , b : [ { \\\" \\u2029\""},
+  };
+  for (const Case& c : cases) {
+    Result<Document> doc = Parse(c.json);
+    ASSERT_TRUE(doc) << c.json;
+    Writer w("  ");
+    w.BeginArray();
+    w.BeginObject();
+    w.Key("v");
+    w.Raw(doc->Root());
+    w.Key("n");
+    w.Int(1);
+    w.EndObject();
+    w.EndArray();
+    EXPECT_EQ(w.Take(), "[\n  {\n    \"v\": " + std::string(c.written) + ",\n    \"n\": 1\n  }\n]") << c.json;
+  }
+}
+
 TEST(WriterTest, TextObjectLeavesOutOnlyEmptyOptionalMembers) {
   EXPECT_EQ(TextObject({}), "{}");
   EXPECT_EQ(TextObject({{"id", ""}, {"notes", "", true}, {"amount", "1.00", true}, {"q", "a\"b"}}),
