@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/print/testing/ledger.h"
+#include "internal/ui/components/tones.h"
+#include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/checkout/testing/register_fixture.h"
+#include "internal/ui/panels/checkout/testing/station_printing.h"
+
+namespace qb::checkout_panel {
+namespace {
+
+using Wizard = PaymentWizardProbe;
+using connect::testing::Json;
+using nlohmann::json;
+
+constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
+constexpr const char* kMethods =
+    R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
+        {"id": 2, "name": "Credit", "is_active": true, "type": {"id": 2, "code": "store_credit", "is_active": true}},
+        {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
+constexpr const char* kPlaced =
+    R"({"id": "ord-1", "order_number": "1001", "total_price": "100.00", "status": "paid",
+        "total_price_currency": "NGN"})";
+
+// Place Order on the real wizard in the register, over the real checkout
+// module and the fake backend, for a sale of 100; its work is held until
+// the test runs it.
+class OrderSubmissionTest : public testing::RegisterTest {
+ protected:
+  void SetUp() override {
+    RegisterTest::SetUp();
+    server_->Script("GET", "/v1/api/payment-methods/store/42/", {Json(200, kMethods)});
+    server_->Script("GET", "/v1/api/fulfillment/42/channels/",
+                    {Json(200, R"([{"id": "5", "name": "Pickup", "is_active": true}])")});
+    server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": false})")});
+    Open({.sizeDp = {1280, 1100}, .idle = true});
+    testing::Probe::UsePaymentFlow(
+        *panel_, std::make_unique<PaymentWizard>(
+                     module_, RegisterHost{.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()},
+                     log_.Logger()));
+    module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "100", .Currency = "NGN"});
+    Frame();
+  }
+  PaymentWizard& W() { return Wizard::Of(*panel_); }
+
+  void ClickText(std::string_view text) {
+    const toolkit::DrawnItem* item = DrawnText(text);
+    ASSERT_NE(item, nullptr) << "not drawn: " << text;
+    driver_->Click({(item->rect.x0 + item->rect.x1) / 2, (item->rect.y0 + item->rect.y1) / 2});
+  }
+  // The payment step without a customer, the amounts typed by visible
+  // method (Cash, Card).
+  void Tender(const std::vector<std::string>& amounts) {
+    Press(toolkit::Key::kF2);
+    Settle();
+    ClickText("Anonymous Checkout");
+    Frame();
+    ASSERT_EQ(Wizard::Step(W()), kPaymentStep);
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+      if (amounts[i].empty()) continue;
+      ClickArea(&Wizard::AmountField(W(), i).Editor);
+      Frame();
+      Type(amounts[i]);
+    }
+    Frame();
+  }
+  // Place Order pressed; its task is held.
+  void PlaceOrder() {
+    ClickText("Place Order");
+    Frame();
+  }
+  // Runs the held work and draws what it staged.
+  void Finish() {
+    for (clock::Task& task : held_.Take()) task();
+    Frame();
+    Frame();
+  }
+  std::vector<fakes::RecordedRequest> Placed() const { return RequestsTo(kPlacePath); }
+  json Payments(const fakes::RecordedRequest& request) { return json::parse(request.body)["payment"]["payment_methods"]; }
+  std::vector<std::string> CartNames() {
+    std::vector<std::string> names;
+    for (const checkout::CartItem& line : module_->Cart()->Items()) names.push_back(line.Name);
+    return names;
+  }
+  std::size_t OfflineRows(const std::string& status) {
+    auto rows = db_->Query(ctx_, "SELECT COUNT(*) FROM offline_orders WHERE status = ?", status);
+    std::int64_t count = 0;
+    EXPECT_TRUE(rows && rows->Next() && rows->Scan(count));
+    return static_cast<std::size_t>(count);
+  }
+};
+
+TEST_F(OrderSubmissionTest, TheChecksRefuseWhatDoesNotPayTheTotalExactly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+    std::string message;
+    std::string remaining;  // the live figure afterwards
+  };
+  const Case cases[] = {
+      {"unparsable", {"60", "abc"}, "Invalid amount for Card: abc", "₦40.00"},
+      {"short", {"50"}, "Remaining: ₦50.00 — allocate full amount", "₦50.00"},
+      {"over", {"110"}, "Remaining: ₦-10.00 — allocate full amount", "₦-10.00"},
+      {"negative", {"110", "-10"}, "Invalid amount for Card: -10", "₦-10.00"},
+      {"only zeros", {"0", "0.00"}, "Remaining: ₦100.00 — allocate full amount", "₦100.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tender(c.typed);
+    PlaceOrder();
+    EXPECT_TRUE(held_.Take().empty()) << "nothing placed";
+    Frame();
+    EXPECT_TRUE(Shows(c.message));
+    EXPECT_TRUE(Shows(c.remaining));
+    EXPECT_TRUE(Shows("Place Order"));
+    EXPECT_EQ(Wizard::Step(W()), kPaymentStep);
+    Press(toolkit::Key::kEscape);
+  }
+  EXPECT_TRUE(Placed().empty());
+}
+
+TEST_F(OrderSubmissionTest, ACashSaleIsPlacedOnceUnderItsReferenceAndTheCartIsCleared) {
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  Tender({"100", "0.00"});
+  const std::string reference = module_->Cart()->StationReference();
+  PlaceOrder();
+  EXPECT_TRUE(Shows("Placing..."));
+  ClickText("Placing...");  // a second press while placing
+  Frame();
+  Finish();
+
+  const std::vector<fakes::RecordedRequest> placed = Placed();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(json::parse(placed[0].body)["idempotency_key"], reference);
+  EXPECT_EQ(Payments(placed[0]), json::parse(R"([{"payment_method_id": 1, "amount": "100.00"}])"))
+      << "the zero card amount is left out";
+  EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
+  EXPECT_TRUE(Shows("Order Placed!"));
+  EXPECT_TRUE(Shows("Order #1001"));
+  EXPECT_TRUE(CartNames().empty());
+  EXPECT_TRUE(log_.Has("receipt service is nil — auto-print skipped"));
+  EXPECT_TRUE(Wizard::StationMessage(W()).empty());
+  EXPECT_TRUE(Wizard::StationBatch(W()).empty());
+}
+
+TEST_F(OrderSubmissionTest, ASplitTenderGoesInTheOrderOfTheVisibleMethods) {
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  Tender({"60", "40"});
+  PlaceOrder();
+  Finish();
+  const std::vector<fakes::RecordedRequest> placed = Placed();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(Payments(placed[0]), json::parse(R"([{"payment_method_id": 1, "amount": "60.00"},
+                                                 {"payment_method_id": 3, "amount": "40.00"}])"));
+}
+
+TEST_F(OrderSubmissionTest, RefusalsShowTheirLinesAndKeepTheSale) {
+  struct Case {
+    const char* name;
+    fakes::Reply reply;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"validation", Json(400, R"({"errors": ["Out of stock", {"message": "Bad price"}]})"), {"• Out of stock", "• Bad price"}},
+      {"server error", Json(500, R"({"detail": "boom"})"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Script("POST", kPlacePath, {c.reply});
+    Tender({"100"});
+    PlaceOrder();
+    Finish();
+    EXPECT_EQ(Wizard::Step(W()), kPaymentStep);
+    EXPECT_TRUE(Shows("Place Order"));
+    for (const std::string& line : c.lines) EXPECT_TRUE(Shows(line)) << line;
+    if (c.lines.empty()) {
+      bool shown = false;
+      for (const toolkit::DrawnItem& item : driver_->Record().items) {
+        shown = shown || (item.kind == toolkit::DrawnItem::Kind::kText && item.text.starts_with("place order: "));
+      }
+      EXPECT_TRUE(shown) << "the engine's text";
+    }
+    EXPECT_EQ(CartNames(), std::vector<std::string>{"Suya"});
+    Press(toolkit::Key::kEscape);
+  }
+}
+
+TEST_F(OrderSubmissionTest, ADroppedConnectionCapturesTheSaleOffline) {
+  server_->Script("POST", kPlacePath, {fakes::Reply{.drop = true}});
+  Tender({"100"});
+  PlaceOrder();
+  Finish();
+  EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
+  EXPECT_TRUE(Shows("Saved Offline"));
+  EXPECT_EQ(OfflineRows("queued"), 1u);
+  EXPECT_TRUE(CartNames().empty());
+}
+
+TEST_F(OrderSubmissionTest, WhilePlacingEscapeAndF5DoNothingAndF1StartsTheNextSaleApart) {
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  Tender({"100"});
+  PlaceOrder();
+  for (toolkit::Key key : {toolkit::Key::kEscape, toolkit::Key::kF5, toolkit::Key::kF1}) {
+    Press(key);
+    EXPECT_TRUE(W().active());
+    EXPECT_TRUE(Shows("Placing..."));
+  }
+  // The next sale, rung up while the last one is still being placed.
+  module_->Cart()->Clear();
+  module_->Cart()->AddItem({.PublicID = "d2", .Name = "Chapman", .Price = "50", .Currency = "NGN"});
+  Finish();
+
+  const std::vector<fakes::RecordedRequest> placed = Placed();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(json::parse(placed[0].body)["cart_items"].size(), 1u);
+  EXPECT_NE(placed[0].body.find("\"d1\""), std::string::npos) << "the sale paid for";
+  EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
+  EXPECT_EQ(CartNames(), std::vector<std::string>{"Chapman"}) << "the next sale stays";
+}
+
+}  // namespace
+}  // namespace qb::checkout_panel
