@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/connect/store_config/station_sync.h"
+#include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
@@ -75,12 +77,8 @@ class OrderSubmissionTest : public testing::RegisterTest {
     ClickText("Place Order");
     Frame();
   }
-  // Runs the held work and draws what it staged.
-  void Finish() {
-    for (clock::Task& task : held_.Take()) task();
-    Frame();
-    Frame();
-  }
+  // Runs the held work, and what it started, drawing what it staged.
+  void Finish() { Settle(); }
   std::vector<fakes::RecordedRequest> Placed() const { return RequestsTo(kPlacePath); }
   json Payments(const fakes::RecordedRequest& request) { return json::parse(request.body)["payment"]["payment_methods"]; }
   std::vector<std::string> CartNames() {
@@ -222,6 +220,121 @@ TEST_F(OrderSubmissionTest, WhilePlacingEscapeAndF5DoNothingAndF1StartsTheNextSa
   EXPECT_NE(placed[0].body.find("\"d1\""), std::string::npos) << "the sale paid for";
   EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
   EXPECT_EQ(CartNames(), std::vector<std::string>{"Chapman"}) << "the next sale stays";
+}
+
+TEST_F(OrderSubmissionTest, StoreCreditCoveringTheTotalReadsNoFieldAndReloadsTheCustomers) {
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  Press(toolkit::Key::kF2);
+  Settle();
+  Wizard::StagePayment(W(), {.methods = Wizard::Methods(W()),
+                             .customer = checkout::CustomerResult{.ID = "c1", .Name = "Ada Obi",
+                                                                  .StoreCredit = decimal::Decimal(100)},
+                             .storeCredit = true});
+  Wizard::AmountField(W(), 0).Editor.SetText("abc");  // not read: the credit pays all
+  Frame();
+  const std::size_t loads = RequestsTo("/v1/api/customers/42/checkout/").size();
+  PlaceOrder();
+  Finish();
+  const std::vector<fakes::RecordedRequest> placed = Placed();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_TRUE(Payments(placed[0]).empty());
+  EXPECT_EQ(json::parse(placed[0].body)["payment"]["use_store_credit"], true);
+  EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
+  EXPECT_EQ(RequestsTo("/v1/api/customers/42/checkout/").size(), loads + 1) << "balances reloaded";
+}
+
+// The same, with the window's receipt spooler (workers idle, so that jobs
+// stay to be read) and station routing from the served configuration: the
+// grill on this till.
+class OrderPrintingTest : public OrderSubmissionTest {
+ protected:
+  void BeforeStart(checkout::Module& module) override {
+    ServeCatalogue(R"([{"id":"d1","name":"Suya","price":"100","station_id":"grill"}])");
+    spooler_ = std::make_unique<testing::TestSpooler>(*db_, *clock_, *bus_, printer_, nullptr);
+    module.SetReceiptSpooler(&spooler_->spooler);
+    Pair();
+  }
+  void SetUp() override {
+    OrderSubmissionTest::SetUp();
+    ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO printers (id, server_id, name, address, printer_type) "
+                                "VALUES ('kitchen', 'srv-here', 'Kitchen printer', 'kitchen-queue', 'receipt')"));
+    server_->Script("GET", testing::kStoreConfigPath, {Json(200, testing::StationConfig(true, false))});
+    const Status synced = connect_->StationSync()->Sync(ctx_);
+    ASSERT_TRUE(synced) << synced.error().Message();
+    ASSERT_TRUE(module_->Receipt());
+    server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  }
+  void TearDown() override {
+    OrderSubmissionTest::TearDown();
+    spooler_.reset();
+  }
+  struct Job {
+    std::string station;
+    std::string received;  // the receipt's cash line
+  };
+  std::vector<Job> Jobs() {
+    std::vector<Job> jobs;
+    auto rows = db_->Query(ctx_, "SELECT station_id, payload FROM receipt_jobs ORDER BY rowid");
+    EXPECT_TRUE(rows);
+    while (rows && rows->Next()) {
+      std::string station, payload;
+      EXPECT_TRUE(rows->Scan(station, payload));
+      jobs.push_back({station, print::ParseReceiptPayload(payload).value_or(print::ReceiptPayload{}).AmountReceived});
+    }
+    return jobs;
+  }
+
+  std::shared_ptr<print::testing::FakeBasicDriver> printer_ = std::make_shared<print::testing::FakeBasicDriver>();
+  std::unique_ptr<testing::TestSpooler> spooler_;
+};
+
+TEST_F(OrderPrintingTest, ThePlacedSalePrintsItsReceiptWithTheCashTakenAndItsStationTickets) {
+  Tender({"100"});
+  PlaceOrder();
+  Finish();
+  ASSERT_EQ(Wizard::Step(W()), kConfirmStep);
+  const std::vector<Job> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  std::size_t receipts = 0;
+  for (const Job& job : jobs) {
+    if (!job.station.empty()) {
+      EXPECT_EQ(job.station, "grill");
+      continue;
+    }
+    ++receipts;
+    EXPECT_EQ(job.received, "100") << "the cash line reads the cash taken";
+  }
+  EXPECT_EQ(receipts, 1u);
+  EXPECT_TRUE(log_.Has("auto-print receipt submitted"));
+  EXPECT_FALSE(Wizard::StationMessage(W()).empty());
+  EXPECT_FALSE(Wizard::StationIsError(W()));
+  ASSERT_FALSE(Wizard::StationBatch(W()).empty());
+  EXPECT_EQ(module_->StationBoard()->Rows(Wizard::StationBatch(W())).size(), 1u);
+}
+
+TEST_F(OrderPrintingTest, AKitchenFiredCartPrintsTheReceiptOnly) {
+  module_->Cart()->SetStationFired(true);
+  Tender({"100"});
+  PlaceOrder();
+  Finish();
+  ASSERT_EQ(Wizard::Step(W()), kConfirmStep);
+  const std::vector<Job> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].station.empty());
+  EXPECT_TRUE(Wizard::StationMessage(W()).empty());
+  EXPECT_TRUE(Wizard::StationBatch(W()).empty()) << "no fan-out of its own";
+}
+
+TEST_F(OrderPrintingTest, AReceiptThatCannotBeQueuedShowsTheDangerBannerOverThePlacedOrder) {
+  ASSERT_TRUE(db_->Exec(ctx_, "DROP TABLE receipt_jobs"));
+  Tender({"100"});
+  PlaceOrder();
+  Finish();
+  ASSERT_EQ(Wizard::Step(W()), kConfirmStep);
+  EXPECT_TRUE(Shows("Order Placed!"));
+  EXPECT_TRUE(Wizard::StationMessage(W()).starts_with("Auto-print failed: ")) << Wizard::StationMessage(W());
+  EXPECT_TRUE(Wizard::StationIsError(W()));
+  EXPECT_TRUE(log_.Has("failed to auto-print receipt"));
 }
 
 }  // namespace
