@@ -36,6 +36,7 @@ constexpr const char* kPlaced =
 class OrderSubmissionTest : public testing::RegisterTest {
  protected:
   void SetUp() override {
+    placeLimit_ = std::chrono::milliseconds(300);
     RegisterTest::SetUp();
     server_->Script("GET", "/v1/api/payment-methods/store/42/", {Json(200, kMethods)});
     server_->Script("GET", "/v1/api/fulfillment/42/channels/",
@@ -85,6 +86,17 @@ class OrderSubmissionTest : public testing::RegisterTest {
     std::vector<std::string> names;
     for (const checkout::CartItem& line : module_->Cart()->Items()) names.push_back(line.Name);
     return names;
+  }
+  // The sale placed against `reply` is saved offline and printed as placed.
+  void ExpectCaptured(const fakes::Reply& reply) {
+    server_->Script("POST", kPlacePath, {reply});
+    Tender({"100"});
+    PlaceOrder();
+    Finish();
+    EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
+    EXPECT_TRUE(Shows("Saved Offline"));
+    EXPECT_EQ(OfflineRows("queued"), 1u);
+    EXPECT_TRUE(CartNames().empty());
   }
   std::size_t OfflineRows(const std::string& status) {
     auto rows = db_->Query(ctx_, "SELECT COUNT(*) FROM offline_orders WHERE status = ?", status);
@@ -190,14 +202,13 @@ TEST_F(OrderSubmissionTest, RefusalsShowTheirLinesAndKeepTheSale) {
 }
 
 TEST_F(OrderSubmissionTest, ADroppedConnectionCapturesTheSaleOffline) {
-  server_->Script("POST", kPlacePath, {fakes::Reply{.drop = true}});
-  Tender({"100"});
-  PlaceOrder();
-  Finish();
-  EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
-  EXPECT_TRUE(Shows("Saved Offline"));
-  EXPECT_EQ(OfflineRows("queued"), 1u);
-  EXPECT_TRUE(CartNames().empty());
+  ExpectCaptured(fakes::Reply{.drop = true});
+}
+
+TEST_F(OrderSubmissionTest, AReplyPastTheLimitCapturesTheSaleOffline) {
+  fakes::Reply late = Json(201, kPlaced);
+  late.delay = std::chrono::seconds(5);  // against the 300 ms limit
+  ExpectCaptured(late);
 }
 
 TEST_F(OrderSubmissionTest, WhilePlacingEscapeAndF5DoNothingAndF1StartsTheNextSaleApart) {
