@@ -139,6 +139,7 @@ struct WizardScene {
     kEmpty, kSearching, kResults, kNoResult, kSelected, kCreateError,  // the customer step
     kPayOneMethod, kPayMethods, kPayPartial, kPayFull, kCouponApplied, kCouponError, kCouponChecking,
     kCreditPartial, kCreditFull, kNoMethods, kOffline, kOfflineQueued, kChannelPicker,  // the payment step
+    kPayMessage, kPayMessages, kPlacing,  // its submission
   };
   std::string_view name;
   View view;

@@ -517,9 +517,11 @@ TEST_P(ScreensGalleryTest, ThePaymentWizardShowsItsPaymentStep) {
     const int right = shot->Width() - m.Dp(16);
     const toolkit::Rect pane{right - m.Dp(440), m.Dp(40), right - m.Dp(8), shot->Height() - m.Dp(40)};
     EXPECT_GT(CountColour(*shot, pane, p.Surface), 1000) << "the wizard's card";
-    const bool whole = scene.view == View::kPayFull || scene.view == View::kCreditFull;
+    const bool whole = scene.view == View::kPayFull || scene.view == View::kCreditFull ||
+                       scene.view == View::kPayMessages || scene.view == View::kPlacing;
     EXPECT_EQ(CountColour(*shot, pane, components::StatusSuccess) > 20, whole) << "remaining settled";
-    EXPECT_EQ(CountColour(*shot, pane, components::StatusDanger) > 20, !whole) << "remaining open";
+    const bool refused = scene.view == View::kPayMessages;
+    EXPECT_EQ(CountColour(*shot, pane, components::StatusDanger) > 20, !whole || refused) << "remaining open or refused";
     const toolkit::Color warning = components::WarningColors((*stage)->Theme().Toolkit).Foreground;
     EXPECT_EQ(CountColour(*shot, pane, warning) > 20, scene.offline) << "the offline banner";
   }

@@ -36,6 +36,9 @@ constexpr WizardScene kWizardPaymentScenes[] = {
     {"wizard-pay-offline", View::kOffline, true},
     {"wizard-pay-offline-queued", View::kOfflineQueued, true},
     {"wizard-pay-channels", View::kChannelPicker},
+    {"wizard-pay-message", View::kPayMessage},
+    {"wizard-pay-messages", View::kPayMessages},
+    {"wizard-pay-placing", View::kPlacing},
 };
 
 checkout::CustomerResult Row(std::string id, std::string name, std::string phone, const char* credit) {
@@ -87,6 +90,18 @@ checkout_panel::PaymentWizardProbe::PaymentView PaymentView(View view) {
       break;
     case View::kChannelPicker:
       staged.pickerOpen = true;
+      break;
+    case View::kPayMessage:
+      staged.amounts = {"2,000"};
+      staged.payErrors = {"Remaining: ₦1,500.00 — allocate full amount"};
+      break;
+    case View::kPayMessages:
+      staged.amounts = {"2000", "1500"};
+      staged.payErrors = {"Suya is out of stock", "Chapman price changed"};
+      break;
+    case View::kPlacing:
+      staged.amounts = {"2000", "1500"};
+      staged.placing = true;
       break;
     default:
       break;

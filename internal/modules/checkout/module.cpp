@@ -45,7 +45,8 @@ Module::Module(std::shared_ptr<checkout::Cart> cart, std::shared_ptr<DraftTabMan
       connect_(std::move(connect)),
       cart_(std::move(cart)),
       draftTabs_(std::move(tabs)),
-      clock_(OrRealClock(std::move(options.Clock))) {}
+      clock_(OrRealClock(std::move(options.Clock))),
+      placeLimit_(options.PlaceLimit) {}
 
 Module::~Module() {
   if (cancel_) cancel_();
@@ -105,6 +106,7 @@ Status Module::Start(const Context& ctx) {
       .TaxRuleset = [stationSync] { return stationSync ? stationSync->GetTaxRuleset() : std::nullopt; },
       .Queue = offline_,
       .Clock = clock_,
+      .PlaceLimit = placeLimit_,
       .Journal = built->activeCart,
   });
   auto posPay = std::make_shared<PosPayService>(

@@ -68,6 +68,7 @@ struct VoidInboxDeps;
 // What the module is built with besides its parts; tests replace them.
 struct ModuleOptions {
   std::shared_ptr<clock::Clock> Clock;  // the real clock when absent
+  clock::Duration PlaceLimit = std::chrono::seconds(8);  // a placement's wait before capture; tests shorten it
 };
 
 // The checkout engine as one running whole: the till's one cart and its
@@ -193,6 +194,7 @@ class Module final : public core::Module {
   const std::shared_ptr<checkout::Cart> cart_;
   const std::shared_ptr<DraftTabManager> draftTabs_;
   const std::shared_ptr<clock::Clock> clock_;
+  const clock::Duration placeLimit_;
   print::ReceiptSpooler* receiptSpooler_ = nullptr;
   std::shared_ptr<offline_orders::Repo> offline_;
   PosPaySettings posPaySettings_;  // from the configuration, at Init

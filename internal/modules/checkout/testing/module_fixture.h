@@ -60,7 +60,8 @@ class ModuleTest : public connect::testing::ClientTest {
 
   // As the program builds it, after Init.
   void Build(bool with_auth = true, bool with_connect = true) {
-    module_ = NewModule(with_auth ? auth_ : nullptr, with_connect ? connect_ : nullptr, {.Clock = clock_});
+    module_ = NewModule(with_auth ? auth_ : nullptr, with_connect ? connect_ : nullptr,
+                        {.Clock = clock_, .PlaceLimit = placeLimit_});
     ASSERT_TRUE(module_->Init(ctx_, Deps()));
   }
 
@@ -80,6 +81,7 @@ class ModuleTest : public connect::testing::ClientTest {
   std::shared_ptr<connect::Module> connect_;
   std::shared_ptr<auth::Module> auth_;
   std::shared_ptr<Module> module_;
+  clock::Duration placeLimit_ = std::chrono::seconds(8);  // set before Build to shorten placements
 };
 
 }  // namespace qb::checkout::testing

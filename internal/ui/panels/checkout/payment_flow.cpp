@@ -107,13 +107,19 @@ void PaymentWizard::applyStaged() {
   std::optional<PrefetchResult> staged;
   std::optional<Status> coupon;
   std::optional<StationReprintOutcome> reprint;
+  std::optional<PlacementOutcome> placement;
+  std::optional<AutoPrintOutcome> autoPrint;
   {
     std::lock_guard lock(shared_->mu);
     staged = std::exchange(shared_->prefetch, std::nullopt);
     coupon = std::exchange(shared_->couponOutcome, std::nullopt);
     reprint = std::exchange(shared_->stationReprint, std::nullopt);
+    placement = std::exchange(shared_->placement, std::nullopt);
+    autoPrint = std::exchange(shared_->autoPrint, std::nullopt);
   }
   if (coupon) applyCouponOutcome(*coupon);
+  if (placement) applyPlacement(std::move(*placement));
+  if (autoPrint) applyAutoPrint(std::move(*autoPrint));
   if (reprint) applyStationReprint(std::move(*reprint));
   // Lists fetched for a store that is no longer selected would offer its
   // methods and channels to this one.
@@ -159,6 +165,8 @@ void PaymentWizard::Start() {
 }
 
 void PaymentWizard::Cancel() {
+  // A sale being placed stays on screen until its outcome is known.
+  if (payLoading_) return;
   cancelPendingSearch();
   active_ = false;
   stationReprintMsg_.clear();

@@ -102,6 +102,12 @@ bool PaymentWizard::handlePaymentEvents(toolkit::Context& ctx) {
   for (std::size_t i = 0; i < useRemainingBtns_.size(); ++i) {
     if (useRemainingBtns_[i]->Clicked(ctx) && paymentState_) useRemaining(i);
   }
+  if (placeOrderBtn_.Clicked(ctx) && !payLoading_) {
+    resolveCustomerQR([&] {
+      skipCustomerQR_ = true;
+      submitOrder();
+    });
+  }
   return false;
 }
 

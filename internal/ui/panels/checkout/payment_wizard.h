@@ -64,6 +64,21 @@ struct StationReprintOutcome {
 // with the fan-out's batch when it made one.
 StationReprintOutcome StationReprintOutcomeOf(const Result<checkout::StationFanOutResult>& reprint);
 
+// What the placement task hands to the frame: the placed order with the
+// sale as it was placed, or the lines saying why there is none.
+struct PlacementOutcome {
+  std::vector<std::string> errors;
+  std::optional<checkout::OrderResult> order;
+  checkout::CartSnapshot cart;
+  checkout::PaymentState payment;
+};
+
+// The automatic printing's banner and batch, for the order it printed.
+struct AutoPrintOutcome {
+  std::string saleKey;
+  StationReprintOutcome banner;
+};
+
 struct PaymentWizardOptions {
   Context::Clock::duration couponLimit = kCouponLimit;  // tests shorten it
 };
@@ -92,6 +107,9 @@ struct WizardShared {
   std::optional<Status> couponOutcome;
   // The station ticket reprint that finished last.
   std::optional<StationReprintOutcome> stationReprint;
+  // The submission's two steps, taken up in this order.
+  std::optional<PlacementOutcome> placement;
+  std::optional<AutoPrintOutcome> autoPrint;
 };
 
 // The payment wizard in the register's cart pane: the customer step, then
@@ -217,6 +235,14 @@ class PaymentWizard final : public PaymentFlow {
   toolkit::Dimensions layoutMethodsAbsent(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPayErrors(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPaymentButtons(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+  // Order submission (order_submission.cpp): the checks here, then the
+  // placement and printing on a task over a private copy of the cart.
+  void submitOrder();
+  // Rebuilds the splits from the fields; the message that ends the submission, if any.
+  std::optional<std::string> splitsFromFields();
+  void applyPlacement(PlacementOutcome outcome);
+  void applyAutoPrint(AutoPrintOutcome outcome);
 
   // The confirmation step (confirm_step.cpp): "New Order", and the reprints,
   // each on a task of its own over copies of the placed sale taken here.

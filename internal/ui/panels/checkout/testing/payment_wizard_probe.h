@@ -117,6 +117,8 @@ struct PaymentWizardProbe {
     bool couponBusy = false;
     std::int64_t offlineQueued = 0;
     bool pickerOpen = false;
+    std::vector<std::string> payErrors;  // the submission's messages
+    bool placing = false;
   };
   static void StagePayment(PaymentWizard& w, PaymentView view) {
     w.methods_ = std::move(view.methods);
@@ -140,6 +142,8 @@ struct PaymentWizardProbe {
     w.couponBusy_ = view.couponBusy;
     w.offlineQueued_ = view.offlineQueued;
     w.showChannelPicker_ = view.pickerOpen;
+    w.payErrors_ = std::move(view.payErrors);
+    w.payLoading_ = view.placing;
   }
   // A task under the wizard's guard.
   static void Spawn(PaymentWizard& w, std::function<void()> work, std::function<void(const std::string&)> onCrash) {
