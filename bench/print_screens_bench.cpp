@@ -523,7 +523,7 @@ int main(int argc, char** argv) {
                                 {"BM_PreviewInputHash", "BM_FormatOfTheSameValues",
                                  "preview input hash / one fmt::format of the same values"},
                                 {"BM_PreviewRenderAndDecode", "BM_RenderLabelAlone",
-                                 "preview render and decode / RenderLabel alone"}}));
+                                 "preview render and decode / RenderLabel alone"},
                                 {"HistoryFixture/BM_ActivityPage", "HistoryFixture/BM_LedgerRowByKey",
                                  "activity page of 100,000 rows / one row by its key"},
                                 {"HistoryFixture/BM_LabelHistoryFrame", "HistoryFixture/BM_LabelHistoryPlainRows",

@@ -107,8 +107,10 @@ endfunction()
 # what only the tests build is compiled for a short CI run instead:
 # - the test executables (<name>_test) and everything under tests/ (the
 #   fakes, drivers and gallery) without optimisation or debug information;
-# - the test executables also in unity batches, over one precompiled header
-#   of GoogleTest/GMock, nlohmann/json, fmt and the standard library;
+# - the test executables also in unity batches of 16 files, over one
+#   precompiled header of GoogleTest/GMock, nlohmann/json, fmt and the
+#   standard library: neighbouring test files instantiate mostly the same
+#   templates, so one batch of 16 compiles in well under the time of two of 8;
 # - benchmarks keep their optimisation (they time code of their own beside
 #   the libraries') but not their debug information.
 # All of them may leave fields out of designated initializers: their records
@@ -132,7 +134,7 @@ function(qb_tune_test_side)
     file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${dir}")
     if(type STREQUAL EXECUTABLE AND target MATCHES "_test$")
       target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
       target_precompile_headers(${target} REUSE_FROM qb_test_pch)
       target_link_libraries(${target} PRIVATE ${qb_test_pch_usage})
     elseif(dir MATCHES "^tests/")

@@ -13,6 +13,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_repo.h"
+#include "internal/store/sqlite_store.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/platform/desktop.h"
 #include "internal/ui/panels/checkout/offline_orders_panel.h"

@@ -22,7 +22,7 @@ using connect::testing::Json;
 using nlohmann::json;
 
 constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
-constexpr const char* kMethods =
+constexpr const char* kSubmissionMethods =
     R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
         {"id": 2, "name": "Credit", "is_active": true, "type": {"id": 2, "code": "store_credit", "is_active": true}},
         {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
@@ -38,7 +38,7 @@ class OrderSubmissionTest : public testing::RegisterTest {
   void SetUp() override {
     placeLimit_ = std::chrono::milliseconds(300);
     RegisterTest::SetUp();
-    server_->Script("GET", "/v1/api/payment-methods/store/42/", {Json(200, kMethods)});
+    server_->Script("GET", "/v1/api/payment-methods/store/42/", {Json(200, kSubmissionMethods)});
     server_->Script("GET", "/v1/api/fulfillment/42/channels/",
                     {Json(200, R"([{"id": "5", "name": "Pickup", "is_active": true}])")});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": false})")});

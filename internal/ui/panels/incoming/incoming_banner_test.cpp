@@ -45,7 +45,7 @@ class NotStarted final : public IncomingOrderSource {
   std::shared_ptr<incoming_orders::Tracker> Tracker() const override { return nullptr; }
 };
 
-struct Kind {
+struct OrderKind {
   bool unresolved = false, acknowledge = false, accept = false;
   std::optional<std::chrono::seconds> age = 30s;  // none: no placing time
 };
@@ -76,7 +76,7 @@ class BannerTest : public ::testing::Test {
     return *banner_;
   }
   // An order of that kind, placed its age before kStart.
-  void Add(const std::string& id, const Kind& kind) {
+  void Add(const std::string& id, const OrderKind& kind) {
     orders_->Add({.id = id,
                   .unresolved = kind.unresolved,
                   .accept = kind.accept,
@@ -177,7 +177,7 @@ TEST_F(BannerTest, NothingIsDrawnWithoutATrackerOrWithoutEntries) {
 TEST_F(BannerTest, TheSeveritySetsAccentStripTintAndPulse) {
   struct Case {
     const char* name;
-    Kind kind;
+    OrderKind kind;
     toolkit::Color accent;
     int stripDp;
     int tintBase;
@@ -253,17 +253,17 @@ TEST_F(BannerTest, TheHeaderTellsTheLongestWaitOnlyWhenItIsKnown) {
 TEST_F(BannerTest, RedrawsEverySecondWhileCalmAndEverySixtyMillisecondsWhileItPulses) {
   struct Case {
     const char* name;
-    std::optional<Kind> kind;
+    std::optional<OrderKind> kind;
     bool disabled;
     std::optional<std::chrono::milliseconds> next;
   };
   const Case cases[] = {
-      {"nothing unresolved", Kind{.acknowledge = true}, false, 1000ms},
-      {"calm", Kind{.unresolved = true, .age = 10s}, false, 1000ms},
-      {"warm", Kind{.unresolved = true, .age = 150s}, false, 60ms},
-      {"urgent", Kind{.unresolved = true, .age = 10min}, false, 60ms},
+      {"nothing unresolved", OrderKind{.acknowledge = true}, false, 1000ms},
+      {"calm", OrderKind{.unresolved = true, .age = 10s}, false, 1000ms},
+      {"warm", OrderKind{.unresolved = true, .age = 150s}, false, 60ms},
+      {"urgent", OrderKind{.unresolved = true, .age = 10min}, false, 60ms},
       {"no entries", std::nullopt, false, std::nullopt},
-      {"input disabled", Kind{.unresolved = true, .age = 10min}, true, std::nullopt},
+      {"input disabled", OrderKind{.unresolved = true, .age = 10min}, true, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

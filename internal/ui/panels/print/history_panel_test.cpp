@@ -14,12 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr toolkit::Color kGrey = toolkit::Rgb(0x9CA3AF);
-constexpr toolkit::Color kBlue = toolkit::Rgb(0x3B82F6);
-constexpr toolkit::Color kGreen = toolkit::Rgb(0x10B981);
-constexpr toolkit::Color kAmber = toolkit::Rgb(0xF59E0B);
-constexpr toolkit::Color kRed = toolkit::Rgb(0xEF4444);
-constexpr toolkit::Color kViolet = toolkit::Rgb(0x8B5CF6);
+constexpr toolkit::Color kBadgeGrey = toolkit::Rgb(0x9CA3AF);
+constexpr toolkit::Color kBadgeBlue = toolkit::Rgb(0x3B82F6);
+constexpr toolkit::Color kBadgeGreen = toolkit::Rgb(0x10B981);
+constexpr toolkit::Color kBadgeAmber = toolkit::Rgb(0xF59E0B);
+constexpr toolkit::Color kBadgeRed = toolkit::Rgb(0xEF4444);
+constexpr toolkit::Color kBadgeViolet = toolkit::Rgb(0x8B5CF6);
 
 const std::vector<std::string> kButtons = {"Retry Now", "Cancel", "Reprint", "Void All", "Reprint (may duplicate)"};
 
@@ -122,36 +122,36 @@ TEST_F(HistoryPanelTest, BadgesAndButtonsFollowTheItemTypeAndStatus) {
   auto to = [&](std::string status) { return [&, status](const std::string& id) { Move(id, status); }; };
   auto none = [](const std::string&) {};
   const std::vector<Case> cases = {
-      {"Pending", none, "PENDING", kGrey, {"Cancel"}},
-      {"Rendering", to("rendering"), "RENDERING", kBlue, {"Cancel"}},
-      {"Printing", to("printing"), "PRINTING", kBlue, {"Cancel"}},
-      {"Retrying", to("retrying"), "RETRYING", kAmber, {"Retry Now", "Cancel"}},
-      {"Printed", to("printed"), "SUBMITTED", kGreen, {"Reprint", "Void All"}},
+      {"Pending", none, "PENDING", kBadgeGrey, {"Cancel"}},
+      {"Rendering", to("rendering"), "RENDERING", kBadgeBlue, {"Cancel"}},
+      {"Printing", to("printing"), "PRINTING", kBadgeBlue, {"Cancel"}},
+      {"Retrying", to("retrying"), "RETRYING", kBadgeAmber, {"Retry Now", "Cancel"}},
+      {"Printed", to("printed"), "SUBMITTED", kBadgeGreen, {"Reprint", "Void All"}},
       {"Part voided",
        [&](const std::string& id) {
          Move(id, "printed");
          ASSERT_TRUE(spooler_->PartialVoidJob(ctx, id, 1, "Smudged"));
        },
-       "SUBMITTED", kGreen, {"Reprint"}},
-      {"Failed", to("failed"), "FAILED", kRed, {"Reprint"}},
+       "SUBMITTED", kBadgeGreen, {"Reprint"}},
+      {"Failed", to("failed"), "FAILED", kBadgeRed, {"Reprint"}},
       {"Voided",
        [&](const std::string& id) {
          Move(id, "printed");
          ASSERT_TRUE(spooler_->VoidJob(ctx, id, "Wrong price"));
        },
-       "VOIDED", kViolet, {"Reprint"}},
-      {"Skipped", to("skipped"), "SKIPPED", kGrey, {"Reprint"}},
-      {"Cancelled", [&](const std::string& id) { ASSERT_TRUE(activity_->Cancel(ctx, id)); }, "cancelled", kGrey,
+       "VOIDED", kBadgeViolet, {"Reprint"}},
+      {"Skipped", to("skipped"), "SKIPPED", kBadgeGrey, {"Reprint"}},
+      {"Cancelled", [&](const std::string& id) { ASSERT_TRUE(activity_->Cancel(ctx, id)); }, "cancelled", kBadgeGrey,
        {"Reprint"}},
-      {"Unconfirmed", to("unconfirmed"), "unconfirmed", kGrey, {"Reprint (may duplicate)"}},
+      {"Unconfirmed", to("unconfirmed"), "unconfirmed", kBadgeGrey, {"Reprint (may duplicate)"}},
       {"Held",
        [&](const std::string& id) {
          ASSERT_TRUE(activity_->Pause(ctx, "P2", true));
          EXPECT_FALSE(activity_->CanProcess(ctx, id, "label", "P2", clock_.Now(), false));
        },
-       "held", kGrey, {}},
-      {"Shipping", to("printed"), "SUBMITTED", kGreen, {}, {.ItemType = "shipping_label"}},
-      {"Shipping failed", to("failed"), "FAILED", kRed, {}, {.ItemType = "shipping_label"}},
+       "held", kBadgeGrey, {}},
+      {"Shipping", to("printed"), "SUBMITTED", kBadgeGreen, {}, {.ItemType = "shipping_label"}},
+      {"Shipping failed", to("failed"), "FAILED", kBadgeRed, {}, {.ItemType = "shipping_label"}},
   };
   AddPrinter("P2", "Back", "label");
   for (const Case& c : cases) {

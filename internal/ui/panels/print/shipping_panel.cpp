@@ -14,7 +14,7 @@ namespace qb::print_panels {
 
 namespace {
 
-constexpr toolkit::Color kGrey = toolkit::Rgb(0x9CA3AF);
+constexpr toolkit::Color kNotPrintedGrey = toolkit::Rgb(0x9CA3AF);
 
 // "UPS  ·  1Z999", or "(unknown carrier)" alone.
 std::string carrierLine(const connect::ShippingLabelListItem& label) {
@@ -149,7 +149,7 @@ toolkit::Dimensions ShippingPanel::layoutLabelRow(toolkit::Context& ctx, const t
   auto titleRow = [&](toolkit::Context& c) {
     return kMiddleRow.Layout(
         c, {toolkit::Rigid(SpacedRight(8, [&](toolkit::Context& d) {
-              return components::StatusDot(d, 10, label.Printed ? kSuccessGreen : kGrey);
+              return components::StatusDot(d, 10, label.Printed ? kSuccessGreen : kNotPrintedGrey);
             })),
             toolkit::Flexed(1, [&](toolkit::Context& t) { return BodyText(t, theme, carrierLine(label), 16, theme.palette.fg); }),
             toolkit::Rigid([&](toolkit::Context& t) {
@@ -161,7 +161,7 @@ toolkit::Dimensions ShippingPanel::layoutLabelRow(toolkit::Context& ctx, const t
   auto badge = [&](toolkit::Context& c) {
     return kMiddleRow.Layout(c, {toolkit::Rigid([&](toolkit::Context& b) {
                                return label.Printed ? components::StatusBadge(b, theme, "PRINTED", kSuccessGreen)
-                                                    : components::StatusBadge(b, theme, "NOT PRINTED", kGrey);
+                                                    : components::StatusBadge(b, theme, "NOT PRINTED", kNotPrintedGrey);
                              })});
   };
   auto buttons = [&](toolkit::Context& c) {
