@@ -18,13 +18,12 @@
 
 #include "internal/base/context.h"
 #include "internal/clock/real_clock.h"
-#include "internal/decimal/decimal.h"
-#include "internal/jsonx/document.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/panels/checkout/offline_export.h"
+#include "internal/ui/panels/checkout/offline_orders_texts.h"
 
 namespace {
 
@@ -34,24 +33,6 @@ using offline_orders::OfflineOrder;
 int Die(const std::string& step, const Error& error) {
   std::fprintf(stderr, "offline-export-driver: %s: %s\n", step.c_str(), error.Message().c_str());
   return 1;
-}
-
-// The total of the body's tenders, as the screen sums them.
-std::optional<decimal::Decimal> TenderTotal(const OfflineOrder& sale) {
-  Result<jsonx::Document> body = jsonx::Parse(sale.Payload);
-  if (!body) return std::nullopt;
-  const jsonx::Value* payment = body->Root().Find("payment");
-  const jsonx::Value* methods = payment ? payment->Find("payment_methods") : nullptr;
-  if (!methods || methods->Items().empty()) return std::nullopt;
-  decimal::Decimal sum;
-  for (const jsonx::Value& method : methods->Items()) {
-    const jsonx::Value* amount = method.Find("amount");
-    if (!amount) continue;
-    if (auto text = amount->AsLiteralNumberOrText()) {
-      if (auto parsed = decimal::Decimal::Parse(*text)) sum += *parsed;
-    }
-  }
-  return sum;
 }
 
 struct SeededSale {
@@ -111,7 +92,7 @@ int main(int argc, char** argv) {
 
   clock::RealClock clock;
   const checkout_panel::ExportOutcome outcome =
-      checkout_panel::OfflineExport(&queue, TenderTotal, clock, logger).Run(ctx, "");
+      checkout_panel::OfflineExport(&queue, checkout_panel::offlineAmount, clock, logger).Run(ctx, "");
   std::printf("%s\n", outcome.status.c_str());
   return outcome.error ? 1 : 0;
 }

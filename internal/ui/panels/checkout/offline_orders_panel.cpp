@@ -120,11 +120,44 @@ void OfflineOrdersPanel::readQueue() {
 
 void OfflineOrdersPanel::takeStaged() {
   std::optional<OfflineView> taken;
+  std::optional<ExportOutcome> exported;
   {
     std::lock_guard lock(mu_);
     taken.swap(staged_);
+    exported.swap(stagedExport_);
   }
   if (taken) offline_ = std::move(*taken);
+  if (exported) {
+    statusMsg_ = std::move(exported->status);
+    statusError_ = exported->error;
+    // The folder is cleaned already; "Open folder" keeps the last good one.
+    if (!exported->folder.empty()) lastExportDir_ = std::move(exported->folder);
+  }
+}
+
+void OfflineOrdersPanel::handleExport() {
+  {
+    std::lock_guard lock(mu_);
+    if (exporting_) return;
+    exporting_ = true;
+  }
+  auto exportQueue = [screen = weak_from_this(), dir = ExportDir] {
+    const std::shared_ptr<OfflineOrdersPanel> self = screen.lock();
+    if (!self) return;
+    const OfflineExport exporter(self->module_->OfflineRepo().get(), offlineAmount, self->clock_, self->logger_);
+    ExportOutcome outcome = exporter.Run(Context::Background(), dir);
+    {
+      std::lock_guard lock(self->mu_);
+      self->stagedExport_ = std::move(outcome);
+      self->exporting_ = false;
+    }
+    // The frame takes the outcome over at its start.
+    self->redraw();
+  };
+  if (Status started = telemetry::SafeGo(tasks_, logger_, "offline_orders.export", std::move(exportQueue)); !started) {
+    std::lock_guard lock(mu_);
+    exporting_ = false;
+  }
 }
 
 bool OfflineOrdersPanel::canVoidOffline(const OfflineOrder& sale) const {
@@ -189,6 +222,10 @@ void OfflineOrdersPanel::handleListClicks(toolkit::Context& ctx) {
     statusMsg_ = "Syncing… this view updates as sales clear.";
     statusError_ = false;
     loadOffline();
+    redraw();
+  }
+  if (exportBtn_.Clicked(ctx)) {
+    handleExport();
     redraw();
   }
   if (openDirBtn_.Clicked(ctx) && !lastExportDir_.empty()) {

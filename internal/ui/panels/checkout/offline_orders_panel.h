@@ -11,6 +11,7 @@
 
 #include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
+#include "internal/ui/panels/checkout/offline_export.h"
 #include "internal/ui/panels/checkout/offline_orders_texts.h"
 #include "internal/ui/panels/checkout/register_host.h"
 #include "internal/ui/panels/checkout/void_ui.h"
@@ -79,6 +80,8 @@ class OfflineOrdersPanel final : public shell::Panel,
 
   void readQueue();
   void takeStaged();
+  // "Download": exports on the task pool; the outcome shows from the next frame.
+  void handleExport();
   void redraw() const;
   bool canVoidOffline(const offline_orders::OfflineOrder& sale) const;
   void openVoid(const offline_orders::OfflineOrder& sale);
@@ -127,6 +130,8 @@ class OfflineOrdersPanel final : public shell::Panel,
   std::optional<OfflineView> staged_;
   bool loading_ = false;
   bool again_ = false;
+  std::optional<ExportOutcome> stagedExport_;
+  bool exporting_ = false;
 };
 
 // The screen over the checkout module, as the window builds it.

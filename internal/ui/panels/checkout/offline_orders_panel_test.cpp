@@ -4,7 +4,9 @@
 
 #include <fmt/chrono.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/platform/desktop.h"
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
@@ -27,6 +30,7 @@ struct OfflineOrdersPanelProbe {
     return at < p.rowBtns_.size() ? &p.rowBtns_[at] : nullptr;
   }
   static toolkit::Clickable& Sync(OfflineOrdersPanel& p) { return p.syncBtn_; }
+  static toolkit::Clickable& Download(OfflineOrdersPanel& p) { return p.exportBtn_; }
   static toolkit::Clickable& OpenDir(OfflineOrdersPanel& p) { return p.openDirBtn_; }
   static toolkit::Clickable& Back(OfflineOrdersPanel& p) { return p.backBtn_; }
   static toolkit::Clickable& OpenOrder(OfflineOrdersPanel& p) { return p.openOrderBtn_; }
@@ -236,6 +240,109 @@ TEST_F(OfflineOrdersTest, OpenFolderOnlyAfterAnExportAndItsFailureIsOnlyLogged) 
   Tap(&Screen::OpenDir(*screen_));
   EXPECT_TRUE(log_.Has("open export folder failed"));
   EXPECT_TRUE(Shows("Offline Orders"));
+}
+
+// "Download" into a temporary downloads folder.
+class OfflineOrdersExportTest : public OfflineOrdersTest {
+ protected:
+  void SetUp() override {
+    OfflineOrdersTest::SetUp();
+    env_.Set("XDG_DOWNLOAD_DIR", downloads_.path().string());
+  }
+  std::filesystem::path Folder() const { return downloads_.path() / "Quarn"; }
+  std::vector<std::string> Exported() const {
+    std::vector<std::string> names;
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(), none)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The drawn text that starts with `prefix`; none when there is none.
+  const toolkit::DrawnItem* TextStarting(std::string_view prefix) const {
+    for (const toolkit::DrawnItem& item : driver_->Record().items) {
+      if (item.kind == toolkit::DrawnItem::Kind::kText && item.text.starts_with(prefix)) return &item;
+    }
+    return nullptr;
+  }
+  // A click, the export it started, and the frame that shows its outcome.
+  void Download() {
+    Tap(&Screen::Download(*screen_));
+    held_.RunAll();
+    Draw();
+  }
+
+  testsupport::TempDir downloads_;
+  testsupport::ScopedEnv env_;
+};
+
+TEST_F(OfflineOrdersExportTest, DownloadWritesBothFilesOffTheFrameSaysWhereAndOpensTheFolder) {
+  Add({.ref = "OFFLINE-0001", .body = Paid({"1000", "500"})});
+  Add({.ref = "OFFLINE-0002", .body = "not json", .outcome = Capture::kFailed, .error = "bad body", .age = 1h});
+  Load();
+  EXPECT_FALSE(Shows("Open folder"));
+
+  Tap(&Screen::Download(*screen_));
+  EXPECT_EQ(held_.Held(), 1u) << "the export runs on the task pool";
+  EXPECT_TRUE(Exported().empty());
+  held_.RunAll();
+  Draw();
+  const std::string status = "Exported 2 order(s) to " + Folder().string();
+  ASSERT_TRUE(Shows(status));
+  EXPECT_EQ(DrawnText(status)->color, components::TextSec(driver_->theme()));
+  // Named from the screen's clock, which the load moved on by 2 s.
+  EXPECT_EQ(Exported(), (std::vector<std::string>{"Quarn Offline Orders 2026-03-05 14-17-02.csv",
+                                                  "Quarn Offline Orders 2026-03-05 14-17-02.json"}));
+  EXPECT_EQ(testsupport::ReadFile(Folder() / "Quarn Offline Orders 2026-03-05 14-17-02.csv"),
+            "local_ref,created_at,status,amount,synced_order_number,last_error\n"
+            "OFFLINE-0001,2026-03-05T14:07:00Z,queued,1500.00,,\n"
+            "OFFLINE-0002,2026-03-05T13:17:00Z,failed,,,bad body\n")
+      << "the amount is the screen's own sum";
+  EXPECT_TRUE(log_.Has("exported offline orders"));
+
+  ASSERT_TRUE(Shows("Open folder"));
+  Tap(&Screen::OpenDir(*screen_));
+  EXPECT_EQ(desktop_.opened, std::vector<std::string>{Folder().string()});
+}
+
+TEST_F(OfflineOrdersExportTest, ADownloadWhileOneRunsDoesNothing) {
+  Add({});
+  Load();
+  Tap(&Screen::Download(*screen_));
+  Tap(&Screen::Download(*screen_));
+  EXPECT_EQ(held_.Held(), 1u);
+  held_.RunAll();
+  Draw();
+  EXPECT_EQ(log_.WithMessage("exported offline orders").size(), 1u);
+
+  Download();
+  EXPECT_EQ(log_.WithMessage("exported offline orders").size(), 2u) << "once it is done, the next one runs";
+}
+
+TEST_F(OfflineOrdersExportTest, AFailedExportShowsItsErrorInTheDangerColourAndKeepsTheLastFolder) {
+  Add({});
+  Load();
+  // A file where the export folder's parent should be.
+  const std::filesystem::path blocker = downloads_.path() / "blocker";
+  testsupport::WriteFile(blocker, "");
+  screen_->ExportDir = (blocker / "Quarn").string();
+  Download();
+  const toolkit::DrawnItem* failed = TextStarting("Export failed: create export dir: ");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->color, components::StatusDanger);
+  EXPECT_FALSE(Shows("Open folder")) << "no export has given a folder";
+  EXPECT_TRUE(log_.Has("export offline orders failed"));
+
+  screen_->ExportDir.clear();
+  Download();
+  ASSERT_TRUE(Shows("Exported 1 order(s) to " + Folder().string()));
+  screen_->ExportDir = (blocker / "Quarn").string();
+  Download();
+  ASSERT_NE(TextStarting("Export failed: "), nullptr);
+  EXPECT_FALSE(Shows("Exported 1 order(s) to " + Folder().string()));
+  Tap(&Screen::OpenDir(*screen_));
+  EXPECT_EQ(desktop_.opened, std::vector<std::string>{Folder().string()}) << "the last good folder stays";
 }
 
 TEST_F(OfflineOrdersTest, TheDetailListsTheFactsTendersAndError) {
