@@ -7,24 +7,15 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "internal/modules/auth/auth_state.h"
-#include "internal/modules/auth/module.h"
 #include "internal/core/module.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/checkout/voids/void_manager.h"
-#include "internal/modules/checkout/voids/void_repo.h"
-#include "internal/store/sqlite_store.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/platform/desktop.h"
+#include "internal/store/sqlite_store.h"
 #include "internal/ui/panels/checkout/offline_orders_panel.h"
-#include "internal/ui/shell/app_mode.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/theme_mode.h"
 #include "internal/ui/toolkit/testing/headless.h"
-#include "internal/ui/toolkit/window.h"
+#include "tests/screens/checkout_stage.h"
 #include "tests/screens/click_text.h"
-#include "tests/screens/scene_tasks.h"
-#include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
 
@@ -76,17 +67,13 @@ class NoDesktop final : public platform::Desktop {
 }  // namespace
 
 struct OfflineStage::Parts {
-  std::unique_ptr<ScreenStage> stage;
-  std::shared_ptr<auth::AuthState> staff;
-  std::shared_ptr<checkout::Module> module;
-  std::unique_ptr<toolkit::testing::Headless> driver;
-  SceneTasks tasks{false};
+  std::unique_ptr<CheckoutStage> base;
   NoDesktop desktop;
   std::shared_ptr<checkout_panel::OfflineOrdersPanel> panel;
 
   [[nodiscard]] Status capture(const Sale& sale) {
     const Context ctx = Context::Background();
-    offline_orders::Repo& queue = *module->OfflineRepo();
+    offline_orders::Repo& queue = *base->module->OfflineRepo();
     offline_orders::OfflineOrder order{
         .IdempotencyKey = "key-" + sale.ref, .LocalRef = sale.ref, .StoreID = "42", .Payload = body(sale)};
     if (auto queued = queue.Enqueue(ctx, order); !queued) return queued;
@@ -100,9 +87,9 @@ struct OfflineStage::Parts {
       case offline_orders::Status::kFailed: marked = queue.MarkFailed(ctx, order.ID, sale.error); break;
     }
     if (!marked) return marked;
-    const auto created = std::chrono::floor<std::chrono::seconds>(stage->Clock().Now() - sale.age);
-    auto dated = stage->Database()->Exec(ctx, "UPDATE offline_orders SET created_at = ? WHERE id = ?",
-                                         fmt::format("{:%Y-%m-%d %H:%M:%S}", created), order.ID);
+    const auto created = std::chrono::floor<std::chrono::seconds>(base->stage->Clock().Now() - sale.age);
+    auto dated = base->stage->Database()->Exec(ctx, "UPDATE offline_orders SET created_at = ? WHERE id = ?",
+                                                   fmt::format("{:%Y-%m-%d %H:%M:%S}", created), order.ID);
     if (!dated) return Fail(dated.error());
     return Ok();
   }
@@ -119,38 +106,29 @@ std::span<const OfflineScene> OfflineScenes() { return kOfflineScenes; }
 OfflineStage::OfflineStage() : parts_(std::make_unique<Parts>()) {}
 
 // The window and the shell first: they draw with the rest.
-OfflineStage::~OfflineStage() { parts_->stage.reset(); }
+OfflineStage::~OfflineStage() { parts_->base->stage.reset(); }
 
 Result<std::unique_ptr<OfflineStage>> OfflineStage::New(const OfflineScene& scene, float density) {
-  auto stage = ScreenStage::New(kSize, density);
-  if (!stage) return Fail(stage.error());
+  auto base = CheckoutStage::New(kSize, density, false);
+  if (!base) return Fail(base.error());
   std::unique_ptr<OfflineStage> offline(new OfflineStage());
   offline->scene_ = scene;
   Parts& parts = *offline->parts_;
-  parts.stage = std::move(*stage);
-  parts.staff = auth::NewAuthState();
-  parts.staff->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada", .Role = "cashier"},
-                          auth::StoreInfo{.ID = "42", .Name = "Lekki", .Currency = "NGN"});
-  parts.module = checkout::NewModule(
-      auth::NewModule(parts.staff), nullptr,
-      {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &parts.stage->Clock())});
+  parts.base = std::move(*base);
+  checkout::Module& module = *parts.base->module;
   // The queue over the stage's database; the engine is not started.
-  if (auto ready = parts.module->Init(Context::Background(),
-                                      {.Store = parts.stage->Database(), .Logger = logging::Discard()});
+  if (auto ready =
+          module.Init(Context::Background(), {.Store = parts.base->stage->Database(), .Logger = logging::Discard()});
       !ready) {
     return Fail(ready.error());
   }
   // A void engine without a backend: "Void sale" is offered.
-  parts.module->UseVoids(std::make_shared<checkout::VoidManager>(
-      checkout::VoidDeps{}, checkout::voidRepo(parts.stage->Database()), nullptr, logging::Discard(),
-      std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &parts.stage->Clock())));
-  parts.driver = toolkit::testing::Headless::New({.sizeDp = kSize, .density = density});
-  parts.panel = checkout_panel::NewOfflineOrdersPanel(
-      parts.module, {.window = parts.driver.get(), .tasks = &parts.tasks, .clock = &parts.stage->Clock()},
-      parts.desktop, logging::Discard());
+  module.UseVoids(parts.base->NewVoids());
+  parts.panel = checkout_panel::NewOfflineOrdersPanel(parts.base->module, parts.base->Host(), parts.desktop,
+                                                      logging::Discard());
   parts.panel->OnOpenOrder = [](std::string_view) {};
   if (auto staged = offline->stageSales(); !staged) return Fail(Wrap(staged.error(), std::string(scene.name)));
-  parts.stage->App().RegisterPanel(parts.panel);
+  parts.base->stage->App().RegisterPanel(parts.panel);
   return offline;
 }
 
@@ -190,19 +168,20 @@ Status OfflineStage::stageSales() {
 
 Status OfflineStage::reachView() {
   Parts& p = *parts_;
-  auto layout = [&](toolkit::Context& ctx) { p.panel->Layout(ctx, p.driver->theme()); };
+  toolkit::testing::Headless& driver = *p.base->driver;
+  auto layout = [&](toolkit::Context& ctx) { p.panel->Layout(ctx, driver.theme()); };
   // The first frame loads; the next shows the list.
-  (void)p.driver->Frame(layout);
+  (void)driver.Frame(layout);
   switch (scene_.view) {
     case OfflineView::kFailedDetail:
-      ClickText(*p.driver, layout, "OFFLINE-3C4D");
+      ClickText(driver, layout, "OFFLINE-3C4D");
       return Ok();
     case OfflineView::kSyncedDetail:
-      ClickText(*p.driver, layout, "OFFLINE-1A2B");
+      ClickText(driver, layout, "OFFLINE-1A2B");
       return Ok();
     case OfflineView::kVoidDialog:
-      ClickText(*p.driver, layout, "OFFLINE-1A2B");
-      ClickText(*p.driver, layout, "Void sale");
+      ClickText(driver, layout, "OFFLINE-1A2B");
+      ClickText(driver, layout, "Void sale");
       return Ok();
     default:
       return Ok();
@@ -210,17 +189,7 @@ Status OfflineStage::reachView() {
 }
 
 Result<print::Image> OfflineStage::Shoot(bool dark) {
-  ScreenStage& stage = *parts_->stage;
-  shell::AppWindow& app = stage.App();
-  app.setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
-  app.handleModeSwitch(std::string(shell::kCheckoutMode));
-  auto layout = [&](toolkit::Context& ctx) { app.layoutFrame(ctx); };
-  if (auto entered = stage.Window().Capture(layout); !entered) return entered;
-  app.switchPanel("offline_orders");
-  if (auto reached = reachView(); !reached) return Fail(Wrap(reached.error(), std::string(scene_.name)));
-  if (auto shown = stage.Window().Capture(layout); !shown) return shown;
-  stage.Clock().Advance(std::chrono::seconds(1));
-  return stage.Window().Capture(layout);
+  return parts_->base->Shoot(dark, "offline_orders", scene_.name, [&] { return reachView(); });
 }
 
 }  // namespace qb::screens

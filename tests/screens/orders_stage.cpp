@@ -5,22 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/auth/auth_state.h"
-#include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/checkout/voids/void_manager.h"
-#include "internal/modules/checkout/voids/void_repo.h"
-#include "internal/store/sqlite_store.h"
+#include "internal/modules/checkout/voids/void_record.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/reprint_status.h"
 #include "internal/ui/panels/checkout/testing/orders_probe.h"
-#include "internal/ui/shell/app_mode.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/theme_mode.h"
-#include "internal/ui/toolkit/testing/headless.h"
-#include "internal/ui/toolkit/window.h"
-#include "tests/screens/scene_tasks.h"
-#include "tests/screens/screen_stage.h"
+#include "tests/screens/checkout_stage.h"
 
 namespace qb::screens {
 
@@ -102,18 +92,11 @@ checkout::OrderDetail Order1042() {
 }  // namespace
 
 struct OrdersStage::Parts {
-  std::unique_ptr<ScreenStage> stage;
-  std::shared_ptr<auth::AuthState> staff;
-  std::shared_ptr<checkout::Module> module;
-  std::unique_ptr<toolkit::testing::Headless> driver;
-  // Nothing the screen starts runs: the scene is staged.
-  SceneTasks tasks{true};
+  std::unique_ptr<CheckoutStage> base;
   std::shared_ptr<checkout_panel::OrdersPanel> panel;
 
   // A void of order 1042 waiting for a manager, as the void engine finds it at its start.
   [[nodiscard]] Status restoreVoid() {
-    const Context ctx = Context::Background();
-    const std::shared_ptr<store::SQLiteStore>& db = stage->Database();
     checkout::VoidRecord record;
     record.ClientRequestID = "gallery-order-void";
     record.Kind = std::string(checkout::kVoidKindOrder);
@@ -121,15 +104,8 @@ struct OrdersStage::Parts {
     record.OrderNumber = "1042";
     record.Phase = std::string(checkout::kPhaseSynced);
     record.Status = "pending_approval";
-    record.CreatedAt = record.UpdatedAt = stage->Clock().Now();
-    checkout::voidRepo repo(db);
-    if (auto saved = repo.save(ctx, record); !saved) return FailWrap(saved.error(), "save order void");
-    auto voids = std::make_shared<checkout::VoidManager>(
-        checkout::VoidDeps{}, checkout::voidRepo(db), nullptr, logging::Discard(),
-        std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &stage->Clock()));
-    if (auto restored = voids->Restore(ctx); !restored) return FailWrap(restored.error(), "restore voids");
-    module->UseVoids(std::move(voids));
-    return Ok();
+    record.CreatedAt = record.UpdatedAt = base->stage->Clock().Now();
+    return base->RestoreVoids({record});
   }
 };
 
@@ -138,30 +114,22 @@ std::span<const OrdersScene> OrdersScenes() { return kOrdersScenes; }
 OrdersStage::OrdersStage() : parts_(std::make_unique<Parts>()) {}
 
 // The window and the shell first: they draw with the rest.
-OrdersStage::~OrdersStage() { parts_->stage.reset(); }
+OrdersStage::~OrdersStage() { parts_->base->stage.reset(); }
 
 Result<std::unique_ptr<OrdersStage>> OrdersStage::New(const OrdersScene& scene, float density) {
   const toolkit::Point size = scene.view == OrdersView::kDetailOneColumn ? kNarrow : kWide;
-  auto stage = ScreenStage::New(size, density);
-  if (!stage) return Fail(stage.error());
+  // Nothing the screen starts runs: the scene is staged.
+  auto base = CheckoutStage::New(size, density, true);
+  if (!base) return Fail(base.error());
   std::unique_ptr<OrdersStage> orders(new OrdersStage());
   orders->scene_ = scene;
   Parts& parts = *orders->parts_;
-  parts.stage = std::move(*stage);
-  parts.staff = auth::NewAuthState();
-  parts.staff->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada", .Role = "cashier"},
-                          auth::StoreInfo{.ID = "42", .Name = "Lekki", .Currency = "NGN"});
-  parts.module = checkout::NewModule(
-      auth::NewModule(parts.staff), nullptr,
-      {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &parts.stage->Clock())});
-  parts.driver = toolkit::testing::Headless::New({.sizeDp = size, .density = density});
-  parts.panel = checkout_panel::NewOrdersPanel(
-      parts.module, {.window = parts.driver.get(), .tasks = &parts.tasks, .clock = &parts.stage->Clock()},
-      logging::Discard());
+  parts.base = std::move(*base);
+  parts.panel = checkout_panel::NewOrdersPanel(parts.base->module, parts.base->Host(), logging::Discard());
   if (scene.view == OrdersView::kVoidCard) {
     if (auto restored = parts.restoreVoid(); !restored) return Fail(Wrap(restored.error(), std::string(scene.name)));
   }
-  parts.stage->App().RegisterPanel(parts.panel);
+  parts.base->stage->App().RegisterPanel(parts.panel);
   return orders;
 }
 
@@ -214,17 +182,7 @@ Status OrdersStage::stageView() {
 }
 
 Result<print::Image> OrdersStage::Shoot(bool dark) {
-  ScreenStage& stage = *parts_->stage;
-  shell::AppWindow& app = stage.App();
-  app.setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
-  app.handleModeSwitch(std::string(shell::kCheckoutMode));
-  auto layout = [&](toolkit::Context& ctx) { app.layoutFrame(ctx); };
-  if (auto entered = stage.Window().Capture(layout); !entered) return entered;
-  app.switchPanel("orders");
-  if (auto staged = stageView(); !staged) return Fail(Wrap(staged.error(), std::string(scene_.name)));
-  if (auto shown = stage.Window().Capture(layout); !shown) return shown;
-  stage.Clock().Advance(std::chrono::seconds(1));
-  return stage.Window().Capture(layout);
+  return parts_->base->Shoot(dark, "orders", scene_.name, [&] { return stageView(); });
 }
 
 }  // namespace qb::screens

@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/auth/auth_state.h"
-#include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_manager.h"
-#include "internal/modules/checkout/voids/void_repo.h"
-#include "internal/store/sqlite_store.h"
+#include "internal/modules/checkout/voids/void_record.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
-#include "internal/ui/shell/app_mode.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/theme_mode.h"
 #include "internal/ui/toolkit/testing/headless.h"
-#include "internal/ui/toolkit/window.h"
-#include "tests/screens/scene_tasks.h"
-#include "tests/screens/screen_stage.h"
+#include "tests/screens/checkout_stage.h"
 
 namespace qb::screens {
 
@@ -57,35 +48,16 @@ const checkout::SearchResult kMenu[] = {
 }  // namespace
 
 struct TabsStage::Parts {
-  std::unique_ptr<ScreenStage> stage;
-  std::shared_ptr<auth::AuthState> staff;
-  std::shared_ptr<checkout::Module> module;
-  std::unique_ptr<toolkit::testing::Headless> driver;
-  SceneTasks tasks{false};
+  std::unique_ptr<CheckoutStage> base;
   std::shared_ptr<checkout_panel::SavedTabsPanel> panel;
 
   std::string park(const Parked& sale) {
-    checkout::Cart& cart = *module->Cart();
+    checkout::Cart& cart = *base->module->Cart();
     for (int i = 0; i < sale.lines; ++i) cart.AddItem(kMenu[i % std::size(kMenu)]);
     if (sale.customer) cart.SetCustomer(checkout::Customer{.ID = "c1", .Name = *sale.customer});
     (void)cart.StationReference();
     cart.SetStationFired(sale.sent);
-    return module->DraftTabs()->ParkCurrent(cart);
-  }
-  // The tab voids of the scene as the void engine finds them at its start.
-  [[nodiscard]] Status restoreVoids(const std::vector<checkout::VoidRecord>& records) {
-    const Context ctx = Context::Background();
-    const std::shared_ptr<store::SQLiteStore>& db = stage->Database();
-    checkout::voidRepo repo(db);
-    for (const checkout::VoidRecord& record : records) {
-      if (auto saved = repo.save(ctx, record); !saved) return FailWrap(saved.error(), "save tab void");
-    }
-    auto voids = std::make_shared<checkout::VoidManager>(
-        checkout::VoidDeps{}, checkout::voidRepo(db), nullptr, logging::Discard(),
-        std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &stage->Clock()));
-    if (auto restored = voids->Restore(ctx); !restored) return FailWrap(restored.error(), "restore voids");
-    module->UseVoids(std::move(voids));
-    return Ok();
+    return base->module->DraftTabs()->ParkCurrent(cart);
   }
   checkout::VoidRecord tabVoid(std::string id, std::string label, std::string tabID, std::string status) const {
     checkout::VoidRecord record;
@@ -95,7 +67,7 @@ struct TabsStage::Parts {
     record.TabID = std::move(tabID);
     record.Phase = std::string(checkout::kPhaseSynced);
     record.Status = std::move(status);
-    record.CreatedAt = record.UpdatedAt = stage->Clock().Now();
+    record.CreatedAt = record.UpdatedAt = base->stage->Clock().Now();
     return record;
   }
 };
@@ -105,34 +77,24 @@ std::span<const TabsScene> TabsScenes() { return kTabsScenes; }
 TabsStage::TabsStage() : parts_(std::make_unique<Parts>()) {}
 
 // The window and the shell first: they draw with the rest.
-TabsStage::~TabsStage() { parts_->stage.reset(); }
+TabsStage::~TabsStage() { parts_->base->stage.reset(); }
 
 Result<std::unique_ptr<TabsStage>> TabsStage::New(const TabsScene& scene, float density) {
-  auto stage = ScreenStage::New(kSize, density);
-  if (!stage) return Fail(stage.error());
+  auto base = CheckoutStage::New(kSize, density, false);
+  if (!base) return Fail(base.error());
   std::unique_ptr<TabsStage> tabs(new TabsStage());
   tabs->scene_ = scene;
   Parts& parts = *tabs->parts_;
-  parts.stage = std::move(*stage);
-  parts.staff = auth::NewAuthState();
-  parts.staff->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada", .Role = "cashier"},
-                          auth::StoreInfo{.ID = "42", .Name = "Lekki", .Currency = "NGN"});
-  // Parked tabs take their times from the stage's clock.
-  parts.module = checkout::NewModule(
-      auth::NewModule(parts.staff), nullptr,
-      {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &parts.stage->Clock())});
-  parts.driver = toolkit::testing::Headless::New({.sizeDp = kSize, .density = density});
-  parts.panel = checkout_panel::NewSavedTabsPanel(
-      parts.module, {.window = parts.driver.get(), .tasks = &parts.tasks, .clock = &parts.stage->Clock()},
-      logging::Discard());
+  parts.base = std::move(*base);
+  parts.panel = checkout_panel::NewSavedTabsPanel(parts.base->module, parts.base->Host(), logging::Discard());
   if (auto staged = tabs->stageTabs(); !staged) return Fail(Wrap(staged.error(), std::string(scene.name)));
-  parts.stage->App().RegisterPanel(parts.panel);
+  parts.base->stage->App().RegisterPanel(parts.panel);
   return tabs;
 }
 
 Status TabsStage::stageTabs() {
   Parts& p = *parts_;
-  clock::FakeClock& clock = p.stage->Clock();
+  clock::FakeClock& clock = p.base->stage->Clock();
   switch (scene_.view) {
     case TabsView::kEmpty:
       return Ok();
@@ -167,12 +129,12 @@ Status TabsStage::stageTabs() {
       const std::string pending = p.park({.lines = 2, .sent = true, .customer = "Window table 12"});
       p.park({.lines = 1});
       clock.Advance(9min);
-      return p.restoreVoids({p.tabVoid("gallery-pending", "Window table 12", pending, "pending_approval")});
+      return p.base->RestoreVoids({p.tabVoid("gallery-pending", "Window table 12", pending, "pending_approval")});
     }
     case TabsView::kVoidCard:
       p.park({.lines = 2});
       clock.Advance(3min);
-      return p.restoreVoids({p.tabVoid("gallery-cancelled", "Tab 7", "tab-7-1735689600000", "completed")});
+      return p.base->RestoreVoids({p.tabVoid("gallery-cancelled", "Tab 7", "tab-7-1735689600000", "completed")});
   }
   return Ok();
 }
@@ -180,34 +142,25 @@ Status TabsStage::stageTabs() {
 Status TabsStage::reachView() {
   if (scene_.view != TabsView::kFlash && scene_.view != TabsView::kVoidDialog) return Ok();
   Parts& p = *parts_;
+  toolkit::testing::Headless& driver = *p.base->driver;
   auto frame = [&]() -> Status {
-    auto drawn = p.driver->Frame([&](toolkit::Context& ctx) { p.panel->Layout(ctx, p.driver->theme()); });
+    auto drawn = driver.Frame([&](toolkit::Context& ctx) { p.panel->Layout(ctx, driver.theme()); });
     if (!drawn) return Fail(drawn.error());
     return Ok();
   };
   if (auto drawn = frame(); !drawn) return drawn;
   // The first tab's delete: armed for one the kitchen never got, the
   // cancel dialog for one it has.
-  for (const toolkit::RecordedArea& area : p.driver->Record().areas) {
+  for (const toolkit::RecordedArea& area : driver.Record().areas) {
     if (area.description != "Delete saved tab") continue;
-    p.driver->Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
+    driver.Click({(area.rect.x0 + area.rect.x1) / 2, (area.rect.y0 + area.rect.y1) / 2});
     return frame();
   }
   return Fail("no delete button");
 }
 
 Result<print::Image> TabsStage::Shoot(bool dark) {
-  ScreenStage& stage = *parts_->stage;
-  shell::AppWindow& app = stage.App();
-  app.setThemeMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
-  app.handleModeSwitch(std::string(shell::kCheckoutMode));
-  auto layout = [&](toolkit::Context& ctx) { app.layoutFrame(ctx); };
-  if (auto entered = stage.Window().Capture(layout); !entered) return entered;
-  app.switchPanel("saved_tabs");
-  if (auto reached = reachView(); !reached) return Fail(Wrap(reached.error(), std::string(scene_.name)));
-  if (auto shown = stage.Window().Capture(layout); !shown) return shown;
-  stage.Clock().Advance(std::chrono::seconds(1));
-  return stage.Window().Capture(layout);
+  return parts_->base->Shoot(dark, "saved_tabs", scene_.name, [&] { return reachView(); });
 }
 
 }  // namespace qb::screens
