@@ -111,7 +111,9 @@ check "every round printed its receipt" test "$receipts" -eq "$kills"
 
 start_program
 check "every sale synced" wait_until query_is "SELECT COUNT(*) FROM offline_orders WHERE status != 'synced'" 0
-check "every receipt printed and synced" wait_until query_is \
+# A receipt the restarted spooler prints again only after the upload's first
+# pass waits for the next one, 2 min on: the wait covers a whole interval.
+wait_tries=1500 check "every receipt printed and synced" wait_until query_is \
   "SELECT COUNT(*) FROM receipt_jobs WHERE source = 'local' AND status != 'synced'" 0
 "$bin" -stop-running >/dev/null
 wait "$program"
