@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/base/text.h"
+#include "internal/ui/components/buttons.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/notices.h"
 #include "internal/ui/components/palette.h"
@@ -64,6 +65,29 @@ toolkit::Dimensions LookupRows(toolkit::Context& ctx, const toolkit::Theme& them
                                toolkit::List::Element row) {
   return list.Layout(ctx, theme, count, [&](toolkit::Context& c, int i) {
     return toolkit::Inset{.bottom = 4}.Layout(c, [&](toolkit::Context& r) { return row(r, i); });
+  });
+}
+
+toolkit::Dimensions LookupPager(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view label, int page,
+                                int pageSize, std::int64_t totalCount, toolkit::Clickable& previous,
+                                toolkit::Clickable& next) {
+  if (totalCount <= pageSize) return {};
+  auto previousButton = [&](toolkit::Context& c) {
+    if (page <= 1) return toolkit::Dimensions{};
+    return components::SmallSecondaryButton(c, theme, previous, "← Previous");
+  };
+  auto nextButton = [&](toolkit::Context& c) {
+    if (static_cast<std::int64_t>(page) * pageSize >= totalCount) return toolkit::Dimensions{};
+    return components::SmallSecondaryButton(c, theme, next, "Next →");
+  };
+  return toolkit::Inset{.top = 12}.Layout(ctx, [&](toolkit::Context& c) {
+    c.constraints.min.x = c.constraints.max.x;
+    return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
+        c, {toolkit::Rigid(previousButton),
+            toolkit::Rigid([&](toolkit::Context& l) {
+              return LookupText(l, theme, 12, toolkit::Weight::kNormal, components::TextTer(theme), label);
+            }),
+            toolkit::Rigid(nextButton)});
   });
 }
 

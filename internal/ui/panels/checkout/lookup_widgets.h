@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "internal/ui/components/text_field.h"
+#include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/font_key.h"
 #include "internal/ui/toolkit/list.h"
@@ -40,5 +42,12 @@ toolkit::Dimensions LookupRow(toolkit::Context& ctx, const toolkit::Theme& theme
 // Rows `count` in a scrolling list, 4 dp below each.
 toolkit::Dimensions LookupRows(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::List& list, int count,
                                toolkit::List::Element row);
+
+// The pager under a paged list, 12 dp below it: "← Previous" after the first
+// page, `label` in the middle and "Next →" while rows lie past this page;
+// nothing when every row fits on one page.
+toolkit::Dimensions LookupPager(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view label, int page,
+                                int pageSize, std::int64_t totalCount, toolkit::Clickable& previous,
+                                toolkit::Clickable& next);
 
 }  // namespace qb::checkout_panel

@@ -86,25 +86,7 @@ toolkit::Dimensions OrdersPanel::layoutFilters(toolkit::Context& ctx, const tool
 }
 
 toolkit::Dimensions OrdersPanel::layoutPager(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  if (totalCount_ <= kPageSize) return {};
-  const std::string label = fmt::format("Page {}", page_);
-  auto previous = [&](toolkit::Context& c) {
-    if (page_ <= 1) return toolkit::Dimensions{};
-    return components::SmallSecondaryButton(c, theme, prevBtn_, "← Previous");
-  };
-  auto next = [&](toolkit::Context& c) {
-    if (static_cast<std::int64_t>(page_) * kPageSize >= totalCount_) return toolkit::Dimensions{};
-    return components::SmallSecondaryButton(c, theme, nextBtn_, "Next →");
-  };
-  return toolkit::Inset{.top = 12}.Layout(ctx, [&](toolkit::Context& c) {
-    c.constraints.min.x = c.constraints.max.x;
-    return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
-        c, {toolkit::Rigid(previous),
-            toolkit::Rigid([&](toolkit::Context& l) {
-              return LookupText(l, theme, 12, toolkit::Weight::kNormal, components::TextTer(theme), label);
-            }),
-            toolkit::Rigid(next)});
-  });
+  return LookupPager(ctx, theme, fmt::format("Page {}", page_), page_, kPageSize, totalCount_, prevBtn_, nextBtn_);
 }
 
 toolkit::Dimensions OrdersPanel::layoutOrderRow(toolkit::Context& ctx, const toolkit::Theme& theme,
