@@ -14,37 +14,44 @@
 
 namespace qb::incoming_orders::testing {
 
-// The real bus with one subscriber that keeps every payload of a topic.
+// The real bus with one subscriber that keeps every payload of a topic. The
+// payloads live apart from the object: a bus worker may still run a handler
+// it picked up just before the unsubscribe.
 template <typename Payload>
 class Recorded {
  public:
   Recorded(events::Bus& bus, const events::Topic<Payload>& topic)
-      : unsubscribe_(events::Subscribe(bus, topic, [this](const Context&, const Payload& payload) {
+      : unsubscribe_(events::Subscribe(bus, topic, [kept = kept_](const Context&, const Payload& payload) {
           {
-            std::lock_guard lock(mu_);
-            payloads_.push_back(payload);
+            std::lock_guard lock(kept->mu);
+            kept->payloads.push_back(payload);
           }
-          cv_.notify_all();
+          kept->cv.notify_all();
           return Ok();
         })) {}
   ~Recorded() { unsubscribe_(); }
+  Recorded(const Recorded&) = delete;
+  Recorded& operator=(const Recorded&) = delete;
 
   std::vector<Payload> All() const {
-    std::lock_guard lock(mu_);
-    return payloads_;
+    std::lock_guard lock(kept_->mu);
+    return kept_->payloads;
   }
   // Every payload once there are `count`; fails the test after 10 s.
   std::vector<Payload> WaitFor(std::size_t count) {
-    std::unique_lock lock(mu_);
-    EXPECT_TRUE(cv_.wait_for(lock, std::chrono::seconds(10), [&] { return payloads_.size() >= count; }))
+    std::unique_lock lock(kept_->mu);
+    EXPECT_TRUE(kept_->cv.wait_for(lock, std::chrono::seconds(10), [&] { return kept_->payloads.size() >= count; }))
         << "waiting for " << count << " events";
-    return payloads_;
+    return kept_->payloads;
   }
 
  private:
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Payload> payloads_;
+  struct Kept {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<Payload> payloads;
+  };
+  std::shared_ptr<Kept> kept_ = std::make_shared<Kept>();
   events::UnsubscribeFunc unsubscribe_;
 };
 

@@ -146,19 +146,21 @@ TEST(FailoverTextTest, TitleAndDetailByState) {
 }
 
 // How many events of each topic the bus has handed out. Subscribed after
-// the area, so that an event counted here has been handled there.
+// the area, so that an event counted here has been handled there. The counts
+// live apart from the object: a bus worker may still run a handler it picked
+// up just before the unsubscribe.
 class Heard {
  public:
   explicit Heard(events::Bus& bus) {
     for (const char* topic : {"receipt.job.failed", "receipt.job.retrying", "receipt.job.printed",
                               "print.failover.changed", "print.station_board.changed"}) {
-      unsubscribes_.push_back(bus.Subscribe(topic, [this, topic = std::string(topic)](const Context&,
-                                                                                       const events::Event&) {
+      unsubscribes_.push_back(bus.Subscribe(topic, [counts = counts_, topic = std::string(topic)](
+                                                       const Context&, const events::Event&) {
         {
-          std::lock_guard lock(mu_);
-          ++counts_[topic];
+          std::lock_guard lock(counts->mu);
+          ++counts->byTopic[topic];
         }
-        changed_.notify_all();
+        counts->changed.notify_all();
         return Ok();
       }));
     }
@@ -171,18 +173,22 @@ class Heard {
 
   // Waits until `count` events of the topic have been handed out in all.
   void WaitFor(const std::string& topic, int count) {
-    std::unique_lock lock(mu_);
-    EXPECT_TRUE(changed_.wait_for(lock, 10s, [&] { return counts_[topic] >= count; })) << topic << " " << count;
+    std::unique_lock lock(counts_->mu);
+    EXPECT_TRUE(counts_->changed.wait_for(lock, 10s, [&] { return counts_->byTopic[topic] >= count; }))
+        << topic << " " << count;
   }
   int Count(const std::string& topic) {
-    std::lock_guard lock(mu_);
-    return counts_[topic];
+    std::lock_guard lock(counts_->mu);
+    return counts_->byTopic[topic];
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::map<std::string, int> counts_;
+  struct Counts {
+    std::mutex mu;
+    std::condition_variable changed;
+    std::map<std::string, int> byTopic;
+  };
+  std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
   std::vector<events::UnsubscribeFunc> unsubscribes_;
 };
 
@@ -533,6 +539,8 @@ TEST_F(PrintAttentionTest, ARefusedDismissIsLoggedAndTheBannerKeepsTheManagersSt
 
 TEST_F(PrintAttentionTest, TheRegisterShowsItBetweenTheStripAndThePanes) {
   ASSERT_TRUE(module_->Failover()->Raise(ticket("T1", "17")));
+  // Its notice handed out first, so that the counts below are the later changes'.
+  WaitChanges(1);
   // The register's own area, in the register's window.
   heard_.reset();
   attention_.reset();
