@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
 #include "internal/ui/panels/checkout/testing/station_printing.h"
+#include "internal/ui/toolkit/window_host.h"
 
 namespace qb::checkout_panel {
 namespace {
@@ -22,13 +26,35 @@ using connect::testing::Json;
 using nlohmann::json;
 
 constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
-constexpr const char* kSubmissionMethods =
-    R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
-        {"id": 2, "name": "Credit", "is_active": true, "type": {"id": 2, "code": "store_credit", "is_active": true}},
-        {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
 constexpr const char* kPlaced =
     R"({"id": "ord-1", "order_number": "1001", "total_price": "100.00", "status": "paid",
         "total_price_currency": "NGN"})";
+
+// The headless window whose next redraw request throws once armed, as a
+// crash inside the task that asks for it would.
+class TrippingWindow final : public toolkit::WindowHost {
+ public:
+  explicit TrippingWindow(toolkit::WindowHost& inner) : inner_(inner) {}
+  void Arm() { armed_ = true; }
+  void RequestRedraw() override {
+    if (armed_.exchange(false)) throw std::runtime_error("tripped at a redraw");
+    inner_.RequestRedraw();
+  }
+  toolkit::FrameQueue& Queue() override { return inner_.Queue(); }
+  toolkit::TextureStore& Textures() override { return inner_.Textures(); }
+  std::uint64_t Frames() const override { return inner_.Frames(); }
+  void OnConfig(std::function<void(const toolkit::WindowConfig&)> listener) override {
+    inner_.OnConfig(std::move(listener));
+  }
+  void Show() override { inner_.Show(); }
+  void Raise() override { inner_.Raise(); }
+  void Flash() override { inner_.Flash(); }
+  void Close() override { inner_.Close(); }
+
+ private:
+  toolkit::WindowHost& inner_;
+  std::atomic<bool> armed_{false};
+};
 
 // Place Order on the real wizard in the register, over the real checkout
 // module and the fake backend, for a sale of 100; its work is held until
@@ -38,14 +64,15 @@ class OrderSubmissionTest : public testing::RegisterTest {
   void SetUp() override {
     placeLimit_ = std::chrono::milliseconds(300);
     RegisterTest::SetUp();
-    server_->Script("GET", "/v1/api/payment-methods/store/42/", {Json(200, kSubmissionMethods)});
-    server_->Script("GET", "/v1/api/fulfillment/42/channels/",
+    server_->Script("GET", kMethodsPath, {Json(200, kCashCreditCard)});
+    server_->Script("GET", kChannelsPath,
                     {Json(200, R"([{"id": "5", "name": "Pickup", "is_active": true}])")});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": false})")});
     Open({.sizeDp = {1280, 1100}, .idle = true});
+    wizardWindow_ = std::make_unique<TrippingWindow>(*driver_);
     testing::Probe::UsePaymentFlow(
         *panel_, std::make_unique<PaymentWizard>(
-                     module_, RegisterHost{.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()},
+                     module_, RegisterHost{.window = wizardWindow_.get(), .tasks = &held_, .clock = &driver_->Steady()},
                      log_.Logger()));
     module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "100", .Currency = "NGN"});
     Frame();
@@ -80,6 +107,13 @@ class OrderSubmissionTest : public testing::RegisterTest {
   }
   // Runs the held work, and what it started, drawing what it staged.
   void Finish() { Settle(); }
+  // The same, the placement's first redraw request throwing.
+  void FinishCrashing() {
+    ASSERT_EQ(held_.Held(), 1u) << "the placement alone";
+    wizardWindow_->Arm();
+    held_.RunAll();
+    Settle();
+  }
   std::vector<fakes::RecordedRequest> Placed() const { return RequestsTo(kPlacePath); }
   json Payments(const fakes::RecordedRequest& request) { return json::parse(request.body)["payment"]["payment_methods"]; }
   std::vector<std::string> CartNames() {
@@ -104,6 +138,8 @@ class OrderSubmissionTest : public testing::RegisterTest {
     EXPECT_TRUE(rows && rows->Next() && rows->Scan(count));
     return static_cast<std::size_t>(count);
   }
+
+  std::unique_ptr<TrippingWindow> wizardWindow_;  // the wizard's, over the driver
 };
 
 TEST_F(OrderSubmissionTest, TheChecksRefuseWhatDoesNotPayTheTotalExactly) {
@@ -211,6 +247,31 @@ TEST_F(OrderSubmissionTest, AReplyPastTheLimitCapturesTheSaleOffline) {
   ExpectCaptured(late);
 }
 
+TEST_F(OrderSubmissionTest, ACrashWhilePlacingKeepsTheSaleOnThePaymentStepButNeverTakesAPlacedOrderBack) {
+  constexpr const char* kCrashLine = "Something went wrong placing the order. Please try again.";
+  // Before the order is staged: the redraw after a refusal throws.
+  server_->Script("POST", kPlacePath, {Json(500, R"({"detail": "boom"})")});
+  Tender({"100"});
+  PlaceOrder();
+  FinishCrashing();
+  EXPECT_EQ(Wizard::Step(W()), kPaymentStep);
+  EXPECT_TRUE(Shows(kCrashLine));
+  EXPECT_TRUE(Shows("Place Order")) << "no longer placing";
+  EXPECT_EQ(CartNames(), std::vector<std::string>{"Suya"});
+  EXPECT_EQ(log_.WithMessage("payment wizard background task failed").size(), 1u);
+
+  // After it is staged: the redraw that announces the order throws.
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  PlaceOrder();
+  FinishCrashing();
+  EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
+  EXPECT_TRUE(Shows("Order Placed!"));
+  EXPECT_FALSE(Shows(kCrashLine));
+  EXPECT_TRUE(CartNames().empty());
+  EXPECT_EQ(Placed().size(), 2u);
+  EXPECT_EQ(log_.WithMessage("payment wizard background task failed").size(), 2u);
+}
+
 TEST_F(OrderSubmissionTest, WhilePlacingEscapeAndF5DoNothingAndF1StartsTheNextSaleApart) {
   server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
   Tender({"100"});
@@ -243,7 +304,7 @@ TEST_F(OrderSubmissionTest, StoreCreditCoveringTheTotalReadsNoFieldAndReloadsThe
                              .storeCredit = true});
   Wizard::AmountField(W(), 0).Editor.SetText("abc");  // not read: the credit pays all
   Frame();
-  const std::size_t loads = RequestsTo("/v1/api/customers/42/checkout/").size();
+  const std::size_t loads = RequestsTo(kCheckoutCustomersPath).size();
   PlaceOrder();
   Finish();
   const std::vector<fakes::RecordedRequest> placed = Placed();
@@ -251,7 +312,7 @@ TEST_F(OrderSubmissionTest, StoreCreditCoveringTheTotalReadsNoFieldAndReloadsThe
   EXPECT_TRUE(Payments(placed[0]).empty());
   EXPECT_EQ(json::parse(placed[0].body)["payment"]["use_store_credit"], true);
   EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
-  EXPECT_EQ(RequestsTo("/v1/api/customers/42/checkout/").size(), loads + 1) << "balances reloaded";
+  EXPECT_EQ(RequestsTo(kCheckoutCustomersPath).size(), loads + 1) << "balances reloaded";
 }
 
 // The same, with the window's receipt spooler (workers idle, so that jobs
