@@ -11,6 +11,7 @@
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/print/receipt/receipt_json.h"
+#include "internal/modules/print/stations/station_board.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
