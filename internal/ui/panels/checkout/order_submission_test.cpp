@@ -2,10 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/modules/checkout/cart/cart.h"
@@ -31,14 +32,23 @@ constexpr const char* kPlaced =
     R"({"id": "ord-1", "order_number": "1001", "total_price": "100.00", "status": "paid",
         "total_price_currency": "NGN"})";
 
-// The headless window whose next redraw request throws once armed, as a
-// crash inside the task that asks for it would.
-class TrippingWindow final : public toolkit::WindowHost {
+// The headless window that runs a hook at the next redraw request, on the
+// thread that asks: the wizard's task stopped between its steps, or a crash
+// inside it.
+class HookedWindow final : public toolkit::WindowHost {
  public:
-  explicit TrippingWindow(toolkit::WindowHost& inner) : inner_(inner) {}
-  void Arm() { armed_ = true; }
+  explicit HookedWindow(toolkit::WindowHost& inner) : inner_(inner) {}
+  void AtNextRedraw(std::function<void()> hook) {
+    std::lock_guard lock(mu_);
+    hook_ = std::move(hook);
+  }
   void RequestRedraw() override {
-    if (armed_.exchange(false)) throw std::runtime_error("tripped at a redraw");
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mu_);
+      hook = std::exchange(hook_, nullptr);
+    }
+    if (hook) hook();
     inner_.RequestRedraw();
   }
   toolkit::FrameQueue& Queue() override { return inner_.Queue(); }
@@ -54,7 +64,8 @@ class TrippingWindow final : public toolkit::WindowHost {
 
  private:
   toolkit::WindowHost& inner_;
-  std::atomic<bool> armed_{false};
+  std::mutex mu_;
+  std::function<void()> hook_;  // guarded by mu_
 };
 
 // Place Order on the real wizard in the register, over the real checkout
@@ -70,7 +81,7 @@ class OrderSubmissionTest : public testing::RegisterTest {
                     {Json(200, R"([{"id": "5", "name": "Pickup", "is_active": true}])")});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": false})")});
     Open({.sizeDp = {1280, 1100}, .idle = true});
-    wizardWindow_ = std::make_unique<TrippingWindow>(*driver_);
+    wizardWindow_ = std::make_unique<HookedWindow>(*driver_);
     testing::Probe::UsePaymentFlow(
         *panel_, std::make_unique<PaymentWizard>(
                      module_, RegisterHost{.window = wizardWindow_.get(), .tasks = &held_, .clock = &driver_->Steady()},
@@ -108,12 +119,15 @@ class OrderSubmissionTest : public testing::RegisterTest {
   }
   // Runs the held work, and what it started, drawing what it staged.
   void Finish() { Settle(); }
-  // The same, the placement's first redraw request throwing.
-  void FinishCrashing() {
+  // The same, `hook` run at the placement's first redraw request.
+  void FinishWith(std::function<void()> hook) {
     ASSERT_EQ(held_.Held(), 1u) << "the placement alone";
-    wizardWindow_->Arm();
+    wizardWindow_->AtNextRedraw(std::move(hook));
     held_.RunAll();
     Settle();
+  }
+  void FinishCrashing() {
+    FinishWith([] { throw std::runtime_error("tripped at a redraw"); });
   }
   std::vector<fakes::RecordedRequest> Placed() const { return RequestsTo(kPlacePath); }
   json Payments(const fakes::RecordedRequest& request) { return json::parse(request.body)["payment"]["payment_methods"]; }
@@ -140,7 +154,7 @@ class OrderSubmissionTest : public testing::RegisterTest {
     return static_cast<std::size_t>(count);
   }
 
-  std::unique_ptr<TrippingWindow> wizardWindow_;  // the wizard's, over the driver
+  std::unique_ptr<HookedWindow> wizardWindow_;  // the wizard's, over the driver
 };
 
 TEST_F(OrderSubmissionTest, TheChecksRefuseWhatDoesNotPayTheTotalExactly) {
@@ -344,6 +358,7 @@ class OrderPrintingTest : public OrderSubmissionTest {
   struct Job {
     std::string station;
     std::string received;  // the receipt's cash line
+    std::vector<std::string> items;  // the names of its lines
   };
   std::vector<Job> Jobs() {
     std::vector<Job> jobs;
@@ -352,7 +367,10 @@ class OrderPrintingTest : public OrderSubmissionTest {
     while (rows && rows->Next()) {
       std::string station, payload;
       EXPECT_TRUE(rows->Scan(station, payload));
-      jobs.push_back({station, print::ParseReceiptPayload(payload).value_or(print::ReceiptPayload{}).AmountReceived});
+      const print::ReceiptPayload receipt = print::ParseReceiptPayload(payload).value_or(print::ReceiptPayload{});
+      std::vector<std::string> items;
+      for (const print::ReceiptLineItem& line : receipt.LineItems) items.push_back(line.Name);
+      jobs.push_back({station, receipt.AmountReceived, std::move(items)});
     }
     return jobs;
   }
@@ -383,6 +401,24 @@ TEST_F(OrderPrintingTest, ThePlacedSalePrintsItsReceiptWithTheCashTakenAndItsSta
   EXPECT_FALSE(Wizard::StationIsError(W()));
   ASSERT_FALSE(Wizard::StationBatch(W()).empty());
   EXPECT_EQ(module_->StationBoard()->Rows(Wizard::StationBatch(W())).size(), 1u);
+}
+
+TEST_F(OrderPrintingTest, ANextSaleStartedBeforeThePrintingEndsKeepsItsLines) {
+  Tender({"100"});
+  PlaceOrder();
+  // The confirmation shows before printing, and the cashier moves on.
+  FinishWith([&] {
+    Frame();
+    ASSERT_EQ(Wizard::Step(W()), kConfirmStep);
+    ClickText("New Order");
+    Frame();
+    module_->Cart()->AddItem({.PublicID = "d2", .Name = "Chapman", .Price = "50", .Currency = "NGN"});
+  });
+  EXPECT_FALSE(W().active());
+  EXPECT_EQ(CartNames(), std::vector<std::string>{"Chapman"});
+  const std::vector<Job> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const Job& job : jobs) EXPECT_EQ(job.items, std::vector<std::string>{"Suya"}) << "what was placed";
 }
 
 TEST_F(OrderPrintingTest, AKitchenFiredCartPrintsTheReceiptOnly) {
