@@ -2,17 +2,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/print/receipt/receipt_json.h"
+#include "internal/modules/print/stations/station_board.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
 #include "internal/ui/panels/checkout/testing/station_printing.h"
+#include "internal/ui/toolkit/window_host.h"
 
 namespace qb::checkout_panel {
 namespace {
@@ -22,13 +28,45 @@ using connect::testing::Json;
 using nlohmann::json;
 
 constexpr const char* kPlacePath = "/v1/api/orders/42/place-order/";
-constexpr const char* kSubmissionMethods =
-    R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
-        {"id": 2, "name": "Credit", "is_active": true, "type": {"id": 2, "code": "store_credit", "is_active": true}},
-        {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
 constexpr const char* kPlaced =
     R"({"id": "ord-1", "order_number": "1001", "total_price": "100.00", "status": "paid",
         "total_price_currency": "NGN"})";
+
+// The headless window that runs a hook at the next redraw request, on the
+// thread that asks: the wizard's task stopped between its steps, or a crash
+// inside it.
+class HookedWindow final : public toolkit::WindowHost {
+ public:
+  explicit HookedWindow(toolkit::WindowHost& inner) : inner_(inner) {}
+  void AtNextRedraw(std::function<void()> hook) {
+    std::lock_guard lock(mu_);
+    hook_ = std::move(hook);
+  }
+  void RequestRedraw() override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mu_);
+      hook = std::exchange(hook_, nullptr);
+    }
+    if (hook) hook();
+    inner_.RequestRedraw();
+  }
+  toolkit::FrameQueue& Queue() override { return inner_.Queue(); }
+  toolkit::TextureStore& Textures() override { return inner_.Textures(); }
+  std::uint64_t Frames() const override { return inner_.Frames(); }
+  void OnConfig(std::function<void(const toolkit::WindowConfig&)> listener) override {
+    inner_.OnConfig(std::move(listener));
+  }
+  void Show() override { inner_.Show(); }
+  void Raise() override { inner_.Raise(); }
+  void Flash() override { inner_.Flash(); }
+  void Close() override { inner_.Close(); }
+
+ private:
+  toolkit::WindowHost& inner_;
+  std::mutex mu_;
+  std::function<void()> hook_;  // guarded by mu_
+};
 
 // Place Order on the real wizard in the register, over the real checkout
 // module and the fake backend, for a sale of 100; its work is held until
@@ -38,14 +76,15 @@ class OrderSubmissionTest : public testing::RegisterTest {
   void SetUp() override {
     placeLimit_ = std::chrono::milliseconds(300);
     RegisterTest::SetUp();
-    server_->Script("GET", "/v1/api/payment-methods/store/42/", {Json(200, kSubmissionMethods)});
-    server_->Script("GET", "/v1/api/fulfillment/42/channels/",
+    server_->Script("GET", kMethodsPath, {Json(200, kCashCreditCard)});
+    server_->Script("GET", kChannelsPath,
                     {Json(200, R"([{"id": "5", "name": "Pickup", "is_active": true}])")});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": false})")});
     Open({.sizeDp = {1280, 1100}, .idle = true});
+    wizardWindow_ = std::make_unique<HookedWindow>(*driver_);
     testing::Probe::UsePaymentFlow(
         *panel_, std::make_unique<PaymentWizard>(
-                     module_, RegisterHost{.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()},
+                     module_, RegisterHost{.window = wizardWindow_.get(), .tasks = &held_, .clock = &driver_->Steady()},
                      log_.Logger()));
     module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "100", .Currency = "NGN"});
     Frame();
@@ -80,6 +119,16 @@ class OrderSubmissionTest : public testing::RegisterTest {
   }
   // Runs the held work, and what it started, drawing what it staged.
   void Finish() { Settle(); }
+  // The same, `hook` run at the placement's first redraw request.
+  void FinishWith(std::function<void()> hook) {
+    ASSERT_EQ(held_.Held(), 1u) << "the placement alone";
+    wizardWindow_->AtNextRedraw(std::move(hook));
+    held_.RunAll();
+    Settle();
+  }
+  void FinishCrashing() {
+    FinishWith([] { throw std::runtime_error("tripped at a redraw"); });
+  }
   std::vector<fakes::RecordedRequest> Placed() const { return RequestsTo(kPlacePath); }
   json Payments(const fakes::RecordedRequest& request) { return json::parse(request.body)["payment"]["payment_methods"]; }
   std::vector<std::string> CartNames() {
@@ -104,6 +153,8 @@ class OrderSubmissionTest : public testing::RegisterTest {
     EXPECT_TRUE(rows && rows->Next() && rows->Scan(count));
     return static_cast<std::size_t>(count);
   }
+
+  std::unique_ptr<HookedWindow> wizardWindow_;  // the wizard's, over the driver
 };
 
 TEST_F(OrderSubmissionTest, TheChecksRefuseWhatDoesNotPayTheTotalExactly) {
@@ -211,6 +262,31 @@ TEST_F(OrderSubmissionTest, AReplyPastTheLimitCapturesTheSaleOffline) {
   ExpectCaptured(late);
 }
 
+TEST_F(OrderSubmissionTest, ACrashWhilePlacingKeepsTheSaleOnThePaymentStepButNeverTakesAPlacedOrderBack) {
+  constexpr const char* kCrashLine = "Something went wrong placing the order. Please try again.";
+  // Before the order is staged: the redraw after a refusal throws.
+  server_->Script("POST", kPlacePath, {Json(500, R"({"detail": "boom"})")});
+  Tender({"100"});
+  PlaceOrder();
+  FinishCrashing();
+  EXPECT_EQ(Wizard::Step(W()), kPaymentStep);
+  EXPECT_TRUE(Shows(kCrashLine));
+  EXPECT_TRUE(Shows("Place Order")) << "no longer placing";
+  EXPECT_EQ(CartNames(), std::vector<std::string>{"Suya"});
+  EXPECT_EQ(log_.WithMessage("payment wizard background task failed").size(), 1u);
+
+  // After it is staged: the redraw that announces the order throws.
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  PlaceOrder();
+  FinishCrashing();
+  EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
+  EXPECT_TRUE(Shows("Order Placed!"));
+  EXPECT_FALSE(Shows(kCrashLine));
+  EXPECT_TRUE(CartNames().empty());
+  EXPECT_EQ(Placed().size(), 2u);
+  EXPECT_EQ(log_.WithMessage("payment wizard background task failed").size(), 2u);
+}
+
 TEST_F(OrderSubmissionTest, WhilePlacingEscapeAndF5DoNothingAndF1StartsTheNextSaleApart) {
   server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
   Tender({"100"});
@@ -243,7 +319,7 @@ TEST_F(OrderSubmissionTest, StoreCreditCoveringTheTotalReadsNoFieldAndReloadsThe
                              .storeCredit = true});
   Wizard::AmountField(W(), 0).Editor.SetText("abc");  // not read: the credit pays all
   Frame();
-  const std::size_t loads = RequestsTo("/v1/api/customers/42/checkout/").size();
+  const std::size_t loads = RequestsTo(kCheckoutCustomersPath).size();
   PlaceOrder();
   Finish();
   const std::vector<fakes::RecordedRequest> placed = Placed();
@@ -251,7 +327,7 @@ TEST_F(OrderSubmissionTest, StoreCreditCoveringTheTotalReadsNoFieldAndReloadsThe
   EXPECT_TRUE(Payments(placed[0]).empty());
   EXPECT_EQ(json::parse(placed[0].body)["payment"]["use_store_credit"], true);
   EXPECT_EQ(Wizard::Step(W()), kConfirmStep);
-  EXPECT_EQ(RequestsTo("/v1/api/customers/42/checkout/").size(), loads + 1) << "balances reloaded";
+  EXPECT_EQ(RequestsTo(kCheckoutCustomersPath).size(), loads + 1) << "balances reloaded";
 }
 
 // The same, with the window's receipt spooler (workers idle, so that jobs
@@ -282,6 +358,7 @@ class OrderPrintingTest : public OrderSubmissionTest {
   struct Job {
     std::string station;
     std::string received;  // the receipt's cash line
+    std::vector<std::string> items;  // the names of its lines
   };
   std::vector<Job> Jobs() {
     std::vector<Job> jobs;
@@ -290,7 +367,10 @@ class OrderPrintingTest : public OrderSubmissionTest {
     while (rows && rows->Next()) {
       std::string station, payload;
       EXPECT_TRUE(rows->Scan(station, payload));
-      jobs.push_back({station, print::ParseReceiptPayload(payload).value_or(print::ReceiptPayload{}).AmountReceived});
+      const print::ReceiptPayload receipt = print::ParseReceiptPayload(payload).value_or(print::ReceiptPayload{});
+      std::vector<std::string> items;
+      for (const print::ReceiptLineItem& line : receipt.LineItems) items.push_back(line.Name);
+      jobs.push_back({station, receipt.AmountReceived, std::move(items)});
     }
     return jobs;
   }
@@ -321,6 +401,24 @@ TEST_F(OrderPrintingTest, ThePlacedSalePrintsItsReceiptWithTheCashTakenAndItsSta
   EXPECT_FALSE(Wizard::StationIsError(W()));
   ASSERT_FALSE(Wizard::StationBatch(W()).empty());
   EXPECT_EQ(module_->StationBoard()->Rows(Wizard::StationBatch(W())).size(), 1u);
+}
+
+TEST_F(OrderPrintingTest, ANextSaleStartedBeforeThePrintingEndsKeepsItsLines) {
+  Tender({"100"});
+  PlaceOrder();
+  // The confirmation shows before printing, and the cashier moves on.
+  FinishWith([&] {
+    Frame();
+    ASSERT_EQ(Wizard::Step(W()), kConfirmStep);
+    ClickText("New Order");
+    Frame();
+    module_->Cart()->AddItem({.PublicID = "d2", .Name = "Chapman", .Price = "50", .Currency = "NGN"});
+  });
+  EXPECT_FALSE(W().active());
+  EXPECT_EQ(CartNames(), std::vector<std::string>{"Chapman"});
+  const std::vector<Job> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const Job& job : jobs) EXPECT_EQ(job.items, std::vector<std::string>{"Suya"}) << "what was placed";
 }
 
 TEST_F(OrderPrintingTest, AKitchenFiredCartPrintsTheReceiptOnly) {

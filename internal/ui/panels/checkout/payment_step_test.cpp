@@ -15,12 +15,10 @@ namespace {
 using Wizard = PaymentWizardProbe;
 using connect::testing::Json;
 
-constexpr const char* kMethodsPath = "/v1/api/payment-methods/store/42/";
-constexpr const char* kChannelsPath = "/v1/api/fulfillment/42/channels/";
-constexpr const char* kCustomersPath = "/v1/api/customers/42/checkout/";
 constexpr const char* kCouponPath = "/v1/api/deals/42/validate-coupon/";
 constexpr const char* kProbePath = "/v1/api/probe/";
-constexpr const char* kMethods =
+// Cash, store credit, card and bank transfer.
+constexpr const char* kStepMethods =
     R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
         {"id": 2, "name": "Credit", "is_active": true, "type": {"id": 2, "code": "store_credit", "is_active": true}},
         {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}},
@@ -40,7 +38,7 @@ class PaymentStepTest : public testing::RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    server_->Script("GET", kMethodsPath, {Json(200, kMethods)});
+    server_->Script("GET", kMethodsPath, {Json(200, kStepMethods)});
     server_->Script("GET", kChannelsPath, {Json(200, kTwoChannels)});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": false})")});
     Open({.sizeDp = {1280, 1100}, .idle = true});
@@ -112,7 +110,7 @@ class PaymentStepTest : public testing::RegisterTest {
   }
   // Enters it with Ada chosen from the search, her store credit as given.
   void EnterAsAda(const std::string& credit) {
-    server_->Script("GET", kCustomersPath,
+    server_->Script("GET", kCheckoutCustomersPath,
                     {Json(200, R"([{"id": "c1", "display_name": "Ada Obi", "store_credit": )" + credit + "}]")});
     Press(toolkit::Key::kF2);
     Settle();

@@ -14,14 +14,7 @@ namespace {
 using Wizard = PaymentWizardProbe;
 using connect::testing::Json;
 
-constexpr const char* kMethodsPath = "/v1/api/payment-methods/store/42/";
-constexpr const char* kChannelsPath = "/v1/api/fulfillment/42/channels/";
-constexpr const char* kCustomersPath = "/v1/api/customers/42/checkout/";
 constexpr const char* kCreatePath = "/v1/api/stores/42/customers/";
-constexpr const char* kMethods =
-    R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
-        {"id": 2, "name": "Credit", "is_active": true, "type": {"id": 2, "code": "store_credit", "is_active": true}},
-        {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
 constexpr const char* kCustomers =
     R"([{"id": "c1", "display_name": "Ada Obi", "pretty_number": "+234 801", "store_credit": "12.5"},
         {"id": "c2", "display_name": "Adamu Bello", "pretty_number": "", "store_credit": "0.00"}])";
@@ -32,9 +25,9 @@ class PaymentWizardTest : public testing::RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
-    server_->Script("GET", kMethodsPath, {Json(200, kMethods)});
+    server_->Script("GET", kMethodsPath, {Json(200, kCashCreditCard)});
     server_->Script("GET", kChannelsPath, {Json(200, R"([{"id": "5", "name": "Pickup", "code": "pickup", "is_active": true}])")});
-    server_->Script("GET", kCustomersPath, {Json(200, kCustomers)});
+    server_->Script("GET", kCheckoutCustomersPath, {Json(200, kCustomers)});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": true})")});
     Open({.idle = true});
     module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "1500", .Currency = "NGN"});
@@ -215,7 +208,7 @@ TEST_F(PaymentWizardTest, SpacesSearchNothingAndANoMatchOffersToCreate) {
 }
 
 TEST_F(PaymentWizardTest, AFailedSearchShowsTheNoResultState) {
-  server_->Script("GET", kCustomersPath, {Json(500, R"({"detail": "down"})")});
+  server_->Script("GET", kCheckoutCustomersPath, {Json(500, R"({"detail": "down"})")});
   Pay();
   Settle();
   TypeSearch("Ada");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal/modules/checkout/voids/void_inbox.h"
@@ -368,6 +369,11 @@ TEST_F(VoidCenterTest, EachCancelShowsInOneSection) {
 TEST_F(VoidCenterTest, TheInboxErrorShowsUnderTheRowsOrAlone) {
   const std::string failed = "Could not load the cancellations. Check the connection.";
   OpenCenter();
+  // The load the opening asks for runs on the inbox's own thread; had it
+  // landed after the failing one below, its empty list would stand.
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!module_->VoidInbox()->Loaded() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(module_->VoidInbox()->Loaded());
   Load();
   EXPECT_TRUE(Shows("No cancels are waiting."));
   EXPECT_FALSE(Shows("THIS TILL"));

@@ -42,10 +42,19 @@ struct RegisterWindow {
 class RegisterTest : public checkout::testing::ModuleTest {
  protected:
   static constexpr const char* kInventoryPath = "/v1/api/inventory/store/42/";
+  // What the payment wizard loads and searches at store 42.
+  static constexpr const char* kMethodsPath = "/v1/api/payment-methods/store/42/";
+  static constexpr const char* kChannelsPath = "/v1/api/fulfillment/42/channels/";
+  static constexpr const char* kCheckoutCustomersPath = "/v1/api/customers/42/checkout/";
+  // Cash and card, and store credit, which has no amount field.
+  static constexpr const char* kCashCreditCard =
+      R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
+          {"id": 2, "name": "Credit", "is_active": true, "type": {"id": 2, "code": "store_credit", "is_active": true}},
+          {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
 
   void SetUp() override {
     ModuleTest::SetUp();
-    server_->Script("GET", "/v1/api/customers/42/checkout/", {Json(200, "[]")});
+    server_->Script("GET", kCheckoutCustomersPath, {Json(200, "[]")});
     // What the engine's own loops and the sign-out at the end ask for.
     server_->Script("GET", "/v1/api/orders/42/voids/", {Json(200, "[]")});
     server_->Script("DELETE", "/v1/api/auth/sessions/current/", {fakes::Reply{.status = 204}});

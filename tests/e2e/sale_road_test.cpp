@@ -1,0 +1,259 @@
+// A sale rung up on the register of the composed window and paid through
+// its wizard as a cashier does it: placed online, captured while the backend
+// is down and sent once when it is back, and split between cash and card;
+// each time the receipt prints through the private CUPS scheduler.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "internal/decimal/decimal.h"
+#include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/offline_sync_step.h"
+#include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/module.h"
+#include "internal/modules/offline_orders/repo.h"
+#include "internal/modules/print/receipt/receipt_json.h"
+#include "tests/e2e/window_harness.h"
+#include "tests/fakes/idempotent_route.h"
+
+namespace qb::e2e {
+namespace {
+
+using ::testing::ElementsAre;
+using nlohmann::json;
+
+constexpr const char* kSalePlacePath = "/v1/api/orders/2/place-order/";
+constexpr const char* kCoffeeCode = "9780201379624";
+constexpr const char* kSaleShelf = R"([
+  {"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931","available_stock":"50"},
+  {"id":"p2","name":"Coffee","price":"4","barcode":"9780201379624","available_stock":"50"}])";
+constexpr const char* kSaleMethods =
+    R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
+        {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
+// Each sale the backend takes gets a number of its own: 1001, 1002, ...
+constexpr const char* kSalePlaced =
+    R"({"id": "ord-{seq}", "order_number": "100{seq}", "total_price": "6.50", "status": "paid",
+        "total_price_currency": "GBP"})";
+
+// The till paired and signed in at Harbour, whose catalogue has a cola and
+// a coffee; its receipt printer is a raw queue of the private scheduler.
+class SaleRoadTest : public WindowHarness {
+ protected:
+  void SetUp() override {
+    WindowHarness::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(queue_.Added()) << "lpadmin could not add " << queue_.name;
+    ServeSales();
+    Build();
+    EnterMode("Checkout", false);
+    PairTill();
+    SignIn();
+    ASSERT_TRUE(app_->Deps().Store->Exec(Context::Background(),
+                                         "INSERT INTO printers (id, name, address, printer_type, is_default) "
+                                         "VALUES ('p-receipt', 'Front counter', ?, 'receipt', 1)",
+                                         queue_.name));
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Cola") && Shows("Coffee"); })) << "the catalogue's cards";
+  }
+
+  // The routes of a sale at store 2. Placement keeps one order per
+  // idempotency key, across restarts of the backend.
+  void ServeSales() {
+    backend_->Script("GET", "/v1/api/orders/2/checkout-products/", {Json(200, kSaleShelf)});
+    backend_->Script("GET", "/v1/api/product_categories/2/checkout-categories/", {Json(200, "[]")});
+    backend_->Script("GET", "/v1/api/product-options/2/products/all/", {Json(200, "{}")});
+    backend_->Script("GET", "/v1/api/payment-methods/store/2/", {Json(200, kSaleMethods)});
+    backend_->Script("GET", "/v1/api/fulfillment/2/channels/", {Json(200, "[]")});
+    // No app payment: no check-in session is minted.
+    backend_->Script("GET", "/v1/api/pos-pay/store/2/capability/", {Json(200, R"({"enabled": false})")});
+    backend_->Script("GET", "/v1/api/customers/2/checkout/", {Json(200, "[]")});
+    backend_->Script("GET", "/v1/api/orders/2/voids/", {Json(200, "[]")});
+    backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, kSalePlaced)})));
+  }
+
+  checkout::Cart& RegisterCart() { return *modules_.Checkout->Cart(); }
+  // The cola by a click on its card, the coffee by its code and Enter.
+  void RingUpSale() {
+    ClickText("Cola");
+    ASSERT_TRUE(FramesUntil([&] { return RegisterCart().Items().size() == 1; })) << "the cola";
+    Type(kCoffeeCode);
+    driver_->Key(toolkit::Key::kEnter);
+    ASSERT_TRUE(FramesUntil([&] { return RegisterCart().Items().size() == 2; })) << "the coffee";
+  }
+  // Pay, no customer, and each method's amount typed into its field.
+  void Tender(const std::vector<std::pair<std::string, std::string>>& amounts) {
+    ClickText("Choose payment (F2)");
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Anonymous Checkout"); }));
+    ClickText("Anonymous Checkout");
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Place Order") && Shows("Card"); })) << "the payment step";
+    for (const auto& [method, amount] : amounts) TypeBeside(method, amount);
+  }
+  // Types into the text field on the row of the text `label`.
+  void TypeBeside(std::string_view label, const std::string& text) {
+    for (const auto& i : driver_->Record().items) {
+      if (i.kind != toolkit::DrawnItem::Kind::kText || i.text != label) continue;
+      const int middle = (i.rect.y0 + i.rect.y1) / 2;
+      for (const auto& a : driver_->Record().areas) {
+        if (a.role != toolkit::Role::kTextField || a.rect.y0 > middle || a.rect.y1 < middle || a.rect.x0 < i.rect.x1) {
+          continue;
+        }
+        driver_->Click(Middle(a.rect));
+        Frame();
+        driver_->Text(text);
+        Frame();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no field beside " << label;
+  }
+  // Place Order, until the confirmation shows `heading`.
+  void PlaceOrder(std::string_view heading) {
+    ClickText("Place Order");
+    ASSERT_TRUE(FramesUntil([&] { return Shows(heading); })) << heading;
+  }
+  // The sale's customer receipt once the scheduler has printed it.
+  print::ReceiptPayload PrintedReceipt() {
+    const char* printed = "SELECT COUNT(*) FROM receipt_jobs WHERE station_id = '' AND status = 'printed'";
+    EXPECT_TRUE(FramesUntil([&] {
+      return Count(printed) == 1 && print::testing::QueueJobSizes(queue_.name, "completed").size() == 1;
+    })) << "the receipt's job";
+    std::string payload;
+    EXPECT_TRUE(app_->Deps().Store->QueryRow(Context::Background(),
+                                             "SELECT payload FROM receipt_jobs WHERE station_id = ''")
+                    .Scan(payload));
+    return print::ParseReceiptPayload(payload).value_or(print::ReceiptPayload{});
+  }
+  // The receipt's amounts to two places: the cash taken, and each payment
+  // as "<method> <amount>".
+  static std::string Cents(std::string_view amount) {
+    Result<decimal::Decimal> parsed = decimal::Decimal::Parse(amount);
+    return parsed ? parsed->StringFixed(2) : "unparsable " + std::string(amount);
+  }
+  static std::vector<std::string> Tendered(const print::ReceiptPayload& receipt) {
+    std::vector<std::string> payments;
+    for (const print::ReceiptPayment& p : receipt.Payments) payments.push_back(p.Method + " " + Cents(p.Amount));
+    return payments;
+  }
+  // Escape on the payment step closes the wizard over the sale.
+  void LeavePayment() {
+    driver_->Key(toolkit::Key::kEscape);
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Choose payment (F2)"); }));
+  }
+  std::vector<json> Placements() const {
+    std::vector<json> bodies;
+    for (const fakes::RecordedRequest& r : backend_->Requests()) {
+      if (r.method == "POST" && r.path == kSalePlacePath) bodies.push_back(json::parse(r.body));
+    }
+    return bodies;
+  }
+  // The fake stopped with its port closed, or started again on that port.
+  void StopBackend() {
+    port_ = backend_->Port();
+    identity_.reset();
+    backend_.reset();
+  }
+  void RestartBackend() {
+    backend_ = fakes::HttpFake::Start(std::nullopt, static_cast<std::uint16_t>(port_));
+    ServeTill();
+    ServeSales();
+  }
+  // One pass of the offline sale sync over the rows still to send; how many
+  // it sent.
+  std::size_t SyncPass() {
+    offline_orders::Repo& queue = *modules_.Checkout->OfflineRepo();
+    auto rows = queue.ListUnsynced(Context::Background(), 100);
+    EXPECT_TRUE(rows) << rows.error().Message();
+    if (!rows) return 0;
+    for (const offline_orders::OfflineOrder& row : *rows) {
+      checkout::SyncQueuedOrder(Context::Background(), *modules_.Checkout->Orders(), queue, row, logging::Discard());
+    }
+    return rows->size();
+  }
+  std::string Text(const std::string& sql) {
+    std::string value;
+    EXPECT_TRUE(app_->Deps().Store->QueryRow(Context::Background(), sql).Scan(value)) << sql;
+    return value;
+  }
+
+  // A raw queue of the scheduler of its own, so that its jobs are this
+  // test's alone.
+  struct OwnQueue {
+    std::string name = "qb-sale-road-" + std::to_string(::getpid());
+    bool added = false;
+    bool Added() { return added = print::testing::AddRawQueue(name); }
+    ~OwnQueue() {
+      if (added) print::testing::RemoveQueue(name);
+    }
+  };
+  OwnQueue queue_;
+  fakes::IdempotencyLedger placements_;
+  int port_ = 0;
+};
+
+TEST_F(SaleRoadTest, ACashSaleIsPlacedOncePrintsTheCashTakenAndLeavesTheCartEmpty) {
+  RingUpSale();
+  Tender({{"Cash", "6.50"}});
+  const std::string reference = RegisterCart().StationReference();
+  PlaceOrder("Order Placed!");
+  EXPECT_TRUE(Shows("Order #1001"));
+
+  const std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["idempotency_key"], reference);
+  EXPECT_EQ(placed[0]["payment"]["payment_methods"], json::parse(R"([{"payment_method_id": 1, "amount": "6.50"}])"));
+  EXPECT_EQ(Cents(PrintedReceipt().AmountReceived), "6.50");
+
+  ClickText("New Order");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); }));
+  EXPECT_TRUE(RegisterCart().Items().empty());
+  EXPECT_EQ(Placements().size(), 1u);
+}
+
+TEST_F(SaleRoadTest, ASaleWhileTheBackendIsDownIsCapturedPrintedAndSentOnceWhenItIsBack) {
+  // The till saw its payment methods while the backend was up.
+  RingUpSale();
+  Tender({});
+  LeavePayment();
+  StopBackend();
+  Tender({{"Cash", "6.50"}});
+  PlaceOrder("Saved Offline");
+  ASSERT_EQ(Count("SELECT COUNT(*) FROM offline_orders"), 1);
+  EXPECT_EQ(Text("SELECT status FROM offline_orders"), "queued");
+  const std::string localRef = Text("SELECT local_ref FROM offline_orders");
+  const std::string key = Text("SELECT idempotency_key FROM offline_orders");
+  EXPECT_TRUE(Shows("Order #" + localRef)) << localRef;
+  EXPECT_EQ(Cents(PrintedReceipt().AmountReceived), "6.50");
+
+  // Back on the same port: the next request that reaches it tells the
+  // window, whose sync loop sends the sale.
+  RestartBackend();
+  modules_.Connect->APIClient()->ProbeReachability(Context::Background());
+  ASSERT_TRUE(FramesUntil([&] { return Text("SELECT status FROM offline_orders") == "synced"; }));
+  EXPECT_EQ(Text("SELECT synced_order_number FROM offline_orders"), "1001");
+  std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["idempotency_key"], key);
+
+  EXPECT_EQ(SyncPass(), 0u);
+  EXPECT_EQ(Placements().size(), 1u) << "a second pass sends nothing";
+}
+
+TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {
+  RingUpSale();
+  Tender({{"Card", "4.00"}, {"Cash", "2.50"}});
+  PlaceOrder("Order Placed!");
+  const std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["payment"]["payment_methods"], json::parse(R"([{"payment_method_id": 1, "amount": "2.50"},
+                                                                      {"payment_method_id": 3, "amount": "4.00"}])"));
+  EXPECT_THAT(Tendered(PrintedReceipt()), ElementsAre("Cash 2.50", "Card 4.00"));
+}
+
+}  // namespace
+}  // namespace qb::e2e
