@@ -5,9 +5,10 @@
 // at most two reads per burst (the "reloads" counter).
 //
 // The print activity ledger over 100,000 rows (a day's mix of statuses):
-// one page of the activity view, beside a primary-key read of one row.
-// Target: under 50 ms. The Job History screen's label history with 50 jobs:
-// one frame, beside 50 plain kit rows. Target: within 3x.
+// one page of the activity view, beside a primary-key read of one row and
+// the same page without its index. Target: under 50 ms. The Job History
+// screen's label history with 50 jobs: one frame, beside 50 plain kit rows.
+// Target: within 3x.
 //
 // The Print Label screen in Manual mode with every section (the custom date
 // row included): one frame, beside a frame of the same fields, toggles,
@@ -459,6 +460,18 @@ BENCHMARK_DEFINE_F(HistoryFixture, BM_ActivityPage)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(HistoryFixture, BM_ActivityPage)->Unit(benchmark::kMillisecond);
 
+// The same page with the page's index dropped: the whole ledger sorted.
+BENCHMARK_DEFINE_F(HistoryFixture, BM_ActivityPageSorted)(benchmark::State& state) {
+  addLedgerRows();
+  if (!db_->Exec(ctx_, "DROP INDEX print_activity_page")) std::abort();
+  for (auto _ : state) {
+    auto page = activity_->Page(ctx_, "", 0);
+    if (!page || page->size() != 200) std::abort();
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK_REGISTER_F(HistoryFixture, BM_ActivityPageSorted)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_DEFINE_F(HistoryFixture, BM_LedgerRowByKey)(benchmark::State& state) {
   addLedgerRows();
   int i = 0;
@@ -526,6 +539,8 @@ int main(int argc, char** argv) {
                                  "preview render and decode / RenderLabel alone"},
                                 {"HistoryFixture/BM_ActivityPage", "HistoryFixture/BM_LedgerRowByKey",
                                  "activity page of 100,000 rows / one row by its key"},
+                                {"HistoryFixture/BM_ActivityPageSorted", "HistoryFixture/BM_LedgerRowByKey",
+                                 "activity page sorted without its index / one row by its key"},
                                 {"HistoryFixture/BM_LabelHistoryFrame", "HistoryFixture/BM_LabelHistoryPlainRows",
                                  "label history frame with 50 jobs / 50 plain kit rows"}}));
 }
