@@ -5,9 +5,10 @@
 // at most two reads per burst (the "reloads" counter).
 //
 // The print activity ledger over 100,000 rows (a day's mix of statuses):
-// one page of the activity view, beside a primary-key read of one row.
-// Target: under 50 ms. The Job History screen's label history with 50 jobs:
-// one frame, beside 50 plain kit rows. Target: within 3x.
+// one page of the activity view, beside a primary-key read of one row and
+// the same page without its index. Target: under 50 ms. The Job History
+// screen's label history with 50 jobs: one frame, beside 50 plain kit rows,
+// each with the operations it adds (the "ops" counter). Target: within 3x.
 //
 // The Print Label screen in Manual mode with every section (the custom date
 // row included): one frame, beside a frame of the same fields, toggles,
@@ -393,6 +394,17 @@ void BM_RenderLabelAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderLabelAlone)->Unit(benchmark::kMillisecond);
+// The operations one frame of `layout` adds for the final pass to walk.
+double opsOfFrame(toolkit::testing::Headless& driver, const toolkit::FrameLayout& layout) {
+  std::uint32_t ops = 0;
+  auto counted = [&](toolkit::Context& ctx) {
+    layout(ctx);
+    ops = ctx.ops->Size();
+  };
+  if (auto drawn = driver.Frame(counted); !drawn) std::abort();
+  return ops;
+}
+
 // The ledger over 100,000 rows of one day, stored as the ledger stores
 // them, and 50 label jobs for the label history.
 class HistoryFixture : public PrintersFixture {
@@ -459,6 +471,18 @@ BENCHMARK_DEFINE_F(HistoryFixture, BM_ActivityPage)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(HistoryFixture, BM_ActivityPage)->Unit(benchmark::kMillisecond);
 
+// The same page with the page's index dropped: the whole ledger sorted.
+BENCHMARK_DEFINE_F(HistoryFixture, BM_ActivityPageSorted)(benchmark::State& state) {
+  addLedgerRows();
+  if (!db_->Exec(ctx_, "DROP INDEX print_activity_page")) std::abort();
+  for (auto _ : state) {
+    auto page = activity_->Page(ctx_, "", 0);
+    if (!page || page->size() != 200) std::abort();
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK_REGISTER_F(HistoryFixture, BM_ActivityPageSorted)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_DEFINE_F(HistoryFixture, BM_LedgerRowByKey)(benchmark::State& state) {
   addLedgerRows();
   int i = 0;
@@ -500,14 +524,16 @@ BENCHMARK_DEFINE_F(HistoryFixture, BM_LabelHistoryFrame)(benchmark::State& state
   }
   if (history_->view() != "labels" || history_->jobs().size() != kJobs) std::abort();
   bench::TimeFrames(state, *driver_, layout);
+  state.counters["ops"] = opsOfFrame(*driver_, layout);
 }
 BENCHMARK_REGISTER_F(HistoryFixture, BM_LabelHistoryFrame)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_DEFINE_F(HistoryFixture, BM_LabelHistoryPlainRows)(benchmark::State& state) {
   std::vector<print::Printer> rows(kJobs);
   for (int i = 0; i < kJobs; ++i) rows[static_cast<std::size_t>(i)].Name = fmt::format("Product {:02}", i);
-  bench::TimeFrames(state, *driver_,
-                    [&](toolkit::Context& ctx) { plainRows(ctx, driver_->theme(), rows, &print::Printer::Name); });
+  auto layout = [&](toolkit::Context& ctx) { plainRows(ctx, driver_->theme(), rows, &print::Printer::Name); };
+  bench::TimeFrames(state, *driver_, layout);
+  state.counters["ops"] = opsOfFrame(*driver_, layout);
 }
 BENCHMARK_REGISTER_F(HistoryFixture, BM_LabelHistoryPlainRows)->Unit(benchmark::kMicrosecond);
 
@@ -526,6 +552,8 @@ int main(int argc, char** argv) {
                                  "preview render and decode / RenderLabel alone"},
                                 {"HistoryFixture/BM_ActivityPage", "HistoryFixture/BM_LedgerRowByKey",
                                  "activity page of 100,000 rows / one row by its key"},
+                                {"HistoryFixture/BM_ActivityPageSorted", "HistoryFixture/BM_LedgerRowByKey",
+                                 "activity page sorted without its index / one row by its key"},
                                 {"HistoryFixture/BM_LabelHistoryFrame", "HistoryFixture/BM_LabelHistoryPlainRows",
                                  "label history frame with 50 jobs / 50 plain kit rows"}}));
 }

@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "internal/embed/file_tree.h"
+#include "internal/modules/print/ledger/ledger_status.h"
 #include "internal/modules/print/testing/database.h"
 #include "internal/store/embedded_migrations.h"
 
@@ -204,6 +207,13 @@ TEST_F(MigrationsTest, TheLedgersHotQueriesUseTheirIndexes) {
                                          "AND order_id = 'x' ORDER BY created_at DESC LIMIT 1");
   EXPECT_THAT(newestOfOrder, HasSubstr("USING INDEX idx_print_activity_order_kind (order_id=? AND kind=?)"));
   EXPECT_THAT(newestOfOrder, Not(HasSubstr("TEMP B-TREE")));
+  // The activity page, open rows first: read in index order, never sorted.
+  const std::string page = plan(fmt::format(
+      "SELECT job_id FROM print_activity a WHERE a.queue <> 'expectation' "
+      "ORDER BY CASE WHEN a.status IN {} THEN 0 ELSE 1 END, a.created_at DESC, a.job_id LIMIT 200 OFFSET 0",
+      ledger::kOpenStatusesSQL));
+  EXPECT_THAT(page, HasSubstr("USING INDEX print_activity_page"));
+  EXPECT_THAT(page, Not(HasSubstr("TEMP B-TREE")));
   EXPECT_THAT(plan("SELECT id FROM receipt_jobs WHERE json_extract(payload, '$._print.cloud_job_id') = 'c1' "
                    "ORDER BY created_at DESC LIMIT 1"),
               HasSubstr("USING INDEX idx_receipt_jobs_cloud_job"));

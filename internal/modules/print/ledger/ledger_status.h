@@ -58,7 +58,8 @@ bool IsFollowed(std::string_view status);
 // The states of the operating system's queue the monitor acts on.
 bool IsMonitorState(std::string_view state);
 
-// Open rows sort first in the listings.
+// Open rows sort first in the listings. The activity page's index
+// (migrations) spells the same list.
 inline constexpr std::string_view kOpenStatusesSQL =
     "('held', 'queued', 'retrying', 'submitted', 'processing', 'submitting')";
 

@@ -1,10 +1,12 @@
 #include "internal/ui/panels/print/history_panel.h"
 
+#include <boost/container/static_vector.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "internal/modules/print/jobs/topics.h"
 #include "internal/ui/components/badges.h"
@@ -111,7 +113,39 @@ std::string voidedLine(const print::PrintJob& job) {
   return line;
 }
 
+// A column of a row's lines, two to five, each at its own height.
+toolkit::Dimensions lineColumn(toolkit::Context& c, std::span<const toolkit::Widget> l) {
+  using toolkit::Rigid;
+  switch (l.size()) {
+    case 2:
+      return kColumn.Layout(c, {Rigid(l[0]), Rigid(l[1])});
+    case 3:
+      return kColumn.Layout(c, {Rigid(l[0]), Rigid(l[1]), Rigid(l[2])});
+    case 4:
+      return kColumn.Layout(c, {Rigid(l[0]), Rigid(l[1]), Rigid(l[2]), Rigid(l[3])});
+    default:
+      return kColumn.Layout(c, {Rigid(l[0]), Rigid(l[1]), Rigid(l[2]), Rigid(l[3]), Rigid(l[4])});
+  }
+}
+
 }  // namespace
+
+struct HistoryPanel::RowText {
+  Badge badge;
+  std::string title;
+  std::string detail;
+  std::string voided;  // empty: no copy voided
+  std::string error;   // empty: no last error
+  std::vector<ActionButton> actions;
+
+  explicit RowText(const print::PrintJob& job)
+      : badge(badgeOf(job.Status)),
+        title(job.Payload.ProductName.empty() ? "(untitled)" : job.Payload.ProductName),
+        detail(detailLine(job)),
+        voided(job.VoidedCopies == 0 ? "" : voidedLine(job)),
+        error(setText(job.LastError) ? "Error: " + *job.LastError : ""),
+        actions(actionsOf(job)) {}
+};
 
 HistoryPanel::HistoryPanel(HistoryParts parts)
     : work_(std::make_shared<HistoryWork>(parts.jobRepo, *parts.spooler, *parts.window, *parts.tasks, parts.logger)),
@@ -162,11 +196,25 @@ void HistoryPanel::Refresh() {
 }
 
 void HistoryPanel::apply(HistoryStaged staged) {
-  if (staged.jobs) jobs_ = std::move(*staged.jobs);
+  if (staged.jobs) {
+    jobs_ = std::move(*staged.jobs);
+    rowTexts_.clear();
+    for (const print::PrintJob& job : jobs_) rowTexts_.emplace_back(job);
+    agesAt_.reset();
+    rowsStale_ = true;
+  }
   if (staged.status) {
     statusMsg_ = std::move(staged.status->text);
     statusErr_ = staged.status->failure;
   }
+}
+
+void HistoryPanel::updateAges(std::chrono::system_clock::time_point now) {
+  const auto second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch());
+  if (agesAt_ == second) return;
+  agesAt_ = second;
+  ages_.clear();
+  for (const print::PrintJob& job : jobs_) ages_.push_back(TimeAgo(job.CreatedAt, now));
 }
 
 toolkit::Dimensions HistoryPanel::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
@@ -219,7 +267,9 @@ toolkit::Dimensions HistoryPanel::layoutLabels(toolkit::Context& ctx, const tool
   for (auto* buttons : {&retryBtns_, &cancelBtns_, &reprintBtns_, &expandBtns_, &voidBtns_}) {
     if (buttons->size() < jobs_.size()) buttons->resize(jobs_.size());
   }
-  rows_.Record(jobs_);
+  // The rows drawn stay those of jobs_ until it is replaced.
+  if (std::exchange(rowsStale_, false)) rows_.Record(jobs_);
+  updateAges(clock_.Now());
   while (refreshBtn_.Clicked(ctx)) work_->Reload();
   while (cancelAllBtn_.Clicked(ctx)) {
     if (activity_) work_->CancelAll(*activity_);
@@ -270,46 +320,39 @@ toolkit::Dimensions HistoryPanel::layoutBody(toolkit::Context& ctx, const toolki
 }
 
 toolkit::Dimensions HistoryPanel::layoutJobRow(toolkit::Context& ctx, const toolkit::Theme& theme, int index) {
-  const print::PrintJob& job = jobs_[static_cast<std::size_t>(index)];
-  const Badge badge = badgeOf(job.Status);
+  const std::size_t at = static_cast<std::size_t>(index);
+  const RowText& text = rowTexts_[at];
   const toolkit::Color secondary = components::TextSec(theme);
   auto titleRow = [&](toolkit::Context& c) {
-    const std::string& name = job.Payload.ProductName;
     return kMiddleRow.Layout(
         c, {toolkit::Rigid(SpacedRight(8, [&](toolkit::Context& b) {
-              return components::StatusBadge(b, theme, badge.text, badge.color);
+              return components::StatusBadge(b, theme, text.badge.text, text.badge.color);
             })),
-            toolkit::Flexed(1, [&](toolkit::Context& t) {
-              return BodyText(t, theme, name.empty() ? "(untitled)" : name, 16, theme.palette.fg);
-            }),
-            toolkit::Rigid([&](toolkit::Context& t) {
-              return BodyText(t, theme, TimeAgo(job.CreatedAt, clock_.Now()), 12, secondary);
-            })});
+            toolkit::Flexed(1, [&](toolkit::Context& t) { return BodyText(t, theme, text.title, 16, theme.palette.fg); }),
+            toolkit::Rigid([&](toolkit::Context& t) { return BodyText(t, theme, ages_[at], 12, secondary); })});
   };
-  auto detail = [&](toolkit::Context& c) { return BodyText(c, theme, detailLine(job), 12, secondary); };
-  auto voided = [&](toolkit::Context& c) {
-    if (job.VoidedCopies == 0) return toolkit::Dimensions{};
-    return SpacedAbove(4, [&](toolkit::Context& t) { return BodyText(t, theme, voidedLine(job), 12, kAmber); })(c);
-  };
-  auto error = [&](toolkit::Context& c) {
-    if (index != expandedIdx_ || !setText(job.LastError)) return toolkit::Dimensions{};
-    return SpacedAbove(4, [&](toolkit::Context& t) {
-      return BodyText(t, theme, "Error: " + *job.LastError, 12, kFailureRed);
-    })(c);
-  };
+  // Each 4 dp below the line before.
+  auto detailText = [&](toolkit::Context& t) { return BodyText(t, theme, text.detail, 12, secondary); };
+  auto voidedText = [&](toolkit::Context& t) { return BodyText(t, theme, text.voided, 12, kAmber); };
+  auto errorText = [&](toolkit::Context& t) { return BodyText(t, theme, text.error, 12, kFailureRed); };
+  auto detail = SpacedAbove(4, detailText);
+  auto voided = SpacedAbove(4, voidedText);
+  auto error = SpacedAbove(4, errorText);
   auto actions = [&](toolkit::Context& c) { return layoutJobActions(c, theme, index); };
+  // Only the lines the row has: an empty one would still cost its share of
+  // the frame's operations.
+  boost::container::static_vector<toolkit::Widget, 5> lines{titleRow, detail};
+  if (!text.voided.empty()) lines.push_back(voided);
+  if (index == expandedIdx_ && !text.error.empty()) lines.push_back(error);
+  if (!text.actions.empty()) lines.push_back(actions);
   return components::Card(ctx, theme, [&](toolkit::Context& card) {
-    return expandBtns_[static_cast<std::size_t>(index)].Layout(card, [&](toolkit::Context& c) {
-      return kColumn.Layout(c, {toolkit::Rigid(titleRow), toolkit::Rigid(SpacedAbove(4, detail)), toolkit::Rigid(voided),
-                                toolkit::Rigid(error), toolkit::Rigid(actions)});
-    });
+    return expandBtns_[at].Layout(card, [&](toolkit::Context& c) { return lineColumn(c, {lines.data(), lines.size()}); });
   });
 }
 
 toolkit::Dimensions HistoryPanel::layoutJobActions(toolkit::Context& ctx, const toolkit::Theme& theme, int index) {
-  const std::vector<ActionButton> buttons = actionsOf(jobs_[static_cast<std::size_t>(index)]);
-  if (buttons.empty()) return {};
   const std::size_t at = static_cast<std::size_t>(index);
+  const std::vector<ActionButton>& buttons = rowTexts_[at].actions;
   auto clickableOf = [&](JobAction action) -> toolkit::Clickable& {
     switch (action) {
       case JobAction::kRetryNow:
@@ -323,12 +366,11 @@ toolkit::Dimensions HistoryPanel::layoutJobActions(toolkit::Context& ctx, const 
     }
     return voidBtns_[at];
   };
-  // The nth button of the row, when it has one, 8 dp right of the one before.
+  // The nth button of the row, 8 dp right of the one before.
   auto button = [&](std::size_t n) {
     return [&, n](toolkit::Context& c) {
-      if (n >= buttons.size()) return toolkit::Dimensions{};
       const ActionButton& b = buttons[n];
-      return toolkit::Inset{.left = n == 0 ? 0.0F : 8.0F}.Layout(c, [&](toolkit::Context& in) {
+      auto draw = [&](toolkit::Context& in) {
         toolkit::Clickable& click = clickableOf(b.action);
         switch (b.look) {
           case ButtonLook::kSecondary:
@@ -339,10 +381,12 @@ toolkit::Dimensions HistoryPanel::layoutJobActions(toolkit::Context& ctx, const 
             break;
         }
         return components::SmallButton(in, theme, click, b.text);
-      });
+      };
+      return n == 0 ? draw(c) : toolkit::Inset{.left = 8}.Layout(c, draw);
     };
   };
   return toolkit::Inset{.top = 8}.Layout(ctx, [&](toolkit::Context& c) {
+    if (buttons.size() == 1) return kMiddleRow.Layout(c, {toolkit::Rigid(button(0))});
     return kMiddleRow.Layout(c, {toolkit::Rigid(button(0)), toolkit::Rigid(button(1))});
   });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,12 @@ class HistoryPanel final : public shell::Panel, public shell::Refreshable {
   std::uint64_t ListReads() const;
 
  private:
+  // What a row draws that only its job decides, made once per list.
+  struct RowText;
+
   void apply(HistoryStaged staged);
+  // The rows' age texts at `now`, remade when the second has changed.
+  void updateAges(std::chrono::system_clock::time_point now);
   void handleClicks(const toolkit::Context& ctx);
   toolkit::Dimensions layoutLabels(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutHeaderActions(toolkit::Context& ctx, const toolkit::Theme& theme, bool activeJobs);
@@ -98,6 +105,10 @@ class HistoryPanel final : public shell::Panel, public shell::Refreshable {
   logging::Logger logger_;
 
   std::vector<print::PrintJob> jobs_;
+  std::vector<RowText> rowTexts_;   // one per job
+  std::vector<std::string> ages_;   // one per job, at agesAt_
+  std::optional<std::chrono::seconds> agesAt_;
+  bool rowsStale_ = true;           // jobs_ replaced since rows_ was recorded
   bool loaded_ = false;
   toolkit::List list_;
   components::Dropdown filterDD_;

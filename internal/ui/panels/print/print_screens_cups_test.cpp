@@ -3,10 +3,13 @@
 // private one) through the real tracking driver. Without a reachable
 // scheduler these tests fail; QB_SKIP_CUPS=1 skips them.
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "internal/config/file_provider.h"
@@ -16,6 +19,7 @@
 #include "internal/modules/connect/testing/stored_pairing.h"
 #include "internal/modules/print/drivers/cups_driver.h"
 #include "internal/modules/print/drivers/testing/cups_scheduler.h"
+#include "internal/modules/print/ledger/ledger_status.h"
 #include "internal/platform/key_store.h"
 #include "internal/platform/testing/recording_desktop.h"
 #include "internal/ui/panels/print/shipping_panel.h"
@@ -27,6 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 using connect::testing::Json;
 using fakes::Reply;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string sbinTool(const std::string& name) {
   std::string path = "/usr/sbin/" + name;
@@ -58,6 +64,8 @@ class PrintScreensCUPSTest : public testing::HistoryScreenTest {
     }
     if (!queue_.empty()) print::testing::CUPSTool(sbinTool("lpadmin"), {"-x", queue_});
   }
+  // The scheduler's long listing of the queue's unfinished jobs.
+  std::string SchedulerListing() { return print::testing::CUPSTool("lpstat", {"-l", "-o", queue_}).combined; }
   // How many jobs the scheduler's queue holds, finished ones included.
   std::size_t SchedulerJobs() {
     const process::Output listed = print::testing::CUPSTool("lpstat", {"-W", "all", "-o", queue_});
@@ -68,11 +76,34 @@ class PrintScreensCUPSTest : public testing::HistoryScreenTest {
     }
     return count;
   }
-  // A one-shot output the scheduler accepted and, its queue disabled once
-  // the ledger found the printer ready, holds.
-  std::string Submitted() {
+  // Every job the queue takes from now on waits there, held, with its
+  // document in the scheduler's spool; the printer stays ready.
+  void HoldNewJobs() {
+    ASSERT_EQ(print::testing::CUPSTool(sbinTool("lpadmin"), {"-p", queue_, "-o", "job-hold-until-default=indefinite"})
+                  .exit_code,
+              0);
+  }
+  // The document of the queue's one job as the scheduler holds it: what the
+  // raw queue hands its device. (A raw queue with a file: device writes
+  // through a filter of the full CUPS install, which the sandbox lacks.)
+  std::string HeldDocument() {
+    const char* sandbox = ::getenv("QB_CUPS_SANDBOX");
+    EXPECT_NE(sandbox, nullptr) << "QB_CUPS_SANDBOX names the scheduler's folder (tools/cups-sandbox.sh env)";
+    const std::string listed = print::testing::CUPSTool("lpstat", {"-o", queue_}).combined;
+    const std::string prefix = queue_ + "-";
+    const auto at = listed.find(prefix);
+    EXPECT_NE(at, std::string::npos) << listed;
+    if (sandbox == nullptr || at == std::string::npos) return "";
+    const long number = std::strtol(listed.c_str() + at + prefix.size(), nullptr, 10);
+    const auto document = std::filesystem::path(sandbox) / "spool" / fmt::format("d{:05}-001", number);
+    return fsx::ReadFile(document.string()).value_or("");
+  }
+
+  // A one-shot output of `kind` the scheduler accepted and, its queue
+  // disabled once the ledger found the printer ready, holds.
+  std::string Submitted(const std::string& kind = "test") {
     const std::string png = "\x89PNG waiting";
-    EXPECT_TRUE(activity_->PrintExternal(Context::Background(), "test", "", "P1", queue_, {.Copies = 1},
+    EXPECT_TRUE(activity_->PrintExternal(Context::Background(), kind, "", "P1", queue_, {.Copies = 1},
                                          [&](const Context& c, const print::PrintOpts& opts) {
                                            EXPECT_EQ(
                                                print::testing::CUPSTool(sbinTool("cupsdisable"), {queue_}).exit_code,
@@ -83,7 +114,7 @@ class PrintScreensCUPSTest : public testing::HistoryScreenTest {
                                                                png.size()},
                                                               opts);
                                          }));
-    auto ids = Column("SELECT job_id FROM print_activity WHERE kind = 'test'");
+    auto ids = Column("SELECT job_id FROM print_activity ORDER BY rowid");
     return ids.empty() ? "" : ids.back();
   }
 
@@ -145,6 +176,37 @@ TEST_F(PrintScreensCUPSTest, CancelOfAnOSSideRowCancelsItInTheScheduler) {
   ASSERT_EQ(print::testing::CUPSTool(sbinTool("cupsenable"), {queue_}).exit_code, 0);
 }
 
+// An old station ticket the monitor held in the scheduler's queue is
+// released there, and waits in that queue to print again.
+TEST_F(PrintScreensCUPSTest, ReleaseOfAnOSHeldRowReleasesItInTheScheduler) {
+  const Context ctx = Context::Background();
+  const std::string id = Submitted("station_ticket");
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(Ledger(id).status, "submitted");
+  clock_.Advance(31min);
+  ASSERT_TRUE(activity_->Monitor(ctx));
+  const auto held = Ledger(id);
+  ASSERT_EQ(held.status, "held");
+  EXPECT_EQ(held.reason, print::ledger::kReasonOSHeld);
+  EXPECT_THAT(SchedulerListing(), HasSubstr("job-hold-until-specified")) << "held in the scheduler";
+  Make();
+  Tasks().RunAll();
+  Frame();
+  EXPECT_TRUE(Shows(fmt::format("station ticket | {} | held", id)));
+  Click("Release");
+  Tasks().RunAll();
+  Frame();
+  EXPECT_EQ(Panel().activityPanel()->message(), "Queue updated");
+  const auto released = Ledger(id);
+  EXPECT_EQ(released.status, "submitted");
+  EXPECT_EQ(released.reason, print::ledger::kReasonOSReleased);
+  EXPECT_THAT(SchedulerListing(), Not(HasSubstr("job-hold-until-specified"))) << "waiting in the queue, not held";
+  EXPECT_EQ(SchedulerJobs(), 1U);
+  EXPECT_TRUE(Shows(fmt::format("station ticket | {} | submitted", id)));
+  EXPECT_FALSE(Shows("Release"));
+  ASSERT_EQ(print::testing::CUPSTool(sbinTool("cupsenable"), {queue_}).exit_code, 0);
+}
+
 // Pausing the printer's Brenk queue holds its one-shot output here.
 TEST_F(PrintScreensCUPSTest, APausedQueueKeepsOutputFromTheScheduler) {
   Queue("Honey");
@@ -165,6 +227,7 @@ TEST_F(PrintScreensCUPSTest, APausedQueueKeepsOutputFromTheScheduler) {
 
 TEST_F(PrintScreensCUPSTest, AZPLLabelReachesTheSchedulersQueue) {
   const std::string zpl = "^XA^FO50,50^FDJane Doe^FS^XZ";
+  HoldNewJobs();
   OpenShipping(fmt::format(R"({{"shipment_public_id":"sh-1","label_format":"zpl","label_zpl":"{}"}})", zpl));
   Click("Print ZPL");
   Tasks().RunAll();
@@ -173,10 +236,12 @@ TEST_F(PrintScreensCUPSTest, AZPLLabelReachesTheSchedulersQueue) {
   EXPECT_EQ(Column("SELECT status FROM print_activity WHERE kind = 'shipping_label'"),
             std::vector<std::string>{"submitted"});
   EXPECT_EQ(SchedulerJobs(), 1U);
+  EXPECT_EQ(HeldDocument(), zpl) << "the raw queue holds the label as sent";
 }
 
 TEST_F(PrintScreensCUPSTest, APDFLabelReachesTheSchedulersQueue) {
   const std::string pdf = "%PDF-1.7\nJane Doe, 1 Main Street\n%%EOF\n";
+  HoldNewJobs();
   OpenShipping(R"({"shipment_public_id":"sh-1","label_format":"pdf","label_url":"URL"})");
   backend_->Script("GET", "/v1/api/brenk/shipping/labels/sh-1/",
                    {Json(200, fmt::format(R"({{"shipment_public_id":"sh-1","label_url":"{}/files/l.pdf"}})",
@@ -188,6 +253,7 @@ TEST_F(PrintScreensCUPSTest, APDFLabelReachesTheSchedulersQueue) {
   EXPECT_EQ(shipping_->state().statusMsg, "Label sent to " + queue_);
   EXPECT_EQ(SchedulerJobs(), 1U);
   EXPECT_TRUE(desktop_.OpenedPaths().empty());
+  EXPECT_EQ(HeldDocument(), pdf) << "the raw queue holds the download as it came";
 }
 
 }  // namespace

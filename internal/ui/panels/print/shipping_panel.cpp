@@ -32,7 +32,7 @@ std::chrono::system_clock::time_point ParseShippingTime(std::string_view text) {
 
 ShippingPanel::ShippingPanel(ShippingParts parts)
     : work_(std::make_shared<ShippingWork>(parts.connectModule, parts.printerRepo, parts.driver, *parts.desktop,
-                                           *parts.window, *parts.tasks, parts.logger)),
+                                           *parts.window, *parts.tasks, parts.logger, parts.backendTimeout)),
       clock_(*parts.clock) {
   printerDropdown_.Label = "Printer";
   printerDropdown_.Selected = 0;  // the first printer once they load

@@ -46,6 +46,7 @@ struct ShippingParts {
   clock::TaskRunner* tasks = nullptr;  // loads, prints and files
   clock::Clock* clock = nullptr;       // wall time: the rows' ages
   logging::Logger logger = logging::Discard();
+  std::chrono::milliseconds backendTimeout = ShippingWork::kBackendTimeout;  // the list or one label
 };
 
 // A label's creation time from its RFC 3339 text (fractional seconds, "Z"

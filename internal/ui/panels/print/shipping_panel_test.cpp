@@ -95,7 +95,8 @@ class ShippingPanelTest : public testing::HistoryScreenTest {
                                   .window = ui_.get(),
                                   .tasks = &tasks_,
                                   .clock = &clock_,
-                                  .logger = log_.Logger()});
+                                  .logger = log_.Logger(),
+                                  .backendTimeout = backendTimeout_});
     shipping_->SetActivity(activity_.get());
     Show(*shipping_);
     Draw();
@@ -120,6 +121,7 @@ class ShippingPanelTest : public testing::HistoryScreenTest {
     return found;
   }
 
+  std::chrono::milliseconds backendTimeout_ = ShippingWork::kBackendTimeout;
   platform::testing::RecordingDesktop desktop_;
   std::unique_ptr<fakes::HttpFake> backend_;
   std::shared_ptr<connect::Module> connect_;
@@ -382,6 +384,41 @@ TEST_F(ShippingPanelTest, PrintClicksAreIgnoredWhileARowPrints) {
   EXPECT_EQ(RequestsTo(std::string(kList) + "sh-1/"), 1U);
   EXPECT_EQ(RequestsTo(std::string(kList) + "sh-2/"), 0U);
   EXPECT_EQ(Status(), "Label sent to Shelf_Queue");
+}
+
+// A backend that never answers ends the call at its limit, and the row and
+// the buttons are free again.
+TEST_F(ShippingPanelTest, AHungBackendCallEndsAtItsLimit) {
+  EXPECT_EQ(ShippingWork::kBackendTimeout, 30s);
+  backendTimeout_ = 300ms;
+  Pair();
+  ListLabels({R"("shipment_public_id":"sh-1","carrier":"UPS")"});
+  const std::string zpl = fmt::format(R"("label_format":"zpl","label_zpl":"{}")", kZPL);
+  Reply hung = Json(200, "{" + zpl + "}");
+  hung.delay = 1h;
+  backend_->Script("GET", std::string(kList) + "sh-1/", {hung});
+  Open();
+  Press("Print ZPL");
+  EXPECT_TRUE(Status().starts_with("Fetch failed: get shipping label: ")) << Status();
+  EXPECT_TRUE(Status().ends_with("context deadline exceeded")) << Status();
+  EXPECT_TRUE(StatusErr());
+  EXPECT_EQ(shipping_->state().printingIdx, -1);
+  EXPECT_EQ(Count("Printing..."), 0U);
+  EXPECT_TRUE(driver_->Prints().empty());
+
+  ServeLabel("sh-1", zpl);
+  Press("Print ZPL");
+  EXPECT_EQ(Status(), "Label sent to Shelf_Queue") << "the next click prints";
+
+  Reply hungList = Json(200, "[]");
+  hungList.delay = 1h;
+  backend_->Script("GET", std::string(kList), {hungList});
+  Press("Refresh");
+  EXPECT_TRUE(Status().starts_with("Failed to load shipping labels: get shipping labels: ")) << Status();
+  EXPECT_TRUE(Status().ends_with("context deadline exceeded")) << Status();
+  EXPECT_FALSE(shipping_->state().loading);
+  EXPECT_TRUE(Shows("Refresh"));
+  EXPECT_TRUE(Shows("UPS")) << "the labels loaded before stay";
 }
 
 TEST_F(ShippingPanelTest, TheSelectedPrinterReturnsToTheFirstWhenTheListShrinks) {

@@ -24,14 +24,16 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 ShippingWork::ShippingWork(std::shared_ptr<connect::Module> connect, std::shared_ptr<print::PrinterRepo> printers,
                            std::shared_ptr<print::PrinterDriver> driver, platform::Desktop& desktop,
-                           toolkit::WindowHost& window, clock::TaskRunner& tasks, logging::Logger logger)
+                           toolkit::WindowHost& window, clock::TaskRunner& tasks, logging::Logger logger,
+                           std::chrono::milliseconds backendTimeout)
     : connect_(std::move(connect)),
       printers_(std::move(printers)),
       driver_(std::move(driver)),
       desktop_(desktop),
       window_(window),
       tasks_(tasks),
-      logger_(std::move(logger)) {}
+      logger_(std::move(logger)),
+      backendTimeout_(backendTimeout) {}
 
 void ShippingWork::run(const char* name, std::function<void(ShippingWork&)> fn) {
   auto started = telemetry::SafeGo(tasks_, logger_, name, [self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
@@ -101,7 +103,7 @@ void ShippingWork::readLabels() {
     state_.loading = true;
   }
   window_.RequestRedraw();
-  auto [ctx, cancel] = WithTimeout(Context::Background(), kBackendTimeout);
+  auto [ctx, cancel] = WithTimeout(Context::Background(), backendTimeout_);
   auto listed = connect_->APIClient()->GetShippingLabels(ctx, "");
   cancel();
   {
@@ -166,7 +168,7 @@ void ShippingWork::printZPL(const connect::ShippingLabelListItem& label, const s
   if (!printer) return report("Select a label printer first", true);
   if (!connect_) return report("Device not paired", true);
   report("Fetching label...", false);
-  auto [ctx, cancel] = WithTimeout(Context::Background(), kBackendTimeout);
+  auto [ctx, cancel] = WithTimeout(Context::Background(), backendTimeout_);
   auto fetched = connect_->APIClient()->GetShippingLabel(ctx, label.ShipmentPublicID);
   cancel();
   if (!fetched) return report("Fetch failed: " + fetched.error().Message(), true);
@@ -187,7 +189,7 @@ void ShippingWork::printZPL(const connect::ShippingLabelListItem& label, const s
 void ShippingWork::printPDF(const connect::ShippingLabelListItem& label, const std::optional<print::Printer>& printer) {
   if (!connect_) return report("Device not paired", true);
   report("Fetching label...", false);
-  auto [ctx, cancel] = WithTimeout(Context::Background(), kBackendTimeout);
+  auto [ctx, cancel] = WithTimeout(Context::Background(), backendTimeout_);
   auto fetched = connect_->APIClient()->GetShippingLabel(ctx, label.ShipmentPublicID);
   cancel();
   if (!fetched) return report("Fetch failed: " + fetched.error().Message(), true);

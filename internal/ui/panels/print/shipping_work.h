@@ -44,12 +44,14 @@ struct ShippingState {
 // of them ends.
 class ShippingWork final : public std::enable_shared_from_this<ShippingWork> {
  public:
-  // The limit of a backend call for the list or one label.
-  static constexpr auto kBackendTimeout = std::chrono::seconds(30);
+  // The limit of a backend call for the list or one label, unless told
+  // otherwise: a hung call would keep its row printing for good.
+  static constexpr std::chrono::milliseconds kBackendTimeout = std::chrono::seconds(30);
 
   ShippingWork(std::shared_ptr<connect::Module> connect, std::shared_ptr<print::PrinterRepo> printers,
                std::shared_ptr<print::PrinterDriver> driver, platform::Desktop& desktop, toolkit::WindowHost& window,
-               clock::TaskRunner& tasks, logging::Logger logger);
+               clock::TaskRunner& tasks, logging::Logger logger,
+               std::chrono::milliseconds backendTimeout = kBackendTimeout);
 
   // The ledger every print goes through; before the first print.
   void SetActivity(print::Activity* activity) { activity_ = activity; }
@@ -95,6 +97,7 @@ class ShippingWork final : public std::enable_shared_from_this<ShippingWork> {
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
   logging::Logger logger_;
+  std::chrono::milliseconds backendTimeout_;
   print::Activity* activity_ = nullptr;
 
   mutable std::mutex mu_;
