@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -49,14 +50,28 @@ bool raisesAlert(bool failed, const print::ReceiptJobEvent& event, clock::System
 }  // namespace
 
 struct printAttention::Shared {
+  // The host's window and clock, cleared when the area goes: a bus worker
+  // may still run a handler it picked up before the unsubscribe.
+  mutable std::mutex hostMu;
   toolkit::WindowHost* window = nullptr;
   clock::Clock* clock = nullptr;
   mutable std::mutex mu;
   std::vector<printAlert> alerts;      // newest first
   std::set<std::string, std::less<>> acting;  // failover ids with an action in flight
 
+  void detach() {
+    std::lock_guard lock(hostMu);
+    window = nullptr;
+    clock = nullptr;
+  }
   void redraw() const {
+    std::lock_guard lock(hostMu);
     if (window != nullptr) window->RequestRedraw();
+  }
+  std::optional<clock::SystemTime> now() const {
+    std::lock_guard lock(hostMu);
+    if (clock == nullptr) return std::nullopt;
+    return clock->Now();
   }
   // In place for the same job, where a failure is never turned back into a
   // stuck alert; else in front.
@@ -78,7 +93,8 @@ struct printAttention::Shared {
     std::erase_if(alerts, [&](const printAlert& a) { return a.jobID == jobID; });
   }
   void onJob(bool failed, const print::ReceiptJobEvent& event) {
-    if (raisesAlert(failed, event, clock->Now())) add(printAlertFor(failed, event));
+    const std::optional<clock::SystemTime> at = now();
+    if (at && raisesAlert(failed, event, *at)) add(printAlertFor(failed, event));
   }
   void onPrinted(const print::ReceiptJobEvent& event) {
     remove(event.JobID);
@@ -130,6 +146,7 @@ printAttention::printAttention(RegisterHost host, logging::Logger logger, Resolv
 
 printAttention::~printAttention() {
   for (const events::UnsubscribeFunc& unsubscribe : unsubscribes_) unsubscribe();
+  shared_->detach();
 }
 
 void printAttention::onJobEvent(bool failed, const print::ReceiptJobEvent& event) { shared_->onJob(failed, event); }
