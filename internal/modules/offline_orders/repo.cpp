@@ -41,9 +41,8 @@ qb::Status ScanOrder(const store::Fields& row, OfflineOrder& order) {
                              order.Attempts, order.LastError, order.StockFlagged, order.SyncedOrderID,
                              order.SyncedOrderNumber, created_at, synced_at);
   if (!read) return read;
-  auto parsed = ParseStatus(status);
-  if (!parsed) return Fail(parsed.error());
-  order.Status = *parsed;
+  // One row of a status this build does not know must not hide the others.
+  order.Status = ParseStatus(status).value_or(Status::kUnknown);
   order.CreatedAt = ReadTime(created_at, read).value_or(Time{});
   order.SyncedAt = ReadTime(synced_at, read);
   return read;

@@ -227,6 +227,31 @@ TEST_F(OfflineOrdersTest, AFailedRowIsTintedAndSyncNowAsksAndSaysSo) {
   EXPECT_FALSE(held_.Take().empty()) << "the click reloads";
 }
 
+TEST_F(OfflineOrdersTest, AnUnknownStatusIsListedAsWaitingButCountsInNeitherTile) {
+  Add({.ref = "OFFLINE-0001", .age = 3h});
+  Add({.ref = "OFFLINE-0002", .body = Paid({"7.5"}), .outcome = Capture::kFailed, .error = "refused", .age = 2h});
+  const OfflineOrder odd = Add({.ref = "OFFLINE-0DD1", .body = Paid({"2000"}), .age = 1h});
+  ASSERT_TRUE(db_->Exec(ctx_, "UPDATE offline_orders SET status = 'archived' WHERE id = ?", odd.ID));
+  Load();
+  ASSERT_EQ(Rows().size(), 3u) << "one odd row does not fail the read";
+  EXPECT_EQ(Rows().front().sale.LocalRef, "OFFLINE-0DD1");
+  const OfflineTotals expected{.waiting = 1, .waitingSum = decimal::Decimal(1500), .failed = 1,
+                               .failedSum = decimal::Decimal(75, -1)};
+  EXPECT_EQ(Screen::Shown(*screen_).totals, expected);
+  EXPECT_TRUE(Shows("1 waiting to sync"));
+  EXPECT_TRUE(Shows("1 failed"));
+  EXPECT_TRUE(Shows("₦2,000.00")) << "its row shows its total";
+  EXPECT_FALSE(Shows("₦3,500.00"));
+  // The queued row's status and the odd row's, alike.
+  int waiting = 0;
+  for (const toolkit::DrawnItem& item : driver_->Record().items) {
+    if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != "Waiting to sync") continue;
+    ++waiting;
+    EXPECT_EQ(item.color, components::TextSec(driver_->theme()));
+  }
+  EXPECT_EQ(waiting, 2);
+}
+
 TEST_F(OfflineOrdersTest, OpenFolderOnlyAfterAnExportAndItsFailureIsOnlyLogged) {
   Add({});
   Load();
