@@ -188,6 +188,13 @@ TEST_F(RepoTest, TheOutstandingReadHoldsEveryRowNotThroughOldestFirst) {
   EXPECT_EQ(outstanding->front().ID, "ID149");
   EXPECT_EQ(outstanding->back().ID, "ID001");
   for (const OfflineOrder& order : *outstanding) EXPECT_NE(order.Status, Status::kSynced) << order.ID;
+
+  auto overview = repo_->ReadOverview(ctx_, 100);
+  ASSERT_TRUE(overview) << overview.error().Message();
+  EXPECT_EQ(overview->recent, repo_->ListRecent(ctx_, 100).value_or(std::vector<OfflineOrder>{}));
+  EXPECT_EQ(overview->pending, repo_->CountPending(ctx_).value_or(-1));
+  EXPECT_EQ(overview->failed, repo_->CountFailed(ctx_).value_or(-1));
+  EXPECT_EQ(overview->outstanding, *outstanding);
 }
 
 TEST_F(RepoTest, AnUnreadableRowEndsTheReadWithNoRows) {

@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "internal/events/topic.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/offline_orders/repo.h"
+#include "internal/modules/offline_orders/topics.h"
 #include "internal/platform/desktop.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/components/color.h"
@@ -495,6 +497,16 @@ TEST_F(OfflineOrdersTest, VoidSaleOpensTheDialogTitledWithTheLocalReference) {
 }
 
 TEST_F(OfflineOrdersTest, ReloadsFromABusWorkerRacingFramesShowOneWholeListAtATime) {
+  // As the window follows the queue: each change reloads the screen, and the
+  // read runs on the bus worker that delivered it. A handler may still run
+  // after the test's body, so it holds nothing of the body's own.
+  const events::UnsubscribeFunc unsubscribe = events::Subscribe(
+      *bus_, offline_orders::kChanged,
+      [this, screen = std::weak_ptr<OfflineOrdersPanel>(screen_)](const Context&, const events::NoPayload&) {
+        if (const std::shared_ptr<OfflineOrdersPanel> self = screen.lock()) self->loadOffline();
+        held_.RunAll();
+        return Ok();
+      });
   // Every row is queued: a frame whose list and tiles come from one reload
   // counts as many rows as its tile says.
   std::atomic<bool> done = false;
@@ -503,24 +515,24 @@ TEST_F(OfflineOrdersTest, ReloadsFromABusWorkerRacingFramesShowOneWholeListAtATi
       OfflineOrder sale{.IdempotencyKey = "race-" + std::to_string(i), .LocalRef = "OFFLINE-R", .StoreID = "42",
                         .Payload = Paid({"1"})};
       EXPECT_TRUE(Queue().Enqueue(ctx_, sale));
-      screen_->loadOffline();
-      held_.RunAll();
+      EXPECT_TRUE(events::Publish(*bus_, ctx_, offline_orders::kChanged));
     }
     done = true;
   });
   bool sawRows = false;
-  while (!done) {
+  auto frameShowsOneReload = [&] {
     Draw();
     const OfflineView& shown = Screen::Shown(*screen_);
     EXPECT_EQ(static_cast<std::int64_t>(shown.rows.size()), shown.totals.waiting);
     EXPECT_EQ(shown.totals.waitingSum, decimal::Decimal(static_cast<std::int64_t>(shown.rows.size())));
     sawRows = sawRows || !shown.rows.empty();
-  }
+    return done && shown.rows.size() == 40u;
+  };
+  while (!done) frameShowsOneReload();
   writer.join();
-  held_.RunAll();
-  Draw();
-  EXPECT_EQ(Rows().size(), 40u);
-  EXPECT_TRUE(sawRows || Rows().size() == 40u);
+  EXPECT_TRUE(testsupport::Eventually(frameShowsOneReload, 30s)) << "the last change is shown";
+  unsubscribe();
+  EXPECT_TRUE(sawRows);
 }
 
 }  // namespace
