@@ -78,6 +78,12 @@ function(qb_gui_test name)
     if(QB_SANITIZE)
       list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
     endif()
+    if(QB_TSAN)
+      # Mesa's software renderer hands work to its own threads and orders
+      # them with primitives ThreadSanitizer does not see, which it reports
+      # as races inside the driver; drawn on the calling thread, it has none.
+      list(APPEND environment "LP_NUM_THREADS=0")
+    endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
     qb_time_limit(${test} 300)
   endforeach()

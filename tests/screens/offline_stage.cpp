@@ -79,7 +79,9 @@ struct OfflineStage::Parts {
     if (auto queued = queue.Enqueue(ctx, order); !queued) return queued;
     Status marked = Ok();
     switch (sale.status) {
-      case offline_orders::Status::kQueued: break;
+      case offline_orders::Status::kQueued:
+      case offline_orders::Status::kUnknown:  // a status only SQL writes; the scenes stage none
+        break;
       case offline_orders::Status::kSyncing: marked = queue.MarkSyncing(ctx, order.ID); break;
       case offline_orders::Status::kSynced:
         marked = queue.MarkSynced(ctx, order.ID, "o-" + sale.ref, sale.orderNumber, sale.stockFlagged);

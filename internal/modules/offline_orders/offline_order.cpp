@@ -7,6 +7,7 @@ namespace qb::offline_orders {
 
 namespace {
 
+// The texts the column holds; kUnknown has none of its own.
 constexpr std::array<std::pair<Status, std::string_view>, 4> kTexts{{
     {Status::kQueued, "queued"},
     {Status::kSyncing, "syncing"},
@@ -20,7 +21,7 @@ std::string_view StatusText(Status status) {
   for (const auto& [value, text] : kTexts) {
     if (value == status) return text;
   }
-  return "queued";
+  return "unknown";
 }
 
 Result<Status> ParseStatus(std::string_view text) {

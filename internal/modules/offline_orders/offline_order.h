@@ -14,9 +14,12 @@ using Time = std::chrono::system_clock::time_point;
 
 // Where a queued sale stands. Its text form is what the "status" column holds.
 // (The name is the queue's own; results of this package are qb::Status.)
-enum class Status { kQueued, kSyncing, kSynced, kFailed };
+// kUnknown is a column text this build does not know (written by hand or by
+// a later version): the row is still read, but it is neither waiting nor
+// failed, and it is never sent.
+enum class Status { kQueued, kSyncing, kSynced, kFailed, kUnknown };
 
-// "queued", "syncing", "synced" or "failed".
+// "queued", "syncing", "synced" or "failed"; "unknown" for kUnknown.
 std::string_view StatusText(Status status);
 // The status a column text names; an error for any other text.
 [[nodiscard]] Result<Status> ParseStatus(std::string_view text);

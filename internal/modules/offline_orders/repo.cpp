@@ -41,12 +41,50 @@ qb::Status ScanOrder(const store::Fields& row, OfflineOrder& order) {
                              order.Attempts, order.LastError, order.StockFlagged, order.SyncedOrderID,
                              order.SyncedOrderNumber, created_at, synced_at);
   if (!read) return read;
-  auto parsed = ParseStatus(status);
-  if (!parsed) return Fail(parsed.error());
-  order.Status = *parsed;
+  // One row of a status this build does not know must not hide the others.
+  order.Status = ParseStatus(status).value_or(Status::kUnknown);
   order.CreatedAt = ReadTime(created_at, read).value_or(Time{});
   order.SyncedAt = ReadTime(synced_at, read);
   return read;
+}
+
+template <store::Argument... Args>
+Result<std::vector<OfflineOrder>> List(store::Querier& db, const Context& ctx, std::string_view sql,
+                                       std::string_view failure, Args&&... args) {
+  auto rows = db.Query(ctx, std::string(kColumns) + std::string(sql), std::forward<Args>(args)...);
+  if (!rows) return FailWrap(rows.error(), failure);
+  std::vector<OfflineOrder> orders;
+  while (rows->Next()) {
+    OfflineOrder order;
+    if (auto read = ScanOrder(rows->Current(), order); !read) return FailWrap(read.error(), "scan offline order");
+    orders.push_back(std::move(order));
+  }
+  if (auto failed = rows->Err(); !failed) return FailWrap(failed.error(), failure);
+  return orders;
+}
+
+Result<std::int64_t> Count(store::Querier& db, const Context& ctx, std::string_view sql) {
+  std::int64_t n = 0;
+  if (auto read = db.QueryRow(ctx, sql).Scan(n); !read) return FailWrap(read.error(), "count offline orders");
+  return n;
+}
+
+Result<std::vector<OfflineOrder>> ListRecentIn(store::Querier& db, const Context& ctx, std::int64_t limit) {
+  return List(db, ctx, "ORDER BY created_at DESC, id DESC LIMIT ?", "list recent offline orders",
+              limit < 1 ? 50 : limit);
+}
+
+Result<std::vector<OfflineOrder>> ListOutstandingIn(store::Querier& db, const Context& ctx) {
+  return List(db, ctx, "WHERE status IN ('queued', 'syncing', 'failed') ORDER BY created_at ASC, id ASC",
+              "list outstanding offline orders");
+}
+
+Result<std::int64_t> CountPendingIn(store::Querier& db, const Context& ctx) {
+  return Count(db, ctx, "SELECT COUNT(*) FROM offline_orders WHERE status IN ('queued', 'syncing')");
+}
+
+Result<std::int64_t> CountFailedIn(store::Querier& db, const Context& ctx) {
+  return Count(db, ctx, "SELECT COUNT(*) FROM offline_orders WHERE status = 'failed'");
 }
 
 }  // namespace
@@ -70,39 +108,41 @@ qb::Status Repo::Enqueue(const Context& ctx, OfflineOrder& order) {
   return Ok();
 }
 
-template <store::Argument... Args>
-Result<std::vector<OfflineOrder>> Repo::list(const Context& ctx, std::string_view sql, std::string_view failure,
-                                             Args&&... args) {
-  auto rows = db_->Query(ctx, std::string(kColumns) + std::string(sql), std::forward<Args>(args)...);
-  if (!rows) return FailWrap(rows.error(), failure);
-  std::vector<OfflineOrder> orders;
-  while (rows->Next()) {
-    OfflineOrder order;
-    if (auto read = ScanOrder(rows->Current(), order); !read) return FailWrap(read.error(), "scan offline order");
-    orders.push_back(std::move(order));
-  }
-  if (auto failed = rows->Err(); !failed) return FailWrap(failed.error(), failure);
-  return orders;
-}
-
 Result<std::vector<OfflineOrder>> Repo::ListUnsynced(const Context& ctx, std::int64_t limit) {
-  return list(ctx,
+  return List(*db_, ctx,
               "WHERE status IN ('queued', 'syncing') AND attempts < ? ORDER BY created_at ASC, id ASC LIMIT ?",
               "list unsynced offline orders", kMaxAttempts, limit < 1 ? 100 : limit);
 }
 
 Result<std::vector<OfflineOrder>> Repo::ListRecent(const Context& ctx, std::int64_t limit) {
-  return list(ctx, "ORDER BY created_at DESC, id DESC LIMIT ?", "list recent offline orders",
-              limit < 1 ? 50 : limit);
+  return ListRecentIn(*db_, ctx, limit);
 }
 
-Result<std::vector<OfflineOrder>> Repo::ListOutstanding(const Context& ctx) {
-  return list(ctx, "WHERE status IN ('queued', 'syncing', 'failed') ORDER BY created_at ASC, id ASC",
-              "list outstanding offline orders");
+Result<std::vector<OfflineOrder>> Repo::ListOutstanding(const Context& ctx) { return ListOutstandingIn(*db_, ctx); }
+
+Result<QueueOverview> Repo::ReadOverview(const Context& ctx, std::int64_t limit) {
+  QueueOverview overview;
+  // The transaction holds the store's one connection, so no write lands
+  // between the reads.
+  qb::Status read = db_->Tx(ctx, [&](store::Transaction& tx) -> qb::Status {
+    Result<std::vector<OfflineOrder>> recent = ListRecentIn(tx, ctx, limit);
+    if (!recent) return Fail(recent.error());
+    Result<std::int64_t> pending = CountPendingIn(tx, ctx);
+    if (!pending) return Fail(pending.error());
+    Result<std::int64_t> failed = CountFailedIn(tx, ctx);
+    if (!failed) return Fail(failed.error());
+    Result<std::vector<OfflineOrder>> outstanding = ListOutstandingIn(tx, ctx);
+    if (!outstanding) return Fail(outstanding.error());
+    overview = {.recent = std::move(*recent), .pending = *pending, .failed = *failed,
+                .outstanding = std::move(*outstanding)};
+    return Ok();
+  });
+  if (!read) return Fail(read.error());
+  return overview;
 }
 
 Result<std::optional<OfflineOrder>> Repo::GetByIdempotencyKey(const Context& ctx, std::string_view key) {
-  auto found = list(ctx, "WHERE idempotency_key = ?", "get offline order", key);
+  auto found = List(*db_, ctx, "WHERE idempotency_key = ?", "get offline order", key);
   if (!found) return Fail(found.error());
   if (found->empty()) return std::optional<OfflineOrder>();
   return std::optional<OfflineOrder>(std::move(found->front()));
@@ -153,18 +193,8 @@ Result<std::int64_t> Repo::RequeueFailed(const Context& ctx) {
   return done->rows_affected;
 }
 
-Result<std::int64_t> Repo::count(const Context& ctx, std::string_view sql) {
-  std::int64_t n = 0;
-  if (auto read = db_->QueryRow(ctx, sql).Scan(n); !read) return FailWrap(read.error(), "count offline orders");
-  return n;
-}
+Result<std::int64_t> Repo::CountPending(const Context& ctx) { return CountPendingIn(*db_, ctx); }
 
-Result<std::int64_t> Repo::CountPending(const Context& ctx) {
-  return count(ctx, "SELECT COUNT(*) FROM offline_orders WHERE status IN ('queued', 'syncing')");
-}
-
-Result<std::int64_t> Repo::CountFailed(const Context& ctx) {
-  return count(ctx, "SELECT COUNT(*) FROM offline_orders WHERE status = 'failed'");
-}
+Result<std::int64_t> Repo::CountFailed(const Context& ctx) { return CountFailedIn(*db_, ctx); }
 
 }  // namespace qb::offline_orders

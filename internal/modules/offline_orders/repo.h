@@ -20,6 +20,15 @@ extern const Error ErrAlreadyQueued;
 // until staff re-queue it.
 inline constexpr std::int64_t kMaxAttempts = 12;
 
+// What the offline orders screen shows, read in one transaction so that the
+// list and the figures never straddle a capture or a sync.
+struct QueueOverview {
+  std::vector<OfflineOrder> recent;       // newest first, at most the limit asked for
+  std::int64_t pending = 0;               // as CountPending
+  std::int64_t failed = 0;                // as CountFailed
+  std::vector<OfflineOrder> outstanding;  // as ListOutstanding
+};
+
 // The offline order queue over the "offline_orders" table. It takes no lock:
 // each statement is atomic on the store's one connection, and attempts are
 // added in SQL, so concurrent writers never lose a count. Nothing is retried
@@ -41,6 +50,8 @@ class Repo {
   // Every row not yet through (queued, syncing or failed), oldest first,
   // without a limit: what the money at risk is summed over.
   [[nodiscard]] Result<std::vector<OfflineOrder>> ListOutstanding(const Context& ctx);
+  // ListRecent with `limit`, the counts and ListOutstanding, as of one moment.
+  [[nodiscard]] Result<QueueOverview> ReadOverview(const Context& ctx, std::int64_t limit);
   // None, and no error, when no row has the key.
   [[nodiscard]] Result<std::optional<OfflineOrder>> GetByIdempotencyKey(const Context& ctx, std::string_view key);
 
@@ -65,11 +76,7 @@ class Repo {
 
  private:
   template <store::Argument... Args>
-  Result<std::vector<OfflineOrder>> list(const Context& ctx, std::string_view sql, std::string_view failure,
-                                         Args&&... args);
-  template <store::Argument... Args>
   qb::Status update(const Context& ctx, std::string_view step, std::string_view sql, Args&&... args);
-  Result<std::int64_t> count(const Context& ctx, std::string_view sql);
 
   std::shared_ptr<store::Store> db_;
 };

@@ -188,14 +188,36 @@ TEST_F(RepoTest, TheOutstandingReadHoldsEveryRowNotThroughOldestFirst) {
   EXPECT_EQ(outstanding->front().ID, "ID149");
   EXPECT_EQ(outstanding->back().ID, "ID001");
   for (const OfflineOrder& order : *outstanding) EXPECT_NE(order.Status, Status::kSynced) << order.ID;
+
+  auto overview = repo_->ReadOverview(ctx_, 100);
+  ASSERT_TRUE(overview) << overview.error().Message();
+  EXPECT_EQ(overview->recent, repo_->ListRecent(ctx_, 100).value_or(std::vector<OfflineOrder>{}));
+  EXPECT_EQ(overview->pending, repo_->CountPending(ctx_).value_or(-1));
+  EXPECT_EQ(overview->failed, repo_->CountFailed(ctx_).value_or(-1));
+  EXPECT_EQ(overview->outstanding, *outstanding);
 }
 
 TEST_F(RepoTest, AnUnreadableRowEndsTheReadWithNoRows) {
   Add("key-1");
-  Exec("UPDATE offline_orders SET status = 'lost'");
+  Exec("UPDATE offline_orders SET created_at = 'lost'");
   auto listed = repo_->ListRecent(ctx_, 0);
   ASSERT_FALSE(listed);
   EXPECT_TRUE(listed.error().Message().starts_with("scan offline order: ")) << listed.error().Message();
+}
+
+TEST_F(RepoTest, AnUnknownStatusIsReadButNeitherCountedNorSent) {
+  Add("key-1");
+  Add("key-2");
+  Exec("UPDATE offline_orders SET status = 'archived' WHERE idempotency_key = 'key-2'");
+  auto recent = repo_->ListRecent(ctx_, 0);
+  ASSERT_TRUE(recent) << recent.error().Message();
+  ASSERT_EQ(recent->size(), 2u);
+  EXPECT_EQ(Get("key-2").Status, Status::kUnknown);
+  EXPECT_EQ(Get("key-1").Status, Status::kQueued);
+  EXPECT_EQ(Unsynced(), 1);
+  EXPECT_EQ(repo_->ListOutstanding(ctx_).value_or(std::vector<OfflineOrder>{}).size(), 1u);
+  EXPECT_EQ(repo_->CountPending(ctx_).value_or(-1), 1);
+  EXPECT_EQ(repo_->CountFailed(ctx_).value_or(-1), 0);
 }
 
 }  // namespace

@@ -14,44 +14,42 @@
 
 namespace qb::incoming_orders::testing {
 
-// The real bus with one subscriber that keeps every payload of a topic. The
-// payloads live apart from the object: a bus worker may still run a handler
-// it picked up just before the unsubscribe.
+// The real bus with one subscriber that keeps every payload of a topic.
+// Unsubscribing does not wait for a delivery under way, so what the handler
+// touches is shared with it and outlives the recorder when it must.
 template <typename Payload>
 class Recorded {
  public:
   Recorded(events::Bus& bus, const events::Topic<Payload>& topic)
-      : unsubscribe_(events::Subscribe(bus, topic, [kept = kept_](const Context&, const Payload& payload) {
+      : unsubscribe_(events::Subscribe(bus, topic, [heard = heard_](const Context&, const Payload& payload) {
           {
-            std::lock_guard lock(kept->mu);
-            kept->payloads.push_back(payload);
+            std::lock_guard lock(heard->mu);
+            heard->payloads.push_back(payload);
           }
-          kept->cv.notify_all();
+          heard->cv.notify_all();
           return Ok();
         })) {}
   ~Recorded() { unsubscribe_(); }
-  Recorded(const Recorded&) = delete;
-  Recorded& operator=(const Recorded&) = delete;
 
   std::vector<Payload> All() const {
-    std::lock_guard lock(kept_->mu);
-    return kept_->payloads;
+    std::lock_guard lock(heard_->mu);
+    return heard_->payloads;
   }
   // Every payload once there are `count`; fails the test after 10 s.
   std::vector<Payload> WaitFor(std::size_t count) {
-    std::unique_lock lock(kept_->mu);
-    EXPECT_TRUE(kept_->cv.wait_for(lock, std::chrono::seconds(10), [&] { return kept_->payloads.size() >= count; }))
+    std::unique_lock lock(heard_->mu);
+    EXPECT_TRUE(heard_->cv.wait_for(lock, std::chrono::seconds(10), [&] { return heard_->payloads.size() >= count; }))
         << "waiting for " << count << " events";
-    return kept_->payloads;
+    return heard_->payloads;
   }
 
  private:
-  struct Kept {
+  struct Heard {
     std::mutex mu;
     std::condition_variable cv;
     std::vector<Payload> payloads;
   };
-  std::shared_ptr<Kept> kept_ = std::make_shared<Kept>();
+  const std::shared_ptr<Heard> heard_ = std::make_shared<Heard>();
   events::UnsubscribeFunc unsubscribe_;
 };
 

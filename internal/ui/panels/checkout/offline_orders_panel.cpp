@@ -29,25 +29,17 @@ std::string storeCurrency(const checkout::Module& module) {
   return store ? store->Currency : "";
 }
 
-// The queue as the screen shows it; an error when any read fails, so that
-// the list and its figures always come from one reload.
+// The queue as the screen shows it, the list and its figures from one read.
 Result<OfflineView> readView(offline_orders::Repo& repo) {
-  const Context ctx = Context::Background();
-  Result<std::vector<OfflineOrder>> recent = repo.ListRecent(ctx, kListed);
-  if (!recent) return Fail(recent.error());
-  Result<std::int64_t> pending = repo.CountPending(ctx);
-  if (!pending) return Fail(pending.error());
-  Result<std::int64_t> failed = repo.CountFailed(ctx);
-  if (!failed) return Fail(failed.error());
-  Result<std::vector<OfflineOrder>> outstanding = repo.ListOutstanding(ctx);
-  if (!outstanding) return Fail(outstanding.error());
+  Result<offline_orders::QueueOverview> read = repo.ReadOverview(Context::Background(), kListed);
+  if (!read) return Fail(read.error());
 
   OfflineView view;
-  view.totals = offlineTotals(*outstanding);
-  view.totals.waiting = *pending;
-  view.totals.failed = *failed;
-  view.rows.reserve(recent->size());
-  for (OfflineOrder& sale : *recent) {
+  view.totals = offlineTotals(read->outstanding);
+  view.totals.waiting = read->pending;
+  view.totals.failed = read->failed;
+  view.rows.reserve(read->recent.size());
+  for (OfflineOrder& sale : read->recent) {
     std::optional<decimal::Decimal> amount = offlineAmount(sale);
     OfflineBreakdown breakdown = offlineBreakdown(sale);
     view.rows.push_back({.sale = std::move(sale), .amount = std::move(amount), .breakdown = std::move(breakdown)});

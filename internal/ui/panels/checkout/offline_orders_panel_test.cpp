@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "internal/events/topic.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/offline_orders/repo.h"
+#include "internal/modules/offline_orders/topics.h"
 #include "internal/platform/desktop.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/components/color.h"
@@ -225,6 +227,31 @@ TEST_F(OfflineOrdersTest, AFailedRowIsTintedAndSyncNowAsksAndSaysSo) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(Shows("Syncing… this view updates as sales clear."));
   EXPECT_FALSE(held_.Take().empty()) << "the click reloads";
+}
+
+TEST_F(OfflineOrdersTest, AnUnknownStatusIsListedAsWaitingButCountsInNeitherTile) {
+  Add({.ref = "OFFLINE-0001", .age = 3h});
+  Add({.ref = "OFFLINE-0002", .body = Paid({"7.5"}), .outcome = Capture::kFailed, .error = "refused", .age = 2h});
+  const OfflineOrder odd = Add({.ref = "OFFLINE-0DD1", .body = Paid({"2000"}), .age = 1h});
+  ASSERT_TRUE(db_->Exec(ctx_, "UPDATE offline_orders SET status = 'archived' WHERE id = ?", odd.ID));
+  Load();
+  ASSERT_EQ(Rows().size(), 3u) << "one odd row does not fail the read";
+  EXPECT_EQ(Rows().front().sale.LocalRef, "OFFLINE-0DD1");
+  const OfflineTotals expected{.waiting = 1, .waitingSum = decimal::Decimal(1500), .failed = 1,
+                               .failedSum = decimal::Decimal(75, -1)};
+  EXPECT_EQ(Screen::Shown(*screen_).totals, expected);
+  EXPECT_TRUE(Shows("1 waiting to sync"));
+  EXPECT_TRUE(Shows("1 failed"));
+  EXPECT_TRUE(Shows("₦2,000.00")) << "its row shows its total";
+  EXPECT_FALSE(Shows("₦3,500.00"));
+  // The queued row's status and the odd row's, alike.
+  int waiting = 0;
+  for (const toolkit::DrawnItem& item : driver_->Record().items) {
+    if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != "Waiting to sync") continue;
+    ++waiting;
+    EXPECT_EQ(item.color, components::TextSec(driver_->theme()));
+  }
+  EXPECT_EQ(waiting, 2);
 }
 
 TEST_F(OfflineOrdersTest, OpenFolderOnlyAfterAnExportAndItsFailureIsOnlyLogged) {
@@ -470,6 +497,16 @@ TEST_F(OfflineOrdersTest, VoidSaleOpensTheDialogTitledWithTheLocalReference) {
 }
 
 TEST_F(OfflineOrdersTest, ReloadsFromABusWorkerRacingFramesShowOneWholeListAtATime) {
+  // As the window follows the queue: each change reloads the screen, and the
+  // read runs on the bus worker that delivered it. A handler may still run
+  // after the test's body, so it holds nothing of the body's own.
+  const events::UnsubscribeFunc unsubscribe = events::Subscribe(
+      *bus_, offline_orders::kChanged,
+      [this, screen = std::weak_ptr<OfflineOrdersPanel>(screen_)](const Context&, const events::NoPayload&) {
+        if (const std::shared_ptr<OfflineOrdersPanel> self = screen.lock()) self->loadOffline();
+        held_.RunAll();
+        return Ok();
+      });
   // Every row is queued: a frame whose list and tiles come from one reload
   // counts as many rows as its tile says.
   std::atomic<bool> done = false;
@@ -478,24 +515,24 @@ TEST_F(OfflineOrdersTest, ReloadsFromABusWorkerRacingFramesShowOneWholeListAtATi
       OfflineOrder sale{.IdempotencyKey = "race-" + std::to_string(i), .LocalRef = "OFFLINE-R", .StoreID = "42",
                         .Payload = Paid({"1"})};
       EXPECT_TRUE(Queue().Enqueue(ctx_, sale));
-      screen_->loadOffline();
-      held_.RunAll();
+      EXPECT_TRUE(events::Publish(*bus_, ctx_, offline_orders::kChanged));
     }
     done = true;
   });
   bool sawRows = false;
-  while (!done) {
+  auto frameShowsOneReload = [&] {
     Draw();
     const OfflineView& shown = Screen::Shown(*screen_);
     EXPECT_EQ(static_cast<std::int64_t>(shown.rows.size()), shown.totals.waiting);
     EXPECT_EQ(shown.totals.waitingSum, decimal::Decimal(static_cast<std::int64_t>(shown.rows.size())));
     sawRows = sawRows || !shown.rows.empty();
-  }
+    return done && shown.rows.size() == 40u;
+  };
+  while (!done) frameShowsOneReload();
   writer.join();
-  held_.RunAll();
-  Draw();
-  EXPECT_EQ(Rows().size(), 40u);
-  EXPECT_TRUE(sawRows || Rows().size() == 40u);
+  EXPECT_TRUE(testsupport::Eventually(frameShowsOneReload, 30s)) << "the last change is shown";
+  unsubscribe();
+  EXPECT_TRUE(sawRows);
 }
 
 }  // namespace

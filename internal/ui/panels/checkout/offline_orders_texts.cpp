@@ -51,6 +51,7 @@ OfflineStatus offlineStatusDisplay(const toolkit::Theme& theme, const OfflineOrd
     case Status::kSyncing:
       return {"Syncing…", components::BrandPrimary};
     case Status::kQueued:
+    case Status::kUnknown:
       break;
   }
   return {"Waiting to sync", components::P(theme).TextSecondary};

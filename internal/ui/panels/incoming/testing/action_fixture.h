@@ -66,6 +66,8 @@ class ActionTest : public ScheduledTest {
     logger_ = log_.Logger();
     cache_ = NewJournal();
   }
+  // The routes answer through ledger_ and the tests' own members.
+  void TearDown() override { world_.StopServer(); }
 
   // A Cache as the till makes it at start-up, over the same database and key file.
   std::shared_ptr<incoming_orders::Cache> NewJournal() {

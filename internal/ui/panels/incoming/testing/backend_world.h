@@ -161,6 +161,9 @@ class BackendWorld {
   }
 
   fakes::HttpFake& Server() { return *server_; }
+  // Ends the fake backend once the answer under way is given; a fixture
+  // whose routes use its own members calls it before they go.
+  void StopServer() { server_.reset(); }
   const std::shared_ptr<store::SQLiteStore>& DB() const { return db_; }
   const std::shared_ptr<events::InMemoryBus>& Bus() const { return bus_; }
   const std::shared_ptr<incoming_orders::Module>& Module() const { return module_; }

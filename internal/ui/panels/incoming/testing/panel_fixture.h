@@ -34,12 +34,14 @@ class PanelTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(world_.Ready()) << world_.Ready().error().Message();
     driver_->Wall().Set(std::chrono::system_clock::now());
-    events::Subscribe(*world_.Bus(), kDrained, [this](const qb::Context&, const events::NoPayload&) {
+    // The bus may still be delivering when the test ends: the handler holds
+    // the count it writes.
+    events::Subscribe(*world_.Bus(), kDrained, [drains = drains_](const qb::Context&, const events::NoPayload&) {
       {
-        std::lock_guard lock(drainMu_);
-        ++drained_;
+        std::lock_guard lock(drains->mu);
+        ++drains->seen;
       }
-      drainCv_.notify_all();
+      drains->cv.notify_all();
       return Ok();
     });
   }
@@ -114,10 +116,10 @@ class PanelTest : public ::testing::Test {
   }
   // Waits until the bus's one worker has handled what was published before.
   void Drain() {
-    std::unique_lock lock(drainMu_);
-    const int seen = drained_;
+    std::unique_lock lock(drains_->mu);
+    const int seen = drains_->seen;
     ASSERT_TRUE(events::Publish(*world_.Bus(), qb::Context::Background(), kDrained));
-    ASSERT_TRUE(drainCv_.wait_for(lock, std::chrono::seconds(30), [&] { return drained_ > seen; }));
+    ASSERT_TRUE(drains_->cv.wait_for(lock, std::chrono::seconds(30), [&] { return drains_->seen > seen; }));
   }
   std::vector<std::string> ListQueries() const {
     std::vector<std::string> queries;
@@ -165,9 +167,12 @@ class PanelTest : public ::testing::Test {
   std::shared_ptr<print::ReceiptSpooler> spooler_;
   std::shared_ptr<auth::Module> authModule_;  // staff sign-in, when a test gives it
   std::shared_ptr<Panel> panel_;
-  std::mutex drainMu_;
-  std::condition_variable drainCv_;
-  int drained_ = 0;
+  struct Drains {
+    std::mutex mu;
+    std::condition_variable cv;
+    int seen = 0;
+  };
+  const std::shared_ptr<Drains> drains_ = std::make_shared<Drains>();
 };
 
 class PairedPanelTest : public PanelTest {
