@@ -72,7 +72,7 @@ PaymentWizard::~PaymentWizard() { searchTimer_.StopAndWait(); }
 
 void PaymentWizard::invalidate() const { window_.RequestRedraw(); }
 
-void PaymentWizard::spawn(std::string name, std::function<void()> work, CrashAction onCrash) {
+bool PaymentWizard::spawn(std::string name, std::function<void()> work, CrashAction onCrash) {
   // recoverTask: a failure that escapes the task is logged here, once, and
   // handed to the crash action under the lock; the wizard stays open.
   auto guarded = [name, work = std::move(work), onCrash = std::move(onCrash), shared = shared_, logger = logger_,
@@ -95,6 +95,7 @@ void PaymentWizard::spawn(std::string name, std::function<void()> work, CrashAct
   };
   Status started = telemetry::SafeGo(tasks_, logger_, name, std::move(guarded));
   if (!started) logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
+  return started.has_value();
 }
 
 std::string PaymentWizard::currentStoreID() const {
@@ -131,9 +132,22 @@ void PaymentWizard::applyStaged() {
 }
 
 void PaymentWizard::Start() {
+  // A session that goes during this Start leaves the rest of it to run once.
+  starting_ = true;
+  restartPending_ = false;
   applyStaged();
   shared_->qrDataReady = false;
   skipCustomerQR_ = false;
+  if (!appPay_) resumeSavedScan();
+  if (appPay_) {
+    skipCustomerQR_ = true;
+    AppPayment& scan = *appPay_;
+    scan.recoverOptional = true;
+    if (!scan.busy_) {
+      scan.err.clear();
+      scan.refresh();
+    }
+  }
 
   active_ = true;
   step_ = kCustomerStep;
@@ -160,7 +174,8 @@ void PaymentWizard::Start() {
     channelBtns_.clear();
     listsStoreID_ = store;
   }
-  prefetchData(true);
+  prefetchData(!appPay_);
+  starting_ = false;
   invalidate();
 }
 
@@ -238,8 +253,11 @@ void PaymentWizard::advanceToPayment() {
 }
 
 toolkit::Dimensions PaymentWizard::LayoutInline(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  droppedAppPay_.reset();
+  if (std::exchange(restartPending_, false)) Start();
   if (!active_) return {};
   applyStaged();
+  if (appPay_) appPay_->receive();
   handleEvents(ctx);
   const toolkit::Point size = ctx.constraints.max;
   toolkit::FillRounded(ctx, toolkit::Rect::FromSize({}, size), static_cast<float>(ctx.Dp(14)),
