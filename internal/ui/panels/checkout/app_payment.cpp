@@ -43,6 +43,12 @@ std::optional<std::int64_t> CollectionMinor(const std::string& typed, std::int64
 
 }  // namespace
 
+AppPaymentResult Failed(Error error) {
+  AppPaymentResult result;
+  result.err = std::move(error);
+  return result;
+}
+
 void AppPaymentResults::post(AppPaymentResult result) {
   std::unique_lock lock(mu_);
   freed_.wait(lock, [&] { return !slot_; });
@@ -81,7 +87,10 @@ AppPayment::AppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecove
   remakeMethodButtons();
 }
 
-AppPayment::~AppPayment() { closeUpdates(); }
+AppPayment::~AppPayment() {
+  closeUpdates();
+  if (qr_) flow_.window_.Textures().Release(qr_);
+}
 
 std::unique_ptr<AppPayment> newAppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record) {
   auto made = std::make_unique<AppPayment>(flow, std::move(record));
@@ -117,7 +126,7 @@ void AppPayment::run(std::string name, Job job) {
   };
   const bool started = flow_.spawn(
       std::move(name), [post, job = std::move(job)] { post(job()); },
-      [post](const std::string& failure) { post({.err = Error(failure)}); });
+      [post](const std::string& failure) { post(Failed(Error(failure))); });
   if (!started) {
     busy_ = false;
     err = kNotConfirmed;

@@ -39,6 +39,9 @@ struct AppPaymentResult {
   bool shown = false;      // the job was a poll-shown
 };
 
+// A result that carries only `error`.
+AppPaymentResult Failed(Error error);
+
 // The queue of one slot between a scan checkout's worker and its frames.
 // Shared with the worker, so that a job ending after its session was
 // dropped posts to something alive. Safe from any thread.
@@ -77,7 +80,7 @@ class AppPayment {
  public:
   // Made by newAppPayment.
   AppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record);
-  // Stops the watch.
+  // Stops the watch and lets the QR texture go.
   ~AppPayment();
   AppPayment(const AppPayment&) = delete;
   AppPayment& operator=(const AppPayment&) = delete;

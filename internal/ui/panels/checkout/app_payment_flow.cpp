@@ -75,6 +75,10 @@ void PaymentWizard::startAppPayment() {
       .SessionID = {},
       .ChannelID = channelChosen ? channels_[static_cast<std::size_t>(selectedChannel_)].ID : std::string("1"),
       .Snapshot = cart->Snapshot(),
+      .CollectionKey = {},
+      .CollectionMethod = 0,
+      .CollectionAmount = 0,
+      .CancelPending = false,
   };
   if (appPay_) dropAppPay(false);
   appPay_ = newAppPayment(*this, record);

@@ -19,11 +19,11 @@ constexpr std::chrono::seconds kOrderLimit{20};
 const Error kNoPosPay("app payments are not available");
 const Error kNoOrders("order service not ready");
 
-AppPaymentResult Failed(Error error) { return {.err = std::move(error)}; }
-
 AppPaymentResult FromSession(Result<checkout::PosPaySession> session) {
   if (!session) return Failed(session.error());
-  return {.session = std::move(*session)};
+  AppPaymentResult result;
+  result.session = std::move(*session);
+  return result;
 }
 
 }  // namespace
@@ -69,7 +69,9 @@ AppPaymentResult finishJob(checkout::OrderService* orders, const std::string& or
   cancel();
   if (!detail) return Failed(detail.error());
   if (detail->ID != orderID) return Failed(checkout::ErrInvalidPosPayResponse);
-  return {.detail = std::move(*detail)};
+  AppPaymentResult result;
+  result.detail = std::move(*detail);
+  return result;
 }
 
 AppPaymentResult sessionJob(const checkout::PosPayService* posPay, const std::string& store,
@@ -83,7 +85,9 @@ AppPaymentResult lookupJob(const checkout::PosPayService* posPay, const std::str
   if (posPay == nullptr) return Failed(kNoPosPay);
   Result<checkout::PosPayLookup> lookup = posPay->Lookup(qb::Context::Background(), store, sessionID, phone);
   if (!lookup) return Failed(lookup.error());
-  return {.lookup = std::move(*lookup)};
+  AppPaymentResult result;
+  result.lookup = std::move(*lookup);
+  return result;
 }
 
 AppPaymentResult collectJob(const checkout::PosPayService* posPay, const checkout::PosPayRecovery& record) {
