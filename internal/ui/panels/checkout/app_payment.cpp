@@ -18,6 +18,7 @@
 #include "internal/ui/panels/checkout/app_payment_jobs.h"
 #include "internal/ui/panels/checkout/app_payment_texts.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
+#include "internal/ui/panels/checkout/wizard_parts.h"
 #include "internal/ui/toolkit/window_host.h"
 
 namespace qb::checkout_panel {
@@ -77,13 +78,8 @@ void AppPaymentHints::note(std::int64_t revision) {
 
 AppPayment::AppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record)
     : flow_(flow), record_(std::move(record)) {
-  auto singleLine = [](components::TextField& field, std::string label, std::string hint) {
-    field.Label = std::move(label);
-    field.Hint = std::move(hint);
-    field.Editor.SetSingleLine(true);
-  };
-  singleLine(phone_, "Customer phone", "+234…");
-  singleLine(amount_, "Amount actually received", "0.00");
+  SingleLineField(phone_, "Customer phone", "+234…");
+  SingleLineField(amount_, "Amount actually received", "0.00");
   remakeMethodButtons();
 }
 

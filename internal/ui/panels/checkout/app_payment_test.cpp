@@ -19,7 +19,7 @@ namespace qb::checkout_panel {
 namespace {
 
 using Wizard = PaymentWizardProbe;
-using Scan = AppPaymentProbe;
+using ScanProbe = AppPaymentProbe;
 using connect::testing::Json;
 using fakes::PosPayState;
 using testing::kScanSessionID;
@@ -32,7 +32,7 @@ constexpr const char* kScanOrder =
                      {"id": "p2", "amount": "60.00"}, {"id": "p3", "amount": "n/a"}]})";
 
 // A session paid in full, its order made.
-PosPayState PaidState(std::int64_t revision) {
+PosPayState ScanPaidState(std::int64_t revision) {
   return {.status = "completed", .revision = revision, .remainderMinor = 0, .orderID = "ord-9", .orderPaid = true};
 }
 
@@ -62,6 +62,12 @@ class AppPaymentTest : public testing::ScanCheckoutTest {
     ASSERT_NE(Scan(), nullptr);
   }
   AppPayment& S() { return *Scan(); }
+  // Runs the one job held, leaving its result to be taken up.
+  void RunJob() {
+    std::vector<clock::Task> work = held_.Take();
+    ASSERT_EQ(work.size(), 1u);
+    work[0]();
+  }
   // A refresh by hand, run to its end.
   void Refresh() {
     S().refresh();
@@ -109,7 +115,7 @@ TEST_F(AppPaymentTest, AKnownCapabilityMintsAtOnceUnderTheRecordsKeyOnEveryAttem
   Wizard::StartAppPayment(W());
   ASSERT_NE(Scan(), nullptr);
   const std::string key = Stored()->MintKey;
-  EXPECT_TRUE(Scan::Persisted(S())) << "stored before anything was sent";
+  EXPECT_TRUE(ScanProbe::Persisted(S())) << "stored before anything was sent";
   EXPECT_TRUE(RequestsTo("/v1/api/pos-pay/store/42/mint/").empty());
   Settle();
   EXPECT_EQ(S().err, "Could not confirm checkout. Reconnect and retry the same request.");
@@ -121,14 +127,14 @@ TEST_F(AppPaymentTest, AKnownCapabilityMintsAtOnceUnderTheRecordsKeyOnEveryAttem
   EXPECT_EQ(pay_->Mints().size(), 1u) << "one session";
   EXPECT_TRUE(S().err.empty());
   EXPECT_EQ(Stored()->SessionID, kScanSessionID);
-  EXPECT_EQ(Scan::WatchID(S()), kScanSessionID);
+  EXPECT_EQ(ScanProbe::WatchID(S()), kScanSessionID);
 }
 
 TEST_F(AppPaymentTest, ARecordThatCannotBeSavedSendsNothing) {
   BreakActiveCartWrites();
   Begin();
   EXPECT_EQ(S().err, "Could not save checkout recovery. No payment request was sent.");
-  EXPECT_FALSE(Scan::Persisted(S()));
+  EXPECT_FALSE(ScanProbe::Persisted(S()));
   EXPECT_EQ(held_.Held(), 0u);
   S().refresh();
   EXPECT_EQ(held_.Held(), 0u);
@@ -138,14 +144,14 @@ TEST_F(AppPaymentTest, ARecordThatCannotBeSavedSendsNothing) {
 TEST_F(AppPaymentTest, AKnownSessionIsReadAndReportedShownOnceItsCodeIsUp) {
   Begin();
   Settle();
-  ASSERT_TRUE(Scan::QRReady(S()));
-  EXPECT_FALSE(Scan::Shown(S()));
+  ASSERT_TRUE(ScanProbe::QRReady(S()));
+  EXPECT_FALSE(ScanProbe::Shown(S()));
   Refresh();
   Refresh();
   EXPECT_EQ(pay_->Count("shown"), 1);
   EXPECT_EQ(pay_->Count("status"), 1);
   EXPECT_EQ(pay_->Count("mint"), 1);
-  EXPECT_TRUE(Scan::Shown(S()));
+  EXPECT_TRUE(ScanProbe::Shown(S()));
 }
 
 TEST_F(AppPaymentTest, ReceiveKeepsTheNewestStateAndItsCode) {
@@ -156,41 +162,39 @@ TEST_F(AppPaymentTest, ReceiveKeepsTheNewestStateAndItsCode) {
                 {.status = "authorizing", .revision = 6, .tillPath = "/t/second"}});
   Settle();
   const std::string first = std::string("https://") + testing::kScanHost + "/t/first";
-  ASSERT_EQ(Scan::QRLink(S()), first);
-  const toolkit::Texture shown = Scan::QR(S());
+  ASSERT_EQ(ScanProbe::QRLink(S()), first);
+  const toolkit::Texture shown = ScanProbe::QR(S());
   EXPECT_EQ(shown.width, 320);
   EXPECT_EQ(DecodeScanQR(textures_.images.at(shown.id)), first + "/H");
-  Scan::QRReveal(S()).Reset(1);
+  ScanProbe::QRReveal(S()).Reset(1);
 
   Refresh();  // revision 4 after 5: nothing changes
-  EXPECT_EQ(Scan::Session(S())->Status, "open");
+  EXPECT_EQ(ScanProbe::Session(S())->Status, "open");
   Refresh();  // 5 again, without a link: taken, the code kept
-  EXPECT_EQ(Scan::Session(S())->Status, "attached");
-  EXPECT_EQ(Scan::Session(S())->TillURL, first);
-  EXPECT_EQ(Scan::QR(S()).id, shown.id);
+  EXPECT_EQ(ScanProbe::Session(S())->Status, "attached");
+  EXPECT_EQ(ScanProbe::Session(S())->TillURL, first);
+  EXPECT_EQ(ScanProbe::QR(S()).id, shown.id);
   EXPECT_EQ(textures_.images.size(), 1u) << "encoded only when the link changes";
-  EXPECT_EQ(Scan::QRReveal(S()).value, 1);
+  EXPECT_EQ(ScanProbe::QRReveal(S()).value, 1);
 
   Refresh();  // a new link: a new code, revealed again
   const std::string second = std::string("https://") + testing::kScanHost + "/t/second";
-  EXPECT_EQ(Scan::QRLink(S()), second);
-  EXPECT_EQ(DecodeScanQR(textures_.images.at(Scan::QR(S()).id)), second + "/H");
-  EXPECT_EQ(Scan::QRReveal(S()).value, 0);
+  EXPECT_EQ(ScanProbe::QRLink(S()), second);
+  EXPECT_EQ(DecodeScanQR(textures_.images.at(ScanProbe::QR(S()).id)), second + "/H");
+  EXPECT_EQ(ScanProbe::QRReveal(S()).value, 0);
   Frame();  // the frame start frees what was released
   EXPECT_EQ(textures_.destroyed, (std::vector<std::uint64_t>{shown.id}));
 }
 
 TEST_F(AppPaymentTest, AConfirmedSessionThatCannotBeRecordedIsNotAdopted) {
   Begin();
-  std::vector<clock::Task> mint = held_.Take();
-  ASSERT_EQ(mint.size(), 1u);
-  mint[0]();
+  RunJob();
   BreakActiveCartWrites();
   S().receive();
   EXPECT_EQ(S().err, "Checkout confirmed, but recovery could not be saved. Keep this screen open.");
-  EXPECT_FALSE(Scan::Session(S()));
-  EXPECT_TRUE(Scan::Record(S())->SessionID.empty());
-  EXPECT_FALSE(Scan::QRReady(S()));
+  EXPECT_FALSE(ScanProbe::Session(S()));
+  EXPECT_TRUE(ScanProbe::Record(S())->SessionID.empty());
+  EXPECT_FALSE(ScanProbe::QRReady(S()));
   MendActiveCartWrites();
   EXPECT_TRUE(Stored()->SessionID.empty());
 }
@@ -204,13 +208,11 @@ TEST_F(AppPaymentTest, AResultAfterAChangeOfCashierOrStoreIsDropped) {
     SCOPED_TRACE(name);
     SelectStore();
     Begin();
-    std::vector<clock::Task> mint = held_.Take();
-    ASSERT_EQ(mint.size(), 1u);
-    mint[0]();
+    RunJob();
     change();
     S().receive();
     EXPECT_EQ(S().err, "Cashier or store changed. Return to the original session to recover checkout.");
-    EXPECT_FALSE(Scan::Session(S()));
+    EXPECT_FALSE(ScanProbe::Session(S()));
     S().refresh();
     EXPECT_EQ(held_.Held(), 0u) << "nothing more is sent for it";
   }
@@ -223,7 +225,7 @@ TEST_F(AppPaymentTest, TheRefreshPolicy) {
   pay_->Script({{.revision = 5}});
   Settle();
   AppPayment& s = S();
-  const clock::SteadyTime polled = Scan::LastPoll(s);
+  const clock::SteadyTime polled = ScanProbe::LastPoll(s);
   struct Case {
     const char* name;
     std::chrono::milliseconds after;
@@ -247,9 +249,9 @@ TEST_F(AppPaymentTest, TheRefreshPolicy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scan::Hints(s).hintRevision = c.hint;
-    Scan::Hints(s).reconnected = c.reconnected;
-    Scan::Busy(s) = c.busy;
+    ScanProbe::Hints(s).hintRevision = c.hint;
+    ScanProbe::Hints(s).reconnected = c.reconnected;
+    ScanProbe::Busy(s) = c.busy;
     s.err = c.err;
     EXPECT_EQ(s.refreshDue(polled + c.after), c.due);
   }
@@ -268,11 +270,11 @@ TEST_F(AppPaymentTest, TheRealtimeChannelRaisesTheHintAndAReconnectIsNoted) {
   publish(9);
   publish(7);
   ASSERT_TRUE(events::Publish(*bus_, ctx_, connect::kConnectionChanged, std::string("connected")));
-  for (int i = 0; i < 500 && !Scan::Hints(S()).reconnected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_EQ(Scan::Hints(S()).hintRevision, 9) << "never lowered";
-  EXPECT_TRUE(Scan::Hints(S()).reconnected);
+  for (int i = 0; i < 500 && !ScanProbe::Hints(S()).reconnected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(ScanProbe::Hints(S()).hintRevision, 9) << "never lowered";
+  EXPECT_TRUE(ScanProbe::Hints(S()).reconnected);
   Refresh();
-  EXPECT_FALSE(Scan::Hints(S()).reconnected);
+  EXPECT_FALSE(ScanProbe::Hints(S()).reconnected);
 }
 
 TEST_F(AppPaymentTest, ACollectionIsCheckedThenSentUnderOneKeyUntilItSucceeds) {
@@ -287,16 +289,16 @@ TEST_F(AppPaymentTest, ACollectionIsCheckedThenSentUnderOneKeyUntilItSucceeds) {
   for (const Refusal& r : {Refusal{"12.345", 1}, Refusal{"0", 1}, Refusal{"-5", 1}, Refusal{"12.35", 1},
                            Refusal{"abc", 1}, Refusal{"12.34", 0}}) {
     SCOPED_TRACE(r.amount);
-    Scan::Amount(s).Editor.SetText(r.amount);
-    Scan::Method(s) = r.method;
+    ScanProbe::Amount(s).Editor.SetText(r.amount);
+    ScanProbe::Method(s) = r.method;
     s.collect();
     EXPECT_EQ(s.err, "Choose a method and enter an amount within the remaining balance.");
     EXPECT_EQ(held_.Held(), 0u);
     EXPECT_TRUE(Stored()->CollectionKey.empty());
   }
 
-  Scan::Amount(s).Editor.SetText("12.34");
-  Scan::Method(s) = 1;
+  ScanProbe::Amount(s).Editor.SetText("12.34");
+  ScanProbe::Method(s) = 1;
   pay_->FailNext("collect", {.status = 503});
   s.collect();
   const checkout::PosPayRecovery stored = *Stored();
@@ -306,8 +308,8 @@ TEST_F(AppPaymentTest, ACollectionIsCheckedThenSentUnderOneKeyUntilItSucceeds) {
   EXPECT_EQ(s.err, "Could not confirm checkout. Reconnect and retry the same request.");
 
   // The retry is the same collection, whatever is typed now.
-  Scan::Amount(s).Editor.SetText("1");
-  Scan::Method(s) = 3;
+  ScanProbe::Amount(s).Editor.SetText("1");
+  ScanProbe::Method(s) = 3;
   pay_->Script({{.status = "cash_handoff", .revision = 3, .remainderMinor = 0}});
   s.collect();
   Settle();
@@ -316,12 +318,12 @@ TEST_F(AppPaymentTest, ACollectionIsCheckedThenSentUnderOneKeyUntilItSucceeds) {
   EXPECT_EQ(pay_->Collections().size(), 1u);
   EXPECT_TRUE(s.err.empty());
   EXPECT_TRUE(Stored()->CollectionKey.empty()) << "done with";
-  EXPECT_TRUE(Scan::Amount(s).Text().empty());
+  EXPECT_TRUE(ScanProbe::Amount(s).Text().empty());
 
   // The next collection is a new one.
   pay_->Script({{.status = "cash_handoff", .revision = 4, .remainderMinor = 500}});
   Refresh();
-  Scan::Amount(s).Editor.SetText("5");
+  ScanProbe::Amount(s).Editor.SetText("5");
   s.collect();
   Settle();
   EXPECT_EQ(pay_->Collections().size(), 2u);
@@ -331,8 +333,8 @@ TEST_F(AppPaymentTest, ACollectionWhoseRecordCannotBeSavedIsNotSent) {
   Begin();
   pay_->Script({{.status = "cash_handoff", .revision = 2, .remainderMinor = 1234}});
   Settle();
-  Scan::Amount(S()).Editor.SetText("10");
-  Scan::Method(S()) = 1;
+  ScanProbe::Amount(S()).Editor.SetText("10");
+  ScanProbe::Method(S()) = 1;
   BreakActiveCartWrites();
   S().collect();
   EXPECT_EQ(S().err, "Could not save collection recovery. No request was sent.");
@@ -343,7 +345,7 @@ TEST_F(AppPaymentTest, ACollectionWhoseRecordCannotBeSavedIsNotSent) {
 TEST_F(AppPaymentTest, AnOrderFetchedUnderAnotherIDIsAnError) {
   server_->Script("GET", kScanOrderPath, {Json(200, R"({"id": "ord-1", "total_price": "100.00"})")});
   Begin();
-  pay_->Script({PaidState(3)});
+  pay_->Script({ScanPaidState(3)});
   Settle();
   EXPECT_EQ(S().err, "Could not confirm checkout. Reconnect and retry the same request.");
   EXPECT_TRUE(Stored()) << "kept";
@@ -353,12 +355,10 @@ TEST_F(AppPaymentTest, AnOrderFetchedUnderAnotherIDIsAnError) {
 TEST_F(AppPaymentTest, AFailedCompletionKeepsTheRecord) {
   server_->Script("GET", kScanOrderPath, {Json(200, kScanOrder)});
   Begin();
-  pay_->Script({PaidState(3)});
-  std::vector<clock::Task> mint = held_.Take();
-  mint[0]();
+  pay_->Script({ScanPaidState(3)});
+  RunJob();
   S().receive();  // paid: the finish job is held
-  ASSERT_EQ(held_.Held(), 1u);
-  held_.Take()[0]();
+  RunJob();
   BreakActiveCartWrites();
   S().receive();
   EXPECT_EQ(S().err, "Could not clear checkout recovery. Retry opening the receipt.");
@@ -389,7 +389,7 @@ TEST_F(AppPaymentTest, APaidSessionConfirmsTheOrderAndPrintsIt) {
     if (c.breakPrinting) ASSERT_TRUE(db_->Exec(ctx_, "DROP TABLE receipt_jobs"));
     const std::size_t before = Tracked("order_created").size();
     Begin();
-    pay_->Script({PaidState(3)});
+    pay_->Script({ScanPaidState(3)});
     Settle();
     EXPECT_EQ(Scan(), nullptr) << "the session is done with";
     EXPECT_FALSE(Stored());
@@ -461,11 +461,11 @@ TEST_F(AppPaymentTest, ARestartResumesTheSavedCheckout) {
          pay_->Script({{.status = "cash_handoff", .revision = 2, .remainderMinor = 1234}});
          startAndCrash({});
          S().receive();
-         Scan::Amount(S()).Editor.SetText("12.34");
-         Scan::Method(S()) = 1;
+         ScanProbe::Amount(S()).Editor.SetText("12.34");
+         ScanProbe::Method(S()) = 1;
          pay_->FailNext("collect", {.drop = true, .times = 2});
          S().collect();
-         held_.Take()[0]();
+         RunJob();
        },
        [&] {
          // Resumed: the session read, then the same collection again.
@@ -479,7 +479,7 @@ TEST_F(AppPaymentTest, ARestartResumesTheSavedCheckout) {
        }},
       {"a paid session",
        [&] {
-         pay_->Script({PaidState(3)});
+         pay_->Script({ScanPaidState(3)});
          startAndCrash({});
        },
        [&] {

@@ -17,6 +17,7 @@
 #include "internal/modules/telemetry/stack_trace.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
+#include "internal/ui/panels/checkout/wizard_parts.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
@@ -55,16 +56,11 @@ PaymentWizard::PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterH
       couponLimit_(options.couponLimit) {
   customerPageList_.SetAxis(toolkit::Axis::kVertical);
   scrollList_.SetAxis(toolkit::Axis::kVertical);
-  auto singleLine = [](components::TextField& field, std::string label, std::string hint) {
-    field.Label = std::move(label);
-    field.Hint = std::move(hint);
-    field.Editor.SetSingleLine(true);
-  };
-  singleLine(customerField_, "Phone Number or Name", "Search by phone or name...");
-  singleLine(createPhoneField_, "Phone Number", "+234...");
-  singleLine(createFirstField_, "First Name", "First name");
-  singleLine(createLastField_, "Last Name", "Last name");
-  singleLine(couponField_, "", "Enter coupon code");
+  SingleLineField(customerField_, "Phone Number or Name", "Search by phone or name...");
+  SingleLineField(createPhoneField_, "Phone Number", "+234...");
+  SingleLineField(createFirstField_, "First Name", "First name");
+  SingleLineField(createLastField_, "Last Name", "Last name");
+  SingleLineField(couponField_, "", "Enter coupon code");
   couponField_.OnSubmit = [this] { withoutCustomerQR([this] { handleCouponApply(); }); };
 }
 
