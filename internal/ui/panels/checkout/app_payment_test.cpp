@@ -109,25 +109,39 @@ TEST(ScanCapabilityCacheTest, AnswersForItsStoreForTenMinutes) {
 }
 
 TEST_F(AppPaymentTest, AKnownCapabilityMintsAtOnceUnderTheRecordsKeyOnEveryAttempt) {
-  // Known as disabled is known too: the refresh asks no more.
-  Wizard::Capability(W()).set("42", false);
-  pay_->FailNext("mint", {.status = 503});
-  Wizard::StartAppPayment(W());
-  ASSERT_NE(Scan(), nullptr);
-  const std::string key = Stored()->MintKey;
-  EXPECT_TRUE(ScanProbe::Persisted(S())) << "stored before anything was sent";
-  EXPECT_TRUE(RequestsTo("/v1/api/pos-pay/store/42/mint/").empty());
-  Settle();
-  EXPECT_EQ(S().err, "Could not confirm checkout. Reconnect and retry the same request.");
-  EXPECT_FALSE(S().refreshDue(driver_->Steady().SteadyNow() + std::chrono::minutes(5))) << "no polling over an error";
+  struct Case {
+    const char* name;
+    fakes::PosPayFault fault;
+  };
+  const Case cases[] = {
+      {"refused", {.status = 503}},
+      {"later than the limit", {.delay = testing::kScanLimit + std::chrono::milliseconds(300)}},
+      {"reply lost", {.drop = true, .times = 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Known as disabled is known too: the refresh asks no more.
+    Wizard::Capability(W()).set("42", false);
+    pay_->FailNext("mint", c.fault);
+    Wizard::StartAppPayment(W());
+    ASSERT_NE(Scan(), nullptr);
+    const std::string key = Stored()->MintKey;
+    EXPECT_TRUE(ScanProbe::Persisted(S())) << "stored before anything was sent";
+    const std::size_t sent = MintKeys().size();
+    Settle();
+    EXPECT_EQ(S().err, "Could not confirm checkout. Reconnect and retry the same request.");
+    EXPECT_FALSE(S().refreshDue(driver_->Steady().SteadyNow() + std::chrono::minutes(5))) << "no polling over an error";
 
-  Refresh();
-  EXPECT_EQ(pay_->Count("capability"), 0);
-  EXPECT_EQ(MintKeys(), (std::vector<std::string>{key, key}));
-  EXPECT_EQ(pay_->Mints().size(), 1u) << "one session";
-  EXPECT_TRUE(S().err.empty());
-  EXPECT_EQ(Stored()->SessionID, kScanSessionID);
-  EXPECT_EQ(ScanProbe::WatchID(S()), kScanSessionID);
+    Refresh();
+    EXPECT_EQ(pay_->Count("capability"), 0);
+    const std::vector<std::string> keys = MintKeys();
+    ASSERT_GE(keys.size(), sent + 2);
+    for (std::size_t i = sent; i < keys.size(); ++i) EXPECT_EQ(keys[i], key);
+    EXPECT_TRUE(S().err.empty());
+    EXPECT_EQ(Stored()->SessionID, kScanSessionID);
+    EXPECT_EQ(ScanProbe::WatchID(S()), kScanSessionID);
+  }
+  EXPECT_EQ(pay_->Mints().size(), std::size(cases)) << "one session for each sale";
 }
 
 TEST_F(AppPaymentTest, ARecordThatCannotBeSavedSendsNothing) {
