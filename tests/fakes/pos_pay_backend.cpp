@@ -31,6 +31,13 @@ PosPayBackend::PosPayBackend(HttpFake& server, std::string storeID, std::string 
   });
   server.On("POST", base + "mint/", route("mint"));
   const std::string session = base + "sessions/" + sessionID_ + "/";
+  server.On("POST", session + "lookup-phone/", [shared = shared_](const RecordedRequest&) {
+    std::lock_guard lock(shared->mu);
+    ++shared->counts["lookup-phone"];
+    return Reply{.status = 200,
+                 .body = R"({"customer_name":"Bola","store_credit_balance_minor":2500,"store_credit_offer_minor":100})",
+                 .content_type = "application/json"};
+  });
   server.On("GET", session, route("status"));
   for (const char* action : {"shown", "collect", "cancel", "invite", "confirm-till-refund"}) {
     server.On("POST", session + action + "/", route(action));

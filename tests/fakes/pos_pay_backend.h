@@ -37,8 +37,8 @@ struct PosPayFault {
 // One store's app payment sessions on the fake backend, as the till's
 // pos-pay routes see them: the capability, a mint that makes one session per
 // request key, and the session's actions, each answered with the next of
-// the scripted states (the last one repeating). Collections are kept once
-// per request key. Safe from any thread.
+// the scripted states (the last one repeating); a phone lookup always finds
+// Bola. Collections are kept once per request key. Safe from any thread.
 class PosPayBackend {
  public:
   // Serves store `storeID` on `server`; till links name `host`; the session

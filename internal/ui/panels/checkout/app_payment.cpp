@@ -170,10 +170,7 @@ void AppPayment::finish() {
       [orders = flow_.module_->Orders(), orderID = *session_->OrderID] { return finishJob(orders.get(), orderID); });
 }
 
-void AppPayment::runSessionJob(
-    std::string name,
-    std::function<Result<checkout::PosPaySession>(const checkout::PosPayService&, const std::string&, const std::string&)>
-        request) {
+void AppPayment::runSessionJob(std::string name, SessionRequest request) {
   if (!record_) return;
   run(std::move(name), [posPay = flow_.module_->PosPay(), store = record_->StoreID, sessionID = record_->SessionID,
                         request = std::move(request)] { return sessionJob(posPay.get(), store, sessionID, request); });

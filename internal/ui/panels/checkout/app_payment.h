@@ -22,6 +22,10 @@
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/texture.h"
 
+namespace qb::checkout {
+class PosPayService;
+}
+
 namespace qb::checkout_panel {
 
 class PaymentWizard;
@@ -41,6 +45,10 @@ struct AppPaymentResult {
 
 // A result that carries only `error`.
 AppPaymentResult Failed(Error error);
+
+// A request on a session that answers with the session.
+using SessionRequest = std::function<Result<checkout::PosPaySession>(
+    const checkout::PosPayService& posPay, const std::string& store, const std::string& sessionID)>;
 
 // The queue of one slot between a scan checkout's worker and its frames.
 // Shared with the worker, so that a job ending after its session was
@@ -135,10 +143,7 @@ class AppPayment {
   void encodeQR(const std::string& link);
   void remakeMethodButtons();
   // The pos-pay service's request on the session, as a job.
-  void runSessionJob(std::string name,
-                     std::function<Result<checkout::PosPaySession>(const checkout::PosPayService&, const std::string& store,
-                                                                   const std::string& session)>
-                         request);
+  void runSessionJob(std::string name, SessionRequest request);
 
   PaymentWizard& flow_;
   std::optional<checkout::PosPayRecovery> record_;

@@ -4,7 +4,6 @@
 // on a background task over the inputs its starter took on the UI thread,
 // reads nothing of the screen, and returns what the frame is to apply.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,9 +34,6 @@ struct RefreshInputs {
 AppPaymentResult refreshJob(const RefreshInputs& inputs);
 // The paid session's order, which must be the one asked for.
 AppPaymentResult finishJob(checkout::OrderService* orders, const std::string& orderID);
-// A request on the session that answers with the session.
-using SessionRequest = std::function<Result<checkout::PosPaySession>(
-    const checkout::PosPayService& posPay, const std::string& store, const std::string& sessionID)>;
 AppPaymentResult sessionJob(const checkout::PosPayService* posPay, const std::string& store,
                             const std::string& sessionID, const SessionRequest& request);
 AppPaymentResult lookupJob(const checkout::PosPayService* posPay, const std::string& store,

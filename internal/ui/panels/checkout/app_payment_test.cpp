@@ -356,6 +356,41 @@ TEST_F(AppPaymentTest, ACollectionWhoseRecordCannotBeSavedIsNotSent) {
   EXPECT_EQ(pay_->Count("collect"), 0);
 }
 
+TEST_F(AppPaymentTest, TheSessionsOperationsEachSendOneRequestAndTakeUpItsAnswer) {
+  Begin();
+  pay_->Script({{.status = "attached", .revision = 2}});
+  Settle();
+  AppPayment& s = S();
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+    const char* action;
+    PosPayState answer;
+    std::string err;  // the message afterwards
+  };
+  const Case cases[] = {
+      {"rewards lookup", [&] { s.lookupRewards(); }, "lookup-phone", {.status = "attached", .revision = 2}, ""},
+      {"approval request", [&] { s.sendInvite(); }, "invite", {.status = "attached", .revision = 3}, ""},
+      {"till refund", [&] { s.confirmTillRefund("9"); }, "confirm-till-refund", {.status = "attached", .revision = 4}, ""},
+      {"cancel for another way to pay, left open", [&] { s.cancelForFlowChange(); }, "cancel",
+       {.status = "open", .revision = 5}, "Could not confirm checkout. Reconnect and retry the same request."},
+      {"cancel for another way to pay", [&] { s.cancelForFlowChange(); }, "cancel", {.status = "voided", .revision = 6},
+       ""},
+      {"cashier cancel", [&] { s.cancelSession(); }, "cancel", {.status = "reversed", .revision = 7}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = pay_->Count(c.action);
+    pay_->Script({c.answer});
+    c.press();
+    Settle();
+    EXPECT_EQ(pay_->Count(c.action), before + 1);
+    EXPECT_EQ(s.err, c.err);
+    if (c.err.empty()) EXPECT_EQ(ScanProbe::Session(s)->Status, c.answer.status);
+  }
+  EXPECT_EQ(ScanProbe::Lookup(s)->CustomerName, "Bola");
+}
+
 TEST_F(AppPaymentTest, AnOrderFetchedUnderAnotherIDIsAnError) {
   server_->Script("GET", kScanOrderPath, {Json(200, R"({"id": "ord-1", "total_price": "100.00"})")});
   Begin();

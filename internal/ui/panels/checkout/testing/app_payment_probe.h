@@ -13,6 +13,7 @@ struct AppPaymentProbe {
   static std::optional<checkout::PosPayRecovery>& Record(AppPayment& a) { return a.record_; }
   static std::optional<checkout::PosPaySession>& Session(AppPayment& a) { return a.session_; }
   static bool& Busy(AppPayment& a) { return a.busy_; }
+  static const std::optional<checkout::PosPayLookup>& Lookup(const AppPayment& a) { return a.lookup_; }
   static bool Shown(const AppPayment& a) { return a.shown_; }
   static bool Persisted(const AppPayment& a) { return a.persisted_; }
   static clock::SteadyTime& LastPoll(AppPayment& a) { return a.lastPoll_; }
