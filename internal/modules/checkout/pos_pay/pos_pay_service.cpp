@@ -94,12 +94,14 @@ const PosPaySession* RejectedPosPaySession(const Error& error) {
 }
 
 PosPayService::PosPayService(AnalyticsFn analytics, std::shared_ptr<PosPayAPI> api, OfflineFn offline,
-                             StoreIDFn store_id, StorefrontHosts storefronts)
+                             StoreIDFn store_id, StorefrontHosts storefronts,
+                             Context::Clock::duration request_limit)
     : analytics_(std::move(analytics)),
       api_(std::move(api)),
       offline_(std::move(offline)),
       storeID_(std::move(store_id)),
-      storefronts_(std::move(storefronts)) {}
+      storefronts_(std::move(storefronts)),
+      requestLimit_(request_limit) {}
 
 std::string PosPayService::StoreID() const { return storeID_ ? storeID_() : std::string(); }
 
@@ -121,7 +123,7 @@ Result<PosPaySession> PosPayService::sessionRequest(const Context& ctx, std::str
   const std::string path = *base + "/" + std::string(sub_path);
   PosPaySession session;
   const connect::Output read = [&](const jsonx::Value& reply) { return ReadPosPaySession(reply, session); };
-  auto [limited, cancel] = WithTimeout(ctx, kRequestLimit);
+  auto [limited, cancel] = WithTimeout(ctx, requestLimit_);
   const qb::Status sent = body ? api_->Post(limited, path, body, read) : api_->Get(limited, path, read);
   cancel();
   if (!sent) return Fail(sent.error());
@@ -137,7 +139,7 @@ Result<PosPayCapability> PosPayService::Capability(const Context& ctx, std::stri
   auto base = basePath(store_id);
   if (!base) return Fail(base.error());
   PosPayCapability capability;
-  auto [limited, cancel] = WithTimeout(ctx, kRequestLimit);
+  auto [limited, cancel] = WithTimeout(ctx, requestLimit_);
   const qb::Status read = api_->Get(limited, *base + "/capability/", [&](const jsonx::Value& reply) {
     return ReadPosPayCapability(reply, capability);
   });
@@ -186,7 +188,7 @@ Result<PosPayLookup> PosPayService::Lookup(const Context& ctx, std::string_view 
   if (!base) return Fail(base.error());
   if (const qb::Status valid = CheckSessionID(session_id); !valid) return Fail(valid.error());
   PosPayLookup lookup;
-  auto [limited, cancel] = WithTimeout(ctx, kRequestLimit);
+  auto [limited, cancel] = WithTimeout(ctx, requestLimit_);
   const qb::Status sent =
       api_->Post(limited, *base + "/" + SessionSubPath(session_id, "lookup-phone"), BodyWriter().Text("phone", phone).Take(),
                  [&](const jsonx::Value& reply) { return ReadPosPayLookup(reply, lookup); });

@@ -48,7 +48,8 @@ std::shared_ptr<PosPayAPI> NewAPIClientPosPayAPI(std::shared_ptr<connect::APICli
 const PosPaySession* RejectedPosPaySession(const Error& error);
 
 // The till's client of app/QR payment sessions: one operation per backend
-// action, each bounded by kRequestLimit, each checking first that the store
+// action, each bounded by the request limit (kRequestLimit unless the
+// constructor is given another), each checking first that the store
 // ID is the selected store and the till is online, and checking afterwards
 // that the reply belongs to that store and session. It keeps no state; every
 // call is safe from any task and blocks on the backend.
@@ -67,9 +68,10 @@ class PosPayService {
 
   // `analytics` gives the staff session's facade, `offline` whether the till
   // is judged offline, `store_id` the selected store (empty when none); the
-  // storefront hosts are the ones a till link may name.
+  // storefront hosts are the ones a till link may name; `request_limit`
+  // bounds each operation (tests shorten it).
   PosPayService(AnalyticsFn analytics, std::shared_ptr<PosPayAPI> api, OfflineFn offline, StoreIDFn store_id,
-                StorefrontHosts storefronts);
+                StorefrontHosts storefronts, Context::Clock::duration request_limit = kRequestLimit);
 
   // The selected store's ID; empty when none is selected or there is no
   // store function.
@@ -121,6 +123,7 @@ class PosPayService {
   OfflineFn offline_;
   StoreIDFn storeID_;
   StorefrontHosts storefronts_;
+  Context::Clock::duration requestLimit_;
 };
 
 }  // namespace qb::checkout

@@ -365,7 +365,7 @@ TEST_F(PosPayServiceTest, ConfirmedTillRefundsAreTrackedOncePerPayment) {
   EXPECT_EQ(Tracked("order_refunded").size(), 2u);
 }
 
-TEST_F(PosPayServiceTest, EveryRequestIsBoundedAtFifteenSeconds) {
+TEST_F(PosPayServiceTest, EveryRequestIsBoundedByItsLimit) {
   struct DeadlineAPI final : PosPayAPI {
     Status Get(const Context& ctx, std::string_view, const connect::Output&) override { return Record(ctx); }
     Status Post(const Context& ctx, std::string_view, const connect::Body&, const connect::Output&) override {
@@ -377,18 +377,28 @@ TEST_F(PosPayServiceTest, EveryRequestIsBoundedAtFifteenSeconds) {
     }
     std::vector<std::optional<Context::Clock::time_point>> deadlines;
   };
-  auto api = std::make_shared<DeadlineAPI>();
-  PosPayService service([] { return analytics::Facade(); }, api, [] { return false; },
-                        [] { return std::string("42"); }, kStorefronts);
-  const auto start = Context::Clock::now();
-  (void)service.Capability(ctx_, "42");
-  (void)service.Status(ctx_, "42", kSession);
-  (void)service.Lookup(ctx_, "42", kSession, "+234");
-  ASSERT_EQ(api->deadlines.size(), 3u);
-  for (const auto& deadline : api->deadlines) {
-    ASSERT_TRUE(deadline.has_value());
-    EXPECT_GE(*deadline, start + PosPayService::kRequestLimit);
-    EXPECT_LE(*deadline, Context::Clock::now() + PosPayService::kRequestLimit);
+  // Fifteen seconds unless the service is given another limit.
+  for (const std::optional<Context::Clock::duration> given :
+       {std::optional<Context::Clock::duration>(), std::optional<Context::Clock::duration>(std::chrono::milliseconds(250))}) {
+    const Context::Clock::duration limit = given.value_or(PosPayService::kRequestLimit);
+    SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count());
+    auto api = std::make_shared<DeadlineAPI>();
+    auto service = given ? std::make_unique<PosPayService>([] { return analytics::Facade(); }, api,
+                                                           [] { return false; }, [] { return std::string("42"); },
+                                                           kStorefronts, *given)
+                         : std::make_unique<PosPayService>([] { return analytics::Facade(); }, api,
+                                                           [] { return false; }, [] { return std::string("42"); },
+                                                           kStorefronts);
+    const auto start = Context::Clock::now();
+    (void)service->Capability(ctx_, "42");
+    (void)service->Status(ctx_, "42", kSession);
+    (void)service->Lookup(ctx_, "42", kSession, "+234");
+    ASSERT_EQ(api->deadlines.size(), 3u);
+    for (const auto& deadline : api->deadlines) {
+      ASSERT_TRUE(deadline.has_value());
+      EXPECT_GE(*deadline, start + limit);
+      EXPECT_LE(*deadline, Context::Clock::now() + limit);
+    }
   }
 }
 

@@ -12,8 +12,6 @@
 namespace qb::print {
 namespace {
 
-constexpr int kQRErrorCorrectionM = 2;  // zint's option_1: 1 L, 2 M, 3 Q, 4 H
-
 // A symbol's modules: true is a dark module.
 struct Modules {
   int columns = 0;
@@ -25,12 +23,13 @@ struct Modules {
   }
 };
 
-[[nodiscard]] Result<Modules> encode(int symbology, std::string_view data) {
+// `level` becomes zint's option_1, which counts the levels the same way.
+[[nodiscard]] Result<Modules> encode(int symbology, std::string_view data, QRErrorCorrection level) {
   std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
   if (symbol == nullptr) return Fail("out of memory");
   symbol->symbology = symbology;
   symbol->input_mode = UNICODE_MODE;
-  if (symbology == BARCODE_QRCODE) symbol->option_1 = kQRErrorCorrectionM;
+  if (symbology == BARCODE_QRCODE) symbol->option_1 = static_cast<int>(level);
   const int status = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
                                      static_cast<int>(data.size()));
   if (status >= ZINT_ERROR) return Fail(std::string(symbol->errtxt));
@@ -87,8 +86,8 @@ struct Modules {
 
 }  // namespace
 
-[[nodiscard]] Result<Image> generateBarcode(std::string_view type, std::string_view data, int width,
-                              int height) {
+[[nodiscard]] Result<Image> generateBarcode(std::string_view type, std::string_view data, int width, int height,
+                                            QRErrorCorrection level) {
   int symbology = 0;
   if (type == "qr") {
     symbology = BARCODE_QRCODE;
@@ -108,7 +107,7 @@ struct Modules {
   if (symbology == BARCODE_EANX) {
     if (Status valid = checkEAN13(data); !valid) return FailWrap(valid.error(), context);
   }
-  Result<Modules> modules = encode(symbology, data);
+  Result<Modules> modules = encode(symbology, data, level);
   if (!modules) return FailWrap(modules.error(), context);
   Result<Image> image = scale(*modules, width, height, symbology == BARCODE_QRCODE);
   if (!image) return FailWrap(image.error(), "scale barcode");

@@ -7,8 +7,13 @@
 
 namespace qb::print {
 
+// A QR code's error correction level: how much of the symbol may be lost and
+// still read back.
+enum class QRErrorCorrection : int { kL = 1, kM = 2, kQ = 3, kH = 4 };
+
 // A barcode of exactly width × height pixels, black modules on white:
-//   "qr"      QR code, error correction level M, the encoding modes chosen
+//   "qr"      QR code, error correction level `level` (M unless asked), the
+//             encoding modes chosen
 //             from the data; square, both sides the smaller of width and
 //             height;
 //   "ean13"   EAN-13 of 12 digits (the check digit is added) or 13 digits
@@ -18,8 +23,9 @@ namespace qb::print {
 // "unsupported barcode type: <type>" for any other type ("QR" too),
 // "encode barcode (<type>): <cause>" when the symbology cannot encode the
 // data, "scale barcode: <cause>" when the size is smaller than the symbol's
-// modules or the image would exceed kMaxCanvasPixels.
-[[nodiscard]] Result<Image> generateBarcode(std::string_view type, std::string_view data, int width,
-                              int height);
+// modules or the image would exceed kMaxCanvasPixels. `level` applies to
+// "qr" only.
+[[nodiscard]] Result<Image> generateBarcode(std::string_view type, std::string_view data, int width, int height,
+                                            QRErrorCorrection level = QRErrorCorrection::kM);
 
 }  // namespace qb::print

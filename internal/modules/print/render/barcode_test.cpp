@@ -4,14 +4,15 @@
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qb::print {
 namespace {
 
-// Reads the symbol back the way a scanner would: on paper with a margin.
-std::string readBack(const Image& image, ZXing::BarcodeFormat format) {
+// Reads the symbol the way a scanner would: on paper with a margin.
+ZXing::Result scan(const Image& image, ZXing::BarcodeFormat format) {
   const int margin = 40;
   const int width = image.Width() + 2 * margin, height = image.Height() + 2 * margin;
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 255);
@@ -21,7 +22,11 @@ std::string readBack(const Image& image, ZXing::BarcodeFormat format) {
     }
   }
   const ZXing::ImageView view(grey.data(), width, height, ZXing::ImageFormat::Lum);
-  const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(format));
+  return ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(format));
+}
+
+std::string readBack(const Image& image, ZXing::BarcodeFormat format) {
+  const ZXing::Result result = scan(image, format);
   return result.isValid() ? result.text() : "<unreadable>";
 }
 
@@ -52,6 +57,24 @@ TEST(BarcodeTest, DrawnCodesReadBack) {
     EXPECT_EQ(image->Height(), c.type == "qr" ? side : c.height);
     EXPECT_EQ(readBack(*image, c.format), c.read);
     for (std::uint8_t v : image->Pixels()) ASSERT_TRUE(v == 0 || v == 255);
+  }
+}
+
+TEST(BarcodeTest, QRCodesCarryTheErrorCorrectionAskedFor) {
+  const std::string link = "https://pay.quarn.test/t/3f2b8c1e";
+  struct Case {
+    std::optional<QRErrorCorrection> level;
+    std::string read;
+  };
+  const Case cases[] = {{std::nullopt, "M"}, {QRErrorCorrection::kL, "L"}, {QRErrorCorrection::kH, "H"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    Result<Image> image = c.level ? generateBarcode("qr", link, 320, 320, *c.level) : generateBarcode("qr", link, 320, 320);
+    ASSERT_TRUE(image) << image.error().Message();
+    const ZXing::Result result = scan(*image, ZXing::BarcodeFormat::QRCode);
+    ASSERT_TRUE(result.isValid());
+    EXPECT_EQ(result.text(), link);
+    EXPECT_EQ(result.ecLevel(), c.read);
   }
 }
 

@@ -50,11 +50,6 @@ PlacementOutcome Refused(std::vector<std::string> lines) {
   return outcome;
 }
 
-bool AnyStationNews(const checkout::StationFanOutResult& fanOut) {
-  return fanOut.Submitted > 0 || fanOut.Skipped > 0 || !fanOut.Errors.empty() || fanOut.Relayed > 0 ||
-         fanOut.FailedOver > 0;
-}
-
 // Prints the placed sale; none when there is nothing to show for it.
 std::optional<StationReprintOutcome> AutoPrint(checkout::ReceiptService* receipt, const logging::Logger& logger,
                                                const checkout::OrderResult& order, const checkout::Cart& cart,
@@ -84,7 +79,7 @@ std::optional<StationReprintOutcome> AutoPrint(checkout::ReceiptService* receipt
                                                {"station_submitted", std::int64_t{stations.Submitted}},
                                                {"station_skipped", std::int64_t{stations.Skipped}}});
   StationReprintOutcome outcome{.message = {}, .isError = false, .batch = stations.BatchID};
-  if (AnyStationNews(stations)) {
+  if (StationFanOutReports(stations)) {
     StationReprintMessage said = formatStationReprintMessage(stations);
     outcome.message = std::move(said.text);
     outcome.isError = said.isError;

@@ -17,6 +17,7 @@
 #include "internal/modules/telemetry/stack_trace.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
+#include "internal/ui/panels/checkout/wizard_parts.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
@@ -55,16 +56,11 @@ PaymentWizard::PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterH
       couponLimit_(options.couponLimit) {
   customerPageList_.SetAxis(toolkit::Axis::kVertical);
   scrollList_.SetAxis(toolkit::Axis::kVertical);
-  auto singleLine = [](components::TextField& field, std::string label, std::string hint) {
-    field.Label = std::move(label);
-    field.Hint = std::move(hint);
-    field.Editor.SetSingleLine(true);
-  };
-  singleLine(customerField_, "Phone Number or Name", "Search by phone or name...");
-  singleLine(createPhoneField_, "Phone Number", "+234...");
-  singleLine(createFirstField_, "First Name", "First name");
-  singleLine(createLastField_, "Last Name", "Last name");
-  singleLine(couponField_, "", "Enter coupon code");
+  SingleLineField(customerField_, "Phone Number or Name", "Search by phone or name...");
+  SingleLineField(createPhoneField_, "Phone Number", "+234...");
+  SingleLineField(createFirstField_, "First Name", "First name");
+  SingleLineField(createLastField_, "Last Name", "Last name");
+  SingleLineField(couponField_, "", "Enter coupon code");
   couponField_.OnSubmit = [this] { withoutCustomerQR([this] { handleCouponApply(); }); };
 }
 
@@ -72,7 +68,7 @@ PaymentWizard::~PaymentWizard() { searchTimer_.StopAndWait(); }
 
 void PaymentWizard::invalidate() const { window_.RequestRedraw(); }
 
-void PaymentWizard::spawn(std::string name, std::function<void()> work, CrashAction onCrash) {
+bool PaymentWizard::spawn(std::string name, std::function<void()> work, CrashAction onCrash) {
   // recoverTask: a failure that escapes the task is logged here, once, and
   // handed to the crash action under the lock; the wizard stays open.
   auto guarded = [name, work = std::move(work), onCrash = std::move(onCrash), shared = shared_, logger = logger_,
@@ -95,6 +91,7 @@ void PaymentWizard::spawn(std::string name, std::function<void()> work, CrashAct
   };
   Status started = telemetry::SafeGo(tasks_, logger_, name, std::move(guarded));
   if (!started) logger_.Warn("background task not started", {{"task", name}, {"error", started.error()}});
+  return started.has_value();
 }
 
 std::string PaymentWizard::currentStoreID() const {
@@ -131,9 +128,22 @@ void PaymentWizard::applyStaged() {
 }
 
 void PaymentWizard::Start() {
+  // A session that goes during this Start leaves the rest of it to run once.
+  starting_ = true;
+  restartPending_ = false;
   applyStaged();
   shared_->qrDataReady = false;
   skipCustomerQR_ = false;
+  if (!appPay_) resumeSavedScan();
+  if (appPay_) {
+    skipCustomerQR_ = true;
+    AppPayment& scan = *appPay_;
+    scan.recoverOptional = true;
+    if (!scan.busy_) {
+      scan.err.clear();
+      scan.refresh();
+    }
+  }
 
   active_ = true;
   step_ = kCustomerStep;
@@ -160,7 +170,8 @@ void PaymentWizard::Start() {
     channelBtns_.clear();
     listsStoreID_ = store;
   }
-  prefetchData(true);
+  prefetchData(!appPay_);
+  starting_ = false;
   invalidate();
 }
 
@@ -238,8 +249,11 @@ void PaymentWizard::advanceToPayment() {
 }
 
 toolkit::Dimensions PaymentWizard::LayoutInline(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  droppedAppPay_.reset();
+  if (std::exchange(restartPending_, false)) Start();
   if (!active_) return {};
   applyStaged();
+  if (appPay_) appPay_->receive();
   handleEvents(ctx);
   const toolkit::Point size = ctx.constraints.max;
   toolkit::FillRounded(ctx, toolkit::Rect::FromSize({}, size), static_cast<float>(ctx.Dp(14)),

@@ -22,6 +22,7 @@
 #include "internal/modules/checkout/reference/payment_method.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/components/toggle.h"
+#include "internal/ui/panels/checkout/app_payment.h"
 #include "internal/ui/panels/checkout/capability_cache.h"
 #include "internal/ui/panels/checkout/payment_flow.h"
 #include "internal/ui/toolkit/clickable.h"
@@ -129,27 +130,31 @@ class PaymentWizard final : public PaymentFlow {
   toolkit::Dimensions LayoutInline(toolkit::Context& ctx, const toolkit::Theme& theme) override;
   toolkit::Dimensions layoutPendingCheckout(toolkit::Context&, const toolkit::Theme&) override { return {}; }
   bool active() const override { return active_; }
-  // No scan checkout is held yet.
-  std::optional<AppPaymentSheet> appPay() const override { return std::nullopt; }
+  std::optional<AppPaymentSheet> appPay() const override;
 
   toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) { return LayoutInline(ctx, theme); }
   bool IsActive() const { return active_; }
 
  private:
   friend struct PaymentWizardProbe;
+  friend class AppPayment;
   using Action = std::function<void()>;
   // A background task's failure text, for the crash action.
   using CrashAction = std::function<void(const std::string&)>;
 
   // Any thread: a new frame.
   void invalidate() const;
-  // Hands `work` to the register's tasks under recoverTask's guard.
-  void spawn(std::string name, std::function<void()> work, CrashAction onCrash = {});
+  // Hands `work` to the register's tasks under recoverTask's guard; false
+  // when the tasks refused it.
+  bool spawn(std::string name, std::function<void()> work, CrashAction onCrash = {});
   std::string currentStoreID() const;
   // Takes up what the tasks staged: the prefetch's lists, for the store
   // still selected, the coupon check's end and the last station reprint.
   void applyStaged();
   void prefetchData(bool fetchCapability);
+  // Start's recovery of a saved scan checkout: loaded hidden and refreshed,
+  // or, when it cannot be read, an object without a record that retries.
+  void resumeSavedScan();
   void advanceToPayment();
   std::vector<checkout::PaymentMethod> visibleMethods() const;
 
@@ -244,6 +249,17 @@ class PaymentWizard final : public PaymentFlow {
   void applyPlacement(PlacementOutcome outcome);
   void applyAutoPrint(AutoPrintOutcome outcome);
 
+  // The scan checkout (app_payment_flow.cpp): a new one for the cart, its
+  // end, and the paid order it leaves on the confirmation step.
+  void startAppPayment();
+  // The session object goes; it stays alive until the next frame, since its
+  // own call may be on the stack. With `restart`, Start runs at the next
+  // frame's start, unless a Start is under way, which goes on in its place.
+  void dropAppPay(bool restart);
+  void confirmPaidScan(const checkout::OrderDetail& detail, const checkout::CartSnapshot& cart);
+  // The paid order's receipt and station tickets, on a task under one deadline.
+  void printPaidScan(const checkout::OrderDetail& detail, bool stationFired);
+
   // The confirmation step (confirm_step.cpp): "New Order", and the reprints,
   // each on a task of its own over copies of the placed sale taken here.
   void startNewOrder();
@@ -309,6 +325,12 @@ class PaymentWizard final : public PaymentFlow {
   std::string stationReprintMsg_;
   bool stationReprintIsErr_ = false;
   std::string stationBatch_;  // the station board batch the strip shows; empty: no strip
+
+  // The scan checkout, last so that it goes first.
+  bool starting_ = false;         // a Start is under way
+  bool restartPending_ = false;   // Start runs at the next frame's start
+  std::unique_ptr<AppPayment> droppedAppPay_;
+  std::unique_ptr<AppPayment> appPay_;
 };
 
 }  // namespace qb::checkout_panel

@@ -27,6 +27,10 @@ StationReprintMessage LocalOnly(const checkout::StationFanOutResult& r) {
 
 }  // namespace
 
+bool StationFanOutReports(const checkout::StationFanOutResult& r) {
+  return r.Submitted > 0 || r.Skipped > 0 || !r.Errors.empty() || r.Relayed > 0 || r.FailedOver > 0;
+}
+
 StationReprintMessage formatStationReprintMessage(const checkout::StationFanOutResult& r) {
   if (r.Relayed == 0 && r.FailedOver == 0) return LocalOnly(r);
   std::vector<std::string> parts;

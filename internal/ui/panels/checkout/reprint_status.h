@@ -18,4 +18,8 @@ struct StationReprintMessage {
 // says why nothing was queued. Pure; any thread.
 StationReprintMessage formatStationReprintMessage(const checkout::StationFanOutResult& result);
 
+// Whether the fan-out has anything to say: a ticket submitted, skipped,
+// relayed or failed over, or an error.
+bool StationFanOutReports(const checkout::StationFanOutResult& result);
+
 }  // namespace qb::checkout_panel

@@ -1,5 +1,7 @@
 #include "internal/ui/panels/checkout/wizard_parts.h"
 
+#include <utility>
+
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/toolkit/layout.h"
 
@@ -9,6 +11,12 @@ toolkit::Dimensions StepHeading(toolkit::Context& ctx, const toolkit::Theme& the
   return toolkit::Inset{.bottom = 16}.Layout(ctx, [&](toolkit::Context& c) {
     return LookupText(c, theme, 20, toolkit::Weight::kSemiBold, theme.palette.fg, text, toolkit::FontStack::kHeading);
   });
+}
+
+void SingleLineField(components::TextField& field, std::string label, std::string hint) {
+  field.Label = std::move(label);
+  field.Hint = std::move(hint);
+  field.Editor.SetSingleLine(true);
 }
 
 toolkit::Dimensions FooterRow(toolkit::Context& ctx, toolkit::Widget start, toolkit::Widget end) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "internal/ui/components/text_field.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/theme.h"
 
@@ -17,6 +19,9 @@ toolkit::Dimensions StepHeading(toolkit::Context& ctx, const toolkit::Theme& the
 // A row 16 dp below what precedes it, `start` at its left end and `end` at
 // its right end.
 toolkit::Dimensions FooterRow(toolkit::Context& ctx, toolkit::Widget start, toolkit::Widget end);
+
+// Makes `field` a single-line field with that label and hint.
+void SingleLineField(components::TextField& field, std::string label, std::string hint);
 
 // `content` centred across the whole width offered.
 toolkit::Dimensions CentredAcross(toolkit::Context& ctx, toolkit::Widget content);

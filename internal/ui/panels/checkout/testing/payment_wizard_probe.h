@@ -149,6 +149,16 @@ struct PaymentWizardProbe {
   static void Spawn(PaymentWizard& w, std::function<void()> work, std::function<void(const std::string&)> onCrash) {
     w.spawn("probeTask", std::move(work), std::move(onCrash));
   }
+  // The scan checkout; none without one.
+  static AppPayment* AppPay(PaymentWizard& w) { return w.appPay_.get(); }
+  static void StartAppPayment(PaymentWizard& w) { w.startAppPayment(); }
+  static CapabilityCache& Capability(PaymentWizard& w) { return w.shared_->capability; }
+  static bool Active(const PaymentWizard& w) { return w.active_; }
+  static const std::optional<checkout::OrderResult>& Order(const PaymentWizard& w) { return w.orderResult_; }
+  static const std::optional<checkout::CartSnapshot>& ConfirmedCart(const PaymentWizard& w) { return w.confirmedCart_; }
+  static const std::optional<checkout::PaymentState>& ConfirmedPayment(const PaymentWizard& w) {
+    return w.confirmedPayment_;
+  }
   // Whether the wizard's lock is free (tried from the calling thread).
   static bool LockFree(PaymentWizard& w) {
     std::unique_lock lock(w.shared_->mu, std::try_to_lock);

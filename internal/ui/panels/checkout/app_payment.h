@@ -1,0 +1,178 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/base/error.h"
+#include "internal/clock/clock.h"
+#include "internal/events/bus.h"
+#include "internal/modules/checkout/orders/order_records.h"
+#include "internal/modules/checkout/pos_pay/pos_pay_records.h"
+#include "internal/modules/checkout/pos_pay/pos_pay_recovery.h"
+#include "internal/modules/checkout/reference/payment_method.h"
+#include "internal/ui/components/motion.h"
+#include "internal/ui/components/text_field.h"
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/texture.h"
+
+namespace qb::checkout {
+class PosPayService;
+}
+
+namespace qb::checkout_panel {
+
+class PaymentWizard;
+struct AppPaymentProbe;
+
+// What one job of a scan checkout produces; every field optional.
+struct AppPaymentResult {
+  std::optional<std::vector<checkout::PaymentMethod>> methods;
+  std::optional<checkout::PosPaySession> session;
+  std::optional<checkout::PosPayCapability> capability;
+  std::optional<checkout::PosPayLookup> lookup;
+  std::optional<checkout::OrderDetail> detail;
+  std::optional<Error> err;
+  bool collected = false;  // a till collection succeeded
+  bool shown = false;      // the job was a poll-shown
+};
+
+// A result that carries only `error`.
+AppPaymentResult Failed(Error error);
+
+// A request on a session that answers with the session.
+using SessionRequest = std::function<Result<checkout::PosPaySession>(
+    const checkout::PosPayService& posPay, const std::string& store, const std::string& sessionID)>;
+
+// The queue of one slot between a scan checkout's worker and its frames.
+// Shared with the worker, so that a job ending after its session was
+// dropped posts to something alive. Safe from any thread.
+class AppPaymentResults {
+ public:
+  // Waits for the slot while it is full.
+  void post(AppPaymentResult result);
+  // The result waiting, if any; never waits.
+  std::optional<AppPaymentResult> take();
+
+ private:
+  std::mutex mu_;
+  std::condition_variable freed_;
+  std::optional<AppPaymentResult> slot_;
+};
+
+// What the realtime watch of a session writes from bus threads; nothing
+// else of the session is touched there.
+struct AppPaymentHints {
+  std::atomic<std::int64_t> hintRevision{0};  // highest revision announced
+  std::atomic<bool> reconnected{false};       // the realtime channel came back
+
+  // The watch's callback: a revision below 0 is a reconnect; any other
+  // raises hintRevision, never lowers it.
+  void note(std::int64_t revision);
+};
+
+// One scan checkout of the payment wizard: the customer pays the basket on
+// their phone, so money moves outside the till. Its recovery record is
+// stored before every request that moves money, so a crash or restart
+// neither loses the session nor mints a second one. One job at a time runs
+// on a background task over inputs taken when it starts and posts its
+// result to `results`; `receive` applies it on a later frame. UI thread
+// only, but for the hints.
+class AppPayment {
+ public:
+  // Made by newAppPayment.
+  AppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record);
+  // Stops the watch and lets the QR texture go.
+  ~AppPayment();
+  AppPayment(const AppPayment&) = delete;
+  AppPayment& operator=(const AppPayment&) = delete;
+
+  // The one job that mints and polls: the record saved first, then a
+  // poll-shown, a status read, or the capability and the mint.
+  void refresh();
+  // Applies the waiting result, if any.
+  void receive();
+  // The finish job, for a paid session.
+  void finish();
+  // Whether the session is to be read again now (the refresh policy).
+  bool refreshDue(clock::SteadyTime now) const;
+
+  // The session's operations from its screen, each one job.
+  void lookupRewards();
+  void sendInvite();
+  // The till collection: a new key for a valid amount, or the one left by an
+  // earlier attempt, saved before the request.
+  void collect();
+  void cancelSession();
+  void confirmTillRefund(const std::string& paymentID);
+  // The cancel of a session the cashier left for another way to pay.
+  void cancelForFlowChange();
+
+  // Drops a record that never reached the backend; fails for any other.
+  [[nodiscard]] Status clearUnexposed();
+  // "Save and leave": the wizard closes; a session not stored is dropped.
+  void suspend();
+  void closeUpdates();
+  void watchUpdates();
+
+  bool hidden = false;           // kept out of sight; the register reads it
+  bool recoverOptional = false;  // resumed, still to be classified
+  std::string err;               // the last failure's message; empty: none
+
+ private:
+  friend struct AppPaymentProbe;
+  friend class PaymentWizard;
+  using Job = std::function<AppPaymentResult()>;
+
+  // Starts `job` on a task unless one runs, there is no record, or the
+  // cashier or store changed since the record was made.
+  void run(std::string name, Job job);
+  // Whether the signed-in cashier and the selected store are the record's.
+  bool sameScope() const;
+  // Saves `copy` and adopts it; false (nothing changed) when the save fails.
+  bool adopt(const checkout::PosPayRecovery& copy);
+  void applySession(const AppPaymentResult& result);
+  void applyOrder(const checkout::OrderDetail& detail);
+  // The link as a level-H QR code, uploaded; a failure keeps the old one.
+  void encodeQR(const std::string& link);
+  void remakeMethodButtons();
+  // The pos-pay service's request on the session, as a job.
+  void runSessionJob(std::string name, SessionRequest request);
+
+  PaymentWizard& flow_;
+  std::optional<checkout::PosPayRecovery> record_;
+  std::optional<checkout::PosPaySession> session_;
+  const std::shared_ptr<AppPaymentResults> results_ = std::make_shared<AppPaymentResults>();
+  bool busy_ = false;
+  clock::SteadyTime lastPoll_{};
+  std::optional<checkout::PosPayLookup> lookup_;
+  components::TextField phone_, amount_;
+  std::string phoneValue_;
+  std::int64_t method_ = 0;
+  std::vector<std::unique_ptr<toolkit::Clickable>> methodButtons_;
+  toolkit::Texture qr_;
+  bool qrReady_ = false;
+  std::string qrEncodedURL_;
+  components::Tween qrReveal_;
+  bool shown_ = false;
+  bool persisted_ = true;
+  const std::shared_ptr<AppPaymentHints> hints_ = std::make_shared<AppPaymentHints>();
+  std::string watchID_;
+  events::UnsubscribeFunc unwatch_;
+  bool cancelling_ = false;
+};
+
+// A session object for the wizard's cart; `record` is none only while a
+// saved record could not be read.
+std::unique_ptr<AppPayment> newAppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record);
+
+// Minor units of "NGN" as the screens show them: 123456 is "₦1,234.56".
+std::string appPaymentMoney(std::int64_t minor);
+
+}  // namespace qb::checkout_panel

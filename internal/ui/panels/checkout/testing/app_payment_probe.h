@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "internal/ui/panels/checkout/app_payment.h"
+#include "internal/ui/panels/checkout/payment_wizard.h"
+
+namespace qb::checkout_panel {
+
+// Reads and stages the state of the wizard's scan checkout for tests.
+struct AppPaymentProbe {
+  static std::optional<checkout::PosPayRecovery>& Record(AppPayment& a) { return a.record_; }
+  static std::optional<checkout::PosPaySession>& Session(AppPayment& a) { return a.session_; }
+  static bool& Busy(AppPayment& a) { return a.busy_; }
+  static const std::optional<checkout::PosPayLookup>& Lookup(const AppPayment& a) { return a.lookup_; }
+  static bool Shown(const AppPayment& a) { return a.shown_; }
+  static bool Persisted(const AppPayment& a) { return a.persisted_; }
+  static clock::SteadyTime& LastPoll(AppPayment& a) { return a.lastPoll_; }
+  static AppPaymentHints& Hints(AppPayment& a) { return *a.hints_; }
+  static const toolkit::Texture& QR(const AppPayment& a) { return a.qr_; }
+  static bool QRReady(const AppPayment& a) { return a.qrReady_; }
+  static const std::string& QRLink(const AppPayment& a) { return a.qrEncodedURL_; }
+  static components::Tween& QRReveal(AppPayment& a) { return a.qrReveal_; }
+  static const std::string& WatchID(const AppPayment& a) { return a.watchID_; }
+  static components::TextField& Amount(AppPayment& a) { return a.amount_; }
+  static std::int64_t& Method(AppPayment& a) { return a.method_; }
+};
+
+}  // namespace qb::checkout_panel
