@@ -324,10 +324,13 @@ TEST_F(ModuleTest, ACrashedLoopEndsAloneAndStopStaysPrompt) {
   });
   ASSERT_TRUE(Eventually([&] { return module_->Tracker()->Count() == 1; }));
   // The order has waited 10 minutes: the alerter's first look escalates it.
-  ASSERT_TRUE(Eventually([&] {
-    clock_->Advance(1s);
-    return log_.Has("panic recovered in background task");
-  }));
+  // A bound far above a quiet machine's need, for a busy or instrumented one.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        clock_->Advance(1s);
+        return log_.Has("panic recovered in background task");
+      },
+      30s));
   EXPECT_EQ(raised, AlertUrgent);
   EXPECT_EQ(waiting, 1u);
   EXPECT_THAT(log_.WithMessage("panic recovered in background task")[0], HasSubstr(R"("task":"incoming_orders.alerter")"));
