@@ -1,14 +1,20 @@
-# qb_package(<name> SOURCES ... [DEPS ...] [TESTS ...] [TEST_DEPS ...] [TEST_LABELS ...])
+# qb_package(<name> SOURCES ... [DEPS ...] [TESTS ...] [TEST_DEPS ...] [TEST_LABELS ...]
+#            [UNITY_BATCH_SIZE n])
 #
 # Declares the library target qb_<name> (alias qb::<name>) for one package and,
 # when TESTS are given, its GoogleTest executable <name>_test registered with
 # CTest. The include root is the source tree, so headers are included as
-# "internal/<package>/<file>.h".
+# "internal/<package>/<file>.h". UNITY_BATCH_SIZE replaces the libraries'
+# batch of 8 (see qb_tune_libraries) for a package whose files keep their
+# file-local names apart.
 function(qb_package name)
-  cmake_parse_arguments(PKG "" "" "SOURCES;DEPS;TESTS;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(PKG "" "UNITY_BATCH_SIZE" "SOURCES;DEPS;TESTS;TEST_DEPS;TEST_LABELS" ${ARGN})
   set(target qb_${name})
   if(PKG_SOURCES)
     add_library(${target} STATIC ${PKG_SOURCES})
+    if(PKG_UNITY_BATCH_SIZE)
+      set_target_properties(${target} PROPERTIES QB_UNITY_BATCH_SIZE ${PKG_UNITY_BATCH_SIZE})
+    endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${PKG_DEPS})
   else()
@@ -154,6 +160,9 @@ endfunction()
 # batch parses and compiles once. A file of a batch is not the unit's main
 # file, so GCC would take the types it defines beside an anonymous
 # namespace's for types of a header.
+# A larger batch parses the shared headers fewer times still, but puts all of
+# its files' file-local names into one scope; a package asks for one with
+# qb_package's UNITY_BATCH_SIZE once its names are apart.
 function(qb_tune_libraries)
   # The toolkit's SDL and OpenGL window sits in files of its own, which the
   # program leaves out so that a headless run never maps SDL or GL.
@@ -162,7 +171,11 @@ function(qb_tune_libraries)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL STATIC_LIBRARY AND NOT target IN_LIST qb_libraries_apart)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      get_target_property(batch ${target} QB_UNITY_BATCH_SIZE)
+      if(NOT batch)
+        set(batch 8)
+      endif()
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
