@@ -102,9 +102,11 @@ endfunction()
 # qb_composes_window(<test>...)
 #
 # Tests that compose a window take turns: every composed window serves the
-# local API on its one fixed port.
+# local API on its one fixed port. One after another they are the suite's
+# longest chain, so they go first (a cost above every other test's): CTest
+# then runs the chain beside the rest of the suite rather than after it.
 function(qb_composes_window)
-  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port COST 10000)
 endfunction()
 
 # qb_tune_test_side()
@@ -117,6 +119,8 @@ endfunction()
 #   precompiled header of GoogleTest/GMock, nlohmann/json, fmt and the
 #   standard library: neighbouring test files instantiate mostly the same
 #   templates, so one batch of 16 compiles in well under the time of two of 8;
+# - the test executables and the programs under tests/ linked by gold, which
+#   links them in under half the time of the default linker;
 # - benchmarks keep their optimisation (they time code of their own beside
 #   the libraries') but not their debug information.
 # All of them may leave fields out of designated initializers: their records
@@ -127,6 +131,7 @@ function(qb_tune_test_side)
   # must have the same (GCC refuses it otherwise, with a warning).
   set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
   set(qb_test_side_warnings -Wno-missing-field-initializers)
+  set(qb_test_side_linker -fuse-ld=gold)
   if(QB_BUILD_TESTS)
     qb_test_pch_target()
   endif()
@@ -143,8 +148,12 @@ function(qb_tune_test_side)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
       target_precompile_headers(${target} REUSE_FROM qb_test_pch)
       target_link_libraries(${target} PRIVATE ${qb_test_pch_usage})
+      target_link_options(${target} PRIVATE ${qb_test_side_linker})
     elseif(dir MATCHES "^tests/")
       target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
+      if(type STREQUAL EXECUTABLE)
+        target_link_options(${target} PRIVATE ${qb_test_side_linker})
+      endif()
     elseif(dir MATCHES "^bench(/|$)")
       target_compile_options(${target} PRIVATE -g0 ${qb_test_side_warnings})
     endif()
