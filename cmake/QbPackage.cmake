@@ -1,14 +1,20 @@
-# qb_package(<name> SOURCES ... [DEPS ...] [TESTS ...] [TEST_DEPS ...] [TEST_LABELS ...])
+# qb_package(<name> SOURCES ... [DEPS ...] [TESTS ...] [TEST_DEPS ...] [TEST_LABELS ...]
+#            [UNITY_BATCH_SIZE n])
 #
 # Declares the library target qb_<name> (alias qb::<name>) for one package and,
 # when TESTS are given, its GoogleTest executable <name>_test registered with
 # CTest. The include root is the source tree, so headers are included as
-# "internal/<package>/<file>.h".
+# "internal/<package>/<file>.h". UNITY_BATCH_SIZE replaces the libraries'
+# batch of 8 (see qb_tune_libraries) for a package whose files keep their
+# file-local names apart.
 function(qb_package name)
-  cmake_parse_arguments(PKG "" "" "SOURCES;DEPS;TESTS;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(PKG "" "UNITY_BATCH_SIZE" "SOURCES;DEPS;TESTS;TEST_DEPS;TEST_LABELS" ${ARGN})
   set(target qb_${name})
   if(PKG_SOURCES)
     add_library(${target} STATIC ${PKG_SOURCES})
+    if(PKG_UNITY_BATCH_SIZE)
+      set_target_properties(${target} PROPERTIES QB_UNITY_BATCH_SIZE ${PKG_UNITY_BATCH_SIZE})
+    endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${PKG_DEPS})
   else()
@@ -102,9 +108,11 @@ endfunction()
 # qb_composes_window(<test>...)
 #
 # Tests that compose a window take turns: every composed window serves the
-# local API on its one fixed port.
+# local API on its one fixed port. One after another they are the suite's
+# longest chain, so they go first (a cost above every other test's): CTest
+# then runs the chain beside the rest of the suite rather than after it.
 function(qb_composes_window)
-  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port COST 10000)
 endfunction()
 
 # qb_tune_test_side()
@@ -117,6 +125,8 @@ endfunction()
 #   precompiled header of GoogleTest/GMock, nlohmann/json, fmt and the
 #   standard library: neighbouring test files instantiate mostly the same
 #   templates, so one batch of 16 compiles in well under the time of two of 8;
+# - the test executables and the programs under tests/ linked by gold, which
+#   links them in under half the time of the default linker;
 # - benchmarks keep their optimisation (they time code of their own beside
 #   the libraries') but not their debug information.
 # All of them may leave fields out of designated initializers: their records
@@ -127,6 +137,7 @@ function(qb_tune_test_side)
   # must have the same (GCC refuses it otherwise, with a warning).
   set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
   set(qb_test_side_warnings -Wno-missing-field-initializers)
+  set(qb_test_side_linker -fuse-ld=gold)
   if(QB_BUILD_TESTS)
     qb_test_pch_target()
   endif()
@@ -143,8 +154,12 @@ function(qb_tune_test_side)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
       target_precompile_headers(${target} REUSE_FROM qb_test_pch)
       target_link_libraries(${target} PRIVATE ${qb_test_pch_usage})
+      target_link_options(${target} PRIVATE ${qb_test_side_linker})
     elseif(dir MATCHES "^tests/")
       target_compile_options(${target} PRIVATE -O0 -g0 ${qb_test_side_warnings})
+      if(type STREQUAL EXECUTABLE)
+        target_link_options(${target} PRIVATE ${qb_test_side_linker})
+      endif()
     elseif(dir MATCHES "^bench(/|$)")
       target_compile_options(${target} PRIVATE -g0 ${qb_test_side_warnings})
     endif()
@@ -160,6 +175,9 @@ endfunction()
 # batch parses and compiles once. A file of a batch is not the unit's main
 # file, so GCC would take the types it defines beside an anonymous
 # namespace's for types of a header.
+# A larger batch parses the shared headers fewer times still, but puts all of
+# its files' file-local names into one scope; a package asks for one with
+# qb_package's UNITY_BATCH_SIZE once its names are apart.
 function(qb_tune_libraries)
   # The toolkit's SDL and OpenGL window sits in files of its own, which the
   # program leaves out so that a headless run never maps SDL or GL.
@@ -168,7 +186,11 @@ function(qb_tune_libraries)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL STATIC_LIBRARY AND NOT target IN_LIST qb_libraries_apart)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      get_target_property(batch ${target} QB_UNITY_BATCH_SIZE)
+      if(NOT batch)
+        set(batch 8)
+      endif()
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
