@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr float kDialogWidthDp = 620;
+constexpr float kConfiguratorWidthDp = 620;
 constexpr auto kEntrance = 160ms;
 constexpr float kGroupListMaxDp = 360;
 
@@ -226,7 +226,7 @@ toolkit::Dimensions ProductConfigurator::Layout(toolkit::Context& ctx, const too
             toolkit::Rigid(error), toolkit::Rigid(buttons)});
   };
   // Escape leaves it open: only Cancel or a valid confirm closes it.
-  return components::DialogTransition(ctx, theme, kDialogWidthDp, reveal_.Value(ctx, 1, kEntrance), body);
+  return components::DialogTransition(ctx, theme, kConfiguratorWidthDp, reveal_.Value(ctx, 1, kEntrance), body);
 }
 
 toolkit::Dimensions ProductConfigurator::layoutGroup(toolkit::Context& ctx, const toolkit::Theme& theme,

@@ -20,7 +20,7 @@
 namespace qb::checkout_panel {
 namespace {
 
-constexpr float kDialogWidthDp = 520;
+constexpr float kVoidDialogWidthDp = 520;
 // Background work ends a dialog with this instead of an error line.
 constexpr std::string_view kDoneSentinel = "done";
 
@@ -134,7 +134,7 @@ toolkit::Dimensions voidDialog::Layout(toolkit::Context& ctx, const toolkit::The
     std::lock_guard lock(mu_);
     state = shared_;
   }
-  return components::DialogTransition(ctx, theme, kDialogWidthDp, 1,
+  return components::DialogTransition(ctx, theme, kVoidDialogWidthDp, 1,
                                       [&](toolkit::Context& c) { return layoutContent(c, theme, state); });
 }
 

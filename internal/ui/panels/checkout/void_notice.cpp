@@ -12,7 +12,7 @@ namespace {
 
 using checkout::VoidRecord;
 
-std::string trimmed(std::string_view text) { return std::string(utf8::TrimWhiteSpace(text)); }
+std::string trimmedText(std::string_view text) { return std::string(utf8::TrimWhiteSpace(text)); }
 
 // The owed sentences before `sentence`, when there are any.
 std::string withOwed(const std::string& owed, const std::string& sentence) {
@@ -48,7 +48,7 @@ VoidNotice rejected(const VoidRecord& record, const std::string& subject, bool t
     title += " by " + decider;
   }
   if (record.Wire) {
-    if (const std::string note = trimmed(record.Wire->DecisionNote); !note.empty()) title += ": " + note;
+    if (const std::string note = trimmedText(record.Wire->DecisionNote); !note.empty()) title += ": " + note;
   }
   std::string message = record.Offline
                             ? subject + " stands in Quarn, but the till already returned the cash. A manager has it to review."
@@ -63,7 +63,7 @@ VoidNotice completed(const VoidRecord& record, const std::string& subject, bool 
   std::string message = tab ? "The kitchen will get a cancel ticket." : "";
   if (record.Wire && record.Wire->ApprovalMode == "manager") {
     if (const std::string decider = record.Wire->DecidedByName(); !decider.empty()) {
-      message = trimmed("Approved by " + decider + ". " + message);
+      message = trimmedText("Approved by " + decider + ". " + message);
     }
   }
   return {.title = subject + (tab ? " cancelled" : " voided"),
@@ -84,7 +84,7 @@ std::string subjectOf(const VoidRecord& record) {
 }
 
 std::string requesterName(const VoidRecord& record) {
-  if (std::string name = trimmed(record.RequestedBy); !name.empty()) return name;
+  if (std::string name = trimmedText(record.RequestedBy); !name.empty()) return name;
   if (!record.RequestedEmail.empty()) return record.RequestedEmail;
   return "the cashier who asked";
 }
@@ -105,7 +105,7 @@ VoidNotice describeVoid(const VoidRecord& record) {
   const std::string subject = subjectOf(record);
   const std::string owed = owedText(record);
   const bool tab = record.Kind == checkout::kVoidKindTab;
-  const std::string error = trimmed(record.Error);
+  const std::string error = trimmedText(record.Error);
   const std::string_view phase = record.Phase;
   const std::string_view status = record.Status;
 
