@@ -154,7 +154,7 @@ TEST_F(OrdersWSTest, ABreachOfTheProtocolClosesWithItsCodeAndRedials) {
   ASSERT_TRUE(server_->PeerClose(0));
   EXPECT_EQ(server_->PeerClose(0)->code, wsx::kCloseInvalidPayload);
   EXPECT_EQ(server_->PeerClose(0)->reason, "failed to unmarshal JSON");
-  ExpectBackoff(1, "1s", 1s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
   EXPECT_NE(Disconnects()[0].find("read: parse error"), std::string::npos) << Disconnects()[0];
 
   WaitConnected(2);
@@ -162,7 +162,7 @@ TEST_F(OrdersWSTest, ABreachOfTheProtocolClosesWithItsCodeAndRedials) {
   ASSERT_TRUE(server_->WaitForClosed(1, 5s));
   ASSERT_TRUE(server_->PeerClose(1));
   EXPECT_EQ(server_->PeerClose(1)->code, wsx::kCloseMessageTooBig);
-  ExpectBackoff(2, "2s", 2s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(2, "2s", 2s));
   WaitConnected(3);
   EXPECT_EQ(States(states_.WaitFor(8)),
             (std::vector<std::string>{"connecting", "connected", "disconnected", "connecting", "connected",
@@ -177,8 +177,11 @@ TEST_F(OrdersWSTest, BacksOffDoublingToFiveMinutesAndPingsWhileConnected) {
   const std::vector<std::pair<std::string, clock::Duration>> waits = {
       {"1s", 1s},     {"2s", 2s},     {"4s", 4s},     {"8s", 8s},     {"16s", 16s}, {"32s", 32s},
       {"64s", 64s},   {"128s", 128s}, {"256s", 256s}, {"300s", 300s}, {"300s", 300s}};
-  for (std::size_t i = 0; i + 1 < waits.size(); ++i) ExpectBackoff(i + 1, waits[i].first, waits[i].second);
-  ExpectBackoff(waits.size(), waits.back().first, waits.back().second, [&] { server_->OnWebSocket(kSocketPath); });
+  for (std::size_t i = 0; i + 1 < waits.size(); ++i) {
+    ASSERT_NO_FATAL_FAILURE(ExpectBackoff(i + 1, waits[i].first, waits[i].second));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(waits.size(), waits.back().first, waits.back().second,
+                                        [&] { server_->OnWebSocket(kSocketPath); }));
   EXPECT_NE(Disconnects()[0].find("dial: handshake refused: status 401"), std::string::npos) << Disconnects()[0];
   WaitConnected(1);
   ASSERT_TRUE(clock_->BlockUntil(ctx_, 1)) << "the heartbeat's ticker";
@@ -190,8 +193,8 @@ TEST_F(OrdersWSTest, BacksOffDoublingToFiveMinutesAndPingsWhileConnected) {
   clock_->Advance(31s);
   server_->OnWebSocket(kSocketPath, refuse);
   server_->Close(0, 1001, "going away");
-  ExpectBackoff(12, "1s", 1s);
-  ExpectBackoff(13, "2s", 2s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(12, "1s", 1s));
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(13, "2s", 2s));
 }
 
 TEST_F(OrdersWSTest, AttemptsThatCannotDialFailWithTheirReason) {
@@ -217,7 +220,7 @@ TEST_F(OrdersWSTest, AttemptsThatCannotDialFailWithTheirReason) {
 
   client_ = NewClient("http://192.0.2.10:8000");
   Start();
-  ExpectBackoff(1, "1s", 1s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
   EXPECT_NE(Disconnects()[0].find("dial: refusing an unencrypted connection"), std::string::npos);
 }
 
@@ -238,7 +241,7 @@ TEST_F(OrdersWSTest, ASilentConnectionEndsAtTheIdleTimeoutWhileAQuietLiveOneStay
   EXPECT_TRUE(Disconnects().empty());
 
   server_->Silence(0);
-  ExpectBackoff(1, "1s", 1s);
+  ASSERT_NO_FATAL_FAILURE(ExpectBackoff(1, "1s", 1s));
   EXPECT_NE(Disconnects()[0].find("read: connection idle"), std::string::npos) << Disconnects()[0];
   WaitConnected(2);
 }
