@@ -76,6 +76,21 @@ void AppPaymentHints::note(std::int64_t revision) {
   }
 }
 
+void AppPaymentHints::redraw() {
+  std::lock_guard lock(windowMu_);
+  if (window_ != nullptr) window_->RequestRedraw();
+}
+
+void AppPaymentHints::attach(toolkit::WindowHost& window) {
+  std::lock_guard lock(windowMu_);
+  window_ = &window;
+}
+
+void AppPaymentHints::detach() {
+  std::lock_guard lock(windowMu_);
+  window_ = nullptr;
+}
+
 AppPayment::AppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record)
     : flow_(flow), record_(std::move(record)) {
   SingleLineField(phone_, "Customer phone", "+234…");
@@ -372,6 +387,7 @@ void AppPayment::suspend() {
 void AppPayment::closeUpdates() {
   if (unwatch_) unwatch_();
   unwatch_ = nullptr;
+  hints_->detach();
   watchID_.clear();
 }
 
@@ -379,9 +395,10 @@ void AppPayment::watchUpdates() {
   if (!record_ || record_->SessionID.empty() || record_->SessionID == watchID_) return;
   closeUpdates();
   watchID_ = record_->SessionID;
-  unwatch_ = flow_.module_->WatchPosPay(watchID_, [hints = hints_, &window = flow_.window_](std::int64_t revision) {
+  hints_->attach(flow_.window_);
+  unwatch_ = flow_.module_->WatchPosPay(watchID_, [hints = hints_](std::int64_t revision) {
     hints->note(revision);
-    window.RequestRedraw();
+    hints->redraw();
   });
 }
 

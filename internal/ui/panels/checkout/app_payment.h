@@ -26,6 +26,10 @@ namespace qb::checkout {
 class PosPayService;
 }
 
+namespace qb::toolkit {
+class WindowHost;
+}  // namespace qb::toolkit
+
 namespace qb::checkout_panel {
 
 class PaymentWizard;
@@ -75,6 +79,15 @@ struct AppPaymentHints {
   // The watch's callback: a revision below 0 is a reconnect; any other
   // raises hintRevision, never lowers it.
   void note(std::int64_t revision);
+  // Asks the window for a frame. Once detached nothing is asked: a delivery
+  // may still be under way when the watch ends and the window goes.
+  void redraw();
+  void attach(toolkit::WindowHost& window);
+  void detach();
+
+ private:
+  std::mutex windowMu_;
+  toolkit::WindowHost* window_ = nullptr;  // guarded by windowMu_
 };
 
 // One scan checkout of the payment wizard: the customer pays the basket on
