@@ -122,9 +122,12 @@ endfunction()
 # - the test executables (<name>_test) and everything under tests/ (the
 #   fakes, drivers and gallery) without optimisation or debug information;
 # - the test executables also in unity batches of 16 files, over one
-#   precompiled header of GoogleTest/GMock, nlohmann/json, fmt and the
-#   standard library: neighbouring test files instantiate mostly the same
-#   templates, so one batch of 16 compiles in well under the time of two of 8;
+#   precompiled header of GoogleTest/GMock, fmt and the standard library:
+#   neighbouring test files instantiate mostly the same templates, so one
+#   batch of 16 compiles in well under the time of two of 8. nlohmann/json
+#   stays out of it: every unit the header went into would instantiate the
+#   templates its inline functions use, seconds a unit, and few tests
+#   include it;
 # - the test executables and the programs under tests/ linked by gold, which
 #   links them in under half the time of the default linker;
 # - benchmarks keep their optimisation (they time code of their own beside
@@ -135,7 +138,7 @@ endfunction()
 function(qb_tune_test_side)
   # What decides the header's definitions; a target that uses the header
   # must have the same (GCC refuses it otherwise, with a warning).
-  set(qb_test_pch_usage GTest::gmock fmt::fmt nlohmann_json::nlohmann_json)
+  set(qb_test_pch_usage GTest::gmock fmt::fmt)
   set(qb_test_side_warnings -Wno-missing-field-initializers)
   set(qb_test_side_linker -fuse-ld=gold)
   if(QB_BUILD_TESTS)
@@ -206,7 +209,7 @@ function(qb_test_pch_target)
   target_precompile_headers(qb_test_pch PRIVATE
     <algorithm> <chrono> <condition_variable> <expected> <filesystem> <functional> <future> <map> <memory>
     <mutex> <optional> <sstream> <string> <thread> <variant> <vector>
-    <fmt/format.h> <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>)
+    <fmt/format.h> <gmock/gmock.h> <gtest/gtest.h>)
 endfunction()
 
 # Every target declared in `dir` and the folders below it.
