@@ -13,7 +13,7 @@
 namespace qb::print {
 namespace {
 
-constexpr std::string_view kColumns =
+constexpr std::string_view kPrinterColumns =
     "id, server_id, name, driver, address, printer_type, label_width_mm, label_height_mm, dpi, default_layout, "
     "has_cutter, station_id, is_default, status, last_error, last_seen, created_at";
 
@@ -42,7 +42,7 @@ template <typename Row>
 }
 
 template <store::Argument... Args>
-[[nodiscard]] Result<Printer> GetOne(store::Store& db, const Context& ctx, std::string_view sql, const Error& not_found,
+[[nodiscard]] Result<Printer> GetOnePrinter(store::Store& db, const Context& ctx, std::string_view sql, const Error& not_found,
                        Args&&... args) {
   auto printer = ScanPrinter(db.QueryRow(ctx, sql, std::forward<Args>(args)...));
   if (!printer) {
@@ -56,7 +56,7 @@ template <store::Argument... Args>
 
 Result<std::vector<Printer>> PrinterRepo::Select(const Context& ctx, std::string_view where,
                                                  std::span<const store::Value> args) {
-  auto rows = db_.Query(ctx, fmt::format("SELECT {} FROM printers {} ORDER BY name", kColumns, where), args);
+  auto rows = db_.Query(ctx, fmt::format("SELECT {} FROM printers {} ORDER BY name", kPrinterColumns, where), args);
   if (!rows) return Fail(rows.error());
   std::vector<Printer> printers;
   while (rows->Next()) {
@@ -82,15 +82,15 @@ Result<std::vector<Printer>> PrinterRepo::ListByType(const Context& ctx, std::st
 }
 
 Result<Printer> PrinterRepo::Get(const Context& ctx, std::string_view id) {
-  return GetOne(db_, ctx, fmt::format("SELECT {} FROM printers WHERE id = ?", kColumns), NotFound(id), id);
+  return GetOnePrinter(db_, ctx, fmt::format("SELECT {} FROM printers WHERE id = ?", kPrinterColumns), NotFound(id), id);
 }
 
 Result<Printer> PrinterRepo::GetByAnyID(const Context& ctx, std::string_view id) {
   // A local ID match wins over a backend ID that happens to be equal.
-  return GetOne(db_, ctx,
+  return GetOnePrinter(db_, ctx,
                 fmt::format("SELECT {0} FROM printers WHERE id = ?1 OR server_id = ?2 "
                             "ORDER BY id = ?1 DESC, rowid LIMIT 1",
-                            kColumns),
+                            kPrinterColumns),
                 Error(fmt::format("printer {} not found (neither local id nor server_id matched)", utf8::Quote(id))), id,
                 id);
 }

@@ -11,7 +11,7 @@
 namespace qb::print {
 namespace {
 
-const events::Topic<PrintJobEvent>& TopicOf(std::string_view status) {
+const events::Topic<PrintJobEvent>& LabelTopicOf(std::string_view status) {
   static constexpr std::pair<std::string_view, const events::Topic<PrintJobEvent>*> kTopics[] = {
       {kJobPending, &kPrintJobSubmitted}, {kJobRendering, &kPrintJobRendering}, {kJobPrinting, &kPrintJobPrinting},
       {kJobRetrying, &kPrintJobRetrying}, {kJobPrinted, &kPrintJobPrinted},     {kJobSkipped, &kPrintJobSkipped},
@@ -114,7 +114,7 @@ struct Spooler::Kind {
                         .Attempts = job.Attempts,
                         .Error = std::string(error)};
     // The job's state is in the database whatever the bus does.
-    if (auto published = events::Publish(bus, ctx, TopicOf(status), std::move(event)); !published) {
+    if (auto published = events::Publish(bus, ctx, LabelTopicOf(status), std::move(event)); !published) {
       engine->Log().Warn("failed to publish print job event", {{"job_id", job.ID}, {"error", published.error()}});
     }
   }

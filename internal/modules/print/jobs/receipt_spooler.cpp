@@ -11,7 +11,7 @@
 namespace qb::print {
 namespace {
 
-const events::Topic<ReceiptJobEvent>& TopicOf(std::string_view status) {
+const events::Topic<ReceiptJobEvent>& ReceiptTopicOf(std::string_view status) {
   static constexpr std::pair<std::string_view, const events::Topic<ReceiptJobEvent>*> kTopics[] = {
       {kReceiptQueued, &kReceiptJobSubmitted}, {kReceiptRendering, &kReceiptJobRendering},
       {kReceiptPrinting, &kReceiptJobPrinting}, {kReceiptRetrying, &kReceiptJobRetrying},
@@ -135,7 +135,7 @@ struct ReceiptSpooler::Kind {
   }
 
   void Publish(const Context& ctx, const Job& job, std::string_view status, std::string_view error) const {
-    publish(ctx, job, TopicOf(status), status, error);
+    publish(ctx, job, ReceiptTopicOf(status), status, error);
   }
 
   // Only a hold is news after the gate: other refusals leave the job as it was.

@@ -42,7 +42,7 @@ std::string messageOf(const FieldErrors& errors, std::string_view key) {
   return found == errors.end() ? std::string() : found->second;
 }
 
-void setUp(components::TextField& field, std::string_view label, std::string_view hint, bool required) {
+void setUpField(components::TextField& field, std::string_view label, std::string_view hint, bool required) {
   field.Label = label;
   field.Hint = hint;
   field.Required = required;
@@ -145,10 +145,10 @@ SaveOutcome SavePrinter(const Context& ctx, print::PrinterRepo& repo, events::Bu
 
 PrinterForm::PrinterForm(FormKind kind) {
   const bool add = kind == FormKind::kAdd;
-  setUp(name, add ? "Friendly Name" : "Name", "", true);
-  setUp(width, "Label Width (mm)", add ? "60" : "", true);
-  setUp(height, "Label Height (mm)", add ? "40" : "", true);
-  setUp(dpi, "DPI", add ? "203" : "", true);
+  setUpField(name, add ? "Friendly Name" : "Name", "", true);
+  setUpField(width, "Label Width (mm)", add ? "60" : "", true);
+  setUpField(height, "Label Height (mm)", add ? "40" : "", true);
+  setUpField(dpi, "DPI", add ? "203" : "", true);
   for (components::TextField* field : {&name, &width, &height, &dpi}) {
     field->OnSubmit = [this] { submitted = true; };
   }
