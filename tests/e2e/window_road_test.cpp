@@ -53,12 +53,13 @@ TEST_F(WindowRoadTest, ANewTillPairsSignsInAtAStoreAndOpensTheRegister) {
   ASSERT_TRUE(FramesUntil([&] {
     return Count("SELECT COUNT(*) FROM user_preferences WHERE email = 'ann@shop.co' AND last_store_id = '2'") == 1;
   }));
-  Frame();
-  Frame();
   window.handleSwitchStore();
-  ASSERT_TRUE(FramesUntil([&] { return Shows("Zoo Lane"); }));
-  ClickText("Zoo Lane");
-  ASSERT_TRUE(FramesUntil([&] { return window.sidebar().StoreName == "Zoo Lane" && !Shows("Select store"); }));
+  // On a busy machine the screen can hear of that end later than any count
+  // of frames, and a tap before it is ignored: tap until the choice is taken.
+  ASSERT_TRUE(FramesUntil([&] {
+    if (Shows("Zoo Lane") && Shows("Select store")) ClickText("Zoo Lane");
+    return window.sidebar().StoreName == "Zoo Lane" && !Shows("Select store");
+  }));
   EXPECT_EQ(modules_.Auth->State()->User()->FirstName, "Ann");
   EXPECT_EQ(Requests("POST", kVerifyPath), 1u) << "no new code";
 }
