@@ -101,6 +101,7 @@ AppPayment::AppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecove
 AppPayment::~AppPayment() {
   closeUpdates();
   if (qr_) flow_.window_.Textures().Release(qr_);
+  if (brandLogo_) flow_.window_.Textures().Release(brandLogo_);
 }
 
 std::unique_ptr<AppPayment> newAppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record) {

@@ -20,7 +20,9 @@
 #include "internal/ui/components/motion.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/texture.h"
+#include "internal/ui/toolkit/theme.h"
 
 namespace qb::checkout {
 class PosPayService;
@@ -134,6 +136,10 @@ class AppPayment {
   void closeUpdates();
   void watchUpdates();
 
+  // The QR card: the brand's logo, the code as it is made and revealed, and
+  // the caption under it. The check-in QR block and the scan screen draw it.
+  toolkit::Dimensions layoutQRCode(toolkit::Context& ctx, const toolkit::Theme& theme);
+
   bool hidden = false;           // kept out of sight; the register reads it
   bool recoverOptional = false;  // resumed, still to be classified
   std::string err;               // the last failure's message; empty: none
@@ -157,6 +163,10 @@ class AppPayment {
   void remakeMethodButtons();
   // The pos-pay service's request on the session, as a job.
   void runSessionJob(std::string name, SessionRequest request);
+  // The logo of `brand` as brandLogo_, decoded only when the brand changes;
+  // a failure leaves the last one and is tried again on the next frame.
+  void loadBrandLogo(const std::string& brand);
+  toolkit::Dimensions layoutQRSquare(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   PaymentWizard& flow_;
   std::optional<checkout::PosPayRecovery> record_;
@@ -178,7 +188,16 @@ class AppPayment {
   const std::shared_ptr<AppPaymentHints> hints_ = std::make_shared<AppPaymentHints>();
   std::string watchID_;
   events::UnsubscribeFunc unwatch_;
-  bool cancelling_ = false;
+  toolkit::Clickable back_;             // "Save and leave"
+  toolkit::Clickable retry_;            // "Refresh status" / "Retry customer QR"
+  toolkit::Clickable continuePayment_;  // "Continue to payment"
+  toolkit::Texture brandLogo_;
+  std::string brandLogoName_;  // the brand whose logo brandLogo_ holds
+  // An ordinary "Place Order" waits for this session to be resolved.
+  bool ordinarySubmit_ = false;
+  // What runs once the session is resolved; empty: nothing pending.
+  std::function<void()> onCancelled_;
+  bool cancelling_ = false;  // the running job is the flow-change cancel
 };
 
 // A session object for the wizard's cart; `record` is none only while a

@@ -37,6 +37,9 @@ namespace qb::checkout_panel::testing {
 
 inline constexpr const char* kScanSessionID = "3f2b8c1e-6a4d-4c2b-9e1f-0a1b2c3d4e5f";
 inline constexpr const char* kScanHost = "pay.quarn.test";
+inline constexpr const char* kPartnerScanHost = "pay.vokari.test";
+// The organisation whose stores show the partner brand.
+inline constexpr const char* kPartnerOrgID = "org-v";
 // The pos-pay requests' limit, short so that a late reply ends a test soon.
 inline constexpr std::chrono::milliseconds kScanLimit{400};
 
@@ -53,6 +56,11 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
                                  {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card"}}])")});
     server_->Script("GET", "/v1/api/fulfillment/42/channels/", {connect::testing::Json(200, "[]")});
     pay_ = std::make_unique<fakes::PosPayBackend>(*server_, "42", kScanHost, kScanSessionID);
+    moduleConfig_ = config::NewProvider({{"checkout.partner_org_id", kPartnerOrgID},
+                                         {"checkout.storefront_host", kScanHost},
+                                         {"checkout.partner_storefront_host", kPartnerScanHost}},
+                                        "")
+                        ->Sub("checkout");
     staff_->SetAnalytics(analytics_);
     staff_->SetFirebaseUID("firebase-ada");
     SelectStore();
@@ -76,7 +84,7 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
     module_->SetPosPayService(std::make_shared<checkout::PosPayService>(
         [staff = staff_] { return staff->Analytics(); }, checkout::NewAPIClientPosPayAPI(connect_->APIClient()),
         [] { return false; }, [staff = staff_] { return staff->Store() ? staff->Store()->ID : std::string(); },
-        checkout::StorefrontHosts{.Product = kScanHost, .Partner = "pay.vokari.test"}, kScanLimit));
+        checkout::StorefrontHosts{.Product = kScanHost, .Partner = kPartnerScanHost}, kScanLimit));
     wizard_ = std::make_unique<PaymentWizard>(
         module_, RegisterHost{.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()}, log_.Logger());
   }
