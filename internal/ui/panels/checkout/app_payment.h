@@ -139,6 +139,15 @@ class AppPayment {
   // The QR card: the brand's logo, the code as it is made and revealed, and
   // the caption under it. The check-in QR block and the scan screen draw it.
   toolkit::Dimensions layoutQRCode(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The checked-in customer with their rewards and "Continue to payment".
+  toolkit::Dimensions layoutRecognisedCustomer(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+  // Nobody has engaged with the session: its cancel may wait.
+  bool untouched() const;
+  // The customer checked in and is shown, nothing being resolved.
+  bool customerRecognised() const;
+  // Whether the check-in QR is to read the session again now.
+  bool shouldPollCustomerQR(clock::SteadyTime now) const;
 
   bool hidden = false;           // kept out of sight; the register reads it
   bool recoverOptional = false;  // resumed, still to be classified
@@ -203,6 +212,9 @@ class AppPayment {
 // A session object for the wizard's cart; `record` is none only while a
 // saved record could not be read.
 std::unique_ptr<AppPayment> newAppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record);
+
+// Money has moved or is moving: an order, or a status of payment.
+bool hasPaymentActivity(const checkout::PosPaySession& session);
 
 // Minor units of "NGN" as the screens show them: 123456 is "₦1,234.56".
 std::string appPaymentMoney(std::int64_t minor);

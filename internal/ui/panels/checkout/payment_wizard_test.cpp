@@ -30,6 +30,8 @@ class PaymentWizardTest : public testing::RegisterTest {
     server_->Script("GET", kCheckoutCustomersPath, {Json(200, kCustomers)});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": true})")});
     Open({.idle = true});
+    // The wizard here goes without a check-in QR, which has tests of its own.
+    Wizard::Capability(W()).set("42", false);
     module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "1500", .Currency = "NGN"});
     Frame();
   }
