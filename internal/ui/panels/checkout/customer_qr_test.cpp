@@ -83,12 +83,13 @@ class CustomerQRTest : public testing::ScanCheckoutTest {
     module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "100", .Currency = "NGN"});
   }
   void GoOffline() {
-    server_->Script("GET", testing::kScanMethodsPath, {fakes::Reply{.drop = true}});
-    server_->Script("GET", testing::kScanChannelsPath, {fakes::Reply{.drop = true}});
+    for (const char* path : {testing::kScanMethodsPath, testing::kScanChannelsPath, testing::kScanVoidsPath}) {
+      server_->Script("GET", path, {fakes::Reply{.drop = true}});
+    }
     connect_->Reachability()->Observe(false);
   }
   void GoOnline() {
-    ServeScanLists();
+    ServeStoreLists();
     connect_->Reachability()->Observe(true);
   }
   std::vector<std::string> CancelReasons() const {

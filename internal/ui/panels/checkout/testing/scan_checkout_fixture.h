@@ -42,6 +42,7 @@ inline constexpr const char* kPartnerScanHost = "pay.vokari.test";
 inline constexpr const char* kPartnerOrgID = "org-v";
 inline constexpr const char* kScanMethodsPath = "/v1/api/payment-methods/store/42/";
 inline constexpr const char* kScanChannelsPath = "/v1/api/fulfillment/42/channels/";
+inline constexpr const char* kScanVoidsPath = "/v1/api/orders/42/voids/";
 // The pos-pay requests' limit, short so that a late reply ends a test soon.
 inline constexpr std::chrono::milliseconds kScanLimit{400};
 
@@ -50,9 +51,8 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     server_->Script("GET", "/v1/api/customers/42/checkout/", {connect::testing::Json(200, "[]")});
-    server_->Script("GET", "/v1/api/orders/42/voids/", {connect::testing::Json(200, "[]")});
     server_->Script("DELETE", "/v1/api/auth/sessions/current/", {fakes::Reply{.status = 204}});
-    ServeScanLists();
+    ServeStoreLists();
     pay_ = std::make_unique<fakes::PosPayBackend>(*server_, "42", kScanHost, kScanSessionID);
     moduleConfig_ = config::NewProvider({{"checkout.partner_org_id", kPartnerOrgID},
                                          {"checkout.storefront_host", kScanHost},
@@ -103,8 +103,10 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
     Boot();
   }
 
-  // The store's payment methods (Cash and Card) and no channels.
-  void ServeScanLists() {
+  // What the screens read of the store in the background: its payment
+  // methods (Cash and Card), no channels and no open voids.
+  void ServeStoreLists() {
+    server_->Script("GET", kScanVoidsPath, {connect::testing::Json(200, "[]")});
     server_->Script("GET", kScanMethodsPath,
                     {connect::testing::Json(
                         200, R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash"}},
