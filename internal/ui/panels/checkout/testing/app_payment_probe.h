@@ -30,6 +30,7 @@ struct AppPaymentProbe {
   static bool& OrdinarySubmit(AppPayment& a) { return a.ordinarySubmit_; }
   static bool& Cancelling(AppPayment& a) { return a.cancelling_; }
   static const std::string& BrandLogoName(const AppPayment& a) { return a.brandLogoName_; }
+  static void EncodeQR(AppPayment& a, const std::string& link) { a.encodeQR(link); }
 };
 
 }  // namespace qb::checkout_panel

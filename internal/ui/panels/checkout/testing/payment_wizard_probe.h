@@ -164,6 +164,16 @@ struct PaymentWizardProbe {
   static const std::vector<std::string>& PayErrors(const PaymentWizard& w) { return w.payErrors_; }
   static bool Placing(const PaymentWizard& w) { return w.payLoading_; }
   static AppPayment* DiscoveryQR(PaymentWizard& w) { return w.discoveryQR_.get(); }
+  // A scan checkout held by the wizard, as Start or the check-in QR leaves it.
+  static AppPayment& StageAppPay(PaymentWizard& w, std::optional<checkout::PosPayRecovery> record) {
+    w.appPay_ = newAppPayment(w, std::move(record));
+    return *w.appPay_;
+  }
+  static void SetActive(PaymentWizard& w, bool active) { w.active_ = active; }
+  static void SetQRDataReady(PaymentWizard& w) { w.shared_->qrDataReady = true; }
+  static toolkit::Dimensions LayoutCustomerQR(PaymentWizard& w, toolkit::Context& ctx, const toolkit::Theme& theme) {
+    return w.layoutCustomerQR(ctx, theme);
+  }
   static bool Active(const PaymentWizard& w) { return w.active_; }
   static const std::optional<checkout::OrderResult>& Order(const PaymentWizard& w) { return w.orderResult_; }
   static const std::optional<checkout::CartSnapshot>& ConfirmedCart(const PaymentWizard& w) { return w.confirmedCart_; }
