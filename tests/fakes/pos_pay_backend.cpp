@@ -68,8 +68,11 @@ Responder PosPayBackend::route(std::string action) {
                            {"app_credit_applied_minor", 0},
                            {"remainder_minor", state.remainderMinor},
                            {"order_paid", state.orderPaid},
-                           {"short_code", state.tillPath.empty() ? "" : "K7Q2"}};
+                           {"short_code", state.tillPath.empty() ? "" : "K7Q2"},
+                           {"store_credit_balance_minor", state.rewardsBalanceMinor},
+                           {"invitation_status", state.invitationStatus}};
     if (state.orderID) session["order_id"] = *state.orderID;
+    if (state.customerName) session["customer_name"] = *state.customerName;
     if (!state.tillPath.empty()) session["till_url"] = "https://" + host + state.tillPath;
     Reply reply{.status = 200, .body = session.dump(), .content_type = "application/json"};
     if (auto fault = shared->faults.find(action); fault != shared->faults.end()) {

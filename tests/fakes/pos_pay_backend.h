@@ -22,6 +22,9 @@ struct PosPayState {
   std::optional<std::string> orderID;
   bool orderPaid = false;
   std::string tillPath = "/t/abc";  // the till link's path; empty: no link
+  std::optional<std::string> customerName;  // once the customer checked in
+  std::int64_t rewardsBalanceMinor = 0;
+  std::string invitationStatus;  // a request pushed to the customer's phone
 };
 
 // How one request goes wrong; it is recorded all the same.

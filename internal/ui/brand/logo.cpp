@@ -24,6 +24,7 @@ std::span<const std::uint8_t> BrandFile(std::string_view name) {
 
 std::span<const std::uint8_t> LogoPNG() { return BrandFile("logo.png"); }
 std::span<const std::uint8_t> LogoMarkPNG() { return BrandFile("logo_mark.png"); }
+std::span<const std::uint8_t> PartnerLogoPNG() { return BrandFile("partner_logo.png"); }
 
 Logo::Logo(toolkit::WindowHost& host, std::span<const std::uint8_t> png) : host_(host) {
   auto image = print::decodeImage(png);

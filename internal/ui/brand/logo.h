@@ -16,6 +16,8 @@ namespace qb::brand {
 std::span<const std::uint8_t> LogoPNG();
 // The logo mark alone, for narrow places: a 180 x 180 PNG with alpha.
 std::span<const std::uint8_t> LogoMarkPNG();
+// The partner brand's logo: a 360 x 104 PNG with alpha.
+std::span<const std::uint8_t> PartnerLogoPNG();
 
 // A screen's copy of the logo, decoded into a texture of its window once,
 // when the screen is built (UI thread); its texture is released with it.

@@ -15,14 +15,15 @@ using toolkit::Context;
 using toolkit::DrawnItem;
 using toolkit::Point;
 
-TEST(LogoTest, TheEmbeddedImagesAreTheLogoAndItsSquareMarkWithAlpha) {
+TEST(LogoTest, TheEmbeddedImagesAreTheLogosAndTheSquareMarkWithAlpha) {
   struct Case {
     const char* name;
     std::span<const std::uint8_t> png;
     Point size;
   };
   auto host = toolkit::testing::Headless::New({});
-  for (const Case& c : {Case{"logo", LogoPNG(), {669, 269}}, Case{"mark", LogoMarkPNG(), {180, 180}}}) {
+  for (const Case& c : {Case{"logo", LogoPNG(), {669, 269}}, Case{"mark", LogoMarkPNG(), {180, 180}},
+                        Case{"partner", PartnerLogoPNG(), {360, 104}}}) {
     SCOPED_TRACE(c.name);
     Logo logo(*host, c.png);
     EXPECT_EQ(logo.Size(), c.size);

@@ -62,7 +62,7 @@ class ModuleTest : public connect::testing::ClientTest {
   void Build(bool with_auth = true, bool with_connect = true) {
     module_ = NewModule(with_auth ? auth_ : nullptr, with_connect ? connect_ : nullptr,
                         {.Clock = clock_, .PlaceLimit = placeLimit_});
-    ASSERT_TRUE(module_->Init(ctx_, Deps()));
+    ASSERT_TRUE(module_->Init(ctx_, Deps(moduleConfig_)));
   }
 
   // Ada signed in at store 42, which sells in naira.
@@ -82,6 +82,7 @@ class ModuleTest : public connect::testing::ClientTest {
   std::shared_ptr<auth::Module> auth_;
   std::shared_ptr<Module> module_;
   clock::Duration placeLimit_ = std::chrono::seconds(8);  // set before Build to shorten placements
+  std::shared_ptr<const config::Provider> moduleConfig_;  // the module's `checkout` section, set before Build
 };
 
 }  // namespace qb::checkout::testing

@@ -20,7 +20,9 @@
 #include "internal/ui/components/motion.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/texture.h"
+#include "internal/ui/toolkit/theme.h"
 
 namespace qb::checkout {
 class PosPayService;
@@ -134,6 +136,22 @@ class AppPayment {
   void closeUpdates();
   void watchUpdates();
 
+  // The QR card: the brand's logo, the code as it is made and revealed, and
+  // the caption under it. The check-in QR block and the scan screen draw it.
+  toolkit::Dimensions layoutQRCode(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The checked-in customer with their rewards and "Continue to payment".
+  toolkit::Dimensions layoutRecognisedCustomer(toolkit::Context& ctx, const toolkit::Theme& theme);
+
+  // Nobody has engaged with the session: its cancel may wait.
+  bool untouched() const;
+  // The customer checked in and is shown, nothing being resolved.
+  bool customerRecognised() const;
+  // Whether the check-in QR is to read the session again now.
+  bool shouldPollCustomerQR(clock::SteadyTime now) const;
+  // What the check-in QR says of a failure: closing an earlier code, or the
+  // code itself.
+  const char* customerQRError() const;
+
   bool hidden = false;           // kept out of sight; the register reads it
   bool recoverOptional = false;  // resumed, still to be classified
   std::string err;               // the last failure's message; empty: none
@@ -157,6 +175,10 @@ class AppPayment {
   void remakeMethodButtons();
   // The pos-pay service's request on the session, as a job.
   void runSessionJob(std::string name, SessionRequest request);
+  // The logo of `brand` as brandLogo_, decoded only when the brand changes;
+  // a failure leaves the last one and is tried again on the next frame.
+  void loadBrandLogo(const std::string& brand);
+  toolkit::Dimensions layoutQRSquare(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   PaymentWizard& flow_;
   std::optional<checkout::PosPayRecovery> record_;
@@ -178,12 +200,24 @@ class AppPayment {
   const std::shared_ptr<AppPaymentHints> hints_ = std::make_shared<AppPaymentHints>();
   std::string watchID_;
   events::UnsubscribeFunc unwatch_;
-  bool cancelling_ = false;
+  toolkit::Clickable back_;             // "Save and leave"
+  toolkit::Clickable retry_;            // "Refresh status" / "Retry customer QR"
+  toolkit::Clickable continuePayment_;  // "Continue to payment"
+  toolkit::Texture brandLogo_;
+  std::string brandLogoName_;  // the brand whose logo brandLogo_ holds
+  // An ordinary "Place Order" waits for this session to be resolved.
+  bool ordinarySubmit_ = false;
+  // What runs once the session is resolved; empty: nothing pending.
+  std::function<void()> onCancelled_;
+  bool cancelling_ = false;  // the running job is the flow-change cancel
 };
 
 // A session object for the wizard's cart; `record` is none only while a
 // saved record could not be read.
 std::unique_ptr<AppPayment> newAppPayment(PaymentWizard& flow, std::optional<checkout::PosPayRecovery> record);
+
+// Money has moved or is moving: an order, or a status of payment.
+bool hasPaymentActivity(const checkout::PosPaySession& session);
 
 // Minor units of "NGN" as the screens show them: 123456 is "₦1,234.56".
 std::string appPaymentMoney(std::int64_t minor);

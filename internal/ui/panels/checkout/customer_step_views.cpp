@@ -5,6 +5,7 @@
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/components/buttons.h"
+#include "internal/ui/components/cards.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
@@ -39,17 +40,34 @@ toolkit::Dimensions PaymentWizard::layoutCustomerStep(toolkit::Context& ctx, con
 toolkit::Dimensions PaymentWizard::layoutCustomerPage(toolkit::Context& ctx, const toolkit::Theme& theme,
                                                       const CustomerStepSnapshot& snap) {
   ctx.constraints.min.x = ctx.constraints.max.x;
+  // A customer who checked in on their phone takes the search's place.
+  const bool recognised = appPay_ && appPay_->customerRecognised();
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return StepHeading(c, theme, "Find Customer"); }),
+      ctx, {toolkit::Rigid([&](toolkit::Context& c) {
+              return StepHeading(c, theme, recognised ? "Customer" : "Find Customer");
+            }),
             toolkit::Rigid([&](toolkit::Context& c) {
               return toolkit::Inset{.bottom = 12}.Layout(c, [&](toolkit::Context& f) {
+                if (recognised) {
+                  return components::Card(f, theme, [&](toolkit::Context& r) {
+                    return appPay_->layoutRecognisedCustomer(r, theme);
+                  });
+                }
                 return customerField_.Layout(f, theme);
               });
             }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutResultArea(c, theme, snap); }),
+            toolkit::Rigid([&](toolkit::Context& c) {
+              if (recognised) return toolkit::Dimensions{};
+              return layoutResultArea(c, theme, snap);
+            }),
+            toolkit::Rigid([&](toolkit::Context& c) { return layoutCustomerQR(c, theme); }),
             toolkit::Rigid([&](toolkit::Context& c) {
               return FooterRow(
-                  c, [&](toolkit::Context& b) { return components::PrimaryButton(b, theme, anonBtn_, "Anonymous Checkout"); },
+                  c,
+                  [&](toolkit::Context& b) {
+                    if (recognised) return components::GhostButton(b, theme, changeCustomerBtn_, "Change customer");
+                    return components::PrimaryButton(b, theme, anonBtn_, "Anonymous Checkout");
+                  },
                   [&](toolkit::Context& b) { return components::GhostButton(b, theme, customerBackBtn_, "Back"); });
             })});
 }

@@ -134,9 +134,13 @@ void PaymentWizard::Start() {
   applyStaged();
   shared_->qrDataReady = false;
   skipCustomerQR_ = false;
+  if (const std::shared_ptr<checkout::PosPayService> posPay = module_->PosPay()) {
+    detachForeignScan(posPay->StoreID(), module_->PosPayActorID());
+  }
   if (!appPay_) resumeSavedScan();
   if (appPay_) {
     skipCustomerQR_ = true;
+    qrWanted_ = true;
     AppPayment& scan = *appPay_;
     scan.recoverOptional = true;
     if (!scan.busy_) {
@@ -178,12 +182,14 @@ void PaymentWizard::Start() {
 void PaymentWizard::Cancel() {
   // A sale being placed stays on screen until its outcome is known.
   if (payLoading_) return;
-  cancelPendingSearch();
-  active_ = false;
-  stationReprintMsg_.clear();
-  stationBatch_.clear();
-  stationReprintIsErr_ = false;
-  invalidate();
+  withoutCustomerQR([this] {
+    cancelPendingSearch();
+    active_ = false;
+    stationReprintMsg_.clear();
+    stationBatch_.clear();
+    stationReprintIsErr_ = false;
+    invalidate();
+  });
 }
 
 void PaymentWizard::prefetchData(bool fetchCapability) {
@@ -253,7 +259,7 @@ toolkit::Dimensions PaymentWizard::LayoutInline(toolkit::Context& ctx, const too
   if (std::exchange(restartPending_, false)) Start();
   if (!active_) return {};
   applyStaged();
-  if (appPay_) appPay_->receive();
+  tickCustomerQR();
   handleEvents(ctx);
   const toolkit::Point size = ctx.constraints.max;
   toolkit::FillRounded(ctx, toolkit::Rect::FromSize({}, size), static_cast<float>(ctx.Dp(14)),

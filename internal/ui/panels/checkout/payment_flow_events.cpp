@@ -9,6 +9,15 @@
 namespace qb::checkout_panel {
 
 void PaymentWizard::handleEvents(toolkit::Context& ctx) {
+  if (step_ == kCustomerStep && appPay_ && appPay_->customerRecognised() && appPay_->continuePayment_.Clicked(ctx)) {
+    step_ = kScanStep;
+    invalidate();
+    return;
+  }
+  // The scan screen takes its own input.
+  if (step_ == kScanStep) return;
+  // Nothing is taken while the session shown is being resolved.
+  if (appPay_ && !appPay_->hidden && appPay_->onCancelled_) return;
   bool advance = false;
   {
     std::lock_guard lock(shared_->mu);
@@ -103,7 +112,9 @@ bool PaymentWizard::handlePaymentEvents(toolkit::Context& ctx) {
     if (useRemainingBtns_[i]->Clicked(ctx) && paymentState_) useRemaining(i);
   }
   if (placeOrderBtn_.Clicked(ctx) && !payLoading_) {
-    resolveCustomerQR([&] {
+    if (appPay_) appPay_->ordinarySubmit_ = true;
+    // Runs on a later frame once the session is resolved: nothing of this one.
+    resolveCustomerQR([this] {
       skipCustomerQR_ = true;
       submitOrder();
     });

@@ -128,7 +128,9 @@ class PaymentWizard final : public PaymentFlow {
   void Start() override;
   void Cancel() override;
   toolkit::Dimensions LayoutInline(toolkit::Context& ctx, const toolkit::Theme& theme) override;
-  toolkit::Dimensions layoutPendingCheckout(toolkit::Context&, const toolkit::Theme&) override { return {}; }
+  // The register's card of a saved scan checkout; "Resume checkout" opens
+  // the wizard again at the step it was on.
+  toolkit::Dimensions layoutPendingCheckout(toolkit::Context& ctx, const toolkit::Theme& theme) override;
   bool active() const override { return active_; }
   std::optional<AppPaymentSheet> appPay() const override;
 
@@ -158,12 +160,33 @@ class PaymentWizard final : public PaymentFlow {
   void advanceToPayment();
   std::vector<checkout::PaymentMethod> visibleMethods() const;
 
-  // The check-in QR's hooks; with no scan session the action runs at once.
-  void withoutCustomerQR(const Action& action) { action(); }
-  void restartCustomerQR(const Action& action) { action(); }
-  void resolveCustomerQR(const Action& action) { action(); }
-  // The check-in QR's block on the payment step; none without a scan session.
-  toolkit::Dimensions layoutCustomerQR(toolkit::Context&, const toolkit::Theme&) { return {}; }
+  // The customer check-in QR (customer_qr.cpp): a live scan checkout for the
+  // basket beside the customer and payment steps. Whatever changes what
+  // would be paid hides it and settles it with the backend in the
+  // background while the cashier's action goes on. Once a frame, first:
+  void tickCustomerQR();
+  // Scan checkout is offered by the store, or its answer is not known yet.
+  bool qrAllowed() const;
+  // The hooks of the actions that change the sale; with no scan session the
+  // action just runs. The session is hidden and resolved; the action runs at once.
+  void withoutCustomerQR(const Action& action);
+  // As withoutCustomerQR, and a fresh QR follows once the old one is resolved.
+  void restartCustomerQR(const Action& action);
+  // The action runs once the session is resolved or released.
+  void resolveCustomerQR(Action action);
+  // Drops a session recorded for another store or cashier; its record stays
+  // stored for them.
+  void detachForeignScan(const std::string& storeID, const std::string& actorID);
+  // The session is settled: it goes and its continuation runs.
+  void finishCustomerQR(AppPayment& scan);
+  // Defers the cancel of an untouched session and lets the action go on.
+  void releaseCustomerQR(AppPayment& scan);
+
+  // Its drawing (customer_qr_views.cpp): the block on the customer and
+  // payment steps, the session's QR or the store brand's discovery QR.
+  toolkit::Dimensions layoutCustomerQR(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutSessionQR(toolkit::Context& ctx, const toolkit::Theme& theme, AppPayment& scan);
+  toolkit::Dimensions layoutDiscoveryQR(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   // The switchboard: every control of every step, once a frame.
   void handleEvents(toolkit::Context& ctx);
@@ -282,7 +305,8 @@ class PaymentWizard final : public PaymentFlow {
   const Context::Clock::duration couponLimit_;
 
   bool active_ = false;
-  bool skipCustomerQR_ = false;
+  bool skipCustomerQR_ = false;  // no check-in QR is to be started or shown now
+  bool qrWanted_ = false;        // a fresh check-in QR once the current one is resolved
   PaymentFlowStep step_ = kCustomerStep;
   toolkit::List customerPageList_;
   toolkit::List scrollList_;
@@ -331,6 +355,11 @@ class PaymentWizard final : public PaymentFlow {
   bool restartPending_ = false;   // Start runs at the next frame's start
   std::unique_ptr<AppPayment> droppedAppPay_;
   std::unique_ptr<AppPayment> appPay_;
+  toolkit::Clickable resumeCheckout_;  // "Resume checkout"
+  // Holders of the QR card without a session: blank while the opening
+  // prefetch runs, then the brand's discovery QR, kept per link.
+  std::unique_ptr<AppPayment> waitingQR_;
+  std::unique_ptr<AppPayment> discoveryQR_;
 };
 
 }  // namespace qb::checkout_panel

@@ -30,6 +30,8 @@ class PaymentWizardTest : public testing::RegisterTest {
     server_->Script("GET", kCheckoutCustomersPath, {Json(200, kCustomers)});
     server_->Script("GET", "/v1/api/pos-pay/store/42/capability/", {Json(200, R"({"enabled": true})")});
     Open({.idle = true});
+    // The wizard here goes without a check-in QR, which has tests of its own.
+    Wizard::Capability(W()).set("42", false);
     module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "1500", .Currency = "NGN"});
     Frame();
   }
@@ -134,6 +136,31 @@ TEST_F(PaymentWizardTest, CancelClosesAndEmptiesTheStationLine) {
   EXPECT_FALSE(W().active());
   EXPECT_TRUE(Wizard::StationLineEmpty(W()));
   EXPECT_TRUE(Shows("Choose payment (F2)"));
+}
+
+TEST_F(PaymentWizardTest, ASavedScanCheckoutHoldsTheRegisterUntilItIsResumedWhereItWas) {
+  Pay();
+  Settle();
+  ClickText("Anonymous Checkout");
+  Frame();
+  ASSERT_EQ(Wizard::Step(W()), kPaymentStep);
+  // "Save and leave" with the checkout stored: the wizard closes, the session stays.
+  Wizard::StageAppPay(W(), checkout::PosPayRecovery{.ActorID = "7", .StoreID = "42", .MintKey = "mint-1",
+                                                    .SessionID = "s-1"});
+  Wizard::SetActive(W(), false);
+  Frame();
+  EXPECT_TRUE(Shows("Checkout saved"));
+  EXPECT_FALSE(Shows("Choose payment (F2)")) << "in the cart's place";
+  Press(toolkit::Key::kF2);
+  EXPECT_FALSE(W().active()) << "the register takes none of its own input";
+
+  const std::size_t held = held_.Held();
+  ClickText("Resume checkout");
+  Frame();
+  EXPECT_TRUE(W().active());
+  EXPECT_EQ(Wizard::Step(W()), kPaymentStep);
+  EXPECT_EQ(held_.Held(), held) << "not started again: nothing fetched";
+  EXPECT_FALSE(Shows("Checkout saved"));
 }
 
 // Channel replies and what the payment step offers for each.

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/texture.h"
 
@@ -14,6 +15,10 @@ namespace qb::toolkit::testing {
 class RecordingTextures final : public TextureStore {
  public:
   Result<Texture> Create(const print::Image& image) override {
+    if (refusals > 0) {
+      --refusals;
+      return Fail("texture refused");
+    }
     images.emplace(++last, image);
     return Texture{.id = last, .width = image.Width(), .height = image.Height()};
   }
@@ -21,6 +26,7 @@ class RecordingTextures final : public TextureStore {
   std::map<std::uint64_t, print::Image> images;
   std::vector<std::uint64_t> destroyed;
   std::uint64_t last = 0;
+  int refusals = 0;  // how many of the next uploads fail
 
  protected:
   void Destroy(std::uint64_t id) override { destroyed.push_back(id); }

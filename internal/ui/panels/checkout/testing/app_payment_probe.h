@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,11 @@ struct AppPaymentProbe {
   static const std::string& WatchID(const AppPayment& a) { return a.watchID_; }
   static components::TextField& Amount(AppPayment& a) { return a.amount_; }
   static std::int64_t& Method(AppPayment& a) { return a.method_; }
+  static std::function<void()>& OnCancelled(AppPayment& a) { return a.onCancelled_; }
+  static bool& OrdinarySubmit(AppPayment& a) { return a.ordinarySubmit_; }
+  static bool& Cancelling(AppPayment& a) { return a.cancelling_; }
+  static const std::string& BrandLogoName(const AppPayment& a) { return a.brandLogoName_; }
+  static void EncodeQR(AppPayment& a, const std::string& link) { a.encodeQR(link); }
 };
 
 }  // namespace qb::checkout_panel
