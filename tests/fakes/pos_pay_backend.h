@@ -13,6 +13,13 @@
 
 namespace qb::fakes {
 
+// A till refund as the session lists it.
+struct PosPayTillRefundState {
+  std::string paymentID;
+  std::int64_t amountMinor = 0;
+  std::string status = "pending";
+};
+
 // What the session says in one answer.
 struct PosPayState {
   std::string status = "open";
@@ -22,6 +29,11 @@ struct PosPayState {
   std::optional<std::string> orderID;
   bool orderPaid = false;
   std::string tillPath = "/t/abc";  // the till link's path; empty: no link
+  std::optional<std::string> customerName;
+  std::int64_t rewardsMinor = 0;
+  std::int64_t appCreditMinor = 0;
+  std::string invitationStatus;  // empty: no request sent to a phone
+  std::vector<PosPayTillRefundState> tillRefunds;
 };
 
 // How one request goes wrong; it is recorded all the same.
@@ -38,7 +50,7 @@ struct PosPayFault {
 // pos-pay routes see them: the capability, a mint that makes one session per
 // request key, and the session's actions, each answered with the next of
 // the scripted states (the last one repeating); a phone lookup always finds
-// Bola. Collections are kept once per request key. Safe from any thread.
+// Bola. Requests are counted per request key. Safe from any thread.
 class PosPayBackend {
  public:
   // Serves store `storeID` on `server`; till links name `host`; the session
@@ -51,17 +63,21 @@ class PosPayBackend {
   // "cancel", "invite", "confirm-till-refund") fail so.
   void FailNext(const std::string& action, PosPayFault fault);
 
-  // Requests by request key: the mints and the collections.
+  // Requests by request key: the mints, the collections and the approval
+  // requests.
   std::map<std::string, int> Mints() const;
   std::map<std::string, int> Collections() const;
-  // Requests to an action, "capability" too.
+  std::map<std::string, int> Invitations() const;
+  // Requests to an action, "capability" and "lookup-phone" too.
   int Count(const std::string& action) const;
-  // The bodies the collections were sent with, in order.
-  std::vector<std::string> CollectBodies() const;
+  // The bodies an action's requests were sent with, in order.
+  std::vector<std::string> Bodies(const std::string& action) const;
+  std::vector<std::string> CollectBodies() const { return Bodies("collect"); }
 
  private:
   struct Shared;
   Responder route(std::string action);
+  std::map<std::string, int> Keyed(const std::string& action) const;
 
   std::string storeID_, host_, sessionID_;
   std::shared_ptr<Shared> shared_;
