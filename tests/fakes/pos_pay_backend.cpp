@@ -106,6 +106,11 @@ void PosPayBackend::FailNext(const std::string& action, PosPayFault fault) {
   shared_->faults[action] = fault;
 }
 
+void PosPayBackend::Mend(const std::string& action) {
+  std::lock_guard lock(shared_->mu);
+  shared_->faults.erase(action);
+}
+
 std::map<std::string, int> PosPayBackend::Keyed(const std::string& action) const {
   std::lock_guard lock(shared_->mu);
   auto found = shared_->keyed.find(action);

@@ -62,6 +62,8 @@ class PosPayBackend {
   // The next requests to `action` ("mint", "status", "shown", "collect",
   // "cancel", "invite", "confirm-till-refund") fail so.
   void FailNext(const std::string& action, PosPayFault fault);
+  // The action's requests go well again.
+  void Mend(const std::string& action);
 
   // Requests by request key: the mints, the collections and the approval
   // requests.
