@@ -426,6 +426,26 @@ TEST_F(ScanScreenTest, SaveAndLeaveWhileAJobRunsLeavesItsResultForTheNextOpening
   EXPECT_TRUE(Shows("Still to pay ₦25.00"));
 }
 
+TEST_F(ScanScreenTest, RefreshStatusWithAContinuationPendingRetriesTheResolutionNotTheRead) {
+  Show({.status = "cash_handoff", .remainderMinor = 4000});
+  // The sale changed course and the cancel that was to settle the session failed.
+  bool continued = false;
+  ScanProbe::Continuation(S()) = [&] { continued = true; };
+  S().err = texts::kNotConfirmed;
+  Frame();
+  EXPECT_EQ(pay_->Count("cancel"), 0) << "waiting for a retry";
+  const int reads = pay_->Count("status") + pay_->Count("shown");
+  pay_->Script({{.status = "voided", .revision = 2}});
+  Click("Refresh status");
+  EXPECT_TRUE(S().err.empty());
+  Settle();
+  EXPECT_EQ(pay_->Count("cancel"), 1);
+  EXPECT_EQ(pay_->Count("status") + pay_->Count("shown"), reads) << "no read in its place";
+  Frame();  // the voided session is cleared and the continuation runs
+  EXPECT_TRUE(continued);
+  EXPECT_EQ(Scan(), nullptr);
+}
+
 TEST_F(ScanScreenTest, OfflineTheScreenSaysSoAndKeepsTheSession) {
   Show({.status = "cash_handoff", .remainderMinor = 4000});
   server_->Script("GET", kScanScreenProbePath, {fakes::Reply{.drop = true}});

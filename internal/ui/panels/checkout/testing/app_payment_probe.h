@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,7 @@ struct AppPaymentProbe {
   static components::TextField& Phone(AppPayment& a) { return a.phone_; }
   static std::optional<checkout::PosPayLookup>& StagedLookup(AppPayment& a) { return a.lookup_; }
   static std::string& PhoneValue(AppPayment& a) { return a.phoneValue_; }
+  static std::function<void()>& Continuation(AppPayment& a) { return a.onCancelled_; }
   // The session as the backend last answered it, its QR code up and fully
   // revealed when it has a link, and no refresh due for a minute from `now`.
   static void StageSession(AppPayment& a, checkout::PosPaySession session, clock::SteadyTime now) {
