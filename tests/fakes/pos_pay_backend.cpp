@@ -68,6 +68,7 @@ Responder PosPayBackend::route(std::string action) {
                            {"remainder_minor", state.remainderMinor},
                            {"order_paid", state.orderPaid},
                            {"short_code", state.tillPath.empty() ? "" : "K7Q2"},
+                           {"store_credit_balance_minor", state.rewardsBalanceMinor},
                            {"invitation_status", state.invitationStatus},
                            {"till_refunds", nlohmann::json::array()}};
     for (const PosPayTillRefundState& refund : state.tillRefunds) {

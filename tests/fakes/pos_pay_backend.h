@@ -29,10 +29,11 @@ struct PosPayState {
   std::optional<std::string> orderID;
   bool orderPaid = false;
   std::string tillPath = "/t/abc";  // the till link's path; empty: no link
-  std::optional<std::string> customerName;
+  std::optional<std::string> customerName;  // once the customer checked in
   std::int64_t rewardsMinor = 0;
   std::int64_t appCreditMinor = 0;
-  std::string invitationStatus;  // empty: no request sent to a phone
+  std::int64_t rewardsBalanceMinor = 0;
+  std::string invitationStatus;  // a request pushed to the customer's phone; empty: none
   std::vector<PosPayTillRefundState> tillRefunds;
 };
 

@@ -14,6 +14,7 @@
 #include "internal/ui/toolkit/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/banner_scenes.h"
+#include "tests/screens/check_in_qr_scenes.h"
 #include "tests/screens/confirm_stage.h"
 #include "tests/screens/duties_stage.h"
 #include "tests/screens/hardware_scenes.h"
@@ -133,6 +134,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!save(scene.name, [&](bool dark) { return screens::ShootVoidCenter(**stage, scene, dark); })) return 1;
+  }
+  for (const screens::CheckInQRScene& scene : screens::CheckInQRScenes()) {
+    auto stage = screens::ScreenStage::New(screens::kCheckInQRSceneDp, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    if (!save(scene.name, [&](bool dark) { return screens::ShootCheckInQR(**stage, scene, dark); })) return 1;
   }
   for (const screens::PrintAttentionScene& scene : screens::PrintAttentionScenes()) {
     auto stage = screens::ScreenStage::New({760, 520}, density);

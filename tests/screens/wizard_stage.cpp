@@ -138,6 +138,10 @@ void StageView(checkout_panel::PaymentWizard& wizard, checkout::Cart& cart, View
     default:
       Probe::StagePayment(wizard, PaymentView(view));
       if (view == View::kChannelPicker) Probe::SelectedChannel(wizard) = 1;
+      // A submission has begun: the check-in QR went with it.
+      if (view == View::kPayMessage || view == View::kPayMessages || view == View::kPlacing) {
+        Probe::SkipCustomerQR(wizard) = true;
+      }
       break;
   }
 }

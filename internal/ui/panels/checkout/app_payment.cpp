@@ -3,6 +3,9 @@
 // a fixed order.
 #include "internal/ui/panels/checkout/app_payment.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "internal/decimal/decimal.h"
@@ -108,6 +111,12 @@ std::unique_ptr<AppPayment> newAppPayment(PaymentWizard& flow, std::optional<che
   auto made = std::make_unique<AppPayment>(flow, std::move(record));
   made->watchUpdates();
   return made;
+}
+
+bool hasPaymentActivity(const checkout::PosPaySession& session) {
+  static constexpr std::string_view kMoving[] = {"closed", "completed", "reversing", "authorized", "authorizing",
+                                                 "cash_handoff"};
+  return session.OrderID || std::find(std::begin(kMoving), std::end(kMoving), session.Status) != std::end(kMoving);
 }
 
 std::string appPaymentMoney(std::int64_t minor) {

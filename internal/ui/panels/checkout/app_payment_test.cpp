@@ -1,5 +1,3 @@
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +11,7 @@
 #include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/connect/ws/ws_message.h"
 #include "internal/ui/panels/checkout/capability_cache.h"
+#include "internal/ui/panels/checkout/testing/qr_reading.h"
 #include "internal/ui/panels/checkout/testing/scan_checkout_fixture.h"
 
 namespace qb::checkout_panel {
@@ -34,18 +33,6 @@ constexpr const char* kScanOrder =
 // A session paid in full, its order made.
 PosPayState ScanPaidState(std::int64_t revision) {
   return {.status = "completed", .revision = revision, .remainderMinor = 0, .orderID = "ord-9", .orderPaid = true};
-}
-
-// The QR code as a phone camera reads it, on white with a margin.
-std::string DecodeScanQR(const print::Image& image) {
-  const int margin = 40, width = image.Width() + 2 * margin, height = image.Height() + 2 * margin;
-  std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 255);
-  for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) grey[static_cast<std::size_t>(y + margin) * width + x + margin] = image.At(x, y).r;
-  }
-  const ZXing::Result read = ZXing::ReadBarcode(ZXing::ImageView(grey.data(), width, height, ZXing::ImageFormat::Lum),
-                                                ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
-  return read.isValid() ? read.text() + "/" + read.ecLevel() : "<unreadable>";
 }
 
 class AppPaymentTest : public testing::ScanCheckoutTest {
@@ -179,7 +166,7 @@ TEST_F(AppPaymentTest, ReceiveKeepsTheNewestStateAndItsCode) {
   ASSERT_EQ(ScanProbe::QRLink(S()), first);
   const toolkit::Texture shown = ScanProbe::QR(S());
   EXPECT_EQ(shown.width, 320);
-  EXPECT_EQ(DecodeScanQR(textures_.images.at(shown.id)), first + "/H");
+  EXPECT_EQ(testing::ReadQRCode(textures_.images.at(shown.id)), first + "/H");
   ScanProbe::QRReveal(S()).Reset(1);
 
   Refresh();  // revision 4 after 5: nothing changes
@@ -194,7 +181,7 @@ TEST_F(AppPaymentTest, ReceiveKeepsTheNewestStateAndItsCode) {
   Refresh();  // a new link: a new code, revealed again
   const std::string second = std::string("https://") + testing::kScanHost + "/t/second";
   EXPECT_EQ(ScanProbe::QRLink(S()), second);
-  EXPECT_EQ(DecodeScanQR(textures_.images.at(ScanProbe::QR(S()).id)), second + "/H");
+  EXPECT_EQ(testing::ReadQRCode(textures_.images.at(ScanProbe::QR(S()).id)), second + "/H");
   EXPECT_EQ(ScanProbe::QRReveal(S()).value, 0);
   Frame();  // the frame start frees what was released
   EXPECT_EQ(textures_.destroyed, (std::vector<std::uint64_t>{shown.id}));

@@ -3,6 +3,7 @@
 // course it is hidden and settled in the background (an untouched session's
 // cancel deferred in its record, an engaged one cancelled), and a session
 // with money moving is brought to the scan screen.
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -19,15 +20,8 @@ namespace qb::checkout_panel {
 
 namespace {
 
-bool StatusIn(std::string_view status, std::initializer_list<std::string_view> any) {
-  for (std::string_view one : any) {
-    if (status == one) return true;
-  }
-  return false;
-}
-
 bool StatusIs(const std::optional<checkout::PosPaySession>& session, std::initializer_list<std::string_view> any) {
-  return session && StatusIn(session->Status, any);
+  return session && std::find(any.begin(), any.end(), session->Status) != any.end();
 }
 
 bool ActiveSession(const std::optional<checkout::PosPaySession>& session) {
@@ -35,11 +29,6 @@ bool ActiveSession(const std::optional<checkout::PosPaySession>& session) {
 }
 
 }  // namespace
-
-bool hasPaymentActivity(const checkout::PosPaySession& session) {
-  return session.OrderID || StatusIn(session.Status, {"closed", "completed", "reversing", "authorized", "authorizing",
-                                               "cash_handoff"});
-}
 
 bool AppPayment::untouched() const {
   if (!record_ || !record_->CollectionKey.empty() || ActiveSession(session_)) return false;

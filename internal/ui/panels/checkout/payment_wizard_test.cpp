@@ -138,6 +138,31 @@ TEST_F(PaymentWizardTest, CancelClosesAndEmptiesTheStationLine) {
   EXPECT_TRUE(Shows("Choose payment (F2)"));
 }
 
+TEST_F(PaymentWizardTest, ASavedScanCheckoutHoldsTheRegisterUntilItIsResumedWhereItWas) {
+  Pay();
+  Settle();
+  ClickText("Anonymous Checkout");
+  Frame();
+  ASSERT_EQ(Wizard::Step(W()), kPaymentStep);
+  // "Save and leave" with the checkout stored: the wizard closes, the session stays.
+  Wizard::StageAppPay(W(), checkout::PosPayRecovery{.ActorID = "7", .StoreID = "42", .MintKey = "mint-1",
+                                                    .SessionID = "s-1"});
+  Wizard::SetActive(W(), false);
+  Frame();
+  EXPECT_TRUE(Shows("Checkout saved"));
+  EXPECT_FALSE(Shows("Choose payment (F2)")) << "in the cart's place";
+  Press(toolkit::Key::kF2);
+  EXPECT_FALSE(W().active()) << "the register takes none of its own input";
+
+  const std::size_t held = held_.Held();
+  ClickText("Resume checkout");
+  Frame();
+  EXPECT_TRUE(W().active());
+  EXPECT_EQ(Wizard::Step(W()), kPaymentStep);
+  EXPECT_EQ(held_.Held(), held) << "not started again: nothing fetched";
+  EXPECT_FALSE(Shows("Checkout saved"));
+}
+
 // Channel replies and what the payment step offers for each.
 struct ChannelCase {
   const char* name;

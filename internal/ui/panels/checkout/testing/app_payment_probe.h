@@ -41,6 +41,11 @@ struct AppPaymentProbe {
     a.lastPoll_ = now;
   }
   static std::int64_t& Method(AppPayment& a) { return a.method_; }
+  static std::function<void()>& OnCancelled(AppPayment& a) { return a.onCancelled_; }
+  static bool& OrdinarySubmit(AppPayment& a) { return a.ordinarySubmit_; }
+  static bool& Cancelling(AppPayment& a) { return a.cancelling_; }
+  static const std::string& BrandLogoName(const AppPayment& a) { return a.brandLogoName_; }
+  static void EncodeQR(AppPayment& a, const std::string& link) { a.encodeQR(link); }
 };
 
 }  // namespace qb::checkout_panel

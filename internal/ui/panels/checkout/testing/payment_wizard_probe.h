@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +159,26 @@ struct PaymentWizardProbe {
   }
   static void StartAppPayment(PaymentWizard& w) { w.startAppPayment(); }
   static CapabilityCache& Capability(PaymentWizard& w) { return w.shared_->capability; }
+  // The check-in QR's frame step and hooks, and what it reads and leaves.
+  static void TickCustomerQR(PaymentWizard& w) { w.tickCustomerQR(); }
+  static void WithoutCustomerQR(PaymentWizard& w, std::function<void()> action) { w.withoutCustomerQR(action); }
+  static void ChooseChannel(PaymentWizard& w, std::size_t i) { w.chooseChannel(i); }
+  static void SetStep(PaymentWizard& w, PaymentFlowStep step) { w.step_ = step; }
+  static bool& SkipCustomerQR(PaymentWizard& w) { return w.skipCustomerQR_; }
+  static bool QRWanted(const PaymentWizard& w) { return w.qrWanted_; }
+  static const std::vector<std::string>& PayErrors(const PaymentWizard& w) { return w.payErrors_; }
+  static bool Placing(const PaymentWizard& w) { return w.payLoading_; }
+  static AppPayment* DiscoveryQR(PaymentWizard& w) { return w.discoveryQR_.get(); }
+  // A scan checkout held by the wizard, as Start or the check-in QR leaves it.
+  static AppPayment& StageAppPay(PaymentWizard& w, std::optional<checkout::PosPayRecovery> record) {
+    w.appPay_ = newAppPayment(w, std::move(record));
+    return *w.appPay_;
+  }
+  static void SetActive(PaymentWizard& w, bool active) { w.active_ = active; }
+  static void SetQRDataReady(PaymentWizard& w) { w.shared_->qrDataReady = true; }
+  static toolkit::Dimensions LayoutCustomerQR(PaymentWizard& w, toolkit::Context& ctx, const toolkit::Theme& theme) {
+    return w.layoutCustomerQR(ctx, theme);
+  }
   static bool Active(const PaymentWizard& w) { return w.active_; }
   static void ShowScanStep(PaymentWizard& w) { w.step_ = kScanStep; }
   static bool SkipsCustomerQR(const PaymentWizard& w) { return w.skipCustomerQR_; }

@@ -40,6 +40,9 @@ inline constexpr const char* kScanHost = "pay.quarn.test";
 inline constexpr const char* kPartnerScanHost = "pay.vokari.test";
 // The organisation whose stores show the partner brand.
 inline constexpr const char* kPartnerOrgID = "org-v";
+inline constexpr const char* kScanMethodsPath = "/v1/api/payment-methods/store/42/";
+inline constexpr const char* kScanChannelsPath = "/v1/api/fulfillment/42/channels/";
+inline constexpr const char* kScanVoidsPath = "/v1/api/orders/42/voids/";
 // The pos-pay requests' limit, short so that a late reply ends a test soon.
 inline constexpr std::chrono::milliseconds kScanLimit{400};
 
@@ -48,13 +51,8 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     server_->Script("GET", "/v1/api/customers/42/checkout/", {connect::testing::Json(200, "[]")});
-    server_->Script("GET", "/v1/api/orders/42/voids/", {connect::testing::Json(200, "[]")});
     server_->Script("DELETE", "/v1/api/auth/sessions/current/", {fakes::Reply{.status = 204}});
-    server_->Script("GET", "/v1/api/payment-methods/store/42/",
-                    {connect::testing::Json(
-                        200, R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash"}},
-                                 {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card"}}])")});
-    server_->Script("GET", "/v1/api/fulfillment/42/channels/", {connect::testing::Json(200, "[]")});
+    ServeStoreLists();
     pay_ = std::make_unique<fakes::PosPayBackend>(*server_, "42", kScanHost, kScanSessionID);
     moduleConfig_ = config::NewProvider({{"checkout.partner_org_id", kPartnerOrgID},
                                          {"checkout.storefront_host", kScanHost},
@@ -83,7 +81,10 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
     ASSERT_TRUE(module_->Start(ctx_));
     module_->SetPosPayService(std::make_shared<checkout::PosPayService>(
         [staff = staff_] { return staff->Analytics(); }, checkout::NewAPIClientPosPayAPI(connect_->APIClient()),
-        [] { return false; }, [staff = staff_] { return staff->Store() ? staff->Store()->ID : std::string(); },
+        [reach = followReachability_ ? connect_->Reachability() : nullptr] {
+          return reach && reach->DefinitelyOffline();
+        },
+        [staff = staff_] { return staff->Store() ? staff->Store()->ID : std::string(); },
         checkout::StorefrontHosts{.Product = kScanHost, .Partner = kPartnerScanHost}, kScanLimit));
     wizard_ = std::make_unique<PaymentWizard>(
         module_, RegisterHost{.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()}, log_.Logger());
@@ -102,6 +103,16 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
     Boot();
   }
 
+  // What the screens read of the store in the background: its payment
+  // methods (Cash and Card), no channels and no open voids.
+  void ServeStoreLists() {
+    server_->Script("GET", kScanVoidsPath, {connect::testing::Json(200, "[]")});
+    server_->Script("GET", kScanMethodsPath,
+                    {connect::testing::Json(
+                        200, R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash"}},
+                                 {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card"}}])")});
+    server_->Script("GET", kScanChannelsPath, {connect::testing::Json(200, "[]")});
+  }
   PaymentWizard& W() { return *wizard_; }
   AppPayment* Scan() { return PaymentWizardProbe::AppPay(*wizard_); }
   // Runs the held work and takes up its results until nothing is left.
@@ -151,6 +162,9 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
     return static_cast<std::size_t>(count);
   }
 
+  // Whether the pos-pay requests fail at once while the backend is judged
+  // unreachable, as in the program; set before SetUp. Off, every request is sent.
+  bool followReachability_ = false;
   std::unique_ptr<fakes::PosPayBackend> pay_;
   std::shared_ptr<analytics::testing::RecordingSink> sink_ = std::make_shared<analytics::testing::RecordingSink>();
   analytics::Facade analytics_ = analytics::NewFacade(sink_, "device-1", "1.0.0", logging::Discard(), clock_);
