@@ -17,6 +17,8 @@ namespace qb::checkout_panel {
 // the method: active, confirmed at once, and cash, card or bank transfer.
 bool TillCollectable(const checkout::PaymentMethod& method);
 
+// The rows and controls the screen shows now; taken once before the clicks
+// are handled and again before drawing.
 struct AppPaymentView {
   const checkout::PosPaySession* session = nullptr;  // none before the mint answers
   bool busy = false;               // a job runs: every control but "Save and leave" is off
