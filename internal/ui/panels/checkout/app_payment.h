@@ -155,6 +155,9 @@ class AppPayment {
   bool customerRecognised() const;
   // Whether the check-in QR is to read the session again now.
   bool shouldPollCustomerQR(clock::SteadyTime now) const;
+  // What the check-in QR says of a failure: closing an earlier code, or the
+  // code itself.
+  const char* customerQRError() const;
 
   bool hidden = false;           // kept out of sight; the register reads it
   bool recoverOptional = false;  // resumed, still to be classified

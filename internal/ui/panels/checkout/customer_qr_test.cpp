@@ -419,6 +419,24 @@ TEST_F(CustomerQRTest, AFailedOptionalSessionHidesTheCodeAndSaysSoOnce) {
   EXPECT_EQ(Suppressed(), 1u);
 }
 
+TEST_F(CustomerQRTest, APollThatFailsSaysSoWithARetryThenTheCodeGoesQuietly) {
+  Live();
+  ASSERT_TRUE(Shows("Code K7Q2"));
+  BreakActiveCartWrites();
+  driver_->Steady().Advance(std::chrono::seconds(61));
+  Frame();
+  EXPECT_EQ(S().err, "Could not save checkout recovery. No payment request was sent.");
+  EXPECT_TRUE(Shows(qr_texts::kUnavailable));
+  EXPECT_TRUE(Shows("Retry customer QR"));
+  EXPECT_TRUE(Shows("Save and leave"));
+  Frame();
+  EXPECT_TRUE(S().hidden);
+  EXPECT_FALSE(Shows(qr_texts::kUnavailable));
+  EXPECT_FALSE(Shows("Scan with your phone to get started."));
+  EXPECT_EQ(Suppressed(), 1u);
+  MendActiveCartWrites();
+}
+
 TEST_F(CustomerQRTest, PaymentActivityOnTheCustomerOrPaymentStepOpensTheScanScreen) {
   for (const PaymentFlowStep step : {kCustomerStep, kPaymentStep}) {
     SCOPED_TRACE(step);

@@ -71,7 +71,7 @@ toolkit::Dimensions PaymentWizard::layoutSessionQR(toolkit::Context& ctx, const 
                     m, {toolkit::Rigid([&](toolkit::Context& t) {
                           return Spaced(t, 0, 8, [&](toolkit::Context& l) {
                             return LookupText(l, theme, 14, toolkit::Weight::kNormal, secondary,
-                                              resolving ? kNotClosed : kUnavailable);
+                                              scan.customerQRError());
                           });
                         }),
                         toolkit::Rigid([&](toolkit::Context& b) {
@@ -89,6 +89,8 @@ toolkit::Dimensions PaymentWizard::layoutSessionQR(toolkit::Context& ctx, const 
             })});
   });
 }
+
+const char* AppPayment::customerQRError() const { return onCancelled_ ? kNotClosed : kUnavailable; }
 
 toolkit::Dimensions PaymentWizard::layoutDiscoveryQR(toolkit::Context& ctx, const toolkit::Theme& theme) {
   AppPayment* holder = nullptr;
