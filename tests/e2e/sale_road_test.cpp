@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "tests/e2e/window_harness.h"
 #include "tests/fakes/idempotent_route.h"
+#include "tests/fakes/pos_pay_backend.h"
 
 namespace qb::e2e {
 namespace {
@@ -35,8 +38,10 @@ constexpr const char* kSaleShelf = R"([
   {"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931","available_stock":"50"},
   {"id":"p2","name":"Coffee","price":"4","barcode":"9780201379624","available_stock":"50"}])";
 constexpr const char* kSaleMethods =
-    R"([{"id": 1, "name": "Cash", "is_active": true, "type": {"id": 1, "code": "cash", "is_active": true}},
-        {"id": 3, "name": "Card", "is_active": true, "type": {"id": 3, "code": "card", "is_active": true}}])";
+    R"([{"id": 1, "name": "Cash", "is_active": true, "is_instant_confirmation": true,
+         "type": {"id": 1, "code": "cash", "is_active": true}},
+        {"id": 3, "name": "Card", "is_active": true, "is_instant_confirmation": true,
+         "type": {"id": 3, "code": "card", "is_active": true}}])";
 // Each sale the backend takes gets a number of its own: 1001, 1002, ...
 constexpr const char* kSalePlaced =
     R"({"id": "ord-{seq}", "order_number": "100{seq}", "total_price": "6.50", "status": "paid",
@@ -253,6 +258,168 @@ TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {
   EXPECT_EQ(placed[0]["payment"]["payment_methods"], json::parse(R"([{"payment_method_id": 1, "amount": "2.50"},
                                                                       {"payment_method_id": 3, "amount": "4.00"}])"));
   EXPECT_THAT(Tendered(PrintedReceipt()), ElementsAre("Cash 2.50", "Card 4.00"));
+}
+
+
+constexpr const char* kScanRoadSession = "8c6f1d2e-3b4a-4f5e-9d8c-7b6a5f4e3d2c";
+constexpr const char* kScanRoadOrderPath = "/v1/api/orders/2/order/ord-scan-1/";
+constexpr const char* kScanRoadOrder =
+    R"({"id": "ord-scan-1", "order_number": "2077", "total_price": "6.50", "status": "paid",
+        "created_at": "2026-12-17T08:00:00Z", "total_price_currency": "GBP",
+        "payments": [{"id": "pay-1", "payment_method": {"id": "1", "name": "Cash"}, "amount": "6.50", "status": "paid"}]})";
+constexpr const char* kScanRoadLost = "Could not confirm checkout. Reconnect and retry the same request.";
+
+// The sale paid by scan checkout: the check-in QR on the wizard mints a
+// session at the fake's pos-pay routes for store 2, which the fake then hands
+// to the till for the money.
+class ScanRoadTest : public SaleRoadTest {
+ protected:
+  void SetUp() override {
+    SaleRoadTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // In place of the disabled capability of a plain sale.
+    pay_ = std::make_unique<fakes::PosPayBackend>(*backend_, "2", kStorefrontHost, kScanRoadSession);
+    pay_->Script({Session("open", 1)});
+    backend_->Script("GET", kScanRoadOrderPath, {Json(200, kScanRoadOrder)});
+  }
+
+  static fakes::PosPayState Session(std::string status, std::int64_t revision) {
+    return {.status = std::move(status), .revision = revision, .amountMinor = 650, .remainderMinor = 650};
+  }
+  // The session's new revision, as the backend announces it on the till's
+  // realtime channel.
+  void Announce(std::int64_t revision) {
+    const std::string update = std::string(R"({"type":"pay_session.updated","session_id":")") + kScanRoadSession +
+                               R"(","revision":)" + std::to_string(revision) + "}";
+    for (std::size_t socket = 0; socket < backend_->Sockets(); ++socket) backend_->Push(socket, update);
+  }
+  // The driver's frames keep a time of their own, while the window's session
+  // notes its polls on the steady clock: the frames move to a second past
+  // it, so that the refresh policy can see the announcement.
+  void CatchUpFrameTime() {
+    const clock::Duration behind =
+        std::chrono::steady_clock::now() + std::chrono::seconds(1) - driver_->Steady().SteadyNow();
+    if (behind > clock::Duration::zero()) driver_->Steady().Advance(behind);
+  }
+  // The frame's texts joined by spaces, so that a wrapped line reads whole.
+  bool ShowsWrapped(std::string_view text) const {
+    std::string all;
+    for (const auto& i : driver_->Record().items) {
+      if (i.kind == toolkit::DrawnItem::Kind::kText) all += i.text + " ";
+    }
+    return all.find(text) != std::string::npos;
+  }
+  // Taps `text` until the fake has one more collection request: the screen's
+  // buttons are off while the session is read, as it is after each opening.
+  void TapUntilCollected(std::string_view text) {
+    const std::size_t before = pay_->Bodies("collect").size();
+    ASSERT_TRUE(FramesUntil([&] {
+      if (Shows(text)) ClickText(text);
+      return pay_->Bodies("collect").size() > before;
+    })) << text;
+  }
+  // Types into the text field under the caption `label`.
+  void TypeUnder(std::string_view label, const std::string& text) {
+    for (const auto& i : driver_->Record().items) {
+      if (i.kind != toolkit::DrawnItem::Kind::kText || i.text != label) continue;
+      for (const auto& a : driver_->Record().areas) {
+        if (a.role != toolkit::Role::kTextField || a.rect.y0 < i.rect.y0) continue;
+        driver_->Click(Middle(a.rect));
+        Frame();
+        driver_->Text(text);
+        Frame();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no field under " << label;
+  }
+  // Pay: the check-in QR mints the session, and the fake moves it to the
+  // till, which brings the scan screen.
+  void PayIntoScanScreen() {
+    ClickText("Choose payment (F2)");
+    ASSERT_TRUE(FramesUntil([&] { return pay_->Count("mint") == 1 && Shows("Code K7Q2"); })) << "the check-in QR";
+    pay_->Script({Session("cash_handoff", 2)});
+    Announce(2);
+    CatchUpFrameTime();
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Collect payment at the till"); })) << "the scan screen";
+  }
+  // Cash, the whole total, confirmed; the fake records the collection and
+  // drops its reply.
+  void CollectCashLosingTheReply() {
+    ClickText("Cash");
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Cash (selected)"); }));
+    TypeUnder("Amount actually received", "6.50");
+    pay_->FailNext("collect", {.drop = true, .times = 1000});
+    TapUntilCollected("Confirm payment received");
+    ASSERT_TRUE(FramesUntil([&] { return ShowsWrapped(kScanRoadLost); })) << "the lost reply";
+    ASSERT_EQ(pay_->Collections().size(), 1u);
+    pay_->Mend("collect");
+  }
+  // After the crash: the register over the same profile, its cart back from
+  // the saved active cart, and Pay on the same session's scan screen.
+  void RestartIntoScanScreen() {
+    // The register saves its cart on a tick after each change.
+    ASSERT_TRUE(FramesUntil([&] { return Count("SELECT COUNT(*) FROM active_cart WHERE id = 'current'") == 1; }))
+        << "the saved active cart";
+    CrashAndRebuild();
+    EnterMode("Checkout", false);
+    ASSERT_TRUE(FramesUntil([&] { return RegisterCart().Items().size() == 2 && Shows("Choose payment (F2)"); }))
+        << "the cart as it was";
+    ClickText("Choose payment (F2)");
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Retry the same collection"); })) << "the same session";
+    EXPECT_EQ(pay_->Mints().size(), 1u) << "no second session";
+  }
+  std::int64_t ScanRecords() { return Count("SELECT COUNT(*) FROM active_cart WHERE id LIKE 'pos-pay:%'"); }
+
+  std::unique_ptr<fakes::PosPayBackend> pay_;
+};
+
+TEST_F(ScanRoadTest, ACollectionLostInACrashIsRetriedAfterTheRestartAndCompletesTheSaleOnce) {
+  RingUpSale();
+  PayIntoScanScreen();
+  CollectCashLosingTheReply();
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> lost = pay_->Bodies("collect");
+  ASSERT_FALSE(lost.empty());
+  ASSERT_EQ(ScanRecords(), 1);
+
+  RestartIntoScanScreen();
+  if (HasFatalFailure()) return;
+  pay_->Script({{.status = "completed", .revision = 3, .amountMinor = 650, .remainderMinor = 0,
+                 .orderID = "ord-scan-1", .orderPaid = true}});
+  TapUntilCollected("Retry the same collection");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Order Placed!"); })) << "the confirmation";
+  EXPECT_TRUE(Shows("Order #2077"));
+  const std::vector<std::string> sent = pay_->Bodies("collect");
+  ASSERT_GT(sent.size(), lost.size());
+  EXPECT_EQ(sent.back(), lost.front()) << "the same request key, method and amount";
+  EXPECT_EQ(json::parse(sent.back())["payment_method_id"], 1);
+  EXPECT_EQ(json::parse(sent.back())["amount_minor"], 650);
+  EXPECT_THAT(Tendered(PrintedReceipt()), ElementsAre("Cash 6.50"));
+  EXPECT_EQ(ScanRecords(), 0);
+  EXPECT_EQ(pay_->Collections().size(), 1u) << "one collection";
+  EXPECT_EQ(pay_->Mints().size(), 1u) << "one session, so one order";
+  EXPECT_EQ(Requests("GET", kScanRoadOrderPath), 1u);
+  EXPECT_TRUE(Placements().empty()) << "no ordinary placement";
+}
+
+TEST_F(ScanRoadTest, AfterTheRestartSaveAndLeaveKeepsTheCheckoutPendingOnTheRegister) {
+  RingUpSale();
+  PayIntoScanScreen();
+  CollectCashLosingTheReply();
+  RestartIntoScanScreen();
+
+  ClickText("Save and leave");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Checkout saved") && Shows("Resume checkout"); }));
+  ClickText("Cola");
+  driver_->Key(toolkit::Key::kF2);
+  Frame();
+  EXPECT_FALSE(Shows("Retry the same collection")) << "the register ignores its own input";
+  EXPECT_EQ(RegisterCart().Items().size(), 2u);
+  EXPECT_EQ(ScanRecords(), 1);
+  ClickText("Resume checkout");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Retry the same collection"); })) << "back on the scan screen";
+  EXPECT_EQ(pay_->Collections().size(), 1u);
 }
 
 }  // namespace

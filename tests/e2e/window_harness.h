@@ -37,6 +37,8 @@ inline constexpr const char* kPairPath = "/v1/public/brenk/pair/";
 inline constexpr const char* kRequestPath = "/v1/public/auth/magic-link/request/";
 inline constexpr const char* kVerifyPath = "/v1/public/auth/magic-link/verify/";
 inline constexpr const char* kSessionsPath = "/v1/api/auth/sessions/";
+// Where the till's scan checkout links point.
+inline constexpr const char* kStorefrontHost = "pay.quarn.test";
 
 inline fakes::Reply Json(int status, std::string body) {
   return {.status = status, .body = std::move(body), .content_type = "application/json"};
@@ -58,12 +60,13 @@ class WindowHarness : public ::testing::Test {
     std::ofstream(file) << "[app]\ndevice_id = \"\"\n\n[updater]\nmanifest_url = \"https://127.0.0.1:9/latest.json\"\n\n"
                         << "[connect]\nbase_url = \"" << base << "\"\n\n[auth]\nfirebase_api_key = \"e2e-key\"\n"
                         << "firebase_sign_in_base_url = \"" << base << "\"\nfirebase_token_url = \"" << base
-                        << "/v1/token\"\n";
+                        << "/v1/token\"\n\n[checkout]\nstorefront_host = \"" << kStorefrontHost << "\"\n";
     env_.Set("QUARN_BRENK_CONFIG_FILE", file);
     saved_default_ = logging::Default();
   }
   void TearDown() override {
     Stop();
+    StopCrashed();
     logging::SetDefault(saved_default_);
   }
 
@@ -96,7 +99,8 @@ class WindowHarness : public ::testing::Test {
     modules_ = cli::RegisterModules(*app_, {.version = "v0.0.1"});
     ASSERT_TRUE(app_->Prepare(Context::Background()));
     core::AppDeps deps = app_->Deps();
-    driver_ = toolkit::testing::Headless::New({.sizeDp = {1200, 900}});
+    // Tall enough for the payment step's rows below its check-in QR.
+    driver_ = toolkit::testing::Headless::New({.sizeDp = {1200, 1400}});
     auto made = compose::NewAppWindow(
         {.Store = deps.Store,
          .EventBus = deps.EventBus,
@@ -118,7 +122,9 @@ class WindowHarness : public ::testing::Test {
     ASSERT_TRUE(window_->App().StartServices());
     // As the program's module task: started in order, stopped when the run
     // context ends.
-    modulesTask_ = std::thread([this] { (void)app_->Start(runCtx_); });
+    // Its own copy of the run context: a rebuild after a crash runs under a
+    // new one while this core keeps waiting on its own.
+    modulesTask_ = std::thread([app = app_.get(), ctx = runCtx_] { (void)app->Start(ctx); });
     ASSERT_TRUE(app_->Started().WaitFor(std::chrono::seconds(20)));
     for (std::string_view topic : {kiosk::kUserLoggedIn.Name, kiosk::kPermissionsLoaded.Name}) {
       deps.EventBus->Subscribe(std::string(topic), [this, topic](const Context&, const events::Event&) {
@@ -143,6 +149,34 @@ class WindowHarness : public ::testing::Test {
     window_.reset();
     app_.reset();
     std::tie(runCtx_, cancelRun_) = WithCancel(Context::Background());
+  }
+
+  // What a crash leaves: the core, its modules and the window are left as
+  // they run, with no Cancel, suspend or module stop, and a new core and
+  // window are built over the same profile. Only the old window's services
+  // stop, so that the new one can take the local API's port; the old parts
+  // go at the end of the test.
+  void CrashAndRebuild() {
+    window_->App().shutdown();
+    crashed_.push_back(Crashed{.app = std::move(app_),
+                               .modulesTask = std::move(modulesTask_),
+                               .modules = std::move(modules_),
+                               .window = std::move(window_),
+                               .driver = std::move(driver_),
+                               .cancelRun = cancelRun_});
+    modules_ = {};
+    std::tie(runCtx_, cancelRun_) = WithCancel(Context::Background());
+    Build();
+  }
+  void StopCrashed() {
+    for (Crashed& c : crashed_) {
+      c.cancelRun();
+      if (c.modulesTask.joinable()) c.modulesTask.join();
+      c.app->Shutdown();
+      c.window.reset();
+      c.app.reset();
+    }
+    crashed_.clear();
   }
 
   void Frame() {
@@ -252,6 +286,15 @@ class WindowHarness : public ::testing::Test {
   std::unique_ptr<compose::ComposedWindow> window_;
   std::mutex mu_;
   std::vector<std::string> announced_;  // guarded by mu_
+  struct Crashed {
+    std::unique_ptr<core::App> app;
+    std::thread modulesTask;
+    cli::WindowModules modules;
+    std::unique_ptr<compose::ComposedWindow> window;
+    std::unique_ptr<toolkit::testing::Headless> driver;
+    CancelFunc cancelRun;
+  };
+  std::vector<Crashed> crashed_;
 };
 
 }  // namespace qb::e2e

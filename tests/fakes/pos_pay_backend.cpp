@@ -12,8 +12,9 @@ struct PosPayBackend::Shared {
   std::vector<PosPayState> states{PosPayState{}};
   std::size_t next = 0;
   std::map<std::string, PosPayFault> faults;
-  std::map<std::string, int> mints, collections, counts;
-  std::vector<std::string> collectBodies;
+  std::map<std::string, std::map<std::string, int>> keyed;  // by action, then request key
+  std::map<std::string, int> counts;
+  std::map<std::string, std::vector<std::string>> bodies;
 };
 
 PosPayBackend::PosPayBackend(HttpFake& server, std::string storeID, std::string host, std::string sessionID)
@@ -31,9 +32,10 @@ PosPayBackend::PosPayBackend(HttpFake& server, std::string storeID, std::string 
   });
   server.On("POST", base + "mint/", route("mint"));
   const std::string session = base + "sessions/" + sessionID_ + "/";
-  server.On("POST", session + "lookup-phone/", [shared = shared_](const RecordedRequest&) {
+  server.On("POST", session + "lookup-phone/", [shared = shared_](const RecordedRequest& request) {
     std::lock_guard lock(shared->mu);
     ++shared->counts["lookup-phone"];
+    shared->bodies["lookup-phone"].push_back(request.body);
     return Reply{.status = 200,
                  .body = R"({"customer_name":"Bola","store_credit_balance_minor":2500,"store_credit_offer_minor":100})",
                  .content_type = "application/json"};
@@ -51,11 +53,8 @@ Responder PosPayBackend::route(std::string action) {
     ++shared->counts[action];
     const nlohmann::json body = nlohmann::json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
     const std::string key = body.is_object() ? body.value("request_key", std::string()) : std::string();
-    if (action == "mint") ++shared->mints[key];
-    if (action == "collect") {
-      ++shared->collections[key];
-      shared->collectBodies.push_back(request.body);
-    }
+    if (!key.empty()) ++shared->keyed[action][key];
+    shared->bodies[action].push_back(request.body);
     const PosPayState& state = shared->states[std::min(shared->next, shared->states.size() - 1)];
     ++shared->next;
     nlohmann::json session{{"id", id},
@@ -64,13 +63,18 @@ Responder PosPayBackend::route(std::string action) {
                            {"revision", state.revision},
                            {"currency", "NGN"},
                            {"amount_minor", state.amountMinor},
-                           {"store_credit_applied_minor", 0},
-                           {"app_credit_applied_minor", 0},
+                           {"store_credit_applied_minor", state.rewardsMinor},
+                           {"app_credit_applied_minor", state.appCreditMinor},
                            {"remainder_minor", state.remainderMinor},
                            {"order_paid", state.orderPaid},
                            {"short_code", state.tillPath.empty() ? "" : "K7Q2"},
                            {"store_credit_balance_minor", state.rewardsBalanceMinor},
-                           {"invitation_status", state.invitationStatus}};
+                           {"invitation_status", state.invitationStatus},
+                           {"till_refunds", nlohmann::json::array()}};
+    for (const PosPayTillRefundState& refund : state.tillRefunds) {
+      session["till_refunds"].push_back(
+          {{"payment_id", refund.paymentID}, {"amount_minor", refund.amountMinor}, {"status", refund.status}});
+    }
     if (state.orderID) session["order_id"] = *state.orderID;
     if (state.customerName) session["customer_name"] = *state.customerName;
     if (!state.tillPath.empty()) session["till_url"] = "https://" + host + state.tillPath;
@@ -103,15 +107,20 @@ void PosPayBackend::FailNext(const std::string& action, PosPayFault fault) {
   shared_->faults[action] = fault;
 }
 
-std::map<std::string, int> PosPayBackend::Mints() const {
+void PosPayBackend::Mend(const std::string& action) {
   std::lock_guard lock(shared_->mu);
-  return shared_->mints;
+  shared_->faults.erase(action);
 }
 
-std::map<std::string, int> PosPayBackend::Collections() const {
+std::map<std::string, int> PosPayBackend::Keyed(const std::string& action) const {
   std::lock_guard lock(shared_->mu);
-  return shared_->collections;
+  auto found = shared_->keyed.find(action);
+  return found == shared_->keyed.end() ? std::map<std::string, int>{} : found->second;
 }
+
+std::map<std::string, int> PosPayBackend::Mints() const { return Keyed("mint"); }
+std::map<std::string, int> PosPayBackend::Collections() const { return Keyed("collect"); }
+std::map<std::string, int> PosPayBackend::Invitations() const { return Keyed("invite"); }
 
 int PosPayBackend::Count(const std::string& action) const {
   std::lock_guard lock(shared_->mu);
@@ -119,9 +128,10 @@ int PosPayBackend::Count(const std::string& action) const {
   return found == shared_->counts.end() ? 0 : found->second;
 }
 
-std::vector<std::string> PosPayBackend::CollectBodies() const {
+std::vector<std::string> PosPayBackend::Bodies(const std::string& action) const {
   std::lock_guard lock(shared_->mu);
-  return shared_->collectBodies;
+  auto found = shared_->bodies.find(action);
+  return found == shared_->bodies.end() ? std::vector<std::string>{} : found->second;
 }
 
 }  // namespace qb::fakes

@@ -13,6 +13,13 @@
 
 namespace qb::fakes {
 
+// A till refund as the session lists it.
+struct PosPayTillRefundState {
+  std::string paymentID;
+  std::int64_t amountMinor = 0;
+  std::string status = "pending";
+};
+
 // What the session says in one answer.
 struct PosPayState {
   std::string status = "open";
@@ -23,8 +30,11 @@ struct PosPayState {
   bool orderPaid = false;
   std::string tillPath = "/t/abc";  // the till link's path; empty: no link
   std::optional<std::string> customerName;  // once the customer checked in
+  std::int64_t rewardsMinor = 0;
+  std::int64_t appCreditMinor = 0;
   std::int64_t rewardsBalanceMinor = 0;
-  std::string invitationStatus;  // a request pushed to the customer's phone
+  std::string invitationStatus;  // a request pushed to the customer's phone; empty: none
+  std::vector<PosPayTillRefundState> tillRefunds;
 };
 
 // How one request goes wrong; it is recorded all the same.
@@ -41,7 +51,7 @@ struct PosPayFault {
 // pos-pay routes see them: the capability, a mint that makes one session per
 // request key, and the session's actions, each answered with the next of
 // the scripted states (the last one repeating); a phone lookup always finds
-// Bola. Collections are kept once per request key. Safe from any thread.
+// Bola. Requests are counted per request key. Safe from any thread.
 class PosPayBackend {
  public:
   // Serves store `storeID` on `server`; till links name `host`; the session
@@ -53,18 +63,24 @@ class PosPayBackend {
   // The next requests to `action` ("mint", "status", "shown", "collect",
   // "cancel", "invite", "confirm-till-refund") fail so.
   void FailNext(const std::string& action, PosPayFault fault);
+  // The action's requests go well again.
+  void Mend(const std::string& action);
 
-  // Requests by request key: the mints and the collections.
+  // Requests by request key: the mints, the collections and the approval
+  // requests.
   std::map<std::string, int> Mints() const;
   std::map<std::string, int> Collections() const;
-  // Requests to an action, "capability" too.
+  std::map<std::string, int> Invitations() const;
+  // Requests to an action, "capability" and "lookup-phone" too.
   int Count(const std::string& action) const;
-  // The bodies the collections were sent with, in order.
-  std::vector<std::string> CollectBodies() const;
+  // The bodies an action's requests were sent with, in order.
+  std::vector<std::string> Bodies(const std::string& action) const;
+  std::vector<std::string> CollectBodies() const { return Bodies("collect"); }
 
  private:
   struct Shared;
   Responder route(std::string action);
+  std::map<std::string, int> Keyed(const std::string& action) const;
 
   std::string storeID_, host_, sessionID_;
   std::shared_ptr<Shared> shared_;

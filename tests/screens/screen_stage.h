@@ -150,6 +150,23 @@ struct WizardScene {
 std::span<const WizardScene> WizardScenes();
 // The payment step's scenes, on a sale of 3,500.
 std::span<const WizardScene> WizardPaymentScenes();
+
+// The wizard's scan checkout screen on an app payment session in one of its
+// states.
+struct ScanScene {
+  enum class View : std::uint8_t {
+    kMinting,             // before the mint answers
+    kOpen, kOpenLookup,   // the QR up; a rewards lookup made
+    kAttached,            // checked in, no customer named
+    kMethodChosen, kCollectionRecorded,  // money at the till
+    kAuthorizing, kReversingRefund, kVoided,
+    kOffline,
+  };
+  std::string_view name;
+  View view;
+};
+
+std::span<const ScanScene> ScanScenes();
 // The totals with a discount or a coupon, the parked tabs (normal, an hour
 // old, a cancellation pending), the armed clear with its flash, and the
 // order summary with a customer beside a running payment.
@@ -231,6 +248,8 @@ class ScreenStage {
   // The register with a sale rung up and its payment wizard open, the
   // customer step staged into the scene's view (wizard_stage.cpp).
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewWizard(const WizardScene& scene, float density);
+  // The register with its wizard on the scan checkout screen of the scene.
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewScan(const ScanScene& scene, float density);
   // The window in checkout mode over the sign-in module and a fake backend;
   // the screen is driven through a headless driver, whose frames apply the
   // outcomes of the requests it makes.

@@ -102,6 +102,15 @@ int main(int argc, char** argv) {
       if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
     }
   }
+  for (const screens::ScanScene& scene : screens::ScanScenes()) {
+    auto stage = screens::ScreenStage::NewScan(scene, density);
+    if (!stage) {
+      std::cerr << stage.error().Message() << "\n";
+      return 1;
+    }
+    const screens::ScreenScene shown{scene.name, {1280, 900}, "checkout", "checkout"};
+    if (!save(scene.name, [&](bool dark) { return (*stage)->Shoot(shown, dark); })) return 1;
+  }
   for (const screens::ConfirmScene& scene : screens::ConfirmScenes()) {
     auto stage = screens::ConfirmStage::New(scene, density);
     if (!stage) {

@@ -1,13 +1,11 @@
 // The payment wizard's customer and payment steps in the screens gallery.
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/connect/client/reachability.h"
-#include "internal/modules/connect/module.h"
-#include "internal/platform/key_store.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
+#include "tests/screens/offline_link.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {
@@ -146,15 +144,6 @@ void StageView(checkout_panel::PaymentWizard& wizard, checkout::Cart& cart, View
       }
       break;
   }
-}
-
-// A cloud link whose judge has just seen the backend unreachable.
-std::shared_ptr<connect::Module> OfflineLink(const std::filesystem::path& dir, clock::Clock& clock) {
-  auto link = connect::NewModule({.Keys = platform::NewFileKeyStore(dir / "keys")});
-  auto judge = connect::NewReachability(nullptr, std::nullopt, std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &clock));
-  judge->Observe(false);
-  link->SetReachability(judge);
-  return link;
 }
 
 }  // namespace

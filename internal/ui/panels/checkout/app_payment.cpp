@@ -211,7 +211,9 @@ void AppPayment::lookupRewards() {
 }
 
 void AppPayment::sendInvite() {
-  runSessionJob("appPayment.invite", [phone = phone_.Text()](const checkout::PosPayService& posPay,
+  // The number the rewards were looked up for, which the screen checks is
+  // still the one in the field.
+  runSessionJob("appPayment.invite", [phone = phoneValue_](const checkout::PosPayService& posPay,
                                                               const std::string& store, const std::string& session) {
     return posPay.Invite(qb::Context::Background(), store, session, phone);
   });
@@ -245,10 +247,10 @@ void AppPayment::cancelSession() {
                 });
 }
 
-void AppPayment::confirmTillRefund(const std::string& paymentID) {
+void AppPayment::confirmTillRefund(std::int64_t paymentID) {
   runSessionJob("appPayment.confirmTillRefund",
                 [paymentID](const checkout::PosPayService& posPay, const std::string& store, const std::string& session) {
-                  return confirmTillRefundRequest(posPay, store, session, paymentID);
+                  return posPay.ConfirmTillRefund(qb::Context::Background(), store, session, paymentID);
                 });
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
+#include "internal/ui/toolkit/list.h"
 #include "internal/ui/toolkit/texture.h"
 #include "internal/ui/toolkit/theme.h"
 
@@ -36,6 +38,7 @@ namespace qb::checkout_panel {
 
 class PaymentWizard;
 struct AppPaymentProbe;
+struct AppPaymentView;
 
 // What one job of a scan checkout produces; every field optional.
 struct AppPaymentResult {
@@ -118,6 +121,10 @@ class AppPayment {
   // Whether the session is to be read again now (the refresh policy).
   bool refreshDue(clock::SteadyTime now) const;
 
+  // The scan checkout screen, the wizard's step 3: takes the clicks of the
+  // frame before, runs the refresh policy and draws the session's rows.
+  toolkit::Dimensions layout(toolkit::Context& ctx, const toolkit::Theme& theme);
+
   // The session's operations from its screen, each one job.
   void lookupRewards();
   void sendInvite();
@@ -125,7 +132,7 @@ class AppPayment {
   // earlier attempt, saved before the request.
   void collect();
   void cancelSession();
-  void confirmTillRefund(const std::string& paymentID);
+  void confirmTillRefund(std::int64_t paymentID);
   // The cancel of a session the cashier left for another way to pay.
   void cancelForFlowChange();
 
@@ -180,6 +187,21 @@ class AppPayment {
   void loadBrandLogo(const std::string& brand);
   toolkit::Dimensions layoutQRSquare(toolkit::Context& ctx, const toolkit::Theme& theme);
 
+  // The screen (app_payment_screen.cpp): which rows and controls the state
+  // shows, and the clicks on them. Each handler returns whether the screen
+  // is done with for this frame.
+  AppPaymentView screenView() const;
+  bool heldByWizard() const;
+  // The session goes and the wizard takes an ordinary payment.
+  void leaveForTillPayment();
+  bool returnToCheckout();
+  void refreshByHand();
+  bool handleSessionControls(const toolkit::Context& ctx, const AppPaymentView& view, bool doneClicked);
+  void confirmClickedRefunds(const toolkit::Context& ctx, const AppPaymentView& view);
+  bool continueAtTill();
+  // Its drawing (app_payment_rows.cpp).
+  toolkit::Dimensions layoutRows(toolkit::Context& ctx, const toolkit::Theme& theme, const AppPaymentView& view);
+
   PaymentWizard& flow_;
   std::optional<checkout::PosPayRecovery> record_;
   std::optional<checkout::PosPaySession> session_;
@@ -191,6 +213,9 @@ class AppPayment {
   std::string phoneValue_;
   std::int64_t method_ = 0;
   std::vector<std::unique_ptr<toolkit::Clickable>> methodButtons_;
+  std::map<std::string, toolkit::Clickable> refundButtons_;  // by payment ID, made when first shown
+  toolkit::Clickable check_, invite_, collect_, cancel_, done_;
+  toolkit::List list_;
   toolkit::Texture qr_;
   bool qrReady_ = false;
   std::string qrEncodedURL_;

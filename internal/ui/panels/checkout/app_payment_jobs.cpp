@@ -1,6 +1,5 @@
 #include "internal/ui/panels/checkout/app_payment_jobs.h"
 
-#include <charconv>
 #include <chrono>
 #include <utility>
 
@@ -97,16 +96,6 @@ AppPaymentResult collectJob(const checkout::PosPayService* posPay, const checkou
                                                         record.CollectionAmount));
   result.collected = !result.err;
   return result;
-}
-
-Result<checkout::PosPaySession> confirmTillRefundRequest(const checkout::PosPayService& posPay,
-                                                         const std::string& store, const std::string& sessionID,
-                                                         const std::string& paymentID) {
-  // Not a number: 0, which the service refuses.
-  std::int64_t id = 0;
-  const auto [end, failure] = std::from_chars(paymentID.data(), paymentID.data() + paymentID.size(), id);
-  if (failure != std::errc() || end != paymentID.data() + paymentID.size()) id = 0;
-  return posPay.ConfirmTillRefund(qb::Context::Background(), store, sessionID, id);
 }
 
 Result<checkout::PosPaySession> flowChangeCancelRequest(const checkout::PosPayService& posPay,

@@ -41,10 +41,6 @@ AppPaymentResult lookupJob(const checkout::PosPayService* posPay, const std::str
 // The till collection the saved record names.
 AppPaymentResult collectJob(const checkout::PosPayService* posPay, const checkout::PosPayRecovery& record);
 
-// The till refund's confirmation, for its payment ID as the session gives it.
-Result<checkout::PosPaySession> confirmTillRefundRequest(const checkout::PosPayService& posPay,
-                                                         const std::string& store, const std::string& sessionID,
-                                                         const std::string& paymentID);
 // The cancel of a session the cashier left; it must leave the session voided
 // or being reversed.
 Result<checkout::PosPaySession> flowChangeCancelRequest(const checkout::PosPayService& posPay,

@@ -358,7 +358,7 @@ TEST_F(AppPaymentTest, TheSessionsOperationsEachSendOneRequestAndTakeUpItsAnswer
   const Case cases[] = {
       {"rewards lookup", [&] { s.lookupRewards(); }, "lookup-phone", {.status = "attached", .revision = 2}, ""},
       {"approval request", [&] { s.sendInvite(); }, "invite", {.status = "attached", .revision = 3}, ""},
-      {"till refund", [&] { s.confirmTillRefund("9"); }, "confirm-till-refund", {.status = "attached", .revision = 4}, ""},
+      {"till refund", [&] { s.confirmTillRefund(9); }, "confirm-till-refund", {.status = "attached", .revision = 4}, ""},
       {"cancel for another way to pay, left open", [&] { s.cancelForFlowChange(); }, "cancel",
        {.status = "open", .revision = 5}, "Could not confirm checkout. Reconnect and retry the same request."},
       {"cancel for another way to pay", [&] { s.cancelForFlowChange(); }, "cancel", {.status = "voided", .revision = 6},

@@ -18,4 +18,21 @@ inline constexpr const char* kCollectNotSaved = "Could not save collection recov
 inline constexpr const char* kReceiptFailed = "Receipt printing failed. Use Reprint to try again.";
 inline constexpr const char* kStationFailed = "Station printing failed. Use Reprint to try again.";
 
+// The scan checkout screen's own.
+inline constexpr const char* kUnsentKept = "Checkout is saved. Use Back to leave it pending, or retry.";
+inline constexpr const char* kBadRefundReference = "Invalid till refund reference";
+inline constexpr const char* kOffline = "Offline — payment is unconfirmed. Reconnect to continue.";
+inline constexpr const char* kWaitingReview = "Waiting for customer review";
+inline constexpr const char* kInviteSent = "Request sent. Customer must review and approve on their phone.";
+inline constexpr const char* kConfirming = "Confirming payment…";
+inline constexpr const char* kCheckedIn = "Customer checked in. They can approve credit on their phone, or pay here.";
+inline constexpr const char* kCollectTitle = "Collect payment at the till";
+inline constexpr const char* kCollectHint = "Choose how the customer paid, then enter the amount received.";
+inline constexpr const char* kNoMethods =
+    "Payment methods are unavailable. Refresh to load them before recording money received.";
+inline constexpr const char* kReversing = "Returning credit. Keep checkout open until confirmed.";
+inline constexpr const char* kEnded =
+    "This scan checkout has ended. Continue at the till to take a new payment; no payment will be recorded by this "
+    "button.";
+
 }  // namespace qb::checkout_panel::scan_texts

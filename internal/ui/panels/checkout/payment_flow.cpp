@@ -268,6 +268,7 @@ toolkit::Dimensions PaymentWizard::LayoutInline(toolkit::Context& ctx, const too
     if (step_ == kCustomerStep) return layoutCustomerStep(c, theme);
     if (step_ == kPaymentStep) return layoutPaymentStep(c, theme);
     if (step_ == kConfirmStep) return layoutConfirmStep(c, theme);
+    if (step_ == kScanStep && appPay_) return appPay_->layout(c, theme);
     return toolkit::Dimensions{};
   });
   return {.size = size};

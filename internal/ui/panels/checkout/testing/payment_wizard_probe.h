@@ -152,6 +152,11 @@ struct PaymentWizardProbe {
   }
   // The scan checkout; none without one.
   static AppPayment* AppPay(PaymentWizard& w) { return w.appPay_.get(); }
+  // A scan checkout of `record` in place of any the wizard holds.
+  static AppPayment& StageAppPay(PaymentWizard& w, checkout::PosPayRecovery record) {
+    w.appPay_ = newAppPayment(w, std::move(record));
+    return *w.appPay_;
+  }
   static void StartAppPayment(PaymentWizard& w) { w.startAppPayment(); }
   static CapabilityCache& Capability(PaymentWizard& w) { return w.shared_->capability; }
   // The check-in QR's frame step and hooks, and what it reads and leaves.
@@ -175,6 +180,8 @@ struct PaymentWizardProbe {
     return w.layoutCustomerQR(ctx, theme);
   }
   static bool Active(const PaymentWizard& w) { return w.active_; }
+  static void ShowScanStep(PaymentWizard& w) { w.step_ = kScanStep; }
+  static bool SkipsCustomerQR(const PaymentWizard& w) { return w.skipCustomerQR_; }
   static const std::optional<checkout::OrderResult>& Order(const PaymentWizard& w) { return w.orderResult_; }
   static const std::optional<checkout::CartSnapshot>& ConfirmedCart(const PaymentWizard& w) { return w.confirmedCart_; }
   static const std::optional<checkout::PaymentState>& ConfirmedPayment(const PaymentWizard& w) {
