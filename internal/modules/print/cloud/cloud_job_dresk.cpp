@@ -19,7 +19,6 @@ using cloud_detail::Flex;
 using cloud_detail::List;
 using cloud_detail::ReadFields;
 using cloud_detail::Text;
-using jsonx::Value;
 using utf8::TrimWhiteSpace;
 
 constexpr std::string_view kCancelBanner = "CANCELLED — DO NOT PREPARE";
@@ -51,13 +50,13 @@ struct dreskAmendment {
   std::string reason, cancelledBy, cancelledAt;
 };
 
-[[nodiscard]] Status ReadOption(const Value& v, dreskStationOption& o) {
+[[nodiscard]] Status ReadOption(const jsonx::Value& v, dreskStationOption& o) {
   return ReadFields(v, "an option",
                     {Text("name", o.name), Text("group", o.group), Flex("quantity", o.quantity),
                      Flex("price", o.price)});
 }
 
-[[nodiscard]] Status ReadStationItem(const Value& v, dreskStationItem& item) {
+[[nodiscard]] Status ReadStationItem(const jsonx::Value& v, dreskStationItem& item) {
   return ReadFields(v, "an item",
                     {Text("type", item.type), Text("name", item.name),
                      Flex("quantity", item.quantity), Flex("price", item.price),
@@ -65,7 +64,7 @@ struct dreskAmendment {
                      Text("bundle_name", item.bundleName)});
 }
 
-[[nodiscard]] Status ReadStationTicket(const Value& v, dreskStationTicket& t) {
+[[nodiscard]] Status ReadStationTicket(const jsonx::Value& v, dreskStationTicket& t) {
   return ReadFields(v, "a station ticket",
                     {Text("type", t.type), Flex("order_id", t.orderID),
                      Flex("order_number", t.orderNumber), Flex("station_id", t.stationID),
@@ -77,7 +76,7 @@ struct dreskAmendment {
 
 // flexOptionLabel: an option's label as text, or as an option object of the
 // station-ticket form.
-[[nodiscard]] Status ReadOptionLabel(const Value& v, std::string& label) {
+[[nodiscard]] Status ReadOptionLabel(const jsonx::Value& v, std::string& label) {
   switch (v.GetKind()) {
     case jsonx::Kind::kNull:
       label.clear();
@@ -96,13 +95,13 @@ struct dreskAmendment {
   }
 }
 
-[[nodiscard]] Status ReadAmendmentItem(const Value& v, dreskAmendmentItem& item) {
+[[nodiscard]] Status ReadAmendmentItem(const jsonx::Value& v, dreskAmendmentItem& item) {
   return ReadFields(v, "an item",
                     {Text("name", item.name), Flex("quantity", item.quantity),
                      List<std::string>("options", item.options, ReadOptionLabel)});
 }
 
-[[nodiscard]] Status ReadAmendment(const Value& v, dreskAmendment& a) {
+[[nodiscard]] Status ReadAmendment(const jsonx::Value& v, dreskAmendment& a) {
   return ReadFields(v, "an amendment",
                     {Text("type", a.type), Text("action", a.action), Flex("order_id", a.orderID),
                      Flex("order_number", a.orderNumber), Text("client_ref", a.clientRef),
@@ -113,7 +112,7 @@ struct dreskAmendment {
 }
 
 template <typename Form>
-[[nodiscard]] Result<Form> Decode(std::string_view payload, Status (*read)(const Value&, Form&)) {
+[[nodiscard]] Result<Form> Decode(std::string_view payload, Status (*read)(const jsonx::Value&, Form&)) {
   Result<jsonx::Document> doc = jsonx::Parse(payload);
   if (!doc) return std::unexpected(doc.error());
   Form form;
