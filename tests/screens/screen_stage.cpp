@@ -19,6 +19,7 @@
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/splash/splash_screen.h"
 #include "internal/ui/toolkit/testing/headless.h"
+#include "internal/ui/toolkit/testing/offscreen_video.h"
 #include "tests/fakes/http_fake.h"
 #include "tests/screens/register_overlays.h"
 #include "internal/modules/print/jobs/label_job_repo.h"
@@ -207,6 +208,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, fl
       stage->theme_->Fonts());
   if (!window) return FailWrap(window.error(), "open window");
   stage->window_ = std::move(*window);
+  toolkit::testing::KeepOffscreenVideo();
   return stage;
 }
 
