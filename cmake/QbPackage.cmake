@@ -80,15 +80,19 @@ function(qb_gui_test name)
     endif()
     add_test(NAME ${test} COMMAND ${name}_test)
     set_tests_properties(${test} PROPERTIES LABELS gui)
-    set(environment "GTEST_TOTAL_SHARDS=${GUI_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+    # Mesa's software renderer draws on the calling thread: CTest already
+    # runs a test on every core, where the renderer's own threads only wait
+    # for each other (and ThreadSanitizer, which does not see how they are
+    # ordered, reports races inside the driver).
+    # Screenshots, canvases and the font atlas are blocks of tens of MB, which
+    # glibc hands back to the system as they are freed; each new one then
+    # faults in every page anew, which costs more than drawing into it. The
+    # process keeps what it freed (glibc's heap serves blocks up to 32 MB) and
+    # takes larger ones in huge pages where the kernel allows them.
+    set(environment "GTEST_TOTAL_SHARDS=${GUI_SHARDS}" "GTEST_SHARD_INDEX=${shard}" "LP_NUM_THREADS=0"
+      "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=4294967296:glibc.malloc.hugetlb=1")
     if(QB_SANITIZE)
       list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
-    endif()
-    if(QB_TSAN)
-      # Mesa's software renderer hands work to its own threads and orders
-      # them with primitives ThreadSanitizer does not see, which it reports
-      # as races inside the driver; drawn on the calling thread, it has none.
-      list(APPEND environment "LP_NUM_THREADS=0")
     endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
     qb_time_limit(${test} 300)

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "internal/clock/task_pool.h"
@@ -18,6 +19,7 @@
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/splash/splash_screen.h"
 #include "internal/ui/toolkit/testing/headless.h"
+#include "internal/ui/toolkit/testing/offscreen_video.h"
 #include "tests/fakes/http_fake.h"
 #include "tests/screens/register_overlays.h"
 #include "internal/modules/print/jobs/label_job_repo.h"
@@ -162,15 +164,26 @@ namespace {
 // baked so far: a theme of each stage's own parsed and baked every face again
 // for each of some hundreds of scenes, most of a gallery test's time. Stages
 // take turns, and each starts in the light palette as a new theme would.
-Result<std::shared_ptr<shell::QuarnTheme>> StageTheme() {
-  static const Result<std::shared_ptr<shell::QuarnTheme>> shared =
-      []() -> Result<std::shared_ptr<shell::QuarnTheme>> {
+// A preload bakes the whole atlas again even when it adds nothing, so the kit's
+// fonts are preloaded once for each density.
+Result<std::shared_ptr<shell::QuarnTheme>> StageTheme(float density) {
+  struct Shared {
+    Result<std::shared_ptr<shell::QuarnTheme>> theme;
+    std::vector<float> preloaded;  // densities
+  };
+  static Shared shared{[]() -> Result<std::shared_ptr<shell::QuarnTheme>> {
     auto theme = shell::NewQuarnTheme(std::string(shell::kLightMode));
     if (!theme) return Fail(theme.error());
     return std::shared_ptr<shell::QuarnTheme>(std::move(*theme));
-  }();
-  if (shared) (*shared)->applyMode(std::string(shell::kLightMode));
-  return shared;
+  }()};
+  if (!shared.theme) return shared.theme;
+  shell::QuarnTheme& theme = **shared.theme;
+  theme.applyMode(std::string(shell::kLightMode));
+  if (std::find(shared.preloaded.begin(), shared.preloaded.end(), density) == shared.preloaded.end()) {
+    components::PreloadKitFonts(theme.Fonts(), {density, density});
+    shared.preloaded.push_back(density);
+  }
+  return shared.theme;
 }
 
 }  // namespace
@@ -187,15 +200,15 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, fl
   if (auto migrated = store::RunMigrations(Context::Background(), stage->db_->DB(), logging::Discard()); !migrated) {
     return FailWrap(migrated.error(), "migrate");
   }
-  auto theme = StageTheme();
+  auto theme = StageTheme(density);
   if (!theme) return Fail(theme.error());
   stage->theme_ = *theme;
-  components::PreloadKitFonts(stage->theme_->Fonts(), {density, density});
   auto window = toolkit::Window::New(
       {.sizeDp = sizeDp, .offscreen = true, .density = density, .clock = &stage->clock_, .logger = logging::Discard()},
       stage->theme_->Fonts());
   if (!window) return FailWrap(window.error(), "open window");
   stage->window_ = std::move(*window);
+  toolkit::testing::KeepOffscreenVideo();
   return stage;
 }
 
