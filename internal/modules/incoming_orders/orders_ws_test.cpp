@@ -238,7 +238,8 @@ TEST_F(OrdersWSTest, ASilentConnectionEndsAtTheIdleTimeoutWhileAQuietLiveOneStay
   // within the other half: room for a loaded machine.
   Start({.idle = 1s});
   ASSERT_NO_FATAL_FAILURE(WaitConnected(1));
-  std::this_thread::sleep_for(2500ms);  // quiet, but the backend answers the keep-alive pings
+  // Quiet for longer than the idle timeout, but the backend answers the keep-alive pings.
+  ASSERT_TRUE(server_->WaitForPings(0, 3, 10s));
   EXPECT_EQ(ws_->State(), kWSConnected);
   EXPECT_TRUE(Disconnects().empty());
 
