@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <vector>
+#include <thread>
 
 #include "internal/base/deadline_timer.h"
 
@@ -22,19 +22,16 @@ class ContextState : public std::enable_shared_from_this<ContextState> {
   }
 
   void Cancel(const Error& reason) {
-    std::vector<std::function<void()>> callbacks;
     DeadlineTimer::Handle timer;
     {
       std::lock_guard lock(mu_);
       if (err_) return;
       err_ = reason;
-      for (auto& [id, callback] : callbacks_) callbacks.push_back(std::move(callback));
-      callbacks_.clear();
       timer = std::exchange(deadline_timer_, {});
     }
     if (timer.id != 0) DeadlineTimer::Shared().Remove(timer);
     cv_.notify_all();
-    for (auto& callback : callbacks) callback();
+    runCallbacks();
   }
 
   std::optional<Error> Err() {
@@ -79,9 +76,19 @@ class ContextState : public std::enable_shared_from_this<ContextState> {
     return id;
   }
 
+  // A callback not yet started never starts; one running on another thread
+  // is waited for, so that what it touches may go once this returns.
   void Unregister(std::uint64_t id) {
-    std::lock_guard lock(mu_);
-    callbacks_.erase(id);
+    std::function<void()> dropped;  // its captures go after the lock
+    std::unique_lock lock(mu_);
+    if (auto found = callbacks_.find(id); found != callbacks_.end()) {
+      dropped = std::move(found->second);
+      callbacks_.erase(found);
+      return;
+    }
+    // A callback that drops its own registration goes on.
+    if (runner_ == std::this_thread::get_id()) return;
+    ran_.wait(lock, [&] { return running_ != id; });
   }
 
   void StartTimer(Context::Clock::time_point deadline) {
@@ -105,6 +112,26 @@ class ContextState : public std::enable_shared_from_this<ContextState> {
   std::shared_ptr<const void> value;
 
  private:
+  // One at a time, each taken out just before it runs, so that Unregister
+  // knows which one is under way.
+  void runCallbacks() {
+    std::unique_lock lock(mu_);
+    while (!callbacks_.empty()) {
+      auto next = callbacks_.begin();
+      std::function<void()> callback = std::move(next->second);
+      running_ = next->first;
+      runner_ = std::this_thread::get_id();
+      callbacks_.erase(next);
+      lock.unlock();
+      callback();
+      callback = nullptr;
+      lock.lock();
+      running_ = 0;
+      runner_ = {};
+      ran_.notify_all();
+    }
+  }
+
   std::mutex mu_;
   std::condition_variable cv_;
   std::optional<Error> err_;
@@ -112,6 +139,10 @@ class ContextState : public std::enable_shared_from_this<ContextState> {
   DeadlineTimer::Handle deadline_timer_;  // while the deadline is pending
   std::map<std::uint64_t, std::function<void()>> callbacks_;
   std::uint64_t next_id_ = 0;
+  // The callback being run and the thread running it, while there is one.
+  std::uint64_t running_ = 0;
+  std::thread::id runner_;
+  std::condition_variable ran_;
 };
 
 }  // namespace detail

@@ -43,8 +43,11 @@ class Context {
   bool WaitUntil(Clock::time_point when) const;
 
   // Calls `callback` once when the context ends (at once when it already has).
-  // The returned handle unregisters on destruction; keep it while the callback
-  // may run. The callback runs on the thread that ends the context.
+  // The callback runs on the thread that ends the context. The returned handle
+  // unregisters on destruction: the callback does not start after that, and
+  // a run already under way on another thread is waited for, so what the
+  // callback touches may go with the handle. Never drop the handle while
+  // holding a lock the callback takes.
   class Registration;
   [[nodiscard]] Registration OnDone(std::function<void()> callback) const;
 

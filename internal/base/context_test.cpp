@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,32 @@ TEST(ContextTest, WaitForTimesOutWhileRunningAndRegistrationUnregisters) {
   auto after = ctx.OnDone([&] { ++immediate; });
   EXPECT_EQ(immediate, 1) << "registering on an ended context runs at once";
   EXPECT_FALSE(Context::Background().Done());
+}
+
+TEST(ContextTest, ADroppedRegistrationNeverStartsAndWaitsForARunUnderWayElsewhere) {
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  int late_calls = 0;
+  Context::Registration late;
+  auto first = ctx.OnDone([&] { late.Reset(); });
+  late = ctx.OnDone([&] { ++late_calls; });
+  cancel();
+  EXPECT_EQ(late_calls, 0) << "a callback dropped by an earlier one still ran";
+
+  auto [running, end] = WithCancel(Context::Background());
+  std::promise<void> started;
+  std::atomic<bool> dropped = false;
+  std::atomic<bool> finished = false;
+  auto registration = running.OnDone([&] {
+    started.set_value();
+    // Time for a drop that does not wait to return first.
+    for (int i = 0; i < 200 && !dropped; ++i) std::this_thread::sleep_for(1ms);
+    finished = true;
+  });
+  std::jthread canceller([&] { end(); });
+  started.get_future().wait();
+  registration.Reset();
+  EXPECT_TRUE(finished) << "the drop returned while its callback was still running";
+  dropped = true;
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ Status TaskGroup::Submit(Task task) {
   if (closed_) return Fail(ErrGroupClosed);
   auto started = StartDetached([this, task = std::move(task)]() mutable {
     task();
+    // What the task holds goes before Close can return: the owner may then
+    // tear down what those captures still touch as they go.
+    task = nullptr;
     Finished();
   });
   if (!started) return Fail(started.error());

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <future>
 #include <latch>
+#include <memory>
+#include <thread>
 
 namespace qb::clock {
 namespace {
@@ -39,6 +41,28 @@ TEST(TaskGroupTest, RunsEachTaskOnItsOwnThreadAndCloseWaitsForThem) {
   ASSERT_TRUE(group.Submit([&] { ++done; }));
   group.Close();
   EXPECT_EQ(done, kTasks + 1);
+}
+
+TEST(TaskGroupTest, CloseWaitsForWhatATaskHoldsToGo) {
+  struct Flags {
+    std::atomic<bool> closed = false;
+    std::atomic<bool> gone = false;
+  };
+  // Its destructor takes a while, as one that reaches back into its owner may.
+  struct SlowToGo {
+    std::shared_ptr<Flags> flags;
+    ~SlowToGo() {
+      // Time for a Close that does not wait for it to return first.
+      for (int i = 0; i < 200 && !flags->closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      flags->gone = true;
+    }
+  };
+  auto flags = std::make_shared<Flags>();
+  TaskGroup group;
+  ASSERT_TRUE(group.Submit([held = std::make_shared<SlowToGo>(flags)] {}));
+  group.Close();
+  EXPECT_TRUE(flags->gone) << "Close returned while the task's captures were still going";
+  flags->closed = true;
 }
 
 TEST(TaskGroupTest, CloseFromOneOfItsTasksRefusesWithoutWaitingForItself) {

@@ -60,6 +60,34 @@ bool HasToken(std::string_view list, std::string_view token) {
 
 class Session;
 
+// The way to a connection from any thread but the I/O thread: only through
+// here, and only until the server has stopped its loop. So no other thread
+// holds a connection, or posts to it, once the I/O context may go; a stream
+// or a timer that outlives the server reaches nothing.
+class Reach {
+ public:
+  // Calls `use` with the connection while it and the loop are there; false
+  // otherwise. `use` must not wait for the I/O thread.
+  template <typename Use>
+  bool With(const std::weak_ptr<Session>& weak, Use&& use) {
+    std::lock_guard lock(mu_);
+    if (closed_) return false;
+    const std::shared_ptr<Session> live = weak.lock();
+    if (!live) return false;
+    use(*live);
+    return true;
+  }
+  // Waits for the calls under way; later ones reach nothing.
+  void Close() {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+  }
+
+ private:
+  std::mutex mu_;
+  bool closed_ = false;
+};
+
 // The time limit of one request: when it passes, the request's context ends
 // and the answer, if none was written yet, is 504.
 struct RequestLimit {
@@ -91,6 +119,7 @@ class Server::Impl {
   clock::Clock& Clock() { return clock_; }
   const logging::Logger& Logger() const { return logger_; }
   const Context& StopContext() const { return stopCtx_; }
+  const std::shared_ptr<Reach>& Reacher() const { return reach_; }
   bool Stopping() const { return stopCtx_.Done(); }
   std::uint16_t Port() const { return port_; }
 
@@ -120,6 +149,7 @@ class Server::Impl {
   Context stopCtx_ = Context::Background();
   CancelFunc stopCancel_;
   std::uint16_t port_ = 0;
+  const std::shared_ptr<Reach> reach_ = std::make_shared<Reach>();
 
   // Declared before the I/O context: sessions left in it unregister while
   // it is destroyed.
@@ -151,6 +181,8 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.Register(this, weak_from_this());
     waitForRequest();
   }
+
+  const std::shared_ptr<Reach>& Reacher() const { return server_.Reacher(); }
 
   // From any thread.
   void Post(std::function<void(Session&)> step) {
@@ -321,33 +353,35 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   bool streaming_ = false;
 };
 
-// Holds the connection weakly: a stream kept after its connection has gone
-// (or the server with it) only sends nothing.
+// Reaches its connection through the server: a stream kept after its
+// connection has gone (or the server with it) only sends nothing.
 class SessionStream final : public Stream {
  public:
-  SessionStream(std::weak_ptr<Session> session, Context done, CancelFunc end, const RequestLimit* limit)
-      : session_(std::move(session)), done_(std::move(done)), end_(std::move(end)), limit_(limit) {
+  SessionStream(std::shared_ptr<Reach> reach, std::weak_ptr<Session> session, Context done, CancelFunc end,
+                const RequestLimit* limit)
+      : reach_(std::move(reach)), session_(std::move(session)), done_(std::move(done)), end_(std::move(end)),
+        limit_(limit) {
     // Whatever ends the context ends the body.
-    onDone_ = done_.OnDone([session = session_] {
-      if (auto live = session.lock()) live->Post([](Session& s) { s.EndStream(); });
+    onDone_ = done_.OnDone([reach = reach_, session = session_] {
+      reach->With(session, [](Session& live) { live.Post([](Session& s) { s.EndStream(); }); });
     });
   }
   ~SessionStream() override { End(); }
 
   bool Send(std::string piece) override {
     if (done_.Done()) return false;
-    auto live = session_.lock();
-    if (!live) return false;
-    live->Post([piece = std::move(piece)](Session& session) mutable { session.SendPiece(std::move(piece)); });
-    return true;
+    return reach_->With(session_, [&piece](Session& live) {
+      live.Post([piece = std::move(piece)](Session& session) mutable { session.SendPiece(std::move(piece)); });
+    });
   }
   void End() override {
-    if (auto live = session_.lock()) live->ClearLimit(limit_);
+    reach_->With(session_, [this](Session& live) { live.ClearLimit(limit_); });
     end_();
   }
   const Context& Done() const override { return done_; }
 
  private:
+  std::shared_ptr<Reach> reach_;
   std::weak_ptr<Session> session_;
   Context done_;
   CancelFunc end_;
@@ -371,7 +405,7 @@ std::shared_ptr<Stream> Exchange::OpenStream(int status) {
   session_->Post([text = text.str(), cancel = cancel_](Session& session) mutable {
     session.OpenStream(std::move(text), std::move(cancel));
   });
-  return std::make_shared<SessionStream>(session_, ctx_, cancel_, limit_.get());
+  return std::make_shared<SessionStream>(session_->Reacher(), session_, ctx_, cancel_, limit_.get());
 }
 
 void Session::rearm() {
@@ -383,8 +417,8 @@ void Session::rearm() {
   if (!next || (timerAt_ && *timerAt_ <= *next)) return;
   timer_.Stop();
   timerAt_ = next;
-  timer_ = server_.Clock().AtFunc(*next, [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->Post([](Session& session) { session.onTimer(); });
+  timer_ = server_.Clock().AtFunc(*next, [reach = server_.Reacher(), weak = weak_from_this()] {
+    reach->With(weak, [](Session& self) { self.Post([](Session& session) { session.onTimer(); }); });
   });
 }
 
@@ -411,7 +445,7 @@ std::shared_ptr<Stream> Exchange::AcceptWebSocket() {
   written_ = true;
   streaming_ = true;
   session_->Post([cancel = cancel_](Session& session) mutable { session.OpenWebSocket(std::move(cancel)); });
-  return std::make_shared<SessionStream>(session_, ctx_, cancel_, limit_.get());
+  return std::make_shared<SessionStream>(session_->Reacher(), session_, ctx_, cancel_, limit_.get());
 }
 
 void Session::waitForRequest() {
@@ -647,11 +681,13 @@ void Session::close() {
   timer_.Stop();
   // The client is gone: a request still being handled ends with it.
   if (endStream_) endStream_();
+  std::shared_ptr<RequestLimit> limit;
   {
     std::lock_guard lock(limitMu_);
-    if (limit_) limit_->cancel();
-    limit_.reset();
+    limit = std::exchange(limit_, nullptr);
   }
+  // Outside the lock: what the cancel runs may reach for this connection.
+  if (limit) limit->cancel();
   ErrorCode ignored;
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
@@ -740,8 +776,9 @@ Status Server::Impl::Shutdown(const Context& ctx) {
   workers_.Stop();
   ioc_.stop();
   if (ioThread_.joinable()) ioThread_.join();
-  // The loop has ended, so nothing else touches the connections now; those
-  // whose close did not run before it ended close here.
+  reach_->Close();
+  // The loop has ended and no other thread reaches the connections now;
+  // those whose close did not run before it ended close here.
   for (const auto& session : liveSessions()) {
     session->StopTimer();
     session->Close();

@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "internal/clock/fake_clock.h"
 #include "internal/httpserver/testing/raw_conn.h"
@@ -234,6 +238,52 @@ TEST_F(ServerTest, AnUpgradeIsHandedToTheHandlerAsAWebSocketThatStopCloses) {
   ASSERT_FALSE(after_stop);
   EXPECT_TRUE(after_stop.error().Is(wsx::ErrConnClosed)) << after_stop.error().Message();
   EXPECT_EQ(Get("/plain").has_value(), false) << "nothing is served after the stop";
+}
+
+// Fed from threads of their own, as the scale's readings are, streams go on
+// sending and ending while the server stops and goes, and reach nothing after:
+// no such thread may hold a connection once the I/O context goes.
+TEST_F(ServerTest, StreamsFedFromTheirOwnThreadsReachNothingOnceTheServerHasGone) {
+  constexpr std::size_t kStreams = 4;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::mutex mu;
+    std::condition_variable opened;
+    std::vector<std::shared_ptr<Stream>> streams;
+    Listen([&](Request&, ResponseWriter& writer) {
+      std::shared_ptr<Stream> stream = writer.OpenStream(200);
+      std::lock_guard lock(mu);
+      streams.push_back(std::move(stream));
+      opened.notify_all();
+    });
+    std::vector<std::unique_ptr<RawConn>> clients;
+    for (std::size_t i = 0; i < kStreams; ++i) {
+      clients.push_back(std::make_unique<RawConn>(server_->Port()));
+      ASSERT_TRUE(clients.back()->Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    }
+    {
+      std::unique_lock lock(mu);
+      opened.wait(lock, [&] { return streams.size() == kStreams; });
+    }
+    std::atomic<bool> gone = false;
+    std::vector<std::jthread> feeders;
+    for (const auto& stream : streams) {
+      feeders.emplace_back([stream, &gone] {
+        while (stream->Send("data: x\n\n")) std::this_thread::yield();
+        while (!gone) stream->End();
+      });
+    }
+    // Half the rounds stop in full first; the others go at once, their
+    // connections left to the I/O context's end.
+    if (round % 2 == 0) EXPECT_TRUE(server_->Shutdown(Context::Background()));
+    server_.reset();
+    gone = true;
+    feeders.clear();
+    for (const auto& stream : streams) {
+      EXPECT_TRUE(stream->Done().Done());
+      EXPECT_FALSE(stream->Send("data: late\n\n"));
+    }
+  }
 }
 
 TEST_F(ServerTest, ShutdownWaitsForRunningHandlersUntilItsContextEnds) {

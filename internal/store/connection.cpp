@@ -14,6 +14,8 @@ Connection::~Connection() {
 Result<std::shared_ptr<Lease>> Connection::Acquire(const Context& ctx) {
   if (auto live = ctx.Check(); !live) return Fail(live.error());
   const std::thread::id me = std::this_thread::get_id();
+  // Dropped after the lock: the wake-up takes it.
+  Context::Registration wake;
   std::unique_lock lock(mu_);
   if (held_) {
     if (owner_ == me) return Fail(ErrConnectionBusyInThread);
@@ -22,7 +24,7 @@ Result<std::shared_ptr<Lease>> Connection::Acquire(const Context& ctx) {
     // context anything while the gate's mutex is held.
     auto ended = std::make_shared<bool>(false);
     lock.unlock();
-    Context::Registration wake = ctx.OnDone([self = shared_from_this(), ended] {
+    wake = ctx.OnDone([self = shared_from_this(), ended] {
       std::lock_guard guard(self->mu_);
       *ended = true;
       self->cv_.notify_all();

@@ -22,12 +22,18 @@ check() {  # check <name> <command...>: the command must succeed
 }
 
 wait_until() {  # wait_until <command...>: the command must succeed within the wait
-  for _ in $(seq $((${wait_tries:-300} * ${QB_TIME_SCALE:-1}))); do
-    "$@" 2>/dev/null && return 0
+  # Counted on the wall clock: on a loaded machine each try (a query that
+  # waits for a lock, a scheduler that is slow to answer) takes far longer
+  # than its tenth of a second, and counted tries would stretch the wait
+  # past the test's own limit.
+  local deadline=$((SECONDS + (${wait_tries:-300} * ${QB_TIME_SCALE:-1} + 9) / 10))
+  until "$@" 2>/dev/null; do
+    if ((SECONDS >= deadline)); then
+      echo "timed out waiting for: $*" >&2
+      return 1
+    fi
     sleep 0.1
   done
-  echo "timed out waiting for: $*" >&2
-  return 1
 }
 
 logged() { grep -qF -- "$2" "$1"; }  # logged <file> <text>

@@ -96,6 +96,8 @@ unfinished="SELECT COUNT(*) FROM (SELECT status FROM receipt_jobs UNION ALL SELE
   WHERE status IN ('queued', 'pending', 'rendering', 'printing', 'retrying')"
 check "every job ends" wait_until query_is "$unfinished" 0
 check "the scheduler has printed what it took" wait_until bash -c "test -z \"\$(lpstat -o)\""
+# When it has not: its queues' states and what it still holds.
+[[ -z "$(lpstat -o)" ]] || lpstat -t >&2
 # The monitor follows every accepted job to its end, the scheduler's outage
 # notwithstanding.
 check "the monitor settles every accepted job" wait_until query_is \

@@ -98,9 +98,14 @@ class SocketSession final : public SocketPeer, public std::enable_shared_from_th
       self->closing_ = true;
       self->silent_ = true;
       // The session lives on in this wait, which only the server's end
-      // cuts short; the pending read gives up, so no ping is answered.
+      // cuts short; the read gives up, so no ping is answered.
       self->hold_.expires_at(asio::steady_timer::time_point::max());
       self->hold_.async_wait([self](beast::error_code) {});
+      // A cancel alone misses a read that is between its steps (writing the
+      // answer to a ping), which then reads on. Shut for reading, the socket
+      // ends any read to come, and the peer is told nothing.
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_receive, ignored);
       beast::get_lowest_layer(self->ws_).cancel();
     });
   }

@@ -234,9 +234,12 @@ TEST_F(OrdersWSTest, TheStoreGoesIntoThePathAsOneSegment) {
 
 TEST_F(OrdersWSTest, ASilentConnectionEndsAtTheIdleTimeoutWhileAQuietLiveOneStays) {
   Pair();
-  Start({.idle = 400ms});
-  WaitConnected(1);
-  std::this_thread::sleep_for(1s);  // quiet, but the backend answers the keep-alive pings
+  // A ping goes out after half of it in silence, and its answer must come
+  // within the other half: room for a loaded machine.
+  Start({.idle = 1s});
+  ASSERT_NO_FATAL_FAILURE(WaitConnected(1));
+  // Quiet for longer than the idle timeout, but the backend answers the keep-alive pings.
+  ASSERT_TRUE(server_->WaitForPings(0, 3, 10s));
   EXPECT_EQ(ws_->State(), kWSConnected);
   EXPECT_TRUE(Disconnects().empty());
 
