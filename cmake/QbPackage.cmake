@@ -132,8 +132,9 @@ endfunction()
 #   stays out of it: every unit the header went into would instantiate the
 #   templates its inline functions use, seconds a unit, and few tests
 #   include it;
-# - the test executables and the programs under tests/ linked by gold, which
-#   links them in under half the time of the default linker;
+# - the test executables and the programs under tests/ linked by lld (gold
+#   where lld is missing): lld links them in under a quarter of the time of
+#   the default linker, gold in under half;
 # - benchmarks keep their optimisation (they time code of their own beside
 #   the libraries') but not their debug information.
 # All of them may leave fields out of designated initializers: their records
@@ -144,7 +145,13 @@ function(qb_tune_test_side)
   # must have the same (GCC refuses it otherwise, with a warning).
   set(qb_test_pch_usage GTest::gmock fmt::fmt)
   set(qb_test_side_warnings -Wno-missing-field-initializers)
-  set(qb_test_side_linker -fuse-ld=gold)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld qb_have_lld)
+  if(qb_have_lld)
+    set(qb_test_side_linker -fuse-ld=lld)
+  else()
+    set(qb_test_side_linker -fuse-ld=gold)
+  endif()
   if(QB_BUILD_TESTS)
     qb_test_pch_target()
   endif()
