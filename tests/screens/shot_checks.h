@@ -17,8 +17,10 @@ inline toolkit::Color Over(toolkit::Color top, toolkit::Color below) {
   return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
 }
 
-// Pixels within `area` that differ between two shots of the same size.
+// Pixels within `area` that differ between two shots; shots of different
+// sizes differ at every pixel.
 inline int Differing(const print::Image& a, const print::Image& b, toolkit::Rect area) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return (area.x1 - area.x0) * (area.y1 - area.y0);
   int n = 0;
   for (int y = area.y0; y < area.y1; ++y) {
     for (int x = area.x0; x < area.x1; ++x) n += !(a.At(x, y) == b.At(x, y));
@@ -26,7 +28,7 @@ inline int Differing(const print::Image& a, const print::Image& b, toolkit::Rect
   return n;
 }
 
-// Pixels that differ between two shots of the same size.
+// Pixels that differ between two shots.
 inline int Differing(const print::Image& a, const print::Image& b) {
   return Differing(a, b, {0, 0, a.Width(), a.Height()});
 }

@@ -8,6 +8,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/shot_checks.h"
 #include "tests/screens/till_stage.h"
 
 namespace qb::screens {
@@ -39,15 +40,6 @@ Ink InkOf(const print::Image& shot, toolkit::Color colour, int fromY = 0) {
     }
   }
   return ink;
-}
-
-int Differing(const print::Image& a, const print::Image& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return a.Width() * a.Height();
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) n += !(a.At(x, y) == b.At(x, y));
-  }
-  return n;
 }
 
 class TillGalleryTest : public ::testing::TestWithParam<bool> {

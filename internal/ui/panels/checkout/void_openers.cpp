@@ -1,6 +1,7 @@
 // The two ways a screen opens its void dialog: for a placed sale, whose
 // snapshot loads while staff choose, and for a tab the kitchen already has.
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "internal/base/context.h"
@@ -71,7 +72,13 @@ void openOrderVoidDialog(const std::shared_ptr<voidDialog>& dialog, std::shared_
   const std::string title = orderNumber.empty() ? "Void sale" : "Void sale · Order " + orderNumber;
   const VoidLimits limits = dialog->host().limits;
 
-  auto onConfirm = [dialog, module, slot, limits, done = std::move(done)](std::string reason, std::string note) {
+  // The dialog keeps its confirm callback, so the callback holds the dialog
+  // weakly: held strongly, the dialog, its screen's module and all they hold
+  // would never be freed. The work it starts holds it until it has settled.
+  auto onConfirm = [weak = std::weak_ptr(dialog), module, slot, limits, done = std::move(done)](std::string reason,
+                                                                                                  std::string note) {
+    const std::shared_ptr<voidDialog> dialog = weak.lock();
+    if (!dialog) return;
     const std::uint64_t generation = dialog->generation();
     inBackground(dialog, generation, "checkout.voidOrder", [=] {
       // A confirm before the sale has loaded waits for it.
@@ -128,8 +135,11 @@ void openTabVoidDialog(const std::shared_ptr<voidDialog>& dialog, std::shared_pt
     if (const std::optional<auth::UserInfo> user = auth->State()->User()) needsApproval = !isManagerRole(user->Role);
   }
   const VoidLimits limits = dialog->host().limits;
-  auto onConfirm = [dialog, module, resolve = std::move(resolve), done = std::move(done), limits](std::string reason,
-                                                                                                std::string note) {
+  // Holds the dialog weakly, as the sale's does.
+  auto onConfirm = [weak = std::weak_ptr(dialog), module, resolve = std::move(resolve), done = std::move(done),
+                    limits](std::string reason, std::string note) {
+    const std::shared_ptr<voidDialog> dialog = weak.lock();
+    if (!dialog) return;
     const std::uint64_t generation = dialog->generation();
     std::optional<checkout::DraftTab> target = resolve ? resolve() : std::nullopt;
     if (!target) {
