@@ -101,6 +101,9 @@ bool Paired(connect::Module& connect) {
 }  // namespace
 
 ComposedWindow::~ComposedWindow() {
+  // The bus outlives the window: its handlers reach the window, and hold the
+  // modules that hold the bus.
+  for (const events::UnsubscribeFunc& unsubscribe : unsubs_) unsubscribe();
   if (tasks_) tasks_->Stop();
   // After the tasks: a chooser's task ends by handing its write on.
   if (settings_.writes) settings_.writes->Stop();

@@ -97,7 +97,7 @@ class ComposedWindow {
   std::shared_ptr<print_panels::ShippingPanel> shipping_;  // the same
   // The Print Label screen's saved choices, written in order on the tasks.
   std::unique_ptr<clock::TaskRunner> labelWrites_;
-  // Kept and never called: the window follows the bus for its whole life.
+  // The window follows the bus for its whole life; its handlers go with it.
   std::vector<events::UnsubscribeFunc> unsubs_;
 };
 
