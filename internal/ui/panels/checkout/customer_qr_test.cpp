@@ -86,6 +86,7 @@ class CustomerQRTest : public testing::ScanCheckoutTest {
     for (const char* path : {testing::kScanMethodsPath, testing::kScanChannelsPath, testing::kScanVoidsPath}) {
       server_->Script("GET", path, {fakes::Reply{.drop = true}});
     }
+    SettleVoidRequests();
     connect_->Reachability()->Observe(false);
   }
   void GoOnline() {

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -22,9 +24,12 @@
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_service.h"
 #include "internal/modules/checkout/testing/module_fixture.h"
+#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/void_topics.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/checkout/testing/app_payment_probe.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/checkout/testing/station_printing.h"
@@ -50,6 +55,12 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
+    // Each refresh of the void inbox ends by saying the inbox changed.
+    unsubscribeVoidRefreshes_ = events::Subscribe(*bus_, checkout::kVoidsChanged,
+                                                  [this](const Context&, const events::NoPayload&) {
+                                                    ++voidRefreshesEnded_;
+                                                    return Ok();
+                                                  });
     server_->Script("GET", "/v1/api/customers/42/checkout/", {connect::testing::Json(200, "[]")});
     server_->Script("DELETE", "/v1/api/auth/sessions/current/", {fakes::Reply{.status = 204}});
     ServeStoreLists();
@@ -68,6 +79,7 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
     module_->Cart()->AddItem({.PublicID = "d1", .Name = "Suya", .Price = "100", .Currency = "NGN"});
   }
   void TearDown() override {
+    unsubscribeVoidRefreshes_();
     wizard_.reset();
     ModuleTest::TearDown();
     spooler_.reset();
@@ -162,9 +174,23 @@ class ScanCheckoutTest : public checkout::testing::ModuleTest {
     return static_cast<std::size_t>(count);
   }
 
+  // Waits for the void requests under way to end: one still under way when a
+  // test says the backend is out of reach would find it reachable again. Each
+  // refresh of the inbox ends by saying the inbox changed; the manager's
+  // passes take turns, so one more waits for the last.
+  void SettleVoidRequests() {
+    const std::vector<fakes::RecordedRequest> voids = RequestsTo(kScanVoidsPath);
+    const auto seen =
+        static_cast<std::size_t>(std::ranges::count(voids, "status=waiting", &fakes::RecordedRequest::query));
+    ASSERT_TRUE(testsupport::Eventually([&] { return voidRefreshesEnded_.load() >= seen; }));
+    module_->Voids()->SyncOnce(ctx_);
+  }
+
   // Whether the pos-pay requests fail at once while the backend is judged
   // unreachable, as in the program; set before SetUp. Off, every request is sent.
   bool followReachability_ = false;
+  events::UnsubscribeFunc unsubscribeVoidRefreshes_;
+  std::atomic<std::size_t> voidRefreshesEnded_ = 0;
   std::unique_ptr<fakes::PosPayBackend> pay_;
   std::shared_ptr<analytics::testing::RecordingSink> sink_ = std::make_shared<analytics::testing::RecordingSink>();
   analytics::Facade analytics_ = analytics::NewFacade(sink_, "device-1", "1.0.0", logging::Discard(), clock_);
