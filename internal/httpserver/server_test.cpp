@@ -92,6 +92,9 @@ TEST_F(ServerTest, AHandlerHeldPastTheLimitIsAnswered504AndOneThatWroteKeepsItsA
   started.wait();
   clock_.Advance(59s);
   EXPECT_EQ(late.wait_for(0s), std::future_status::timeout);
+  // The read limits that came due on the way armed each connection's timer
+  // again, for the request limit, from the server's thread.
+  TimersArmed(2);
   clock_.Advance(1s);
   auto late_answer = late.get();
   ASSERT_TRUE(late_answer) << late_answer.error().Message();

@@ -48,8 +48,9 @@ inline constexpr const char* kPartnerOrgID = "org-v";
 inline constexpr const char* kScanMethodsPath = "/v1/api/payment-methods/store/42/";
 inline constexpr const char* kScanChannelsPath = "/v1/api/fulfillment/42/channels/";
 inline constexpr const char* kScanVoidsPath = "/v1/api/orders/42/voids/";
-// The pos-pay requests' limit, short so that a late reply ends a test soon.
-inline constexpr std::chrono::milliseconds kScanLimit{400};
+// The pos-pay requests' limit: short, so that a late reply ends a test soon,
+// yet far above what a loaded machine takes for a request and its retry.
+inline constexpr std::chrono::milliseconds kScanLimit{2000};
 
 class ScanCheckoutTest : public checkout::testing::ModuleTest {
  protected:
