@@ -82,17 +82,20 @@ Result<std::vector<CheckoutProduct>> CheckoutProductStore::Search(const Context&
 Result<std::vector<CheckoutProduct>> CheckoutProductStore::Browse(const Context& ctx, std::string_view query,
                                                                   std::string_view category_id, int limit) {
   const std::string_view trimmed = TrimSpace(query);
-  const std::string in_category = category_id.empty() ? "" : " AND category_id = ?2";
   std::string where = category_id.empty() ? "WHERE 1 = 1" : "WHERE c.category_id = ?2";
-  if (!trimmed.empty()) {
+  if (!trimmed.empty() && !category_id.empty()) {
+    // The category's index fetches every row of the category anyway, so one
+    // scan tests both the name and the code: the same rows as the two index
+    // scans below, without looking each up and sorting it a second time.
+    where = "WHERE c.category_id = ?2 AND (c.name LIKE '%' || ?1 || '%' OR c.barcode = ?1)";
+  } else if (!trimmed.empty()) {
     // "name LIKE ? OR barcode = ?" in one scan fetches the row of every name
     // index entry to test its barcode. The name matches come from the index
     // alone, the barcode matches from their own index; ordered together
     // they are the same rows, ties in row order as the name index has them.
-    where = fmt::format(
-        "WHERE c.rowid IN (SELECT rowid FROM (SELECT rowid FROM checkout_products WHERE name LIKE '%' || ?1 || '%'{0} "
-        "ORDER BY name, rowid LIMIT ?3) UNION SELECT rowid FROM checkout_products WHERE barcode = ?1{0})",
-        in_category);
+    where =
+        "WHERE c.rowid IN (SELECT rowid FROM (SELECT rowid FROM checkout_products WHERE name LIKE '%' || ?1 || '%' "
+        "ORDER BY name, rowid LIMIT ?3) UNION SELECT rowid FROM checkout_products WHERE barcode = ?1)";
   }
   where += " ORDER BY c.name, c.rowid LIMIT ?3";
   const int rows = LimitOr(limit, 500);
