@@ -92,10 +92,14 @@ TEST_F(ServerTest, AHandlerHeldPastTheLimitIsAnswered504AndOneThatWroteKeepsItsA
   started.wait();
   clock_.Advance(59s);
   EXPECT_EQ(late.wait_for(0s), std::future_status::timeout);
-  // The read limits that came due on the way armed each connection's timer
-  // again, for the request limit, from the server's thread.
-  TimersArmed(2);
   clock_.Advance(1s);
+  // The read limit that came due on the way arms the request limit again
+  // from the server's thread, which may do so only after the last move: a
+  // timer already due runs at the next one.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    clock_.Advance(0s);
+    return late.wait_for(10ms) == std::future_status::ready;
+  }));
   auto late_answer = late.get();
   ASSERT_TRUE(late_answer) << late_answer.error().Message();
   EXPECT_EQ(late_answer->status, 504);
