@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/testing/qr_reading.h"
 #include "tests/screens/check_in_qr_scenes.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/shot_checks.h"
 
@@ -18,13 +18,7 @@ using Kind = CheckInQRScene::Kind;
 constexpr toolkit::Color kBlack{0, 0, 0, 255};
 constexpr toolkit::Color kPartnerTeal{0x0E, 0x9F, 0x8A, 255};
 
-class CheckInQRGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class CheckInQRGalleryTest : public PaletteGalleryTest {};
 
 // The code reads as the session's link once it is in, and stays under its
 // veil while it fades in; the card carries the brand's logo; the discovery

@@ -7,6 +7,7 @@
 
 #include "internal/ui/components/palette.h"
 #include "tests/screens/duties_stage.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
@@ -26,13 +27,7 @@ int Ink(const print::Image& shot, toolkit::Color colour) {
   return n;
 }
 
-class DutiesGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class DutiesGalleryTest : public PaletteGalleryTest {};
 
 // Every scene in the palette, each showing what sets it apart from its
 // neighbour.

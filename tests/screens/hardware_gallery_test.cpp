@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "tests/screens/hardware_scenes.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
@@ -15,13 +15,7 @@ namespace {
 
 constexpr float kDensity = 1;
 
-class HardwareGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class HardwareGalleryTest : public PaletteGalleryTest {};
 
 // Every scene of the two hardware screens in the palette: on its
 // background, each unlike the others, failures in the danger tone and the

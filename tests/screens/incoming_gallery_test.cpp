@@ -7,6 +7,7 @@
 #include "internal/ui/components/palette.h"
 #include "tests/screens/banner_scenes.h"
 #include "tests/screens/incoming_scenes.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
@@ -24,13 +25,7 @@ int PixelsNear(const print::Image& shot, toolkit::Color c) {
   return n;
 }
 
-class IncomingGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class IncomingGalleryTest : public PaletteGalleryTest {};
 
 // Every scene shows something of its own on the palette's background; the
 // cards carry the amber strips, tinted in the light palette only.

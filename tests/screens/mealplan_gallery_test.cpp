@@ -7,6 +7,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "tests/screens/mealplan_scenes.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
@@ -25,13 +26,7 @@ int PixelsNear(const print::Image& shot, toolkit::Color c) {
   return n;
 }
 
-class MealPlanGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class MealPlanGalleryTest : public PaletteGalleryTest {};
 
 // Every scene shows its state on the palette's background; each banner in
 // its tone's colour.

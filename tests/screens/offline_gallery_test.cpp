@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/offline_stage.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
@@ -16,13 +16,7 @@ namespace {
 
 constexpr float kDensity = 1;
 
-class OfflineGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class OfflineGalleryTest : public PaletteGalleryTest {};
 
 // Every scene of the offline orders screen in the palette, each showing what
 // sets it apart: the tiles, the failed tint, the status colours, the detail

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/shell/theme.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/print_attention_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/shot_checks.h"
@@ -13,13 +13,7 @@
 namespace qb::screens {
 namespace {
 
-class PrintAttentionGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class PrintAttentionGalleryTest : public PaletteGalleryTest {};
 
 // Each banner's title in its own tone and no other; the filled button only
 // where staff may print.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -8,19 +7,14 @@
 #include "internal/ui/components/tones.h"
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/shell/theme.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/register_overlays.h"
 #include "tests/screens/shot_checks.h"
 
 namespace qb::screens {
 namespace {
 
-class RegisterOverlaysGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class RegisterOverlaysGalleryTest : public PaletteGalleryTest {};
 
 // The age prompt in the warning tone in the cart pane; the configurator's
 // scrim over the screen, its chosen rows in the brand colour and, for the

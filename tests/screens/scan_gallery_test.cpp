@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/shot_checks.h"
 
@@ -16,13 +16,7 @@ namespace {
 
 constexpr float kScanDensity = 1;
 
-class ScanGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class ScanGalleryTest : public PaletteGalleryTest {};
 
 // The scan checkout screen in the register's pane: the QR code while the
 // session is open, the primary buttons filled only while no job runs, the

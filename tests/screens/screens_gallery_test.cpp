@@ -16,6 +16,7 @@
 #include "tests/screens/history_scenes.h"
 #include "tests/screens/label_scenes.h"
 #include "tests/screens/lookup_stage.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/printers_scenes.h"
 #include "tests/screens/screen_stage.h"
 #include "tests/screens/settings_stage.h"
@@ -30,13 +31,7 @@ void ExpectNear(print::Colour got, toolkit::Color want, const char* what) {
   EXPECT_NEAR(got.b, want.b, 3) << what;
 }
 
-class ScreensGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class ScreensGalleryTest : public PaletteGalleryTest {};
 
 // Each scene: the palette's background, the sidebar's own fill and its
 // divider at the width of the scene's mode, and the placeholder's title in
@@ -200,8 +195,7 @@ void ExpectOnBackgroundAndNew(const PrintersShots& shot,
 // Every state of the Printers screen shows on the palette's background,
 // each different from every other.
 TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
-  const char* skip = std::getenv("QB_SKIP_GUI");
-  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  if (GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   auto stage = PrintersStage::New(1);
   ASSERT_TRUE(stage) << stage.error().Message();
   std::vector<std::pair<std::string_view, PrintersShots>> shots;
@@ -217,8 +211,7 @@ TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
 // Every state of the Job History and Shipping Labels screens shows on the
 // palette's background, each different from every other.
 TEST(HistoryGalleryTest, TheJobHistoryAndShippingScreensShowEachOfTheirStates) {
-  const char* skip = std::getenv("QB_SKIP_GUI");
-  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  if (GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   auto stage = HistoryStage::New(1);
   ASSERT_TRUE(stage) << stage.error().Message();
   std::vector<std::pair<std::string_view, PrintersShots>> shots;
@@ -234,8 +227,7 @@ TEST(HistoryGalleryTest, TheJobHistoryAndShippingScreensShowEachOfTheirStates) {
 // Every state of the Print Label screen shows on the palette's background,
 // each different from every other; a failure's status line is red.
 TEST(LabelGalleryTest, ThePrintLabelScreenShowsEachOfItsStates) {
-  const char* skip = std::getenv("QB_SKIP_GUI");
-  if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+  if (GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   auto stage = LabelStage::New(1);
   ASSERT_TRUE(stage) << stage.error().Message();
   std::vector<std::pair<std::string_view, PrintersShots>> shots;

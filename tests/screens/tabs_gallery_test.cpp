@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "internal/ui/components/tones.h"
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"
 #include "tests/screens/tabs_stage.h"
 
@@ -17,13 +17,7 @@ namespace {
 
 constexpr float kDensity = 1;
 
-class TabsGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class TabsGalleryTest : public PaletteGalleryTest {};
 
 // Every scene of the open tabs screen in the palette, each showing what
 // sets it apart: the rows, the red of an old tab, the banner, the card and

@@ -8,6 +8,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/toolkit/unit.h"
+#include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"
 #include "tests/screens/till_stage.h"
 
@@ -42,13 +43,7 @@ Ink InkOf(const print::Image& shot, toolkit::Color colour, int fromY = 0) {
   return ink;
 }
 
-class TillGalleryTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
-  }
-};
+class TillGalleryTest : public PaletteGalleryTest {};
 
 // Every view of the till screen in the palette, each showing what sets it
 // apart: the card's two arrangements, the results' tones, the error lines and
