@@ -357,10 +357,8 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
 // connection has gone (or the server with it) only sends nothing.
 class SessionStream final : public Stream {
  public:
-  SessionStream(std::shared_ptr<Reach> reach, std::weak_ptr<Session> session, Context done, CancelFunc end,
-                const RequestLimit* limit)
-      : reach_(std::move(reach)), session_(std::move(session)), done_(std::move(done)), end_(std::move(end)),
-        limit_(limit) {
+  SessionStream(const std::shared_ptr<Session>& session, Context done, CancelFunc end, const RequestLimit* limit)
+      : reach_(session->Reacher()), session_(session), done_(std::move(done)), end_(std::move(end)), limit_(limit) {
     // Whatever ends the context ends the body.
     onDone_ = done_.OnDone([reach = reach_, session = session_] {
       reach->With(session, [](Session& live) { live.Post([](Session& s) { s.EndStream(); }); });
@@ -405,7 +403,7 @@ std::shared_ptr<Stream> Exchange::OpenStream(int status) {
   session_->Post([text = text.str(), cancel = cancel_](Session& session) mutable {
     session.OpenStream(std::move(text), std::move(cancel));
   });
-  return std::make_shared<SessionStream>(session_->Reacher(), session_, ctx_, cancel_, limit_.get());
+  return std::make_shared<SessionStream>(session_, ctx_, cancel_, limit_.get());
 }
 
 void Session::rearm() {
@@ -445,7 +443,7 @@ std::shared_ptr<Stream> Exchange::AcceptWebSocket() {
   written_ = true;
   streaming_ = true;
   session_->Post([cancel = cancel_](Session& session) mutable { session.OpenWebSocket(std::move(cancel)); });
-  return std::make_shared<SessionStream>(session_->Reacher(), session_, ctx_, cancel_, limit_.get());
+  return std::make_shared<SessionStream>(session_, ctx_, cancel_, limit_.get());
 }
 
 void Session::waitForRequest() {
