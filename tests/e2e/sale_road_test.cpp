@@ -293,14 +293,6 @@ class ScanRoadTest : public SaleRoadTest {
                                R"(","revision":)" + std::to_string(revision) + "}";
     for (std::size_t socket = 0; socket < backend_->Sockets(); ++socket) backend_->Push(socket, update);
   }
-  // The driver's frames keep a time of their own, while the window's session
-  // notes its polls on the steady clock: the frames move to a second past
-  // it, so that the refresh policy can see the announcement.
-  void CatchUpFrameTime() {
-    const clock::Duration behind =
-        std::chrono::steady_clock::now() + std::chrono::seconds(1) - driver_->Steady().SteadyNow();
-    if (behind > clock::Duration::zero()) driver_->Steady().Advance(behind);
-  }
   // The frame's texts joined by spaces, so that a wrapped line reads whole.
   bool ShowsWrapped(std::string_view text) const {
     std::string all;
@@ -340,7 +332,6 @@ class ScanRoadTest : public SaleRoadTest {
     ASSERT_TRUE(FramesUntil([&] { return pay_->Count("mint") == 1 && Shows("Code K7Q2"); })) << "the check-in QR";
     pay_->Script({Session("cash_handoff", 2)});
     Announce(2);
-    CatchUpFrameTime();
     ASSERT_TRUE(FramesUntil([&] { return Shows("Collect payment at the till"); })) << "the scan screen";
   }
   // Cash, the whole total, confirmed; the fake records the collection and

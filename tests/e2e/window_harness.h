@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cmd/quarn-brenk/register_modules.h"
+#include "internal/clock/real_clock.h"
 #include "internal/config/load.h"
 #include "internal/core/app.h"
 #include "internal/modules/auth/auth_state.h"
@@ -99,8 +100,10 @@ class WindowHarness : public ::testing::Test {
     modules_ = cli::RegisterModules(*app_, {.version = "v0.0.1"});
     ASSERT_TRUE(app_->Prepare(Context::Background()));
     core::AppDeps deps = app_->Deps();
-    // Tall enough for the payment step's rows below its check-in QR.
-    driver_ = toolkit::testing::Headless::New({.sizeDp = {1200, 1400}});
+    // Tall enough for the payment step's rows below its check-in QR. The
+    // composed window keeps the real clock, so its frames do too, as the
+    // program's window draws them.
+    driver_ = toolkit::testing::Headless::New({.sizeDp = {1200, 1400}, .clock = &realClock_});
     auto made = compose::NewAppWindow(
         {.Store = deps.Store,
          .EventBus = deps.EventBus,
@@ -183,11 +186,11 @@ class WindowHarness : public ::testing::Test {
     auto drawn = driver_->Frame([&](toolkit::Context& ctx) { window_->App().layoutFrame(ctx); });
     ASSERT_TRUE(drawn) << drawn.error().Message();
   }
-  // Frames until `done` holds, bounded; the window's tasks and the bus run
-  // on threads of their own.
+  // Frames until `done` holds, bounded on the frames' own clock; the
+  // window's tasks and the bus run on threads of their own.
   bool FramesUntil(const std::function<bool()>& done) {
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         std::chrono::steady_clock::now() < deadline;) {
+    for (const clock::SteadyTime deadline = realClock_.SteadyNow() + std::chrono::seconds(20);
+         realClock_.SteadyNow() < deadline;) {
       Frame();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -276,6 +279,7 @@ class WindowHarness : public ::testing::Test {
   logging::Logger saved_default_ = logging::Discard();
   std::unique_ptr<fakes::HttpFake> backend_ = fakes::HttpFake::Start();
   std::shared_ptr<fakes::FakeIdentityProvider> identity_;
+  clock::RealClock realClock_;
   std::unique_ptr<toolkit::testing::Headless> driver_;
   std::pair<Context, CancelFunc> run_ = WithCancel(Context::Background());
   Context& runCtx_ = run_.first;

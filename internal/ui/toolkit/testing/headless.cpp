@@ -127,6 +127,13 @@ std::optional<clock::SteadyTime> Headless::NextFrame() const {
   return core_->NextFrame();
 }
 
+clock::SteadyTime Headless::FrameSteadyNow() const {
+  return options_.clock ? options_.clock->SteadyNow() : steady_.SteadyNow();
+}
+clock::SystemTime Headless::FrameWallNow() const {
+  return options_.clock ? options_.clock->Now() : wall_.Now();
+}
+
 Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
   redraw_.store(false);
   auto rebuilt = core_->Prepare();
@@ -140,13 +147,13 @@ Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
     atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(1)));
   }
   Metric metric{options_.density, options_.density};
-  core_->Draw({SizePx(), metric, steady_.SteadyNow(), wall_.Now()}, layout, options_.record ? &record_ : nullptr);
+  core_->Draw({SizePx(), metric, FrameSteadyNow(), FrameWallNow()}, layout, options_.record ? &record_ : nullptr);
   ++frames_;
   return &record_;
 }
 
 Result<bool> Headless::Pump(FrameLayout layout) {
-  if (!redraw_.load() && !core_->Due(steady_.SteadyNow())) return false;
+  if (!redraw_.load() && !core_->Due(FrameSteadyNow())) return false;
   auto drawn = Frame(layout);
   if (!drawn) return Fail(drawn.error());
   return true;

@@ -31,12 +31,19 @@ class Headless final : public WindowHost {
     float density = 1;  // px per dp and per sp
     bool record = true;  // false: frames leave no record, as in the window
     FontBaking fontBaking = FontBaking::kBetweenFrames;
+    // Frame times, as the window's option of that name; the driver's own
+    // fake clocks, which the test moves, when null. A composition that keeps
+    // a clock of its own names it here, so that its screens and their frames
+    // share one time.
+    const clock::Clock* clock = nullptr;
   };
 
   // Bakes the kit's embedded faces into its own registry.
   static std::unique_ptr<Headless> New(Options options);
   ~Headless() override;
 
+  // The driver's fake clocks; the frames' times unless Options::clock
+  // names another.
   clock::FakeClock& Steady() { return steady_; }
   clock::FakeClock& Wall() { return wall_; }
   Theme& theme() { return theme_; }
@@ -109,6 +116,8 @@ class Headless final : public WindowHost {
   Headless(Options options, std::unique_ptr<FontRegistry> fonts);
   void Configure(WindowConfig config);
   void QueueOperation(WindowOp op);
+  clock::SteadyTime FrameSteadyNow() const;
+  clock::SystemTime FrameWallNow() const;
 
   Options options_;
   clock::FakeClock steady_;
