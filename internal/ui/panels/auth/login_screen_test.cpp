@@ -58,7 +58,11 @@ class LoginScreenTest : public connect::testing::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     env_.Unset("QUARN_BRENK_PERSIST_AUTH");
+    // The sign-in country reads the locale variables in turn: none of the
+    // machine's own may reach a case.
     env_.Set("LC_ALL", "en_NG.UTF-8");
+    env_.Unset("LC_MESSAGES");
+    env_.Unset("LANG");
     identity_ = fakes::FakeIdentityProvider::Serve(*server_, {.subject = "uid-42"});
     server_->Script("POST", kRequestPath, {Json(200, "{}")});
     server_->Script("POST", kRequestSMSPath, {Json(200, "{}")});

@@ -40,6 +40,8 @@ std::size_t EntriesIn(const fs::path& dir) {
 class OfflineExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The file names below are written in UTC.
+    env_.Set("TZ", "UTC");
     env_.Set("HOME", tmp_.File("home"));
     env_.Set("TMPDIR", tmp_.File("tmp"));
     env_.Unset("XDG_DOWNLOAD_DIR");

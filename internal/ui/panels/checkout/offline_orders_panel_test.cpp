@@ -92,6 +92,8 @@ class OfflineOrdersTest : public testing::RegisterTest {
  protected:
   void SetUp() override {
     RegisterTest::SetUp();
+    // The times and file names below are written in UTC.
+    env_.Set("TZ", "UTC");
     driver_ = toolkit::testing::Headless::New({.sizeDp = {900, 1200}, .density = 1});
     driver_->Steady().Set(kNow);
     screen_ = NewOfflineOrdersPanel(module_, {.window = driver_.get(), .tasks = &held_, .clock = &driver_->Steady()},
@@ -154,6 +156,7 @@ class OfflineOrdersTest : public testing::RegisterTest {
   const std::vector<OfflineRow>& Rows() { return Screen::Shown(*screen_).rows; }
 
   static constexpr clock::SystemTime kNow = std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + 14h + 17min;
+  testsupport::ScopedEnv env_;
   RecordingDesktop desktop_;
   std::shared_ptr<OfflineOrdersPanel> screen_;
 };
@@ -301,7 +304,6 @@ class OfflineOrdersExportTest : public OfflineOrdersTest {
   }
 
   testsupport::TempDir downloads_;
-  testsupport::ScopedEnv env_;
 };
 
 TEST_F(OfflineOrdersExportTest, DownloadWritesBothFilesOffTheFrameSaysWhereAndOpensTheFolder) {

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "internal/modules/connect/endpoints/catalogue_records.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::print_panels {
 namespace {
@@ -18,7 +19,17 @@ TEST(LabelBatchesTest, ItemTextShowsTheExpiryOnlyWhenThereIsOne) {
 
 TEST(LabelBatchesTest, DraftNumberIsTheLocalDateAndFourDigitsOfTheNanoseconds) {
   const sys_time<nanoseconds> at = sys_days{year{2027} / 3 / 5} + hours(23) + nanoseconds(1'000'000'042);
-  EXPECT_EQ(draftBatchNumber(time_point_cast<system_clock::duration>(at)), "E-270305-0042");
+  struct Case {
+    const char* zone;
+    const char* number;
+  };
+  // 23:00 UTC is the next morning at UTC+14.
+  for (const Case& c : {Case{"UTC", "E-270305-0042"}, Case{"Pacific/Kiritimati", "E-270306-0042"}}) {
+    SCOPED_TRACE(c.zone);
+    testsupport::ScopedEnv env;
+    env.Set("TZ", c.zone);
+    EXPECT_EQ(draftBatchNumber(time_point_cast<system_clock::duration>(at)), c.number);
+  }
   const std::string now = draftBatchNumber(system_clock::now());
   EXPECT_TRUE(std::regex_match(now, std::regex(R"(E-\d{6}-\d{4})"))) << now;
 }
