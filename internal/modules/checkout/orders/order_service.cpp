@@ -16,11 +16,13 @@
 #include "internal/modules/offline_orders/topics.h"
 #include "internal/timetext/timetext.h"
 #include "internal/urlx/escape.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::checkout {
 
 const Error ErrCartEmpty = Error::Sentinel("cart is empty");
 const Error ErrOfflineCaptureUnavailable = Error::Sentinel("offline capture unavailable");
+const Error ErrStoredSaleDamaged = Error::Sentinel("stored sale is damaged");
 
 // One sale as the operations see it: the store, the cart's state and the body.
 struct OrderService::Sale {
@@ -47,11 +49,18 @@ std::string NewLocalRef() {
   return "OFFLINE-" + hex;
 }
 
-// The stored body with "placed_via" added when it is an object without one;
-// anything else goes as it was stored.
-std::string WithPlacedVia(const std::string& payload) {
+// The stored body as it is sent again: "placed_via" added when missing.
+// None when the body is not one JSON object carrying the row's own
+// idempotency key: the key lives only inside the body, so such a body would
+// reach the backend unkeyed and could become a second order.
+std::optional<std::string> SendableBody(const offline_orders::OfflineOrder& order) {
+  const std::string& payload = order.Payload;
+  if (!utf8::WellFormed(payload)) return std::nullopt;
   auto document = jsonx::Parse(payload);
-  if (!document || document->Root().GetKind() != jsonx::Kind::kObject) return payload;
+  if (!document || document->Root().GetKind() != jsonx::Kind::kObject) return std::nullopt;
+  const jsonx::Value* key = document->Root().Find("idempotency_key");
+  if (key == nullptr || order.IdempotencyKey.empty()) return std::nullopt;
+  if (Result<std::string_view> text = key->AsText(); !text || *text != order.IdempotencyKey) return std::nullopt;
   const auto& members = document->Root().Members();
   if (std::ranges::any_of(members, [](const jsonx::Member& m) { return m.key == "placed_via"; })) return payload;
   jsonx::Writer w;
@@ -228,7 +237,9 @@ void OrderService::publishPlacement(const Context& ctx, const OrderResult& resul
 }
 
 OfflineSyncResult OrderService::SyncOfflineOrder(const Context& ctx, const offline_orders::OfflineOrder& order) {
-  auto placed = post(ctx, order.StoreID, "place-order", WithPlacedVia(order.Payload));
+  const std::optional<std::string> body = SendableBody(order);
+  if (!body) return {.Outcome = OfflineSyncOutcome::kDamaged, .Order = std::nullopt, .Failure = ErrStoredSaleDamaged};
+  auto placed = post(ctx, order.StoreID, "place-order", *body);
   OfflineSyncResult result;
   if (placed) {
     result.Outcome = OfflineSyncOutcome::kPlaced;

@@ -31,6 +31,8 @@ extern const Error ErrCartEmpty;
 // "offline capture unavailable": the sale could not reach the backend and
 // there is no queue to keep it in.
 extern const Error ErrOfflineCaptureUnavailable;
+// "stored sale is damaged": a captured sale whose body cannot be sent.
+extern const Error ErrStoredSaleDamaged;
 
 // The store's cached tax rules, as the store configuration holds them.
 using TaxRulesetSource = std::function<std::optional<connect::TaxRulesetWire>()>;
@@ -40,6 +42,7 @@ enum class OfflineSyncOutcome : int {
   kPlaced = 0,   // the backend took it
   kRetry = 1,    // failed without a reply from the backend: try again later
   kRefused = 2,  // the backend answered with an error
+  kDamaged = 3,  // not sent: the stored body is not an object with the row's key
 };
 
 struct OfflineSyncResult {
@@ -90,7 +93,9 @@ class OrderService {
   // Sends the cart as a draft order: no tender, no capture, no events.
   [[nodiscard]] Result<OrderResult> SaveOrder(const Context& ctx, Cart& cart, std::string_view channel_id);
   // Posts a captured sale's stored body again to its own store, adding
-  // "placed_via" when the body is an object without it.
+  // "placed_via" when the body is an object without it. A body that is not
+  // a JSON object carrying the row's idempotency key is never sent
+  // (kDamaged, ErrStoredSaleDamaged).
   [[nodiscard]] OfflineSyncResult SyncOfflineOrder(const Context& ctx, const offline_orders::OfflineOrder& order);
   // One page (from 1) of 20 orders and the number of all matching; an empty
   // status lists every status.
