@@ -8,7 +8,6 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/orders/order_error.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/api_error.h"
@@ -28,8 +27,9 @@ const Error ErrStoredSaleDamaged = Error::Sentinel("stored sale is damaged");
 struct OrderService::Sale {
   auth::StoreInfo Store;
   analytics::Facade Analytics;
-  const Cart* Live = nullptr;  // for the cart's tax and the journal
+  const Cart* Live = nullptr;  // for the journal
   CartSnapshot State;
+  CartPayable Payable;  // of State
   placeOrderPayload Body;
 };
 
@@ -104,8 +104,20 @@ Result<OrderService::Sale> OrderService::prepare(Cart& cart, const PaymentState*
   sale.Analytics = deps_.SignIn->Analytics();
   sale.Live = &cart;
   sale.State = cart.Snapshot();
+  sale.Payable = Payable(sale.State);
   sale.Body = buildPlaceOrderPayload(sale.State, payment, channel_id);
   return sale;
+}
+
+CartPayable OrderService::Payable(const CartSnapshot& sale) const {
+  return cartPayable(deps_.TaxRuleset ? deps_.TaxRuleset() : std::nullopt, sale);
+}
+
+Status OrderService::tenderCovers(const Sale& sale, const PaymentState& payment) {
+  PaymentState owed = payment;
+  owed.OrderTotal = sale.Payable.Amount;
+  if (!owed.IsComplete()) return Fail("payment not complete: " + owed.Remaining().String() + " remaining");
+  return Ok();
 }
 
 Result<OrderResult> OrderService::post(const Context& ctx, std::string_view store_id, std::string_view action,
@@ -134,7 +146,7 @@ Result<OrderResult> OrderService::PlaceOrderResilient(const Context& ctx, Cart& 
                                                       std::string_view channel_id) {
   auto sale = prepare(cart, &payment, channel_id);
   if (!sale) return Fail(sale.error());
-  if (!payment.IsComplete()) return Fail("payment not complete: " + payment.Remaining().String() + " remaining");
+  if (Status covered = tenderCovers(*sale, payment); !covered) return Fail(covered.error());
   if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
   if (isOffline()) return taken(ctx, *sale, captureOffline(ctx, *sale));
 
@@ -153,7 +165,7 @@ Result<OrderResult> OrderService::PlaceOrder(const Context& ctx, Cart& cart, con
                                              std::string_view channel_id) {
   auto sale = prepare(cart, &payment, channel_id);
   if (!sale) return Fail(sale.error());
-  if (!payment.IsComplete()) return Fail("payment not complete: " + payment.Remaining().String() + " remaining");
+  if (Status covered = tenderCovers(*sale, payment); !covered) return Fail(covered.error());
   if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
   return taken(ctx, *sale, placedOnline(ctx, post(ctx, sale->Store.ID, "place-order", ToJSON(sale->Body)), *sale, true));
 }
@@ -202,14 +214,10 @@ Result<OrderResult> OrderService::captureOffline(const Context& ctx, const Sale&
   deps_.Logger.Info("order captured offline", {{"local_ref", order.LocalRef}, {"store_id", sale.Store.ID}});
   if (deps_.Bus) (void)events::Publish(*deps_.Bus, ctx, offline_orders::kChanged);  // a full bus drops it
 
-  decimal::Decimal total = sale.State.Total();
-  if (deps_.TaxRuleset) {
-    if (auto tax = computeCartTax(deps_.TaxRuleset(), *sale.Live)) total += tax->ExclusiveTax;
-  }
   const auto now = deps_.Clock ? deps_.Clock->Now() : std::chrono::system_clock::now();
   OrderResult result;
   result.ID = result.OrderNumber = order.LocalRef;
-  result.TotalPrice = total.String();
+  result.TotalPrice = sale.Payable.Amount.String();
   result.Status = "offline_pending";
   result.CreatedAt = timetext::FormatRFC3339Nano(now);
   result.Offline = true;

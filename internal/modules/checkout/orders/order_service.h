@@ -15,6 +15,7 @@
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/orders/order_records.h"
 #include "internal/modules/checkout/orders/payment_state.h"
 #include "internal/modules/checkout/orders/place_order_payload.h"
@@ -79,12 +80,19 @@ class OrderService {
  public:
   explicit OrderService(OrderServiceDeps deps);
 
+  // What the customer owes for the sale under the store's tax ruleset: the
+  // figure the tender of a placement must cover exactly, and the total a
+  // capture records.
+  CartPayable Payable(const CartSnapshot& sale) const;
+
   // Places the sale, or captures it offline when the backend is known to be
   // down or the request (at most PlaceLimit) fails without any reply. The
   // result's Offline says which. A reply of 400 or above is never captured:
   // validation messages come back as an OrderError, other refusals as
-  // "place order: <cause>". The journal keeps the sale before it is sent
-  // (failing with "save active cart: <cause>") and hears when it was taken.
+  // "place order: <cause>". A tender that does not pay the sale's Payable
+  // exactly is refused before anything is sent. The journal keeps the sale
+  // before it is sent (failing with "save active cart: <cause>") and hears
+  // when it was taken.
   [[nodiscard]] Result<OrderResult> PlaceOrderResilient(const Context& ctx, Cart& cart, const PaymentState& payment,
                                                         std::string_view channel_id);
   // The same placement with no limit of its own and no capture.
@@ -115,6 +123,9 @@ class OrderService {
   struct Sale;
 
   Result<Sale> prepare(Cart& cart, const PaymentState* payment, std::string_view channel_id) const;
+  // "payment not complete: <remaining> remaining" unless the tender pays the
+  // sale's payable exactly, whatever total the payment state was built on.
+  static Status tenderCovers(const Sale& sale, const PaymentState& payment);
   // Posts the body to the store's orders `action`; a reply that cannot be
   // read is a failure too.
   Result<OrderResult> post(const Context& ctx, std::string_view store_id, std::string_view action,
