@@ -235,6 +235,13 @@ TEST_F(OrderServiceTest, GuardsComeBeforeAnyRequest) {
   overpaid.Splits[0].Amount += Decimal(1);
   EXPECT_EQ(service->PlaceOrderResilient(ctx_, cart_, overpaid, "").error().Message(),
             "payment not complete: -1 remaining");
+  // The tender must pay the tax on top of the prices too, whatever total
+  // its state was built on.
+  const PaymentState untaxed = PaidInCash();
+  ruleset_ = connect::TaxRulesetWire{.Enabled = true, .Places = 2, .Lines = {{.Rate = "7.5", .Label = "VAT"}}};
+  EXPECT_EQ(service->PlaceOrderResilient(ctx_, cart_, untaxed, "").error().Message(),
+            "payment not complete: 1.13 remaining");
+  ruleset_.reset();
   state_->Clear();
   EXPECT_EQ(service->PlaceOrderResilient(ctx_, cart_, PaidInCash(), "").error().Message(), "no store selected");
   EXPECT_TRUE(server_->Requests().empty());
