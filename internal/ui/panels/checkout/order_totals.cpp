@@ -29,8 +29,9 @@ toolkit::Dimensions CheckoutPanel::layoutTotals(toolkit::Context& ctx, const too
   auto taxRows = [&](toolkit::Context& r) {
     return components::LayoutColumn(r, payable.Exclusive.size(), [&](toolkit::Context& row, std::size_t i) {
       const checkout::PayableTax& tax = payable.Exclusive[i];
+      const std::string_view label = tax.Label.empty() ? std::string_view("Tax") : std::string_view(tax.Label);
       return toolkit::Inset{.top = 2}.Layout(row, [&](toolkit::Context& t) {
-        return totalRow(t, theme, tax.Label, CartMoney(tax.Amount, currency), false);
+        return totalRow(t, theme, label, CartMoney(tax.Amount, currency), false);
       });
     });
   };
