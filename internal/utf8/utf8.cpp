@@ -84,6 +84,15 @@ std::string ValidUTF8(std::string_view text) {
   return out;
 }
 
+bool WellFormed(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Rune r = DecodeRune(text, i);
+    if (r.Invalid()) return false;
+    i += r.width;
+  }
+  return true;
+}
+
 std::string_view CutToBytes(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t end = 0;

@@ -37,6 +37,8 @@ void AppendRune(std::string& out, char32_t c);
 
 // The text with every byte of an ill-formed sequence replaced by U+FFFD.
 std::string ValidUTF8(std::string_view text);
+// Whether the text holds no ill-formed sequence.
+bool WellFormed(std::string_view text);
 
 // The longest prefix of at most `limit` bytes that ends on a character
 // boundary, so that a cut never splits a character.

@@ -71,7 +71,10 @@ TEST(ValidUTF8Test, ReplacesEveryStrayByte) {
       {"bad\xC3(\xE2\x82\xFF", "bad\uFFFD(\uFFFD\uFFFD\uFFFD"},
       {"\xED\xA0\x80!", "\uFFFD\uFFFD\uFFFD!"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ValidUTF8(c.text), c.valid) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValidUTF8(c.text), c.valid) << c.text;
+    EXPECT_EQ(WellFormed(c.text), c.text == c.valid) << c.text;
+  }
 }
 
 TEST(CutToBytesTest, KeepsWholeCharactersWithinTheLimit) {

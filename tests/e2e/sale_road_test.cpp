@@ -16,10 +16,12 @@
 
 #include "internal/decimal/decimal.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/offline_sync_step.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "tests/e2e/window_harness.h"
@@ -259,6 +261,145 @@ TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {
                                                                       {"payment_method_id": 3, "amount": "4.00"}])"));
   EXPECT_THAT(Tendered(PrintedReceipt()), ElementsAre("Cash 2.50", "Card 4.00"));
 }
+
+
+// What a store charges under its tax ruleset, for the sale of 6.50.
+struct TaxCase {
+  const char* name;
+  const char* tax;      // the store configuration's "tax"; null for none
+  const char* placed;   // the backend's answer to the placement
+  const char* payable;  // the customer's due, to the penny
+  bool taxRow;          // the register shows VAT on top of the prices
+  bool online;
+};
+
+constexpr const char* kVAT = R"({"enabled": true, "rounding_strategy": "half_up_line", "places": 2,
+    "lines": [{"rate": "7.5", "charge_base": "grand_total", "label": "VAT"}], "is_inclusive": )";
+const std::string kExclusiveVAT = std::string(kVAT) + "false}";
+const std::string kInclusiveVAT = std::string(kVAT) + "true}";
+// The backend's order: the lines' total, with the tax it works out beside it.
+constexpr const char* kPlacedExclusive =
+    R"({"id": "ord-{seq}", "order_number": "100{seq}", "total_price": "6.50", "tax_total": "0.49",
+        "tax_inclusive_total": "0.00", "status": "paid", "total_price_currency": "GBP"})";
+constexpr const char* kPlacedInclusive =
+    R"({"id": "ord-{seq}", "order_number": "100{seq}", "total_price": "6.50", "tax_total": "0.45",
+        "tax_inclusive_total": "0.45", "status": "paid", "total_price_currency": "GBP"})";
+
+const TaxCase kTaxCases[] = {
+    {"ExclusiveOnline", kExclusiveVAT.c_str(), kPlacedExclusive, "6.99", true, true},
+    {"ExclusiveOffline", kExclusiveVAT.c_str(), kPlacedExclusive, "6.99", true, false},
+    {"InclusiveOnline", kInclusiveVAT.c_str(), kPlacedInclusive, "6.50", false, true},
+    {"InclusiveOffline", kInclusiveVAT.c_str(), kPlacedInclusive, "6.50", false, false},
+    {"UntaxedOnline", nullptr, kSalePlaced, "6.50", false, true},
+    {"UntaxedOffline", nullptr, kSalePlaced, "6.50", false, false},
+};
+
+// The sale rung up, paid with "Use remaining" and placed, under the store's
+// tax ruleset as the store configuration brings it.
+class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterface<TaxCase> {
+ protected:
+  void SetUp() override {
+    SaleRoadTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const TaxCase& c = GetParam();
+    const std::string tax = c.tax ? std::string(R"({"tax": )") + c.tax + "}" : "{}";
+    backend_->Script("GET", "/v1/api/brenk/config/", {Json(200, tax)});
+    backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, c.placed)})));
+    ASSERT_TRUE(modules_.Connect->StationSync()->Sync(Context::Background()));
+    ASSERT_EQ(modules_.Connect->StationSync()->GetTaxRuleset().has_value(), c.tax != nullptr);
+  }
+
+  // The amounts in pounds drawn for every `label` on screen, to the penny:
+  // the last on its row to its right, else the first under it.
+  std::vector<std::string> AmountsFor(std::string_view label) const {
+    const auto& items = driver_->Record().items;
+    auto isText = [](const toolkit::DrawnItem& i) { return i.kind == toolkit::DrawnItem::Kind::kText; };
+    std::vector<std::string> amounts;
+    for (const auto& l : items) {
+      if (!isText(l) || l.text != label) continue;
+      const toolkit::DrawnItem* beside = nullptr;
+      const toolkit::DrawnItem* under = nullptr;
+      for (const auto& i : items) {
+        if (!isText(i) || i.text.find("£") == std::string::npos) continue;
+        const int middle = (i.rect.y0 + i.rect.y1) / 2;
+        if (middle >= l.rect.y0 && middle <= l.rect.y1 && i.rect.x0 >= l.rect.x1) {
+          if (!beside || i.rect.x0 > beside->rect.x0) beside = &i;
+        } else if (i.rect.y0 >= l.rect.y1 && i.rect.x0 < l.rect.x1 && i.rect.x1 > l.rect.x0) {
+          if (!under || i.rect.y0 < under->rect.y0) under = &i;
+        }
+      }
+      if (!beside && !under) continue;
+      Result<decimal::Decimal> amount = checkout::ParseAmount((beside ? beside : under)->text);
+      amounts.push_back(amount ? amount->StringFixed(2) : "unreadable " + (beside ? beside : under)->text);
+    }
+    return amounts;
+  }
+  // Clicks `text` on the row of the text `label`.
+  void ClickBeside(std::string_view label, std::string_view text) {
+    for (const auto& l : driver_->Record().items) {
+      if (l.kind != toolkit::DrawnItem::Kind::kText || l.text != label) continue;
+      for (const auto& i : driver_->Record().items) {
+        const int middle = (i.rect.y0 + i.rect.y1) / 2;
+        if (i.kind != toolkit::DrawnItem::Kind::kText || i.text != text || middle < l.rect.y0 - 20 ||
+            middle > l.rect.y1 + 20) {
+          continue;
+        }
+        driver_->Click(Middle(i.rect));
+        Frame();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no " << text << " beside " << label;
+  }
+  static std::string PaidInBody(const json& body) {
+    decimal::Decimal sum;
+    for (const json& method : body["payment"]["payment_methods"]) {
+      sum += decimal::Decimal::Parse(method["amount"].get<std::string>()).value_or(decimal::Decimal());
+    }
+    return sum.StringFixed(2);
+  }
+};
+
+TEST_P(PayableRoadTest, EveryTotalShownAndCollectedIsThePayable) {
+  const TaxCase& c = GetParam();
+  const std::string payable = c.payable;
+  RingUpSale();
+  Frame();
+  EXPECT_THAT(AmountsFor("Total"), ElementsAre(payable)) << "the register's totals";
+  EXPECT_THAT(AmountsFor("ORDER TOTAL"), ElementsAre(payable));
+  EXPECT_EQ(AmountsFor("VAT"), c.taxRow ? std::vector<std::string>{"0.49"} : std::vector<std::string>{});
+  if (!c.online) {
+    // The till saw its payment methods while the backend was up.
+    Tender({});
+    LeavePayment();
+    StopBackend();
+  }
+  Tender({});
+  EXPECT_THAT(AmountsFor("Cart Total"), ElementsAre(payable));
+  EXPECT_THAT(AmountsFor("Remaining"), ElementsAre(payable));
+  EXPECT_THAT(AmountsFor("Total"), ElementsAre(payable)) << "the order summary";
+  ClickBeside("Cash", "Use remaining");
+  EXPECT_THAT(AmountsFor("Remaining"), ElementsAre("0.00"));
+  PlaceOrder(c.online ? "Order Placed!" : "Saved Offline");
+  const std::string number = c.online ? "1001" : Text("SELECT local_ref FROM offline_orders");
+  EXPECT_THAT(AmountsFor("Order #" + number), ElementsAre(payable)) << "the confirmation";
+
+  const print::ReceiptPayload receipt = PrintedReceipt();
+  EXPECT_EQ(Cents(receipt.Total), c.payable);
+  EXPECT_EQ(Cents(receipt.AmountReceived), c.payable);
+  EXPECT_THAT(Tendered(receipt), ElementsAre("Cash " + std::string(c.payable)));
+  if (c.online) {
+    const std::vector<json> placed = Placements();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(PaidInBody(placed[0]), c.payable);
+  } else {
+    // What the Offline Orders list and detail show as its total.
+    EXPECT_EQ(PaidInBody(json::parse(Text("SELECT payload FROM offline_orders"))), c.payable);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulesets, PayableRoadTest, ::testing::ValuesIn(kTaxCases),
+                         [](const ::testing::TestParamInfo<TaxCase>& info) { return std::string(info.param.name); });
 
 
 constexpr const char* kScanRoadSession = "8c6f1d2e-3b4a-4f5e-9d8c-7b6a5f4e3d2c";

@@ -8,6 +8,7 @@
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/tabs/draft_tab_repo.h"
 #include "internal/modules/checkout/module_services.h"
@@ -214,6 +215,13 @@ std::shared_ptr<ReceiptService> Module::Receipt() const { return built(&Services
 std::shared_ptr<CustomerService> Module::Customers() const { return built(&Services::customers); }
 std::shared_ptr<FulfillmentService> Module::Fulfillment() const { return built(&Services::fulfillment); }
 std::shared_ptr<CouponService> Module::Coupons() const { return built(&Services::coupons); }
+
+CartPayable Module::Payable(const CartSnapshot& sale) const {
+  const std::shared_ptr<OrderService> orders = Orders();
+  return orders ? orders->Payable(sale) : cartPayable(std::nullopt, sale);
+}
+
+CartPayable Module::Payable() const { return Payable(cart_->Snapshot()); }
 
 bool Module::IsOnline() const {
   const auto reachability = connect_ ? connect_->Reachability() : nullptr;

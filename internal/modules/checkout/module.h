@@ -60,6 +60,8 @@ class SearchService;
 class TerminalDriver;
 class VoidInbox;
 class VoidManager;
+struct CartPayable;
+struct CartSnapshot;
 struct OrderDetail;
 struct PaymentMethod;
 struct VoidDeps;
@@ -138,6 +140,13 @@ class Module final : public core::Module {
   const std::shared_ptr<offline_orders::Repo>& OfflineRepo() const { return offline_; }
   const std::shared_ptr<auth::Module>& Auth() const { return auth_; }
   const std::shared_ptr<events::Bus>& Bus() const { return bus_; }
+
+  // What the customer owes for the sale under the store's tax ruleset: the
+  // one figure every total shown or collected is. The cart's Total alone
+  // before Start.
+  CartPayable Payable(const CartSnapshot& sale) const;
+  // The same for the till's cart as it stands.
+  CartPayable Payable() const;
 
   // The cloud link's judgement; true without one.
   bool IsOnline() const;

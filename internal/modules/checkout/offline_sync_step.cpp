@@ -84,6 +84,13 @@ SyncStepResult SyncQueuedOrder(const Context& ctx, OrderService& orders, offline
       logger.Error("offline order rejected by backend — needs attention",
                    {{"id", row.ID}, {"local_ref", row.LocalRef}, {"error", *sent.Failure}});
       return {.Outcome = SyncStepOutcome::kRefused};
+    case OfflineSyncOutcome::kDamaged:
+      if (Status marked = queue.MarkFailed(ctx, row.ID, sent.Failure->Message()); !marked) {
+        logger.Error("failed to mark offline order failed", {{"id", row.ID}, {"error", marked.error()}});
+      }
+      logger.Error("offline order not sent — needs attention",
+                   {{"id", row.ID}, {"local_ref", row.LocalRef}, {"error", *sent.Failure}});
+      return {.Outcome = SyncStepOutcome::kRefused};
   }
   return {.Outcome = SyncStepOutcome::kSkipped};
 }

@@ -15,7 +15,8 @@ enum class SyncStepOutcome {
   kSynced,   // the backend took it
   kRetried,  // no reply, or one a later try may change: queued again (or
              // failed on its last try)
-  kRefused,  // the backend refused it for good: failed, for staff to look at
+  kRefused,  // refused for good, by the backend or because the stored body
+             // is damaged: failed, for staff to look at
   kSkipped,  // the row could not be marked; left for the next run
   kStopped,  // the row was left as it was, and the run should end: the
              // backend is judged offline, nobody is signed in, or the
@@ -36,8 +37,10 @@ inline constexpr std::chrono::seconds kSyncRequestLimit{30};
 
 // Sends one listed row of the offline queue and records the outcome on it.
 // Only a final refusal fails a row: 400, 422 with validation messages, or 409
-// with a final conflict code; every other answer counts a try, and so does a
-// send that got no reply within `request_limit` or threw.
+// with a final conflict code; and a stored body that cannot be sent is
+// failed as "stored sale is damaged" with nothing posted. Every other answer
+// counts a try, and so does a send that got no reply within `request_limit`
+// or threw.
 // Tries count only while a try can be made: a row is not touched while the
 // backend is judged offline or no staff member is signed in (the sale goes
 // with their credentials), and a try cut short by the caller's context stays

@@ -78,6 +78,43 @@ TEST_F(SyncStepTest, OutcomesOfOneRow) {
   EXPECT_TRUE(log_.Has("offline order rejected by backend — needs attention"));
 }
 
+// The key lives only inside the body: a body that cannot carry the row's own
+// key to the backend is never posted, whatever the backend would make of it.
+TEST_F(SyncStepTest, ADamagedStoredSaleIsFailedAndNeverSent) {
+  struct Case {
+    const char* name;
+    std::string payload;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"not text", "{\"idempotency_key\":\"key-1\",\"notes\":\"\xFF\xFE\"}"},
+      {"not JSON", R"({"idempotency_key":"key-1",)"},
+      {"an array", R"([{"idempotency_key":"key-1"}])"},
+      {"a string", R"("key-1")"},
+      {"an object without the key", R"({"placed_via":"brenk"})"},
+      {"another row's key", R"({"idempotency_key":"key-2"})"},
+      {"the key as a number", R"({"idempotency_key":1})"},
+  };
+  auto service = NewService();
+  server_->Script("POST", kPlacePath, {Json(201, kPlaced)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db_->Exec(ctx_, "DELETE FROM offline_orders"));
+    reachability_->Observe(true);
+    offline_orders::OfflineOrder row;
+    row.IdempotencyKey = "key-1";
+    row.LocalRef = "OFFLINE-AB12";
+    row.StoreID = "42";
+    row.Payload = c.payload;
+    ASSERT_TRUE(queue_->Enqueue(ctx_, row));
+    EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Row(), log_.Logger(), kLimit).Outcome,
+              SyncStepOutcome::kRefused);
+    EXPECT_EQ(Row().Status, offline_orders::Status::kFailed);
+    EXPECT_EQ(Row().LastError, "stored sale is damaged");
+  }
+  EXPECT_TRUE(server_->Requests().empty());
+}
+
 TEST_F(SyncStepTest, ABriefOutageLeavesTheSaleForTheNextPass) {
   auto service = NewService();
   Queued();

@@ -1,5 +1,7 @@
 #include "internal/modules/checkout/cart/cart_tax.h"
 
+#include <algorithm>
+
 #include "internal/modules/checkout/cart/cart.h"
 
 namespace qb::checkout {
@@ -44,9 +46,13 @@ std::vector<Decimal> prorateDiscount(std::span<const Decimal> line_totals, const
 }
 
 std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const Cart& cart) {
+  if (!buildRuleset(wire)) return std::nullopt;
+  return computeCartTax(wire, cart.Snapshot());
+}
+
+std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale) {
   const std::optional<Ruleset> ruleset = buildRuleset(wire);
   if (!ruleset) return std::nullopt;
-  const CartSnapshot sale = cart.Snapshot();
   std::vector<Decimal> totals;
   totals.reserve(sale.Items.size());
   for (const CartItem& item : sale.Items) totals.push_back(item.LineTotal());
@@ -65,6 +71,24 @@ std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWir
                  .TotalTax = computed.TotalTax,
                  .InclusiveTax = computed.InclusiveTax,
                  .ExclusiveTax = exclusive.Sign() < 0 ? Decimal() : exclusive};
+}
+
+CartPayable cartPayable(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale) {
+  CartPayable payable{.Total = sale.Total(), .Exclusive = {}, .ExclusiveTax = {}, .Amount = {}};
+  if (std::optional<CartTax> tax = computeCartTax(wire, sale); tax && tax->ExclusiveTax.Sign() > 0) {
+    for (const tax::ComputedLine& line : tax->Lines) {
+      if (line.IsInclusive) continue;
+      auto same = std::ranges::find(payable.Exclusive, line.Label, &PayableTax::Label);
+      if (same == payable.Exclusive.end()) {
+        payable.Exclusive.push_back({.Label = line.Label, .Amount = line.TaxAmount});
+      } else {
+        same->Amount += line.TaxAmount;
+      }
+    }
+    payable.ExclusiveTax = tax->ExclusiveTax;
+  }
+  payable.Amount = payable.Total + payable.ExclusiveTax;
+  return payable;
 }
 
 }  // namespace qb::checkout

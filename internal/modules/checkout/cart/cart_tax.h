@@ -10,11 +10,13 @@
 #include "internal/modules/connect/endpoints/tax_ruleset_wire.h"
 #include "internal/modules/tax/tax.h"
 
-// The tax of the sale in the cart under the store's ruleset: receipts print
-// its lines, offline capture adds the part that is not inside the prices.
+// The tax of the sale in the cart under the store's ruleset, and what the
+// customer owes for it: receipts print the tax lines, and the payable is the
+// one figure every total shown or collected is.
 namespace qb::checkout {
 
 class Cart;
+struct CartSnapshot;
 
 // The store's ruleset in the tax engine's terms.
 struct Ruleset {
@@ -45,5 +47,25 @@ struct CartTax {
 // order discount and coupon, taxed as one unit. None when buildRuleset gives
 // none.
 std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const Cart& cart);
+std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale);
+
+// The tax of one label that the ruleset puts on top of the prices.
+struct PayableTax {
+  std::string Label;
+  decimal::Decimal Amount;
+
+  bool operator==(const PayableTax&) const = default;
+};
+
+// What the customer owes for one state of the cart: its Total plus the tax
+// put on top of the prices; tax inside the prices adds nothing.
+struct CartPayable {
+  decimal::Decimal Total;             // the cart's Total
+  std::vector<PayableTax> Exclusive;  // by label, in the order first computed
+  decimal::Decimal ExclusiveTax;      // the labels' amounts summed
+  decimal::Decimal Amount;            // Total + ExclusiveTax
+};
+
+CartPayable cartPayable(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale);
 
 }  // namespace qb::checkout

@@ -129,5 +129,39 @@ TEST(CartTaxTest, CartWithACoupon) {
   EXPECT_EQ(empty->TotalTax.String(), "0");
 }
 
+// The payable of 9,700 after a 300 coupon on 10,000 of two lines.
+TEST(CartPayableTest, TheTotalPlusTheTaxOnTopOfThePrices) {
+  connect::TaxRulesetWire levied = VAT();
+  levied.Lines.push_back({.Rate = "1", .ChargeBase = "", .Label = "Levy"});
+  connect::TaxRulesetWire disabled = VAT();
+  disabled.Enabled = false;
+  struct Case {
+    const char* name;
+    std::optional<connect::TaxRulesetWire> ruleset;
+    std::vector<PayableTax> exclusive;
+    const char* amount;
+  };
+  const std::vector<Case> cases = {
+      {"no ruleset", std::nullopt, {}, "9700"},
+      {"a disabled ruleset", disabled, {}, "9700"},
+      {"inclusive", VAT(true), {}, "9700"},
+      {"exclusive", VAT(), {{.Label = "VAT", .Amount = D("727.50")}}, "10427.50"},
+      {"two labels", levied, {{.Label = "VAT", .Amount = D("727.50")}, {.Label = "Levy", .Amount = D("97.00")}},
+       "10524.50"},
+  };
+  Cart cart;
+  cart.AddItem({.PublicID = "rice", .Price = "6000"});
+  cart.AddItem({.PublicID = "soup", .Price = "4000"});
+  cart.SetCoupon(AppliedCoupon{.Code = "OFF", .DiscountAmount = D("300")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CartPayable payable = cartPayable(c.ruleset, cart.Snapshot());
+    EXPECT_EQ(payable.Total, D("9700"));
+    EXPECT_EQ(payable.Exclusive, c.exclusive);
+    EXPECT_EQ(payable.Amount, D(c.amount));
+    EXPECT_EQ(payable.Amount - payable.Total, payable.ExclusiveTax);
+  }
+}
+
 }  // namespace
 }  // namespace qb::checkout

@@ -10,6 +10,7 @@
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/cart/cart_item.h"
+#include "internal/modules/checkout/orders/receipt_rules.h"
 #include "internal/modules/connect/endpoints/endpoint_wire.h"
 #include "internal/modules/connect/endpoints/flex_id.h"
 #include "internal/utf8/letter_case.h"
@@ -65,6 +66,14 @@ std::string OrderDetail::CustomerDisplayName() const {
 }
 
 std::string OrderDetail::CashierDisplayName() const { return CreatedBy ? CreatedBy->DisplayName : std::string(); }
+
+std::string OrderDetail::Payable() const {
+  std::string payable = receiptPayable(TotalPrice, TaxTotal, TaxInclusiveTotal, CustomerTotalFees);
+  // Nothing on top: the total as the backend wrote it.
+  auto total = Decimal::Parse(TotalPrice);
+  auto due = Decimal::Parse(payable);
+  return total && due && *total == *due ? TotalPrice : payable;
+}
 
 std::string OrderDetail::Subtotal() const {
   if (!Cart) return "";

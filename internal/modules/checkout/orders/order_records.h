@@ -184,6 +184,10 @@ struct OrderDetail {
   // The items' subtotals summed, shortest text ("0" for no items); "" without
   // a cart or when a subtotal is not a decimal number.
   std::string Subtotal() const;
+  // What the customer owes for the order: its total with the tax on top of
+  // the prices and the fees (receiptPayable); the total's own text when
+  // that adds nothing.
+  std::string Payable() const;
 };
 
 // Readers of the backend's replies (ObjectReader rules: unknown keys ignored,

@@ -8,7 +8,6 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/orders/order_error.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/api_error.h"
@@ -16,18 +15,21 @@
 #include "internal/modules/offline_orders/topics.h"
 #include "internal/timetext/timetext.h"
 #include "internal/urlx/escape.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::checkout {
 
 const Error ErrCartEmpty = Error::Sentinel("cart is empty");
 const Error ErrOfflineCaptureUnavailable = Error::Sentinel("offline capture unavailable");
+const Error ErrStoredSaleDamaged = Error::Sentinel("stored sale is damaged");
 
 // One sale as the operations see it: the store, the cart's state and the body.
 struct OrderService::Sale {
   auth::StoreInfo Store;
   analytics::Facade Analytics;
-  const Cart* Live = nullptr;  // for the cart's tax and the journal
+  const Cart* Live = nullptr;  // for the journal
   CartSnapshot State;
+  CartPayable Payable;  // of State
   placeOrderPayload Body;
 };
 
@@ -47,11 +49,18 @@ std::string NewLocalRef() {
   return "OFFLINE-" + hex;
 }
 
-// The stored body with "placed_via" added when it is an object without one;
-// anything else goes as it was stored.
-std::string WithPlacedVia(const std::string& payload) {
+// The stored body as it is sent again: "placed_via" added when missing.
+// None when the body is not one JSON object carrying the row's own
+// idempotency key: the key lives only inside the body, so such a body would
+// reach the backend unkeyed and could become a second order.
+std::optional<std::string> SendableBody(const offline_orders::OfflineOrder& order) {
+  const std::string& payload = order.Payload;
+  if (!utf8::WellFormed(payload)) return std::nullopt;
   auto document = jsonx::Parse(payload);
-  if (!document || document->Root().GetKind() != jsonx::Kind::kObject) return payload;
+  if (!document || document->Root().GetKind() != jsonx::Kind::kObject) return std::nullopt;
+  const jsonx::Value* key = document->Root().Find("idempotency_key");
+  if (key == nullptr || order.IdempotencyKey.empty()) return std::nullopt;
+  if (Result<std::string_view> text = key->AsText(); !text || *text != order.IdempotencyKey) return std::nullopt;
   const auto& members = document->Root().Members();
   if (std::ranges::any_of(members, [](const jsonx::Member& m) { return m.key == "placed_via"; })) return payload;
   jsonx::Writer w;
@@ -95,8 +104,20 @@ Result<OrderService::Sale> OrderService::prepare(Cart& cart, const PaymentState*
   sale.Analytics = deps_.SignIn->Analytics();
   sale.Live = &cart;
   sale.State = cart.Snapshot();
+  sale.Payable = Payable(sale.State);
   sale.Body = buildPlaceOrderPayload(sale.State, payment, channel_id);
   return sale;
+}
+
+CartPayable OrderService::Payable(const CartSnapshot& sale) const {
+  return cartPayable(deps_.TaxRuleset ? deps_.TaxRuleset() : std::nullopt, sale);
+}
+
+Status OrderService::tenderCovers(const Sale& sale, const PaymentState& payment) {
+  PaymentState owed = payment;
+  owed.OrderTotal = sale.Payable.Amount;
+  if (!owed.IsComplete()) return Fail("payment not complete: " + owed.Remaining().String() + " remaining");
+  return Ok();
 }
 
 Result<OrderResult> OrderService::post(const Context& ctx, std::string_view store_id, std::string_view action,
@@ -125,7 +146,7 @@ Result<OrderResult> OrderService::PlaceOrderResilient(const Context& ctx, Cart& 
                                                       std::string_view channel_id) {
   auto sale = prepare(cart, &payment, channel_id);
   if (!sale) return Fail(sale.error());
-  if (!payment.IsComplete()) return Fail("payment not complete: " + payment.Remaining().String() + " remaining");
+  if (Status covered = tenderCovers(*sale, payment); !covered) return Fail(covered.error());
   if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
   if (isOffline()) return taken(ctx, *sale, captureOffline(ctx, *sale));
 
@@ -144,7 +165,7 @@ Result<OrderResult> OrderService::PlaceOrder(const Context& ctx, Cart& cart, con
                                              std::string_view channel_id) {
   auto sale = prepare(cart, &payment, channel_id);
   if (!sale) return Fail(sale.error());
-  if (!payment.IsComplete()) return Fail("payment not complete: " + payment.Remaining().String() + " remaining");
+  if (Status covered = tenderCovers(*sale, payment); !covered) return Fail(covered.error());
   if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
   return taken(ctx, *sale, placedOnline(ctx, post(ctx, sale->Store.ID, "place-order", ToJSON(sale->Body)), *sale, true));
 }
@@ -193,14 +214,10 @@ Result<OrderResult> OrderService::captureOffline(const Context& ctx, const Sale&
   deps_.Logger.Info("order captured offline", {{"local_ref", order.LocalRef}, {"store_id", sale.Store.ID}});
   if (deps_.Bus) (void)events::Publish(*deps_.Bus, ctx, offline_orders::kChanged);  // a full bus drops it
 
-  decimal::Decimal total = sale.State.Total();
-  if (deps_.TaxRuleset) {
-    if (auto tax = computeCartTax(deps_.TaxRuleset(), *sale.Live)) total += tax->ExclusiveTax;
-  }
   const auto now = deps_.Clock ? deps_.Clock->Now() : std::chrono::system_clock::now();
   OrderResult result;
   result.ID = result.OrderNumber = order.LocalRef;
-  result.TotalPrice = total.String();
+  result.TotalPrice = sale.Payable.Amount.String();
   result.Status = "offline_pending";
   result.CreatedAt = timetext::FormatRFC3339Nano(now);
   result.Offline = true;
@@ -228,7 +245,9 @@ void OrderService::publishPlacement(const Context& ctx, const OrderResult& resul
 }
 
 OfflineSyncResult OrderService::SyncOfflineOrder(const Context& ctx, const offline_orders::OfflineOrder& order) {
-  auto placed = post(ctx, order.StoreID, "place-order", WithPlacedVia(order.Payload));
+  const std::optional<std::string> body = SendableBody(order);
+  if (!body) return {.Outcome = OfflineSyncOutcome::kDamaged, .Order = std::nullopt, .Failure = ErrStoredSaleDamaged};
+  auto placed = post(ctx, order.StoreID, "place-order", *body);
   OfflineSyncResult result;
   if (placed) {
     result.Outcome = OfflineSyncOutcome::kPlaced;

@@ -15,6 +15,7 @@
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/orders/order_records.h"
 #include "internal/modules/checkout/orders/payment_state.h"
 #include "internal/modules/checkout/orders/place_order_payload.h"
@@ -31,6 +32,8 @@ extern const Error ErrCartEmpty;
 // "offline capture unavailable": the sale could not reach the backend and
 // there is no queue to keep it in.
 extern const Error ErrOfflineCaptureUnavailable;
+// "stored sale is damaged": a captured sale whose body cannot be sent.
+extern const Error ErrStoredSaleDamaged;
 
 // The store's cached tax rules, as the store configuration holds them.
 using TaxRulesetSource = std::function<std::optional<connect::TaxRulesetWire>()>;
@@ -40,6 +43,7 @@ enum class OfflineSyncOutcome : int {
   kPlaced = 0,   // the backend took it
   kRetry = 1,    // failed without a reply from the backend: try again later
   kRefused = 2,  // the backend answered with an error
+  kDamaged = 3,  // not sent: the stored body is not an object with the row's key
 };
 
 struct OfflineSyncResult {
@@ -76,12 +80,19 @@ class OrderService {
  public:
   explicit OrderService(OrderServiceDeps deps);
 
+  // What the customer owes for the sale under the store's tax ruleset: the
+  // figure the tender of a placement must cover exactly, and the total a
+  // capture records.
+  CartPayable Payable(const CartSnapshot& sale) const;
+
   // Places the sale, or captures it offline when the backend is known to be
   // down or the request (at most PlaceLimit) fails without any reply. The
   // result's Offline says which. A reply of 400 or above is never captured:
   // validation messages come back as an OrderError, other refusals as
-  // "place order: <cause>". The journal keeps the sale before it is sent
-  // (failing with "save active cart: <cause>") and hears when it was taken.
+  // "place order: <cause>". A tender that does not pay the sale's Payable
+  // exactly is refused before anything is sent. The journal keeps the sale
+  // before it is sent (failing with "save active cart: <cause>") and hears
+  // when it was taken.
   [[nodiscard]] Result<OrderResult> PlaceOrderResilient(const Context& ctx, Cart& cart, const PaymentState& payment,
                                                         std::string_view channel_id);
   // The same placement with no limit of its own and no capture.
@@ -90,7 +101,9 @@ class OrderService {
   // Sends the cart as a draft order: no tender, no capture, no events.
   [[nodiscard]] Result<OrderResult> SaveOrder(const Context& ctx, Cart& cart, std::string_view channel_id);
   // Posts a captured sale's stored body again to its own store, adding
-  // "placed_via" when the body is an object without it.
+  // "placed_via" when the body is an object without it. A body that is not
+  // a JSON object carrying the row's idempotency key is never sent
+  // (kDamaged, ErrStoredSaleDamaged).
   [[nodiscard]] OfflineSyncResult SyncOfflineOrder(const Context& ctx, const offline_orders::OfflineOrder& order);
   // One page (from 1) of 20 orders and the number of all matching; an empty
   // status lists every status.
@@ -110,6 +123,9 @@ class OrderService {
   struct Sale;
 
   Result<Sale> prepare(Cart& cart, const PaymentState* payment, std::string_view channel_id) const;
+  // "payment not complete: <remaining> remaining" unless the tender pays the
+  // sale's payable exactly, whatever total the payment state was built on.
+  static Status tenderCovers(const Sale& sale, const PaymentState& payment);
   // Posts the body to the store's orders `action`; a reply that cannot be
   // read is a failure too.
   Result<OrderResult> post(const Context& ctx, std::string_view store_id, std::string_view action,

@@ -235,6 +235,13 @@ TEST_F(OrderServiceTest, GuardsComeBeforeAnyRequest) {
   overpaid.Splits[0].Amount += Decimal(1);
   EXPECT_EQ(service->PlaceOrderResilient(ctx_, cart_, overpaid, "").error().Message(),
             "payment not complete: -1 remaining");
+  // The tender must pay the tax on top of the prices too, whatever total
+  // its state was built on.
+  const PaymentState untaxed = PaidInCash();
+  ruleset_ = connect::TaxRulesetWire{.Enabled = true, .Places = 2, .Lines = {{.Rate = "7.5", .Label = "VAT"}}};
+  EXPECT_EQ(service->PlaceOrderResilient(ctx_, cart_, untaxed, "").error().Message(),
+            "payment not complete: 1.13 remaining");
+  ruleset_.reset();
   state_->Clear();
   EXPECT_EQ(service->PlaceOrderResilient(ctx_, cart_, PaidInCash(), "").error().Message(), "no store selected");
   EXPECT_TRUE(server_->Requests().empty());
@@ -282,16 +289,18 @@ TEST_F(OrderServiceTest, SyncOfflineOrderPostsTheStoredBody) {
     OfflineSyncOutcome outcome;
   };
   const std::vector<Case> cases = {
-      {R"({"b": 1, "a": [1, 2]})", Json(200, kPlaced), R"({"b":1,"a":[1,2],"placed_via":"brenk"})",
-       OfflineSyncOutcome::kPlaced},
-      {R"({"placed_via":"kiosk"})", Json(400, R"({"detail": "duplicate"})"), R"({"placed_via":"kiosk"})",
-       OfflineSyncOutcome::kRefused},
-      {"not json {", fakes::Reply{.drop = true}, "not json {", OfflineSyncOutcome::kRetry},
+      {R"({"b": 1, "idempotency_key": "k-1", "a": [1, 2]})", Json(200, kPlaced),
+       R"({"b":1,"idempotency_key":"k-1","a":[1,2],"placed_via":"brenk"})", OfflineSyncOutcome::kPlaced},
+      {R"({"idempotency_key":"k-1","placed_via":"kiosk"})", Json(400, R"({"detail": "duplicate"})"),
+       R"({"idempotency_key":"k-1","placed_via":"kiosk"})", OfflineSyncOutcome::kRefused},
+      {R"({"idempotency_key":"k-1"})", fakes::Reply{.drop = true}, R"({"idempotency_key":"k-1","placed_via":"brenk"})",
+       OfflineSyncOutcome::kRetry},
   };
   auto service = NewService();
   for (const Case& c : cases) {
     server_->Script("POST", "/v1/api/orders/s%2F1/place-order/", {c.reply});
     offline_orders::OfflineOrder row;
+    row.IdempotencyKey = "k-1";
     row.StoreID = "s/1";
     row.Payload = c.payload;
     OfflineSyncResult result = service->SyncOfflineOrder(ctx_, row);

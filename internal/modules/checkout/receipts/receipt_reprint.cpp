@@ -48,7 +48,7 @@ print::ReceiptPayload ReceiptService::rebuildFromDetail(const OrderDetail& order
   document.FulfillmentCost = order.FulfillmentCost;
   document.CustomerFees = order.CustomerTotalFees;
   document.TaxAmount = order.TaxTotal;
-  document.Total = receiptPayable(order.TotalPrice, order.TaxTotal, order.TaxInclusiveTotal, order.CustomerTotalFees);
+  document.Total = order.Payable();
   document.OrderType = order.ServiceMode;
   document.TaxLines = receiptTaxLines(order.TaxLines);
   return document;

@@ -70,10 +70,11 @@ std::chrono::system_clock::time_point ReceiptService::now() const {
   return deps_.Clock ? deps_.Clock->Now() : std::chrono::system_clock::now();
 }
 
-void ReceiptService::writeTax(print::ReceiptPayload& document, const OrderResult& order, const Cart& cart) const {
+std::optional<CartTax> ReceiptService::writeTax(print::ReceiptPayload& document, const OrderResult& order,
+                                                const CartSnapshot& sale) const {
   const auto ruleset = taxRuleset();
   const bool local = order.Offline || order.TaxTotal.empty();
-  if (local && (!ruleset || ruleset->Lines.empty())) return;
+  if (local && (!ruleset || ruleset->Lines.empty())) return std::nullopt;
   if (ruleset) {
     for (const connect::TaxRegistrationWire& registration : ruleset->Registrations) {
       if (!registration.Number.empty()) document.TaxRegistrations.push_back(registration.Number);
@@ -82,14 +83,15 @@ void ReceiptService::writeTax(print::ReceiptPayload& document, const OrderResult
   if (!local) {
     document.TaxAmount = order.TaxTotal;
     document.TaxLines = receiptTaxLines(order.TaxLines);
-    return;
+    return std::nullopt;
   }
-  auto tax = computeCartTax(ruleset, cart);
-  if (!tax || tax->TotalTax.IsZero()) return;
+  auto tax = computeCartTax(ruleset, sale);
+  if (!tax || tax->TotalTax.IsZero()) return std::nullopt;
   document.TaxAmount = tax->TotalTax.String();
   for (const tax::ComputedLine& line : tax->Lines) {
     mergeReceiptTaxLine(document.TaxLines, line.Label, line.TaxAmount, line.IsInclusive);
   }
+  return tax;
 }
 
 print::ReceiptPayload ReceiptService::buildOrderPayload(const OrderResult& order, const Cart& cart,
@@ -121,12 +123,17 @@ print::ReceiptPayload ReceiptService::buildOrderPayload(const OrderResult& order
     document.DiscountAmount = discount.String();
     if (sale.Coupon) document.DiscountLabel = "Coupon: " + sale.Coupon->Code;
   }
-  writeTax(document, order, cart);
+  const std::optional<CartTax> local = writeTax(document, order, sale);
   document.FulfillmentCost = order.FulfillmentCost;
   document.CustomerFees = order.CustomerTotalFees;
   if (!order.Currency.empty()) document.Currency = order.Currency;
+  // A capture's total holds its tax already; the tax worked out here stands
+  // in for tax the backend did not send, so the total is what was collected.
   if (!order.Offline) {
-    document.Total = receiptPayable(order.TotalPrice, order.TaxTotal, order.TaxInclusiveTotal, order.CustomerTotalFees);
+    document.Total = local ? receiptPayable(order.TotalPrice, local->TotalTax.String(), local->InclusiveTax.String(),
+                                            order.CustomerTotalFees)
+                           : receiptPayable(order.TotalPrice, order.TaxTotal, order.TaxInclusiveTotal,
+                                            order.CustomerTotalFees);
   }
   if (payment != nullptr) WriteTender(document, *payment);
   document.BarcodeData = order.OrderNumber;

@@ -15,6 +15,7 @@
 #include "internal/events/event.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/catalog/checkout_product_store.h"
 #include "internal/modules/checkout/orders/order_records.h"
 #include "internal/modules/checkout/orders/payment_state.h"
@@ -135,7 +136,10 @@ class ReceiptService {
   std::optional<connect::ReceiptProfile> profile() const;
   std::optional<connect::TaxRulesetWire> taxRuleset() const;
   std::chrono::system_clock::time_point now() const;
-  void writeTax(print::ReceiptPayload& document, const OrderResult& order, const Cart& cart) const;
+  // The tax section; the tax worked out here from the cart, when the
+  // backend's is not there to print.
+  std::optional<CartTax> writeTax(print::ReceiptPayload& document, const OrderResult& order,
+                                  const CartSnapshot& sale) const;
   // Sets the reprint keys and queues the reprint of `order_id`.
   Status submitReprint(const Context& ctx, print::ReceiptPayload document, const std::string& order_id,
                        const std::string& order_number, const std::string& status);

@@ -54,11 +54,12 @@ class OrderTest : public ServiceTest {
     cart_.IncrementQuantity("p-1", 1);
     cart_.AddItem({.PublicID = "p-2", .Name = "Cake", .Price = "10", .Currency = "NGN"});
   }
-  // A tender that pays the cart's total in cash.
+  // A tender that pays what the sale costs under ruleset_ in cash.
   PaymentState PaidInCash() {
+    const decimal::Decimal owed = cartPayable(ruleset_, cart_.Snapshot()).Amount;
     PaymentState paid;
-    paid.OrderTotal = cart_.Total();
-    paid.Splits.push_back({.MethodID = 3, .MethodCode = "cash", .MethodName = "Cash", .Amount = cart_.Total()});
+    paid.OrderTotal = owed;
+    paid.Splits.push_back({.MethodID = 3, .MethodCode = "cash", .MethodName = "Cash", .Amount = owed});
     paid.CashTendered = decimal::Decimal(20);
     return paid;
   }

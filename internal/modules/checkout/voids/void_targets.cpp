@@ -87,7 +87,7 @@ VoidTarget VoidTargetFromDetail(const OrderDetail& detail, std::span<const Payme
   target.OrderNumber = detail.OrderNumber;
   target.Status = detail.Status;
   // What the receipt showed as paid, so the slip's total matches its return lines.
-  target.Total = receiptPayable(detail.TotalPrice, detail.TaxTotal, detail.TaxInclusiveTotal, detail.CustomerTotalFees);
+  target.Total = detail.Payable();
   target.CreatedAt = parseOrderTime(detail.CreatedAt);
   if (!TrimSpace(detail.TotalPriceCurrency).empty()) {
     target.Currency = detail.TotalPriceCurrency;

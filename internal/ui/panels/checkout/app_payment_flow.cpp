@@ -27,7 +27,7 @@ constexpr std::chrono::seconds kPaidPrintLimit{15};
 // is a number.
 checkout::PaymentState PaidTender(const checkout::OrderDetail& detail) {
   checkout::PaymentState paid =
-      checkout::NewPaymentState(decimal::Decimal::Parse(detail.TotalPrice).value_or(decimal::Decimal()), {});
+      checkout::NewPaymentState(decimal::Decimal::Parse(detail.Payable()).value_or(decimal::Decimal()), {});
   paid.Splits.clear();
   for (const checkout::OrderPayment& payment : detail.Payments) {
     Result<decimal::Decimal> amount = decimal::Decimal::Parse(payment.Amount);

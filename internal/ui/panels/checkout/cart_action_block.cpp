@@ -2,6 +2,7 @@
 // action block with the kitchen button, the order total and Clear, Park and
 // Choose payment.
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/ui/components/action_bar.h"
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/palette.h"
@@ -13,11 +14,12 @@
 namespace qb::checkout_panel {
 
 toolkit::Dimensions CheckoutPanel::layoutCartActions(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                     const checkout::Cart& cart) {
+                                                     const checkout::Cart& cart,
+                                                     const checkout::CartPayable& payable) {
   if (cart.IsEmpty()) return {};
   const bool clearArmed = resetArmed_ && clock_.SteadyNow() < resetUntil_;
   // The cart's own currency: no store stands in for it here.
-  const std::string total = CartMoney(cart.Total(), cart.Currency());
+  const std::string total = CartMoney(payable.Amount, cart.Currency());
   auto kitchen = [&](toolkit::Context& c) {
     if (!serviceTypeEnabled()) return toolkit::Dimensions{};
     return toolkit::Inset{.bottom = 8}.Layout(c, [&](toolkit::Context& b) {

@@ -41,6 +41,7 @@ toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const 
 
   ctx.constraints.min = size;
   checkout::Cart& cart = *module_->Cart();
+  const checkout::CartPayable payable = module_->Payable();
   toolkit::Inset{.top = 20, .right = 20, .bottom = 16, .left = 20}.Layout(ctx, [&](toolkit::Context& c) {
     c.constraints.min = c.constraints.max;
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
@@ -54,10 +55,11 @@ toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const 
               return toolkit::Inset{.top = 8, .bottom = 12}.Layout(
                   d, [&](toolkit::Context& rule) { return components::Divider(rule, theme); });
             }),
-            toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, cart); }),
+            toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, cart, payable); }),
             toolkit::Rigid([&](toolkit::Context& f) { return layoutActionFlash(f, theme); }),
             toolkit::Rigid([&](toolkit::Context& a) {
-              return toolkit::Inset{.top = 12}.Layout(a, [&](toolkit::Context& b) { return layoutCartActions(b, theme, cart); });
+              return toolkit::Inset{.top = 12}.Layout(
+                  a, [&](toolkit::Context& b) { return layoutCartActions(b, theme, cart, payable); });
             })});
   });
   return {.size = size};

@@ -37,6 +37,7 @@
 
 namespace qb::checkout {
 class Cart;
+struct CartPayable;
 struct DraftTab;
 class Module;
 }
@@ -261,7 +262,10 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // Totals and the order summary (order_totals.cpp).
   // The cart's currency, else the selected store's.
   std::string displayCurrency(const checkout::Cart& cart) const;
-  toolkit::Dimensions layoutTotals(toolkit::Context& ctx, const toolkit::Theme& theme, const checkout::Cart& cart);
+  // Subtotal, the discount, a row per label of tax on top of the prices, and
+  // the payable as Total.
+  toolkit::Dimensions layoutTotals(toolkit::Context& ctx, const toolkit::Theme& theme, const checkout::Cart& cart,
+                                   const checkout::CartPayable& payable);
   toolkit::Dimensions totalRow(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view label,
                                std::string_view value, bool emphasised);
   toolkit::Dimensions layoutOrderSummary(toolkit::Context& ctx, const toolkit::Theme& theme);
@@ -275,7 +279,7 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
 
   // The action block and the flash (cart_action_block.cpp).
   toolkit::Dimensions layoutCartActions(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                        const checkout::Cart& cart);
+                                        const checkout::Cart& cart, const checkout::CartPayable& payable);
   toolkit::Dimensions layoutActionFlash(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   const std::shared_ptr<checkout::Module> module_;

@@ -103,8 +103,12 @@ class ConfirmStepTest : public testing::RegisterTest {
     Wizard::StageConfirmation(W(), std::move(confirmation));
     Draw();
   }
+  // Paid in full: the tender's total is the order's.
   Wizard::Confirmation Sale(std::vector<checkout::SearchResult> dishes, bool offline = false) {
-    return {.order = PlacedOrder(), .offline = offline, .cart = PlacedCart(std::move(dishes)), .payment = checkout::PaymentState{}};
+    return {.order = PlacedOrder(),
+            .offline = offline,
+            .cart = PlacedCart(std::move(dishes)),
+            .payment = checkout::NewPaymentState(decimal::Decimal(3000), {})};
   }
   void Press(std::string_view text) {
     const toolkit::DrawnItem* item = DrawnText(text);

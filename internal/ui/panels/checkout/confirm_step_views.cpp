@@ -86,7 +86,10 @@ toolkit::Dimensions PaymentWizard::layoutConfirmColumn(toolkit::Context& ctx, co
   const std::shared_ptr<print::StationBoard> board = module_->StationBoard();
   const std::vector<print::StationRow> rows =
       board && !stationBatch_.empty() ? board->Rows(stationBatch_) : std::vector<print::StationRow>();
-  const std::string total = checkout::FormatMoney(orderResult_->TotalPrice, confirmCurrency());
+  // What the tender paid: the payable, which the backend's total may leave
+  // the tax out of.
+  const std::string total = checkout::FormatMoney(
+      confirmedPayment_ ? confirmedPayment_->OrderTotal.Text() : orderResult_->TotalPrice, confirmCurrency());
   const toolkit::Color secondary = components::TextSec(theme);
   auto text = [&](float sizeSp, toolkit::Weight weight, toolkit::Color color, std::string_view shown,
                   toolkit::FontStack stack = toolkit::FontStack::kDefault) {

@@ -164,6 +164,7 @@ toolkit::Dimensions layoutOrderItemsCard(toolkit::Context& ctx, const toolkit::T
   const std::vector<checkout::OrderItem>& items = order.Cart ? order.Cart->Items : kNoItems;
   const std::string subtotal = order.Subtotal();
   const std::string discount(TrimSpace(order.DiscountAmount));
+  const std::string total = order.Payable();
   return fullCard(ctx, theme, [&](toolkit::Context& c) {
     auto rows = [&](toolkit::Context& r) {
       if (items.empty()) return secondaryText(r, theme, "No items on this order");
@@ -174,7 +175,7 @@ toolkit::Dimensions layoutOrderItemsCard(toolkit::Context& ctx, const toolkit::T
     auto totals = [&](toolkit::Context& t) {
       return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
           t, {toolkit::Rigid([&](toolkit::Context& s) {
-                if (!subtotalShown(subtotal, order.TotalPrice)) return toolkit::Dimensions{};
+                if (!subtotalShown(subtotal, total)) return toolkit::Dimensions{};
                 return orderAmountRow(s, theme, false, "Subtotal", checkout::FormatMoney(subtotal, currency), false);
               }),
               toolkit::Rigid([&](toolkit::Context& d) {
@@ -183,8 +184,7 @@ toolkit::Dimensions layoutOrderItemsCard(toolkit::Context& ctx, const toolkit::T
                                       true);
               }),
               toolkit::Rigid([&](toolkit::Context& g) {
-                return orderAmountRow(g, theme, true, "Total", checkout::FormatMoney(order.TotalPrice, currency),
-                                      false);
+                return orderAmountRow(g, theme, true, "Total", checkout::FormatMoney(total, currency), false);
               })});
     };
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(

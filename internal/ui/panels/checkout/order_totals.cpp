@@ -2,10 +2,12 @@
 // summary that takes the catalogue's place while a payment runs, with the
 // cart's customer, its lines and the same totals over its item count.
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/components/cards.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/rows.h"
 #include "internal/ui/panels/checkout/cart_label.h"
 #include "internal/ui/panels/checkout/cart_texts.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
@@ -20,10 +22,19 @@ std::string CheckoutPanel::displayCurrency(const checkout::Cart& cart) const {
 }
 
 toolkit::Dimensions CheckoutPanel::layoutTotals(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                const checkout::Cart& cart) {
+                                                const checkout::Cart& cart, const checkout::CartPayable& payable) {
   const std::string currency = displayCurrency(cart);
   const decimal::Decimal discount = cart.Discount();
   ctx.constraints.min.x = ctx.constraints.max.x;
+  auto taxRows = [&](toolkit::Context& r) {
+    return components::LayoutColumn(r, payable.Exclusive.size(), [&](toolkit::Context& row, std::size_t i) {
+      const checkout::PayableTax& tax = payable.Exclusive[i];
+      const std::string_view label = tax.Label.empty() ? std::string_view("Tax") : std::string_view(tax.Label);
+      return toolkit::Inset{.top = 2}.Layout(row, [&](toolkit::Context& t) {
+        return totalRow(t, theme, label, CartMoney(tax.Amount, currency), false);
+      });
+    });
+  };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& r) {
               return totalRow(r, theme, "Subtotal", CartMoney(cart.Subtotal(), currency), false);
@@ -36,9 +47,10 @@ toolkit::Dimensions CheckoutPanel::layoutTotals(toolkit::Context& ctx, const too
                                 false);
               });
             }),
+            toolkit::Rigid(taxRows),
             toolkit::Rigid([&](toolkit::Context& r) {
               return toolkit::Inset{.top = 8}.Layout(r, [&](toolkit::Context& row) {
-                return totalRow(row, theme, "Total", CartMoney(cart.Total(), currency), true);
+                return totalRow(row, theme, "Total", CartMoney(payable.Amount, currency), true);
               });
             })});
 }
@@ -61,6 +73,7 @@ toolkit::Dimensions CheckoutPanel::totalRow(toolkit::Context& ctx, const toolkit
 toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const checkout::Cart& cart = *module_->Cart();
   const CartLines lines = cart.Items();
+  const checkout::CartPayable payable = module_->Payable();
   // The summary draws the cart's own line controls: their pools follow it.
   syncCartButtons();
   const components::Palette& palette = components::P(theme);
@@ -88,7 +101,7 @@ toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, con
   };
   auto totals = [&](toolkit::Context& c) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-        c, {toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, cart); }),
+        c, {toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, cart, payable); }),
             toolkit::Rigid([&](toolkit::Context& t) {
               return toolkit::Inset{.top = 4}.Layout(t, [&](toolkit::Context& n) {
                 return CartLabel(n, theme, toolkit::FontStack::kDefault, 12, toolkit::Weight::kNormal,

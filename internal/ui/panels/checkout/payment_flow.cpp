@@ -9,6 +9,7 @@
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_service.h"
 #include "internal/modules/checkout/reference/payment_service.h"
@@ -242,7 +243,7 @@ std::vector<checkout::PaymentMethod> PaymentWizard::visibleMethods() const {
 void PaymentWizard::advanceToPayment() {
   step_ = kPaymentStep;
   offlineQueued_ = module_->OfflineQueuedCount(qb::Context::Background());
-  paymentState_ = checkout::NewPaymentState(module_->Cart()->Total(), methods_);
+  paymentState_ = checkout::NewPaymentState(module_->Payable().Amount, methods_);
   methodFields_.clear();
   useRemainingBtns_.clear();
   topUpTender(visibleMethods().size());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/orders/coupon_service.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
@@ -65,7 +66,7 @@ void PaymentWizard::clearTenderIfCreditCovers() {
 
 void PaymentWizard::followCartTotal() {
   if (step_ != kPaymentStep || !paymentState_) return;
-  const decimal::Decimal total = module_->Cart()->Total();
+  const decimal::Decimal total = module_->Payable().Amount;
   if (total == paymentState_->OrderTotal) return;
   paymentState_->OrderTotal = total;
   recomputeStoreCreditApplied();

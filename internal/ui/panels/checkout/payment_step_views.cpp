@@ -170,6 +170,7 @@ toolkit::Dimensions PaymentWizard::layoutChannelRow(toolkit::Context& ctx, const
 toolkit::Dimensions PaymentWizard::layoutTotalsRow(toolkit::Context& ctx, const toolkit::Theme& theme,
                                                    const std::string& currency) {
   const std::shared_ptr<checkout::Cart>& cart = module_->Cart();
+  const decimal::Decimal owed = paymentState_ ? paymentState_->OrderTotal : decimal::Decimal();
   const decimal::Decimal remaining = paymentState_ ? paymentState_->Remaining() : decimal::Decimal();
   const toolkit::Color remainingColor = remaining.IsZero() ? components::StatusSuccess : components::StatusDanger;
   auto total = [&](toolkit::Context& c) {
@@ -179,7 +180,7 @@ toolkit::Dimensions PaymentWizard::layoutTotalsRow(toolkit::Context& ctx, const 
             }),
             toolkit::Rigid([&](toolkit::Context& t) {
               return LookupText(t, theme, 16, toolkit::Weight::kSemiBold, theme.palette.fg,
-                                Money2(cart->Total(), currency));
+                                Money2(owed, currency));
             }),
             toolkit::Rigid([&](toolkit::Context& t) {
               return LookupText(t, theme, 12, toolkit::Weight::kNormal, components::TextTer(theme),
