@@ -90,6 +90,11 @@ sleep 18
 check "the receipt queue refuses jobs" wait_until cupsreject qb-raw
 round_jobs reject
 check "a refusing queue keeps the job here" wait_until logged "$home/run-$run.log" 'not accepting jobs'
+# When it does not: what the program last made of its hand-overs, and the queues.
+if ! logged "$home/run-$run.log" 'not accepting jobs'; then
+  grep -F 'submission deferred' "$home/run-$run.log" | tail -n 5 >&2
+  lpstat -t >&2
+fi
 sleep 3
 check "the receipt queue accepts jobs again" wait_until cupsaccept qb-raw
 
