@@ -125,6 +125,8 @@ while read -r number name; do
   prints[${name#Quarn-}]=$((${prints[${name#Quarn-}]:-0} + 1))
 done < <(awk '$6 == "total" { print $3, $10 }' "$page_log")
 
+# Only this test's own jobs: the local API listens on a fixed port, so a
+# test running meanwhile can hand this test's program its own receipts.
 twice=0 lost=0 unconfirmed=0 printed=0
 while IFS='|' read -r id status ledger reason; do
   count=${prints[$id]:-0}
@@ -142,7 +144,7 @@ while IFS='|' read -r id status ledger reason; do
   fi
 done < <(query "SELECT j.id, j.status, a.status, a.reason FROM
   (SELECT id, status FROM receipt_jobs UNION ALL SELECT id, status FROM print_jobs) j
-  JOIN print_activity a ON a.job_id = j.id ORDER BY j.id")
+  JOIN print_activity a ON a.job_id = j.id WHERE j.id GLOB '[rl]-*' ORDER BY j.id")
 
 total=$(((kills + 2) * 15))
 echo "$total jobs, $kills kills: $printed printed once, $unconfirmed unconfirmed (caught in the hand-over)"
