@@ -76,7 +76,9 @@ for round in $(seq "$kills"); do
 done
 
 # The scheduler stops while work is waiting, and comes back.
-start_program
+# A launch that takes the run just killed for a live one hands over to it and
+# ends; what follows needs a program.
+check "the program starts after the kills" start_program
 "$sandbox_tool" pause "$cups"
 round_jobs stop
 check "work waits while the scheduler is away" wait_until logged "$home/run-$run.log" 'job retained in Brenk'
