@@ -2,9 +2,10 @@
 # Receipts and labels spooling through a scheduler of this test's own while
 # the program is killed at many moments, the scheduler is stopped and started
 # again, and a queue refuses jobs for a while. Counted from the scheduler's
-# page log, no job prints twice, and every job prints once unless it was
-# caught during the hand-over (it then ends "unconfirmed", at most once on
-# paper). Needs the CUPS scheduler and tools, and is skipped without them.
+# page log, no job reaches the scheduler twice, and every job reaches it once
+# unless it was caught during the hand-over (it then ends "unconfirmed", at
+# most once in the scheduler). Needs the CUPS scheduler and tools, and is
+# skipped without them.
 set -uo pipefail
 bin=${1:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
 sandbox_tool=${2:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
@@ -75,7 +76,9 @@ for round in $(seq "$kills"); do
 done
 
 # The scheduler stops while work is waiting, and comes back.
-start_program
+# A launch that takes the run just killed for a live one hands over to it and
+# ends; what follows needs a program.
+check "the program starts after the kills" start_program
 "$sandbox_tool" pause "$cups"
 round_jobs stop
 check "work waits while the scheduler is away" wait_until logged "$home/run-$run.log" 'job retained in Brenk'
@@ -89,6 +92,11 @@ sleep 18
 check "the receipt queue refuses jobs" wait_until cupsreject qb-raw
 round_jobs reject
 check "a refusing queue keeps the job here" wait_until logged "$home/run-$run.log" 'not accepting jobs'
+# When it does not: what the program last made of its hand-overs, and the queues.
+if ! logged "$home/run-$run.log" 'not accepting jobs'; then
+  grep -F 'submission deferred' "$home/run-$run.log" | tail -n 5 >&2
+  lpstat -t >&2
+fi
 sleep 3
 check "the receipt queue accepts jobs again" wait_until cupsaccept qb-raw
 
@@ -104,17 +112,28 @@ check "the monitor settles every accepted job" wait_until query_is \
   "SELECT COUNT(*) FROM print_activity WHERE status IN ('submitted', 'processing', 'submitting')" 0
 stop_program
 
-# Prints per job from the page log ("... localhost Quarn-<job> media sides").
-declare -A prints=()
-while read -r name; do
+# The scheduler's jobs per job, from the page log ("<queue> <user> <number>
+# [time] total ... localhost Quarn-<job> media sides"). The scheduler logs a
+# line each time it runs a job, and a job it took just as it was stopped can
+# run a second time, under the same number, when it starts again: its own
+# doing, not a second hand-over, so each number counts once.
+declare -A prints=() numbers=()
+while read -r number name; do
+  if [[ -n "${numbers[$number]:-}" ]]; then
+    echo "note: the scheduler ran its job $number ($name) again" >&2
+    continue
+  fi
+  numbers[$number]=1
   prints[${name#Quarn-}]=$((${prints[${name#Quarn-}]:-0} + 1))
-done < <(awk '$6 == "total" { print $10 }' "$page_log")
+done < <(awk '$6 == "total" { print $3, $10 }' "$page_log")
 
+# Only this test's own jobs: the local API listens on a fixed port, so a
+# test running meanwhile can hand this test's program its own receipts.
 twice=0 lost=0 unconfirmed=0 printed=0
-while IFS='|' read -r id status ledger; do
+while IFS='|' read -r id status ledger reason; do
   count=${prints[$id]:-0}
   if ((count > 1)); then
-    echo "printed $count times: $id ($status, ledger $ledger)" >&2
+    echo "handed over $count times: $id ($status, ledger $ledger: $reason)" >&2
     twice=$((twice + 1))
   elif [[ "$status" == unconfirmed && "$ledger" == unconfirmed && "$id" != ?-stop-* && "$id" != ?-reject-* ]]; then
     # Only work in the hand-over when the program was killed.
@@ -122,17 +141,17 @@ while IFS='|' read -r id status ledger; do
   elif [[ "$status" == printed && "$ledger" == completed && "$count" == 1 ]]; then
     printed=$((printed + 1))
   else
-    echo "lost: $id printed $count times, $status, ledger $ledger" >&2
+    echo "lost: $id handed over $count times, $status, ledger $ledger: $reason" >&2
     lost=$((lost + 1))
   fi
-done < <(query "SELECT j.id, j.status, a.status FROM
+done < <(query "SELECT j.id, j.status, a.status, a.reason FROM
   (SELECT id, status FROM receipt_jobs UNION ALL SELECT id, status FROM print_jobs) j
-  JOIN print_activity a ON a.job_id = j.id ORDER BY j.id")
+  JOIN print_activity a ON a.job_id = j.id WHERE j.id GLOB '[rl]-*' ORDER BY j.id")
 
 total=$(((kills + 2) * 15))
 echo "$total jobs, $kills kills: $printed printed once, $unconfirmed unconfirmed (caught in the hand-over)"
 check "every job is accounted for" test $((printed + unconfirmed + twice + lost)) -eq "$total"
-check "no job prints twice" test "$twice" -eq 0
+check "no job is handed over twice" test "$twice" -eq 0
 check "no job is lost" test "$lost" -eq 0
 check "the program stopped with the scheduler away" logged "$home/run-$run.log" '"msg":"receipt spooler stopped"'
 finish
