@@ -17,9 +17,10 @@ if [[ "${QB_SKIP_CUPS:-}" != 1 ]]; then
   "$root/tools/cups-sandbox.sh" start "$cups_dir" >/dev/null
   eval "$("$root/tools/cups-sandbox.sh" env "$cups_dir")"
 fi
-# A race report fails its test (ThreadSanitizer's exit status); the second
-# stack of a lock-order report says where the other order was taken. A leak
-# fails its test too, unless it lies inside another library (the file below).
-export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+# A race report fails its test (ThreadSanitizer's exit status), unless it
+# lies inside another library (tools/tsan-suppressions.txt); the second stack
+# of a lock-order report says where the other order was taken. A leak fails
+# its test too, unless it lies inside another library (the file below).
+export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 suppressions=$root/tools/tsan-suppressions.txt}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan-suppressions.txt}"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

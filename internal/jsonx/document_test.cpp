@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,19 @@ Document MustParse(std::string_view json) {
   Result<Document> doc = Parse(json);
   if (!doc) ADD_FAILURE() << json << ": " << doc.error().Message();
   return doc ? std::move(*doc) : std::move(*Parse("null"));
+}
+
+// Runs `work` on a thread with a stack of `bytes`, as small as a worker's may be.
+void OnStackOf(std::size_t bytes, std::function<void()> work) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  const int made = pthread_create(
+      &thread, &attr, [](void* run) -> void* { (*static_cast<std::function<void()>*>(run))(); return nullptr; }, &work);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(made, 0);
+  pthread_join(thread, nullptr);
 }
 
 TEST(ParseTest, KeepsEveryNumberAsWritten) {
@@ -154,6 +169,8 @@ TEST(ParseTest, BoundsNesting) {
   Result<Document> deepest = Parse(nested(10000));
   ASSERT_TRUE(deepest) << deepest.error().Message();
   EXPECT_EQ(deepest->Root().Items().at(0).Find("k")->Items().size(), 1u);
+  // Going takes no more stack than a flat document's.
+  OnStackOf(128 * 1024, [&] { Result<Document> released = std::move(deepest); });
 
   Result<Document> deeper = Parse(nested(10001));
   ASSERT_FALSE(deeper);

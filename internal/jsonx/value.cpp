@@ -47,6 +47,37 @@ bool KeyMatches(std::string_view key, std::string_view name) {
   return i == key.size() && j == name.size();
 }
 
+Value& Value::operator=(Value&& other) noexcept {
+  // What this held goes with `old`, through the destructor's flat release.
+  Value old(std::move(*this));
+  kind_ = other.kind_;
+  boolean_ = other.boolean_;
+  text_ = std::move(other.text_);
+  raw_ = other.raw_;
+  items_ = std::move(other.items_);
+  members_ = std::move(other.members_);
+  return *this;
+}
+
+Value::~Value() {
+  if (items_.empty() && members_.empty()) return;
+  std::vector<Value> pending;
+  releaseChildrenTo(pending);
+  while (!pending.empty()) {
+    Value value = std::move(pending.back());
+    pending.pop_back();
+    value.releaseChildrenTo(pending);
+  }
+}
+
+void Value::releaseChildrenTo(std::vector<Value>& pending) {
+  for (Value& item : items_) pending.push_back(std::move(item));
+  for (Member& member : members_) pending.push_back(std::move(member.value));
+  // Only emptied values remain, whose destructors return at once.
+  items_.clear();
+  members_.clear();
+}
+
 const Value* Value::Find(std::string_view name) const {
   for (auto member = members_.rbegin(); member != members_.rend(); ++member) {
     if (KeyMatches(member->key, name)) return &member->value;

@@ -36,7 +36,11 @@ struct Member;
 class Value {
  public:
   Value(Value&&) noexcept = default;
-  Value& operator=(Value&&) noexcept = default;
+  Value& operator=(Value&& other) noexcept;
+  // A document may nest 10000 deep: its values are released level by level
+  // rather than each by its parent's destructor, so that tearing one down
+  // takes no more stack than a flat one.
+  ~Value();
 
   Kind GetKind() const { return kind_; }
   bool IsNull() const { return kind_ == Kind::kNull; }
@@ -77,6 +81,9 @@ class Value {
   friend class detail::TreeBuilder;
 
   Value(Kind kind, std::string_view raw) : kind_(kind), raw_(raw) {}
+
+  // Moves the items and members' values out to `pending`.
+  void releaseChildrenTo(std::vector<Value>& pending);
 
   Kind kind_ = Kind::kNull;
   bool boolean_ = false;

@@ -87,6 +87,14 @@ receipt() {  # receipt <key>: printed through the program's local API
       \"total\":\"2.00\"}}" http://127.0.0.1:21321/api/v1/print/receipt
 }
 
+# The API listens a moment after it logs that it starts: until something
+# answers, the receipt is sent again (its key keeps it one receipt).
+answer=""
+answered() {  # answered <key>: the receipt reached the API; its status in `answer`
+  answer=$(receipt "$1")
+  test "$answer" != 000
+}
+
 run=0
 start_program() {
   run=$((run + 1))
@@ -100,7 +108,7 @@ receipts=0
 for round in $(seq "$kills"); do
   start_program
   if wait_until logged "$home/run-$run.log" '"msg":"local API server starting"' &&
-    test "$(receipt "kill-$round")" = 202; then
+    wait_until answered "kill-$round" && test "$answer" = 202; then
     receipts=$((receipts + 1))
   fi
   sleep "$((RANDOM % 4)).$((RANDOM % 10))"

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -451,20 +452,28 @@ class ScanRoadTest : public SaleRoadTest {
       return pay_->Bodies("collect").size() > before;
     })) << text;
   }
-  // Types into the text field under the caption `label`.
+  // Types into the text field under the caption `label` until it shows the
+  // text: the screen's fields, like its buttons, are off while the session
+  // is read.
   void TypeUnder(std::string_view label, const std::string& text) {
+    ASSERT_TRUE(FramesUntil([&] {
+      const std::optional<toolkit::Rect> field = FieldUnder(label);
+      if (!field) return false;
+      driver_->Click(Middle(*field));
+      Frame();
+      driver_->Text(text);
+      Frame();
+      return Shows(text);
+    })) << "the field under " << label;
+  }
+  std::optional<toolkit::Rect> FieldUnder(std::string_view label) const {
     for (const auto& i : driver_->Record().items) {
       if (i.kind != toolkit::DrawnItem::Kind::kText || i.text != label) continue;
       for (const auto& a : driver_->Record().areas) {
-        if (a.role != toolkit::Role::kTextField || a.rect.y0 < i.rect.y0) continue;
-        driver_->Click(Middle(a.rect));
-        Frame();
-        driver_->Text(text);
-        Frame();
-        return;
+        if (a.role == toolkit::Role::kTextField && a.rect.y0 >= i.rect.y0) return a.rect;
       }
     }
-    ADD_FAILURE() << "no field under " << label;
+    return std::nullopt;
   }
   // Pay: the check-in QR mints the session, and the fake moves it to the
   // till, which brings the scan screen.

@@ -171,5 +171,7 @@ int main(int argc, char** argv) {
   }
   int signal = 0;
   sigwait(&stop_signals, &signal);
+  // Its thread reads the scripts and the answered set declared after it.
+  server.reset();
   return 0;
 }

@@ -139,8 +139,8 @@ Status Module::Start(const Context& ctx) {
   } else {
     logger_.Warn("receipt spooler is nil — receipt printing will be disabled");
   }
-  services_.store(built);
-  posPay_.store(std::move(posPay));
+  services_.Store(built);
+  posPay_.Store(std::move(posPay));
 
   const VoidDeps voids = voidDeps(built->productStore);
   auto manager = std::make_shared<VoidManager>(voids, voidRepo(db_), bus_, logger_, clock_);
@@ -169,8 +169,8 @@ Status Module::Start(const Context& ctx) {
 Status Module::Stop(const Context&) {
   if (auto inbox = VoidInbox()) inbox->Stop();
   if (auto manager = Voids()) manager->Stop();
-  if (auto failover = failover_.load()) failover->Stop();
-  if (auto board = stationBoard_.load()) board->Stop();
+  if (auto failover = failover_.Load()) failover->Stop();
+  if (auto board = stationBoard_.Load()) board->Stop();
   // The receipt service's awaited relays end after the board.
   if (auto built = services(); built && built->receipt) built->receipt->Stop();
   if (cancel_) cancel_();
@@ -197,8 +197,8 @@ void Module::catalogueLoop(const Context& ctx, const std::shared_ptr<CheckoutPro
 
 void Module::UseStationRouting(std::shared_ptr<print::failover::FailoverManager> failover,
                                std::shared_ptr<print::StationBoard> board) {
-  failover_.store(std::move(failover));
-  stationBoard_.store(std::move(board));
+  failover_.Store(std::move(failover));
+  stationBoard_.Store(std::move(board));
 }
 
 template <typename T>

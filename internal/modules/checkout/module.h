@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/base/shared_slot.h"
 #include "internal/clock/clock.h"
 #include "internal/clock/task_group.h"
 #include "internal/core/module.h"
@@ -112,16 +112,16 @@ class Module final : public core::Module {
   void SetConnectModule(std::shared_ptr<connect::Module> connect) { connect_ = std::move(connect); }
   void SetStore(std::shared_ptr<store::Store> db) { db_ = std::move(db); }
   // Start builds its own, in place of this one.
-  void SetPosPayService(std::shared_ptr<PosPayService> service) { posPay_.store(std::move(service)); }
+  void SetPosPayService(std::shared_ptr<PosPayService> service) { posPay_.Store(std::move(service)); }
   void UseStationRouting(std::shared_ptr<print::failover::FailoverManager> failover,
                          std::shared_ptr<print::StationBoard> board);
-  void UseVoids(std::shared_ptr<VoidManager> voids) { voids_.store(std::move(voids)); }
-  void UseVoidInbox(std::shared_ptr<checkout::VoidInbox> inbox) { voidInbox_.store(std::move(inbox)); }
+  void UseVoids(std::shared_ptr<VoidManager> voids) { voids_.Store(std::move(voids)); }
+  void UseVoidInbox(std::shared_ptr<checkout::VoidInbox> inbox) { voidInbox_.Store(std::move(inbox)); }
 
   // Built by Start; none before.
   std::shared_ptr<SearchService> Search() const;
   std::shared_ptr<OrderService> Orders() const;
-  std::shared_ptr<PosPayService> PosPay() const { return posPay_.load(); }
+  std::shared_ptr<PosPayService> PosPay() const { return posPay_.Load(); }
   std::shared_ptr<PaymentService> Payment() const;
   std::shared_ptr<TerminalDriver> Terminal() const;
   // Also none without a receipt spooler.
@@ -129,10 +129,10 @@ class Module final : public core::Module {
   std::shared_ptr<CustomerService> Customers() const;
   std::shared_ptr<FulfillmentService> Fulfillment() const;
   std::shared_ptr<CouponService> Coupons() const;
-  std::shared_ptr<VoidManager> Voids() const { return voids_.load(); }
-  std::shared_ptr<checkout::VoidInbox> VoidInbox() const { return voidInbox_.load(); }
-  std::shared_ptr<print::failover::FailoverManager> Failover() const { return failover_.load(); }
-  std::shared_ptr<print::StationBoard> StationBoard() const { return stationBoard_.load(); }
+  std::shared_ptr<VoidManager> Voids() const { return voids_.Load(); }
+  std::shared_ptr<checkout::VoidInbox> VoidInbox() const { return voidInbox_.Load(); }
+  std::shared_ptr<print::failover::FailoverManager> Failover() const { return failover_.Load(); }
+  std::shared_ptr<print::StationBoard> StationBoard() const { return stationBoard_.Load(); }
 
   // Set at construction or Init; never change afterwards.
   const std::shared_ptr<checkout::Cart>& Cart() const { return cart_; }
@@ -176,7 +176,7 @@ class Module final : public core::Module {
  private:
   struct Services;
 
-  std::shared_ptr<const Services> services() const { return services_.load(); }
+  std::shared_ptr<const Services> services() const { return services_.Load(); }
   // One service of the started engine; none before Start.
   template <typename T>
   std::shared_ptr<T> built(std::shared_ptr<T> Services::*service) const;
@@ -209,12 +209,12 @@ class Module final : public core::Module {
   PosPaySettings posPaySettings_;  // from the configuration, at Init
 
   // Published whole by Start.
-  std::atomic<std::shared_ptr<const Services>> services_;
-  std::atomic<std::shared_ptr<PosPayService>> posPay_;
-  std::atomic<std::shared_ptr<print::failover::FailoverManager>> failover_;
-  std::atomic<std::shared_ptr<print::StationBoard>> stationBoard_;
-  std::atomic<std::shared_ptr<VoidManager>> voids_;
-  std::atomic<std::shared_ptr<checkout::VoidInbox>> voidInbox_;
+  SharedSlot<const Services> services_;
+  SharedSlot<PosPayService> posPay_;
+  SharedSlot<print::failover::FailoverManager> failover_;
+  SharedSlot<print::StationBoard> stationBoard_;
+  SharedSlot<VoidManager> voids_;
+  SharedSlot<checkout::VoidInbox> voidInbox_;
 
   // The module's own tasks and what ends them.
   CancelFunc cancel_;

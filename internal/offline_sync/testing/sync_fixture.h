@@ -58,6 +58,9 @@ class SyncTest : public checkout::testing::OrderTest {
     if (spooler_) spooler_->Stop();
     stopSocket_();
     if (socket_.joinable()) socket_.join();
+    // The fake answers through keys_, which goes before the fixture's base
+    // does: its thread ends here, with any reply still held.
+    server_.reset();
   }
 
   // The order and receipt routes answer with `replies` in turn, and every

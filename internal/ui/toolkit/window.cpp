@@ -377,6 +377,37 @@ struct Window::Impl {
     ++frames;
     return Ok();
   }
+
+  // Draws frames until the window is closed.
+  Status Loop(FrameLayout layout) {
+    closing = false;
+    while (!closing) {
+      std::optional<clock::SteadyTime> next = core->NextFrame();
+      clock::SteadyTime now = clock->SteadyNow();
+      // At rest only an event wakes the loop; a deadline bounds the sleep.
+      int timeout = -1;
+      if (core->Due(now)) {
+        timeout = 0;
+      } else if (next) {
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+        timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
+      }
+      SDL_Event e;
+      int got = timeout == 0 ? SDL_PollEvent(&e) : timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+      if (got) {
+        if (!Handle(e)) return Ok();
+        while (SDL_PollEvent(&e)) {
+          if (!Handle(e)) return Ok();
+        }
+      }
+      if (core->Due(clock->SteadyNow())) {
+        Status drawn = DrawFrame(layout);
+        if (!drawn) return drawn;
+        SDL_GL_SwapWindow(window);
+      }
+    }
+    return Ok();
+  }
 };
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -442,33 +473,11 @@ Result<std::unique_ptr<Window>> Window::New(const WindowOptions& options, FontRe
 Status Window::Run(FrameLayout layout) {
   Impl& w = *impl_;
   if (std::this_thread::get_id() != w.owner) return Fail("window run from a thread that did not make it");
-  w.closing = false;
-  while (!w.closing) {
-    std::optional<clock::SteadyTime> next = w.core->NextFrame();
-    clock::SteadyTime now = w.clock->SteadyNow();
-    // At rest only an event wakes the loop; a deadline bounds the sleep.
-    int timeout = -1;
-    if (w.core->Due(now)) {
-      timeout = 0;
-    } else if (next) {
-      auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-      timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
-    }
-    SDL_Event e;
-    int got = timeout == 0 ? SDL_PollEvent(&e) : timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
-    if (got) {
-      if (!w.Handle(e)) return Ok();
-      while (SDL_PollEvent(&e)) {
-        if (!w.Handle(e)) return Ok();
-      }
-    }
-    if (w.core->Due(w.clock->SteadyNow())) {
-      Status drawn = w.DrawFrame(layout);
-      if (!drawn) return drawn;
-      SDL_GL_SwapWindow(w.window);
-    }
-  }
-  return Ok();
+  Status ran = w.Loop(layout);
+  // No frame installs a bake still under way, and what follows the loop may
+  // end the process: the bake's thread ends here, where it was started.
+  w.fonts->AwaitBake();
+  return ran;
 }
 
 void Window::Close() {

@@ -72,8 +72,10 @@ class StationTicketsTest : public testing::OrderTest {
                                                                    .RelayLimit = relay_limit});
   }
   void TearDown() override {
-    service_.reset();
+    // The bus's workers may still be in the service's handlers, which an
+    // unsubscribe does not wait for.
     realBus_->Stop();
+    service_.reset();
   }
 
   void Route(bool with_failover = true, bool with_bus = true) {
