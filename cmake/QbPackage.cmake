@@ -128,7 +128,8 @@ endfunction()
 
 # qb_tune_test_side()
 #
-# Called once every target is declared. The program keeps its build type;
+# Called once every target is declared. The program keeps its build type
+# (at -O1 in the test run's build, see QB_LIGHT_OPTIMISATION);
 # what only the tests build is compiled for a short CI run instead:
 # - the test executables (<name>_test) and everything under tests/ (the
 #   fakes, drivers and gallery) without optimisation or debug information;
