@@ -87,6 +87,13 @@ receipt() {  # receipt <key>: printed through the program's local API
       \"total\":\"2.00\"}}" http://127.0.0.1:21321/api/v1/print/receipt
 }
 
+# The server logs its start before it listens: a refused connection (code
+# 000) is tried again, any answer is the round's.
+receipt_answered() {  # receipt_answered <key>: sets `code`
+  code=$(receipt "$1")
+  [[ "$code" != 000 ]]
+}
+
 run=0
 start_program() {
   run=$((run + 1))
@@ -100,7 +107,7 @@ receipts=0
 for round in $(seq "$kills"); do
   start_program
   if wait_until logged "$home/run-$run.log" '"msg":"local API server starting"' &&
-    test "$(receipt "kill-$round")" = 202; then
+    wait_until receipt_answered "kill-$round" && test "$code" = 202; then
     receipts=$((receipts + 1))
   fi
   sleep "$((RANDOM % 4)).$((RANDOM % 10))"
