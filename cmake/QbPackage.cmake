@@ -79,11 +79,14 @@ function(qb_gui_test name)
       set(test ${name}_${shard})
     endif()
     add_test(NAME ${test} COMMAND ${name}_test)
-    set_tests_properties(${test} PROPERTIES LABELS gui)
-    # Mesa's software renderer draws on the calling thread: CTest already
-    # runs a test on every core, where the renderer's own threads only wait
-    # for each other (and ThreadSanitizer, which does not see how they are
-    # ordered, reports races inside the driver).
+    # A window test draws on a core the whole time, where most other tests
+    # spend much of theirs waiting on a server or a clock: tools/test.sh runs
+    # two tests a core, and a window test counts as both.
+    set_tests_properties(${test} PROPERTIES LABELS gui PROCESSORS 2)
+    # Mesa's software renderer draws on the calling thread: the test has its
+    # core, where the renderer's own threads would only wait for each other
+    # (and ThreadSanitizer, which does not see how they are ordered, reports
+    # races inside the driver).
     # Screenshots, canvases and the font atlas are blocks of tens of MB, which
     # glibc hands back to the system as they are freed; each new one then
     # faults in every page anew, which costs more than drawing into it. The
@@ -115,13 +118,18 @@ endfunction()
 # local API on its one fixed port. One after another they are the suite's
 # longest chain, so they go first (a cost above every other test's): CTest
 # then runs the chain beside the rest of the suite rather than after it.
+# Each counts for two tests (PROCESSORS, as a window test does): they kill
+# and restart the program against real time, and the hand-over counts of the
+# spooling one miss their mark when the program shares its core with a
+# drawing window test.
 function(qb_composes_window)
-  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port COST 10000)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port COST 10000 PROCESSORS 2)
 endfunction()
 
 # qb_tune_test_side()
 #
-# Called once every target is declared. The program keeps its build type;
+# Called once every target is declared. The program keeps its build type
+# (at -O1 in the test run's build, see QB_LIGHT_OPTIMISATION);
 # what only the tests build is compiled for a short CI run instead:
 # - the test executables (<name>_test) and everything under tests/ (the
 #   fakes, drivers and gallery) without optimisation or debug information;

@@ -29,14 +29,14 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 export QB_STEP_TIMES="$build_dir/step-times.txt"
 # The launcher stands in for ccache, so nothing comes from the cache.
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_DEBUG_INFO=OFF -DQB_BUILD_BENCH=OFF \
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_DEBUG_INFO=OFF -DQB_LIGHT_OPTIMISATION=ON -DQB_BUILD_BENCH=OFF \
   "-DCCACHE_PROGRAM=$self;--step" "-DCMAKE_CXX_LINKER_LAUNCHER=$self;--step" >/dev/null
 cmake --build "$build_dir" "$@" >/dev/null
 # A later line for the same output replaces an earlier one.
 awk '{ cpu[$3] = $1 + $2 }
   END {
     for (step in cpu) {
-      kind = "library and program units (-O2)"
+      kind = "library and program units (optimised)"
       if (step !~ /\.(o|gch)$/) kind = "links"
       else if (step ~ /_test\.dir\/|\/qb_test_pch\.dir\//) kind = "test units and their header"
       else if (step ~ /^bench\//) kind = "benchmark units"

@@ -15,18 +15,6 @@ namespace {
 
 constexpr float kDensity = 1;
 
-// Pixels within 3 of `colour` in each channel.
-int Ink(const print::Image& shot, toolkit::Color colour) {
-  int n = 0;
-  for (int y = 0; y < shot.Height(); ++y) {
-    for (int x = 0; x < shot.Width(); ++x) {
-      const print::Colour c = shot.At(x, y);
-      n += std::abs(c.r - colour.r) <= 3 && std::abs(c.g - colour.g) <= 3 && std::abs(c.b - colour.b) <= 3;
-    }
-  }
-  return n;
-}
-
 class DutiesGalleryTest : public PaletteGalleryTest {};
 
 // Every scene in the palette, each showing what sets it apart from its
@@ -41,7 +29,7 @@ TEST_P(DutiesGalleryTest, EachSceneShowsInThePalette) {
     ASSERT_TRUE(stage) << stage.error().Message();
     auto shot = (*stage)->Shoot(dark);
     ASSERT_TRUE(shot) << shot.error().Message();
-    EXPECT_GT(Ink(*shot, p.Background), shot->Width() * 20) << "the content's background";
+    EXPECT_GT(CountNear(*shot, p.Background), shot->Width() * 20) << "the content's background";
     shots.emplace(std::string(scene.name), std::move(*shot));
   }
   ASSERT_EQ(shots.size(), DutiesScenes().size());

@@ -13,18 +13,6 @@
 namespace qb::screens {
 namespace {
 
-// Pixels within 3 of the colour in every channel.
-int PixelsNear(const print::Image& shot, toolkit::Color c) {
-  int n = 0;
-  for (int y = 0; y < shot.Height(); ++y) {
-    for (int x = 0; x < shot.Width(); ++x) {
-      const print::Colour p = shot.At(x, y);
-      n += std::abs(p.r - c.r) <= 3 && std::abs(p.g - c.g) <= 3 && std::abs(p.b - c.b) <= 3;
-    }
-  }
-  return n;
-}
-
 class IncomingGalleryTest : public PaletteGalleryTest {};
 
 // Every scene shows something of its own on the palette's background; the
@@ -51,10 +39,10 @@ TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
   }
   const print::Image& cards = shots.at("incoming-cards");
   // Two amber cards, each strip 4 by some 70 dp.
-  EXPECT_GT(PixelsNear(cards, components::StatusWarning), 400);
+  EXPECT_GT(CountNear(cards, components::StatusWarning), 400);
   toolkit::Color tint = components::StatusWarning;
   tint.a = 26;
-  const int tinted = PixelsNear(cards, Over(tint, p.Background));
+  const int tinted = CountNear(cards, Over(tint, p.Background));
   if (dark) {
     EXPECT_LT(tinted, 200);
   } else {
@@ -66,24 +54,24 @@ TEST_P(IncomingGalleryTest, EachSceneShowsItsStateInThePalette) {
 
   // The open order: a body in each arrangement; PAID in green on the marketplace order only (its
   // delivery is under way, in violet); the two bodies differ in arrangement.
-  EXPECT_GT(PixelsNear(shots.at("incoming-detail-two-columns"), components::StatusSuccess), 300);
-  EXPECT_LT(PixelsNear(shots.at("incoming-detail-meal-plan"), components::StatusSuccess), 50);
-  EXPECT_GT(PixelsNear(shots.at("incoming-detail-two-columns"), components::StatusDanger), 20)
+  EXPECT_GT(CountNear(shots.at("incoming-detail-two-columns"), components::StatusSuccess), 300);
+  EXPECT_LT(CountNear(shots.at("incoming-detail-meal-plan"), components::StatusSuccess), 50);
+  EXPECT_GT(CountNear(shots.at("incoming-detail-two-columns"), components::StatusDanger), 20)
       << "the cancellation's dot";
   for (const char* state : {"incoming-detail-loading", "incoming-detail-error", "incoming-detail-gone"}) {
     EXPECT_GT(Differing(shots.at(state), shots.at("incoming-detail-two-columns")), 500) << state;
   }
   EXPECT_GT(Differing(shots.at("incoming-detail-error"), shots.at("incoming-detail-gone")), 200);
-  EXPECT_GT(PixelsNear(shots.at("incoming-detail-one-column"), components::StatusSuccess), 300);
+  EXPECT_GT(CountNear(shots.at("incoming-detail-one-column"), components::StatusSuccess), 300);
 
   // The order's actions: the failed accept's line in red; each of the other
   // views takes the detail's place.
-  EXPECT_GT(PixelsNear(shots.at("incoming-detail-actions"), components::StatusDanger), 100);
+  EXPECT_GT(CountNear(shots.at("incoming-detail-actions"), components::StatusDanger), 100);
   for (const char* view : {"incoming-detail-note", "incoming-reject-dialog", "incoming-handoff"}) {
     EXPECT_GT(Differing(shots.at(view), shots.at("incoming-detail-actions")), 500) << view;
   }
-  EXPECT_GT(PixelsNear(shots.at("incoming-detail-kitchen"), components::StatusSuccess),
-            PixelsNear(shots.at("incoming-detail-note"), components::StatusSuccess) + 100)
+  EXPECT_GT(CountNear(shots.at("incoming-detail-kitchen"), components::StatusSuccess),
+            CountNear(shots.at("incoming-detail-note"), components::StatusSuccess) + 100)
       << "the green result line beside the same PAID badge";
   EXPECT_GT(Differing(shots.at("incoming-handoff"), shots.at("incoming-handoff-placeholder")), 2000)
       << "the code against its placeholder";
@@ -102,8 +90,8 @@ TEST_P(IncomingGalleryTest, EachBannerSceneShowsItsState) {
     ASSERT_TRUE(shot) << shot.error().Message();
     shots.emplace(std::string(scene.name), std::move(*shot));
   }
-  EXPECT_GT(PixelsNear(shots.at("banner-none"), components::AccentIndigo), 4 * 40) << "the indigo strip";
-  EXPECT_GT(PixelsNear(shots.at("banner-urgent-low"), components::StatusDanger), 10 * 60) << "the wide red strip";
+  EXPECT_GT(CountNear(shots.at("banner-none"), components::AccentIndigo), 4 * 40) << "the indigo strip";
+  EXPECT_GT(CountNear(shots.at("banner-urgent-low"), components::StatusDanger), 10 * 60) << "the wide red strip";
   EXPECT_GT(Differing(shots.at("banner-warm-high"), shots.at("banner-warm-low")), 5000) << "the pulse";
   EXPECT_GT(Differing(shots.at("banner-urgent-high"), shots.at("banner-urgent-low")), 5000) << "the pulse";
   EXPECT_GT(Differing(shots.at("banner-collapsed"), shots.at("banner-calm")), 500);

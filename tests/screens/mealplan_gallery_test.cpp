@@ -13,19 +13,6 @@
 namespace qb::screens {
 namespace {
 
-// Pixels within 4 of the colour in every channel: translucent surfaces
-// blend a little differently over each palette.
-int PixelsNear(const print::Image& shot, toolkit::Color c) {
-  int n = 0;
-  for (int y = 0; y < shot.Height(); ++y) {
-    for (int x = 0; x < shot.Width(); ++x) {
-      const print::Colour p = shot.At(x, y);
-      n += std::abs(p.r - c.r) <= 4 && std::abs(p.g - c.g) <= 4 && std::abs(p.b - c.b) <= 4;
-    }
-  }
-  return n;
-}
-
 class MealPlanGalleryTest : public PaletteGalleryTest {};
 
 // Every scene shows its state on the palette's background; each banner in
@@ -73,7 +60,8 @@ TEST_P(MealPlanGalleryTest, EachSceneShowsItsStateInThePalette) {
     // The surface is laid over the border's fill.
     const components::ToneColors colours = components::semanticFor(theme, b.tone);
     const toolkit::Color surface = Over(colours.Surface, Over(colours.Border, p.Background));
-    EXPECT_GT(PixelsNear(shots.at(b.scene), surface), PixelsNear(scan, surface) + 10000) << "the banner's surface";
+    // Within 4: translucent surfaces blend a little differently over each palette.
+    EXPECT_GT(CountNear(shots.at(b.scene), surface, 4), CountNear(scan, surface, 4) + 10000) << "the banner's surface";
   }
 }
 

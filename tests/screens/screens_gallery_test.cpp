@@ -331,18 +331,6 @@ TEST_P(ScreensGalleryTest, TheSettingsScreenShowsItsStates) {
   EXPECT_GT(CountOf(shots.at("settings-system"), components::StatusDanger), 20);
 }
 
-// Pixels within 24 of `colour` in each channel: the cores of small glyphs.
-int CountNear(const print::Image& shot, toolkit::Color colour) {
-  int count = 0;
-  for (int y = 0; y < shot.Height(); ++y) {
-    for (int x = 0; x < shot.Width(); ++x) {
-      const print::Colour got = shot.At(x, y);
-      count += std::abs(got.r - colour.r) <= 24 && std::abs(got.g - colour.g) <= 24 && std::abs(got.b - colour.b) <= 24;
-    }
-  }
-  return count;
-}
-
 // The customers and inventory screens in each state: the stock labels in
 // their fixed colours, and each state changing what the screen shows.
 TEST_P(ScreensGalleryTest, TheLookupScreensShowTheirStates) {
@@ -360,10 +348,11 @@ TEST_P(ScreensGalleryTest, TheLookupScreensShowTheirStates) {
   }
   ASSERT_EQ(shots.size(), LookupScenes().size());
   const print::Image& listed = shots.at("inventory-listed");
+  // Within 24 of the label's colour: the cores of small glyphs.
   for (toolkit::Color label : {components::StatusSuccess, components::StatusWarning, components::StatusDanger}) {
-    EXPECT_GT(CountNear(listed, label), 3);
+    EXPECT_GT(CountNear(listed, label, 24), 3);
   }
-  EXPECT_EQ(CountNear(shots.at("inventory-find"), components::StatusWarning), 0);
+  EXPECT_EQ(CountNear(shots.at("inventory-find"), components::StatusWarning, 24), 0);
   const struct {
     const char* scene;
     const char* against;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -98,6 +99,38 @@ bool HasInk(const print::Image& image, Rect rect, Color background, int toleranc
     }
   }
   return false;
+}
+
+int Differing(const print::Image& a, const print::Image& b, Rect area) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return area.Width() * area.Height();
+  int n = 0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    const std::uint8_t* pa = a.Row(y) + static_cast<std::size_t>(area.x0) * 4;
+    const std::uint8_t* pb = b.Row(y) + static_cast<std::size_t>(area.x0) * 4;
+    for (int x = area.x0; x < area.x1; ++x, pa += 4, pb += 4) n += std::memcmp(pa, pb, 4) != 0;
+  }
+  return n;
+}
+
+int Differing(const print::Image& a, const print::Image& b) { return Differing(a, b, {0, 0, a.Width(), a.Height()}); }
+
+int CountColour(const print::Image& image, Rect area, Color c) {
+  int n = 0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    const std::uint8_t* p = image.Row(y) + static_cast<std::size_t>(area.x0) * 4;
+    for (int x = area.x0; x < area.x1; ++x, p += 4) n += p[0] == c.r && p[1] == c.g && p[2] == c.b;
+  }
+  return n;
+}
+
+int CountNear(const print::Image& image, Color c, int within) {
+  const print::Colour want = ToPrint(c);
+  int n = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* p = image.Row(y);
+    for (int x = 0; x < image.Width(); ++x, p += 4) n += Distance({p[0], p[1], p[2], p[3]}, want) <= within;
+  }
+  return n;
 }
 
 }  // namespace qb::toolkit::testing

@@ -37,4 +37,16 @@ class ExpectedImage {
 // Whether any pixel of `rect` differs from `background` by more than `tolerance`.
 bool HasInk(const print::Image& image, Rect rect, Color background, int tolerance = 40);
 
+// Counts over whole screenshots, compiled here with the kit's optimised code
+// rather than in each test's unoptimised one.
+// Pixels within `area` that differ between two images; images of different
+// sizes differ at every pixel.
+int Differing(const print::Image& a, const print::Image& b, Rect area);
+// Pixels that differ between two images.
+int Differing(const print::Image& a, const print::Image& b);
+// Pixels of exactly this colour within `area`, whatever their alpha.
+int CountColour(const print::Image& image, Rect area, Color c);
+// Pixels of the whole image within `within` of `c` in each channel.
+int CountNear(const print::Image& image, Color c, int within = 3);
+
 }  // namespace qb::toolkit::testing
