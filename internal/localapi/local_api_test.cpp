@@ -266,9 +266,12 @@ TEST_F(JobEventsTest, AStreamEndsSilentlyAtTheLimitWhenTheClientLeavesAndOnStop)
   {
     EventStreamClient leaving(Url("/api/v1/print/jobs/" + id + "/events"), /*leave_after_first=*/true);
     ASSERT_TRUE(testsupport::Eventually([&] { return leaving.Ended(); }));
-    // Noticed by the next read at the latest: nothing is pending after it.
-    clock_->Advance(500ms);
-    ASSERT_TRUE(testsupport::Eventually([&] { return clock_->Waiters() == 0; }));
+    // Noticed by a read after it at the latest: nothing is pending then. The
+    // stream's thread may arm its next read after any one step of the clock.
+    ASSERT_TRUE(testsupport::Eventually([&] {
+      clock_->Advance(500ms);
+      return clock_->Waiters() == 0;
+    }));
   }
   EventStreamClient open(Url("/api/v1/print/jobs/" + id + "/events"));
   ASSERT_TRUE(testsupport::Eventually([&] { return open.Events().size() == 1; }));
