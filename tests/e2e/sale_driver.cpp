@@ -5,12 +5,14 @@
 //
 //   sale-driver BACKEND_URL DB_FILE [die-before-send|hold]
 //
-// Restores the register and prints "shown=<lines>"; rings up one line when
-// the register is empty, with the save tick the save loop makes meanwhile;
-// pays it in cash. "die-before-send" kills the process with SIGKILL once the
-// sale is stored, before the request goes out; "hold" waits after the
-// placement, as the receipt prints, until it is killed. Otherwise the
-// register is cleared, as staff start the next sale.
+// Restores the register, settles what a kill left sent but unsettled and
+// prints "settled=<what the register says>" for it, then "shown=<lines>".
+// A settled sale is the end: staff were told, nothing is paid again. Else it
+// rings up one line when the register is empty, with the save tick the save
+// loop makes meanwhile, and pays it in cash. "die-before-send" kills the
+// process with SIGKILL once the sale is kept, before the request goes out;
+// "hold" waits after the placement, as the receipt prints, until it is
+// killed. Otherwise the register is cleared, as staff start the next sale.
 
 #include <csignal>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "internal/modules/checkout/cart/active_cart.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/orders/order_service.h"
+#include "internal/modules/checkout/orders/sale_settler.h"
 #include "internal/modules/checkout/reference/sign_in.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "tests/e2e/driver_till.h"
@@ -41,13 +44,13 @@ class DieBeforeSend final : public checkout::PlacementJournal {
  public:
   explicit DieBeforeSend(std::shared_ptr<checkout::PlacementJournal> journal) : journal_(std::move(journal)) {}
 
-  Status BeforePlacement(const Context& ctx, const checkout::Cart& cart, const checkout::CartSnapshot& sent) override {
-    if (Status kept = journal_->BeforePlacement(ctx, cart, sent); !kept) return kept;
+  Status BeforePlacement(const Context& ctx, const checkout::SentSale& sent) override {
+    if (Status kept = journal_->BeforePlacement(ctx, sent); !kept) return kept;
     std::raise(SIGKILL);
     return Ok();
   }
-  void PlacementTaken(const Context& ctx, const checkout::Cart& cart, const checkout::CartSnapshot& sent) override {
-    journal_->PlacementTaken(ctx, cart, sent);
+  void PlacementEnded(const Context& ctx, const checkout::SentSale& sent, checkout::PlacementEnd end) override {
+    journal_->PlacementEnded(ctx, sent, end);
   }
 
  private:
@@ -77,13 +80,6 @@ int main(int argc, char** argv) {
   checkout::Cart cart;
   auto active = std::make_shared<checkout::ActiveCart>(cart, *db, *clock, logger);
   active->Restore(ctx);
-  std::printf("shown=%zu\n", cart.ItemCount());
-  std::fflush(stdout);
-  if (cart.IsEmpty()) {
-    cart.AddItem({.PublicID = "p-1", .Name = "Tea", .Price = "10", .Currency = "NGN"});
-    active->Save(ctx);
-  }
-
   std::shared_ptr<checkout::PlacementJournal> journal = active;
   if (step == "die-before-send") journal = std::make_shared<DieBeforeSend>(active);
   checkout::OrderService orders({.SignIn = checkout::NewAuthSignIn(staff, client),
@@ -92,6 +88,21 @@ int main(int argc, char** argv) {
                                  .Queue = std::make_shared<offline_orders::Repo>(db),
                                  .Clock = clock,
                                  .Journal = journal});
+  checkout::SaleSettler settler(orders, cart, *db, *clock, nullptr, logger);
+  const bool settling = settler.Load(ctx);
+  if (settling) {
+    settler.Run(ctx);
+    const std::optional<checkout::SettleNotice> notice = settler.Notice();
+    for (const std::string& line : notice->Lines) std::printf("settled=%s\n", line.c_str());
+  }
+  std::printf("shown=%zu\n", cart.ItemCount());
+  std::fflush(stdout);
+  if (settling && cart.IsEmpty()) return 0;
+  if (cart.IsEmpty()) {
+    cart.AddItem({.PublicID = "p-1", .Name = "Tea", .Price = "10", .Currency = "NGN"});
+    active->Save(ctx);
+  }
+
   checkout::PaymentState paid;
   paid.OrderTotal = cart.Total();
   paid.Splits.push_back({.MethodID = 3, .MethodCode = "cash", .MethodName = "Cash", .Amount = cart.Total()});

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A till killed with SIGKILL at each step of a placement charges the sale
-# once: started again, the register shows the sale under the key it was sent
-# with, or nothing once the backend took it, and paying what it shows makes
-# no second order. The backend keeps one order per idempotency key.
+# once: started again, it settles a sale that was sent with the same body
+# under the same key and says how it ended, never showing it as an open
+# cart; a sale the backend took before the kill is gone, and the next one is
+# a new order. The backend keeps one order per idempotency key.
 set -u
 fake=$1
 driver=$2
@@ -25,9 +26,9 @@ keys_since() {  # keys_since <line>: the distinct keys of the sales sent after t
   tail -n +"$(($1 + 1))" "$home/requests.jsonl" |
     jq -r 'select(.path == "/v1/api/orders/42/place-order/") | .body | fromjson | .idempotency_key' | sort -u
 }
-restart_and_pay() {  # restart_and_pay <name> <lines shown>
-  check "$1: the register shows $2 line(s) after the restart" \
-    test "$("$driver" "$base" "$db" 2>>"$home/driver.log")" = "shown=$2"
+restart() {  # restart <name> <what the driver prints>
+  check "$1: after the restart the register says: $2" \
+    test "$("$driver" "$base" "$db" 2>>"$home/driver.log" | paste -sd '|')" = "$2"
 }
 
 # Killed after the send, before the reply.
@@ -37,7 +38,7 @@ till=$!
 check "the sale is sent" wait_until sent 1
 kill -9 "$till"
 wait "$till" 2>/dev/null
-restart_and_pay "killed waiting for the reply" 1
+restart "killed waiting for the reply" "settled=This sale was placed: order 1001|shown=0"
 check "killed waiting for the reply: one order" test "$(keys_since "$from" | wc -l)" -eq 1
 check "killed waiting for the reply: sent twice under its key" test "$(sends)" -eq 2
 
@@ -45,7 +46,7 @@ check "killed waiting for the reply: sent twice under its key" test "$(sends)" -
 from=$(wc -l <"$home/requests.jsonl")
 "$driver" "$base" "$db" die-before-send >/dev/null 2>>"$home/driver.log"
 check "killed before the send: nothing sent" test "$(tail -n +"$((from + 1))" "$home/requests.jsonl" | wc -l)" -eq 0
-restart_and_pay "killed before the send" 1
+restart "killed before the send" "settled=This sale was placed: order 1001|shown=0"
 check "killed before the send: one order" test "$(keys_since "$from" | wc -l)" -eq 1
 
 # Killed after the reply, while the receipt prints and before the register is cleared.
@@ -56,7 +57,7 @@ check "the sale is placed" wait_until logged "$home/driver.log" "printing the re
 kill -9 "$till"
 wait "$till" 2>/dev/null
 check "placed sale ended in the database" test "$(sqlite3 "$db" "SELECT COUNT(*) FROM active_cart")" -eq 0
-# Shown nothing, the restart rings up and pays the next sale.
-restart_and_pay "killed before the clear" 0
+# Nothing to settle or show: the restart rings up and pays the next sale.
+restart "killed before the clear" "shown=0"
 check "killed before the clear: the next sale is a new order" test "$(keys_since "$from" | wc -l)" -eq 2
 finish

@@ -110,6 +110,8 @@ Status Module::Start(const Context& ctx) {
       .PlaceLimit = placeLimit_,
       .Journal = built->activeCart,
   });
+  built->settler = std::make_shared<SaleSettler>(*built->orders, *cart_, *db_, *clock_, bus_, logger_);
+  const bool toSettle = built->settler->Load(ctx);
   auto posPay = std::make_shared<PosPayService>(
       [state] { return state->Analytics(); }, NewAPIClientPosPayAPI(client),
       [orders = built->orders] { return orders->isOffline(); }, [signIn] { return signIn->StoreID(); },
@@ -161,6 +163,9 @@ Status Module::Start(const Context& ctx) {
   go("checkout.backgroundProductSync",
      [this, own = own, catalogue = built->productStore] { catalogueLoop(own, catalogue); });
   go("checkout.persistActiveCart", [own = own, active = built->activeCart] { active->Run(own); });
+  if (toSettle) {
+    go("checkout.settleSales", [own = own, settler = built->settler, orders = built->orders] { settler->Run(own); });
+  }
 
   logger_.Info("checkout module started");
   return Ok();
@@ -222,6 +227,15 @@ CartPayable Module::Payable(const CartSnapshot& sale) const {
 }
 
 CartPayable Module::Payable() const { return Payable(cart_->Snapshot()); }
+
+std::optional<SettleNotice> Module::LastSalesNotice() const {
+  const std::shared_ptr<const Services> built = services();
+  return built ? built->settler->Notice() : std::nullopt;
+}
+
+void Module::DismissLastSalesNotice() const {
+  if (const std::shared_ptr<const Services> built = services()) built->settler->Dismiss();
+}
 
 bool Module::IsOnline() const {
   const auto reachability = connect_ ? connect_->Reachability() : nullptr;

@@ -64,6 +64,7 @@ struct CartPayable;
 struct CartSnapshot;
 struct OrderDetail;
 struct PaymentMethod;
+struct SettleNotice;
 struct VoidDeps;
 struct VoidInboxDeps;
 
@@ -147,6 +148,12 @@ class Module final : public core::Module {
   CartPayable Payable(const CartSnapshot& sale) const;
   // The same for the till's cart as it stands.
   CartPayable Payable() const;
+
+  // What the register says of the sales a restart found sent but not
+  // settled; none when there were none, once dismissed, and before Start.
+  std::optional<checkout::SettleNotice> LastSalesNotice() const;
+  // Hides the notice once every sale in it is settled.
+  void DismissLastSalesNotice() const;
 
   // The cloud link's judgement; true without one.
   bool IsOnline() const;

@@ -12,6 +12,7 @@
 #include "internal/modules/checkout/orders/order_service.h"
 #include "internal/modules/checkout/reference/payment_service.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
+#include "internal/modules/checkout/orders/sale_settler.h"
 #include "internal/modules/checkout/catalog/search_service.h"
 
 namespace qb::checkout {
@@ -28,6 +29,7 @@ struct Module::Services {
   std::shared_ptr<CouponService> coupons;
   std::shared_ptr<ReceiptService> receipt;  // only with a receipt spooler
   std::shared_ptr<ActiveCart> activeCart;
+  std::shared_ptr<SaleSettler> settler;
 };
 
 }  // namespace qb::checkout

@@ -4,6 +4,9 @@
 #include "internal/modules/checkout/cart/cart_snapshot_json.h"
 
 namespace qb::checkout {
+
+const Error ErrEarlierSendUnanswered = Error::Sentinel("an earlier send of this sale has no answer yet");
+
 namespace {
 
 constexpr std::string_view kCurrentRow = "current";
@@ -11,7 +14,7 @@ constexpr std::string_view kCurrentRow = "current";
 }  // namespace
 
 ActiveCart::ActiveCart(Cart& cart, store::Querier& db, clock::Clock& clock, logging::Logger logger)
-    : cart_(cart), db_(db), clock_(clock), logger_(std::move(logger)) {
+    : cart_(cart), db_(db), clock_(clock), logger_(std::move(logger)), unsettled_(db) {
   cart_.SetChangeListener([this] { changed_.Offer(); });
 }
 
@@ -27,6 +30,11 @@ void ActiveCart::Restore(const Context& ctx) {
     return;
   }
   if (snapshot->Items.empty()) return;
+  if (auto sent = unsettled_.Find(ctx, snapshot->StationReference); !sent || *sent) {
+    // Sent before the restart: its end is settled with the backend first.
+    logger_.Info("stored cart was sent: not restored", {{"unreadable", !sent}});
+    return;
+  }
   cart_.Restore(*snapshot);
   logger_.Info("restored active cart from previous session", {{"items", snapshot->Items.size()}});
 }
@@ -49,17 +57,36 @@ bool ActiveCart::Save(const Context& ctx) {
   return true;
 }
 
-Status ActiveCart::BeforePlacement(const Context& ctx, const Cart& cart, const CartSnapshot& sent) {
-  if (&cart != &cart_) return Ok();
+Status ActiveCart::BeforePlacement(const Context& ctx, const SentSale& sent) {
   std::lock_guard lock(save_mu_);
-  return write(ctx, EncodeCartSnapshot(sent));
+  auto earlier = unsettled_.Find(ctx, sent.Key);
+  if (!earlier) return Fail(earlier.error());
+  if (*earlier && (*earlier)->Body != sent.Body) return Fail(ErrEarlierSendUnanswered);
+  // The stored cart takes the key first: a crash before the sale is kept
+  // brings back a cart that was never sent, under the key it will go with.
+  if (cart_.Snapshot().StationReference == sent.Key) {
+    if (Status written = write(ctx, EncodeCartSnapshot(sent.Sale)); !written) return written;
+  }
+  return unsettled_.Keep(ctx, sent);
 }
 
-void ActiveCart::PlacementTaken(const Context& ctx, const Cart& cart, const CartSnapshot& sent) {
-  if (&cart != &cart_) return;
+void ActiveCart::PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end) {
   std::lock_guard lock(save_mu_);
-  taken_ = sent.StationReference;
-  if (Status removed = remove(ctx); !removed) logger_.Warn("clear active cart failed", {{"error", removed.error()}});
+  const bool registers = cart_.Snapshot().StationReference == sent.Key;
+  if (end == PlacementEnd::kTaken) {
+    // The stored cart goes before the kept sale: a crash in between leaves
+    // a sale to settle, never an open cart under a placed key. It goes
+    // whether or not the register still shows it (a sale settled after a
+    // restart is on no register).
+    if (registers) taken_ = sent.Key;
+    if (Status removed = removeHolding(ctx, sent.Key); !removed) {
+      logger_.Warn("clear active cart failed", {{"error", removed.error()}});
+    }
+  }
+  if (end == PlacementEnd::kRefused && registers) cart_.ForgetStationReference(sent.Key);
+  if (Status forgotten = unsettled_.Forget(ctx, sent.Key); !forgotten) {
+    logger_.Warn("forget settled sale failed", {{"error", forgotten.error()}});
+  }
 }
 
 Status ActiveCart::write(const Context& ctx, std::string form) {
@@ -69,6 +96,15 @@ Status ActiveCart::write(const Context& ctx, std::string form) {
                kCurrentRow, form);
   if (!written) return Fail(written.error());
   stored_ = std::move(form);
+  return Ok();
+}
+
+Status ActiveCart::removeHolding(const Context& ctx, std::string_view key) {
+  auto deleted = db_.Exec(
+      ctx, "DELETE FROM active_cart WHERE id = ? AND json_extract(snapshot, '$.StationReference') = ?", kCurrentRow,
+      key);
+  if (!deleted) return Fail(deleted.error());
+  if (deleted->rows_affected > 0) stored_.clear();
   return Ok();
 }
 

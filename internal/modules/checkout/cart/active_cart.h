@@ -11,11 +11,16 @@
 #include "internal/clock/wakeup.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/cart/placement_journal.h"
+#include "internal/modules/checkout/cart/unsettled_placements.h"
 #include "internal/store/querier.h"
 
 namespace qb::checkout {
 
 class Cart;
+
+// "an earlier send of this sale has no answer yet": the sale's key went out
+// with another body whose end is not known, so it cannot carry this one.
+extern const Error ErrEarlierSendUnanswered;
 
 // The sale being rung up, kept in the database so that a restart or a power
 // loss halfway through it loses nothing: the cart's stored form is the row
@@ -23,9 +28,12 @@ class Cart;
 // tick after any change, and deleted while the cart is empty. Other rows of
 // the table are never touched. Between changes the loop sleeps.
 //
-// A placement writes through at once: the sale with its key before it is
-// sent, and its end as soon as it was taken. A taken sale is never written
-// back while it stays on the register for its receipt.
+// It is also the journal of every placement: a sale is kept with its key
+// and body among the unsettled placements before it leaves, and forgotten
+// once taken or refused. A stored cart whose key is kept there is never
+// restored as an open cart: it is settled first. A taken sale is never
+// written back while it stays on the register for its receipt; a refused
+// one keeps its lines under a new key.
 //
 // Saves are serialised by one lock, which also guards the last stored form:
 // a form equal to it byte for byte is not written again.
@@ -59,23 +67,29 @@ class ActiveCart final : public PlacementJournal {
   // leaves the cart as it was.
   [[nodiscard]] Status EndSale(const std::function<Status()>& remove);
 
-  // Writes `sent` through at once when `cart` is the register's.
-  [[nodiscard]] Status BeforePlacement(const Context& ctx, const Cart& cart, const CartSnapshot& sent) override;
-  // The stored sale is deleted when `cart` is the register's; a failed delete is logged and tried again
-  // by the next save.
-  void PlacementTaken(const Context& ctx, const Cart& cart, const CartSnapshot& sent) override;
+  // Keeps `sent` as unsettled; fails with ErrEarlierSendUnanswered when its
+  // key is kept already with another body.
+  [[nodiscard]] Status BeforePlacement(const Context& ctx, const SentSale& sent) override;
+  // A taken sale's stored cart is deleted when the register still holds it,
+  // then the sale is forgotten; a refused one is forgotten and the register
+  // drops its key. A failed delete is logged; a stored cart is tried again
+  // by the next save, a kept sale is settled at the next start.
+  void PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end) override;
 
  private:
   // Writes `form` unless it is the last form written; holds save_mu_.
   [[nodiscard]] Status write(const Context& ctx, std::string form);
   // Deletes the stored sale; holds save_mu_.
   [[nodiscard]] Status remove(const Context& ctx);
+  // Deletes the stored sale while it is the one under `key`; holds save_mu_.
+  [[nodiscard]] Status removeHolding(const Context& ctx, std::string_view key);
 
   Cart& cart_;
   store::Querier& db_;
   clock::Clock& clock_;
   logging::Logger logger_;
   clock::Wakeup changed_;
+  UnsettledPlacements unsettled_;
 
   std::mutex save_mu_;
   std::string stored_;  // the last form written; guarded by save_mu_

@@ -256,6 +256,11 @@ std::string Cart::StationReference() {
   return state_.StationReference;
 }
 
+void Cart::ForgetStationReference(std::string_view key) {
+  Change change(*this);
+  if (state_.StationReference == key) state_.StationReference.clear();
+}
+
 void Cart::Clear() {
   Change change(*this);
   state_ = CartSnapshot();

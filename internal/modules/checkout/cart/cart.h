@@ -94,6 +94,10 @@ class Cart {
   // The sale's reference (a random UUID), made the first time anyone asks and
   // kept until Clear or Restore: the idempotency key of the order.
   std::string StationReference();
+  // Drops the station reference while it is still `key`, so that the next
+  // ask makes a new one: for a sale the backend refused, whose key placed
+  // nothing and must not be sent again with another body.
+  void ForgetStationReference(std::string_view key);
 
   // Back to the state of a fresh cart.
   void Clear();

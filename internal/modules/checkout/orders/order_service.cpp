@@ -1,6 +1,7 @@
 #include "internal/modules/checkout/orders/order_service.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "internal/base/text.h"
@@ -27,10 +28,12 @@ const Error ErrStoredSaleDamaged = Error::Sentinel("stored sale is damaged");
 struct OrderService::Sale {
   auth::StoreInfo Store;
   analytics::Facade Analytics;
-  const Cart* Live = nullptr;  // for the journal
   CartSnapshot State;
   CartPayable Payable;  // of State
   placeOrderPayload Body;
+  std::string Sent;  // the body as it goes out under the key
+
+  SentSale Leaving() const;
 };
 
 namespace {
@@ -49,6 +52,49 @@ std::string NewLocalRef() {
   return "OFFLINE-" + hex;
 }
 
+// A member a body is given: its key, and what writes its value.
+struct SetMember {
+  std::string_view Key;
+  std::function<void(jsonx::Writer&)> Write;
+};
+
+// The object with each of `set` in place of the member of its key, or after
+// the others when it has none.
+std::string WithMembers(const jsonx::Value& object, const std::vector<SetMember>& set) {
+  jsonx::Writer w;
+  w.BeginObject();
+  std::vector<bool> written(set.size(), false);
+  for (const jsonx::Member& member : object.Members()) {
+    w.Key(member.key);
+    auto given = std::ranges::find(set, member.key, &SetMember::Key);
+    if (given == set.end()) {
+      w.Raw(member.value);
+      continue;
+    }
+    given->Write(w);
+    written[static_cast<std::size_t>(given - set.begin())] = true;
+  }
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (written[i]) continue;
+    w.Key(set[i].Key);
+    set[i].Write(w);
+  }
+  w.EndObject();
+  return w.Take();
+}
+
+// The body a sale sent is captured with: marked for reconciliation, with the
+// cashier who took it. None when `sent` is not a JSON object.
+std::optional<std::string> OfflineBody(std::string_view sent, const std::string& cashier_email) {
+  auto document = jsonx::Parse(sent);
+  if (!document || document->Root().GetKind() != jsonx::Kind::kObject) return std::nullopt;
+  std::vector<SetMember> set{{"offline_reconciliation", [](jsonx::Writer& w) { w.Bool(true); }}};
+  if (!cashier_email.empty()) {
+    set.push_back({"acting_cashier_email", [&cashier_email](jsonx::Writer& w) { w.String(cashier_email); }});
+  }
+  return WithMembers(document->Root(), set);
+}
+
 // The stored body as it is sent again: "placed_via" added when missing.
 // None when the body is not one JSON object carrying the row's own
 // idempotency key: the key lives only inside the body, so such a body would
@@ -63,17 +109,10 @@ std::optional<std::string> SendableBody(const offline_orders::OfflineOrder& orde
   if (Result<std::string_view> text = key->AsText(); !text || *text != order.IdempotencyKey) return std::nullopt;
   const auto& members = document->Root().Members();
   if (std::ranges::any_of(members, [](const jsonx::Member& m) { return m.key == "placed_via"; })) return payload;
-  jsonx::Writer w;
-  w.BeginObject();
-  for (const jsonx::Member& member : members) {
-    w.Key(member.key);
-    w.Raw(member.value);
-  }
-  w.Key("placed_via");
-  w.String("brenk");
-  w.EndObject();
-  return w.Take();
+  return WithMembers(document->Root(), {{"placed_via", [](jsonx::Writer& w) { w.String("brenk"); }}});
 }
+
+const Error ErrNoStaffSession = Error::Sentinel("no staff member signed in to send the sale with");
 
 bool HasReply(const Error& failure) { return connect::AsAPIError(failure) != nullptr; }
 
@@ -102,10 +141,10 @@ Result<OrderService::Sale> OrderService::prepare(Cart& cart, const PaymentState*
   Sale sale;
   sale.Store = std::move(*store);
   sale.Analytics = deps_.SignIn->Analytics();
-  sale.Live = &cart;
   sale.State = cart.Snapshot();
   sale.Payable = Payable(sale.State);
   sale.Body = buildPlaceOrderPayload(sale.State, payment, channel_id);
+  sale.Sent = ToJSON(sale.Body);
   return sale;
 }
 
@@ -148,17 +187,19 @@ Result<OrderResult> OrderService::PlaceOrderResilient(const Context& ctx, Cart& 
   if (!sale) return Fail(sale.error());
   if (Status covered = tenderCovers(*sale, payment); !covered) return Fail(covered.error());
   if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
-  if (isOffline()) return taken(ctx, *sale, captureOffline(ctx, *sale));
+  if (isOffline()) return captured(ctx, *sale, captureOffline(ctx, *sale));
 
-  Result<OrderResult> placed = [&] {
-    auto [limited, cancel] = WithTimeout(ctx, deps_.PlaceLimit);
-    auto posted = post(limited, sale->Store.ID, "place-order", ToJSON(sale->Body));
-    cancel();
-    return posted;
-  }();
-  if (placed || HasReply(placed.error())) return taken(ctx, *sale, placedOnline(ctx, placed, *sale, false));
+  Result<OrderResult> placed = postLimited(ctx, *sale);
+  if (placed || HasReply(placed.error())) return answered(ctx, *sale, placed, false);
   deps_.Logger.Warn("place order failed to reach backend — capturing offline", {{"error", placed.error()}});
-  return taken(ctx, *sale, captureOffline(ctx, *sale));
+  return captured(ctx, *sale, captureOffline(ctx, *sale));
+}
+
+Result<OrderResult> OrderService::postLimited(const Context& ctx, const Sale& sale) {
+  auto [limited, cancel] = WithTimeout(ctx, deps_.PlaceLimit);
+  auto posted = post(limited, sale.Store.ID, "place-order", sale.Sent);
+  cancel();
+  return posted;
 }
 
 Result<OrderResult> OrderService::PlaceOrder(const Context& ctx, Cart& cart, const PaymentState& payment,
@@ -167,20 +208,70 @@ Result<OrderResult> OrderService::PlaceOrder(const Context& ctx, Cart& cart, con
   if (!sale) return Fail(sale.error());
   if (Status covered = tenderCovers(*sale, payment); !covered) return Fail(covered.error());
   if (Status kept = keep(ctx, *sale); !kept) return Fail(kept.error());
-  return taken(ctx, *sale, placedOnline(ctx, post(ctx, sale->Store.ID, "place-order", ToJSON(sale->Body)), *sale, true));
+  return answered(ctx, *sale, post(ctx, sale->Store.ID, "place-order", sale->Sent), true);
+}
+
+SentSale OrderService::Sale::Leaving() const {
+  return {.Key = State.StationReference, .StoreID = Store.ID, .Body = Sent, .Sale = State};
 }
 
 Status OrderService::keep(const Context& ctx, const Sale& sale) {
   if (!deps_.Journal) return Ok();
-  if (Status kept = deps_.Journal->BeforePlacement(ctx, *sale.Live, sale.State); !kept) {
-    return FailWrap(kept.error(), "save active cart");
+  if (Status kept = deps_.Journal->BeforePlacement(ctx, sale.Leaving()); !kept) {
+    return FailWrap(kept.error(), "keep sale");
   }
   return Ok();
 }
 
-Result<OrderResult> OrderService::taken(const Context& ctx, const Sale& sale, Result<OrderResult> outcome) {
-  if (outcome && deps_.Journal) deps_.Journal->PlacementTaken(ctx, *sale.Live, sale.State);
+void OrderService::ended(const Context& ctx, const Sale& sale, PlacementEnd end) {
+  if (deps_.Journal) deps_.Journal->PlacementEnded(ctx, sale.Leaving(), end);
+}
+
+Result<OrderResult> OrderService::answered(const Context& ctx, const Sale& sale, const Result<OrderResult>& placed,
+                                           bool with_total) {
+  ended(ctx, sale, placed ? PlacementEnd::kTaken : PlacementEnd::kRefused);
+  return placedOnline(ctx, placed, sale, with_total);
+}
+
+Result<OrderResult> OrderService::captured(const Context& ctx, const Sale& sale, Result<OrderResult> outcome) {
+  // A capture that failed leaves the sale unsettled: no queue holds it, and
+  // the backend may or may not have seen the body.
+  if (outcome) ended(ctx, sale, PlacementEnd::kTaken);
   return outcome;
+}
+
+
+SettledSale OrderService::Settle(const Context& ctx, const SentSale& sent) {
+  Sale sale;
+  sale.Store.ID = sent.StoreID;
+  sale.Analytics = deps_.SignIn->Analytics();
+  sale.State = sent.Sale;
+  sale.Payable = Payable(sent.Sale);
+  sale.Sent = sent.Body;
+  auto unsettled = [](const Error& why) {
+    return SettledSale{.Outcome = SettleOutcome::kUnsettled, .Order = std::nullopt, .Failure = why};
+  };
+  auto capture = [&] {
+    Result<OrderResult> kept = captured(ctx, sale, captureOffline(ctx, sale));
+    if (!kept) return unsettled(kept.error());
+    return SettledSale{.Outcome = SettleOutcome::kCaptured, .Order = *kept, .Failure = std::nullopt};
+  };
+  if (deps_.Queue) {
+    // Captured before the restart: the queue sends it; the reference is the stored one.
+    auto stored = deps_.Queue->GetByIdempotencyKey(ctx, sent.Key);
+    if (!stored) return unsettled(stored.error());
+    if (*stored) return capture();
+  }
+  if (isOffline()) return capture();
+  if (!hasStaffSession()) return unsettled(ErrNoStaffSession);
+  Result<OrderResult> posted = postLimited(ctx, sale);
+  if (!posted && !HasReply(posted.error())) {
+    deps_.Logger.Warn("settle sale failed to reach backend — capturing offline", {{"error", posted.error()}});
+    return capture();
+  }
+  Result<OrderResult> placed = answered(ctx, sale, posted, false);
+  if (!placed) return {.Outcome = SettleOutcome::kRefused, .Order = std::nullopt, .Failure = placed.error()};
+  return {.Outcome = SettleOutcome::kPlaced, .Order = *placed, .Failure = std::nullopt};
 }
 
 Result<OrderResult> OrderService::SaveOrder(const Context& ctx, Cart& cart, std::string_view channel_id) {
@@ -194,15 +285,14 @@ Result<OrderResult> OrderService::SaveOrder(const Context& ctx, Cart& cart, std:
 
 Result<OrderResult> OrderService::captureOffline(const Context& ctx, const Sale& sale) {
   if (!deps_.Queue) return Fail(ErrOfflineCaptureUnavailable);
-  placeOrderPayload body = sale.Body;
-  body.OfflineReconciliation = true;
-  if (auto user = deps_.SignIn->User()) body.ActingCashierEmail = user->Email;
-
+  auto user = deps_.SignIn->User();
+  std::optional<std::string> payload = OfflineBody(sale.Sent, user ? user->Email : std::string());
+  if (!payload) return Fail(ErrStoredSaleDamaged);
   offline_orders::OfflineOrder order;
-  order.IdempotencyKey = body.IdempotencyKey;
+  order.IdempotencyKey = sale.State.StationReference;
   order.LocalRef = deps_.LocalRefs ? deps_.LocalRefs() : NewLocalRef();
   order.StoreID = sale.Store.ID;
-  order.Payload = ToJSON(body);
+  order.Payload = std::move(*payload);
   if (Status queued = deps_.Queue->Enqueue(ctx, order); !queued) {
     if (!Is(queued.error(), offline_orders::ErrAlreadyQueued)) return FailWrap(queued.error(), "queue offline order");
     // Captured before: the reference staff saw and the receipt printed is

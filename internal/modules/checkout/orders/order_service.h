@@ -46,6 +46,20 @@ enum class OfflineSyncOutcome : int {
   kDamaged = 3,  // not sent: the stored body is not an object with the row's key
 };
 
+// How settling a sale that a restart found unsettled went.
+enum class SettleOutcome : int {
+  kPlaced = 0,     // the backend holds its order (placed before or now)
+  kCaptured = 1,   // the offline queue holds it
+  kRefused = 2,    // the backend refused it: no order was made
+  kUnsettled = 3,  // still not known: try again later
+};
+
+struct SettledSale {
+  SettleOutcome Outcome = SettleOutcome::kUnsettled;
+  std::optional<OrderResult> Order;  // with kPlaced and kCaptured
+  std::optional<Error> Failure;      // with kRefused and kUnsettled
+};
+
 struct OfflineSyncResult {
   OfflineSyncOutcome Outcome = OfflineSyncOutcome::kRetry;
   std::optional<OrderResult> Order;  // with kPlaced
@@ -91,10 +105,17 @@ class OrderService {
   // validation messages come back as an OrderError, other refusals as
   // "place order: <cause>". A tender that does not pay the sale's Payable
   // exactly is refused before anything is sent. The journal keeps the sale
-  // before it is sent (failing with "save active cart: <cause>") and hears
-  // when it was taken.
+  // before it is sent (failing with "keep sale: <cause>") and hears how it
+  // ended, when that is known.
   [[nodiscard]] Result<OrderResult> PlaceOrderResilient(const Context& ctx, Cart& cart, const PaymentState& payment,
                                                         std::string_view channel_id);
+  // Ends a sale sent before a restart whose end was never heard: the offline
+  // queue's capture of its key when there is one; else the same body posted
+  // again under the same key (the backend answers a placed key with its
+  // order), captured as a placement would be when the backend is out of
+  // reach. Without a staff session it stays unsettled. The journal hears
+  // the end.
+  [[nodiscard]] SettledSale Settle(const Context& ctx, const SentSale& sent);
   // The same placement with no limit of its own and no capture.
   [[nodiscard]] Result<OrderResult> PlaceOrder(const Context& ctx, Cart& cart, const PaymentState& payment,
                                                std::string_view channel_id);
@@ -130,13 +151,23 @@ class OrderService {
   // read is a failure too.
   Result<OrderResult> post(const Context& ctx, std::string_view store_id, std::string_view action,
                            const std::string& body);
+  // Posts the sale's body within PlaceLimit.
+  Result<OrderResult> postLimited(const Context& ctx, const Sale& sale);
+  // Queues the sale's body marked for reconciliation.
   Result<OrderResult> captureOffline(const Context& ctx, const Sale& sale);
   void publishPlacement(const Context& ctx, const OrderResult& result, const Sale& sale);
   Result<OrderResult> placedOnline(const Context& ctx, const Result<OrderResult>& placed, const Sale& sale,
                                    bool with_total);
   Status keep(const Context& ctx, const Sale& sale);
-  // Tells the journal when `outcome` is a sale taken; returns it.
-  Result<OrderResult> taken(const Context& ctx, const Sale& sale, Result<OrderResult> outcome);
+  // Tells the journal how the placement ended.
+  void ended(const Context& ctx, const Sale& sale, PlacementEnd end);
+  // A reply of the backend to the sale's placement: taken when it placed
+  // the sale, refused when it answered with an error.
+  Result<OrderResult> answered(const Context& ctx, const Sale& sale, const Result<OrderResult>& placed,
+                               bool with_total);
+  // An offline capture's outcome: taken when the queue holds the sale; a
+  // failed capture leaves it unsettled.
+  Result<OrderResult> captured(const Context& ctx, const Sale& sale, Result<OrderResult> outcome);
 
   OrderServiceDeps deps_;
 };

@@ -139,8 +139,6 @@ void WriteJSON(jsonx::Writer& w, const placeOrderPayload& body) {
   Member(w, "coupon_code", body.CouponCode);
   Member(w, "service_mode", body.ServiceMode);
   Member(w, "idempotency_key", body.IdempotencyKey);
-  Flag(w, "offline_reconciliation", body.OfflineReconciliation);
-  Member(w, "acting_cashier_email", body.ActingCashierEmail);
   w.Key("placed_via");
   w.String(body.PlacedVia);
   Member(w, "age_confirmed_at", body.AgeConfirmedAt);

@@ -51,8 +51,6 @@ struct placeOrderPayload {
   std::string CouponCode;
   std::string ServiceMode;
   std::string IdempotencyKey;
-  bool OfflineReconciliation = false;  // bodies captured offline only
-  std::string ActingCashierEmail;      // bodies captured offline only
   std::string PlacedVia = "brenk";
   std::string AgeConfirmedAt;  // UTC, RFC 3339 to the second
   std::string AgeConfirmedMethod;

@@ -2,6 +2,7 @@
 
 #include "internal/events/topic.h"
 #include "internal/modules/checkout/module.h"
+#include "internal/modules/checkout/orders/sale_settler.h"
 #include "internal/modules/checkout/voids/void_topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/imagecache/cache.h"
@@ -39,11 +40,17 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
                                             window.RequestRedraw();
                                             return Ok();
                                           });
+    unsubscribeSettle_ = events::Subscribe(*bus, checkout::kSettleNoticeChanged,
+                                           [&window = window_](const qb::Context&, const events::NoPayload&) {
+                                             window.RequestRedraw();
+                                             return Ok();
+                                           });
   }
 }
 
 CheckoutPanel::~CheckoutPanel() {
   if (unsubscribeVoids_) unsubscribeVoids_();
+  if (unsubscribeSettle_) unsubscribeSettle_();
   StopAutoRefresh();
   searchTimer_.StopAndWait();
 }
@@ -81,7 +88,8 @@ toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::
   // The screen column; the main row takes the height the strips above it leave.
   auto column = [&](toolkit::Context& c) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-        c, {toolkit::Rigid([&](toolkit::Context& s) { return voidCenter_->LayoutStrip(s, theme); }),
+        c, {toolkit::Rigid([&](toolkit::Context& s) { return layoutSettleNotice(s, theme); }),
+            toolkit::Rigid([&](toolkit::Context& s) { return voidCenter_->LayoutStrip(s, theme); }),
             toolkit::Rigid([&](toolkit::Context& a) { return attention_->Layout(a, theme); }),
             toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutMainRow(r, theme); })});
   };

@@ -107,6 +107,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // Whether an app-payment sheet shows: it holds the till while it does.
   bool appPaySheetShown() const;
   toolkit::Dimensions layoutMainRow(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // How the sales a restart found unsettled ended (settle_notice_strip.cpp).
+  toolkit::Dimensions layoutSettleNotice(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutCartPanel(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   // Events and shortcuts (register_events.cpp).
@@ -302,6 +304,7 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   bool categoriesLoaded_ = false;
   bool productsSynced_ = false;
   toolkit::Clickable refreshBtn_;
+  toolkit::Clickable settleDismissBtn_;
   std::optional<toolkit::VectorIcon> refreshIcon_;
   components::TextField searchField_;
   toolkit::Clickable searchClearBtn_;
@@ -366,6 +369,7 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   tabDeleteFlow tabDelete_;
   // Ends the redraws the void engine's changes ask for; none without a bus.
   std::function<void()> unsubscribeVoids_;
+  std::function<void()> unsubscribeSettle_;
 
   std::mutex refreshMu_;
   clock::Timer refreshTimer_;     // guarded by refreshMu_
