@@ -263,6 +263,66 @@ TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {
   EXPECT_THAT(Tendered(PrintedReceipt()), ElementsAre("Cash 2.50", "Card 4.00"));
 }
 
+// Killed the moment its confirmation shows, online or captured offline, a
+// sale has ended for good: the register starts again empty, and the next
+// sale is an order of its own.
+TEST_F(SaleRoadTest, ASaleKilledAsItsConfirmationShowsNeverComesBackAsAnOpenCart) {
+  RingUpSale();
+  Tender({{"Cash", "6.50"}});
+  const std::string placedKey = RegisterCart().StationReference();
+  PlaceOrder("Order Placed!");
+  CrashAndRebuild();
+  EnterMode("Checkout", false);
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Cola"); })) << "the register after the restart";
+  EXPECT_TRUE(RegisterCart().Items().empty()) << "the placed sale is an open cart again";
+  EXPECT_FALSE(Shows("This sale was placed")) << "nothing was left to settle";
+
+  RingUpSale();
+  Tender({});
+  LeavePayment();
+  ASSERT_EQ(Placements().size(), 1u);
+  EXPECT_EQ(Placements()[0]["idempotency_key"], placedKey);
+  StopBackend();
+  Tender({{"Cash", "6.50"}});
+  const std::string capturedKey = RegisterCart().StationReference();
+  PlaceOrder("Saved Offline");
+  CrashAndRebuild();
+  EnterMode("Checkout", false);
+  ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); })) << "the register after the restart";
+  EXPECT_TRUE(RegisterCart().Items().empty()) << "the captured sale is an open cart again";
+
+  RestartBackend();
+  modules_.Connect->APIClient()->ProbeReachability(Context::Background());
+  ASSERT_TRUE(FramesUntil([&] { return Text("SELECT status FROM offline_orders") == "synced"; }));
+  const std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 1u) << "sent once when the backend is back";
+  EXPECT_EQ(placed[0]["idempotency_key"], capturedKey);
+}
+
+// A placement the backend refused made no order under its key: the cart,
+// changed afterwards, goes out under a new key with its own tender.
+TEST_F(SaleRoadTest, ARefusedSaleChangedAndPlacedAgainGoesOutUnderANewKey) {
+  backend_->On("POST", kSalePlacePath,
+               placements_.Route(kSalePlacePath, fakes::InTurn({Json(400, R"({"detail": "Till closed."})"),
+                                                                Json(201, kSalePlaced)})));
+  RingUpSale();
+  Tender({{"Cash", "6.50"}});
+  const std::string refusedKey = RegisterCart().StationReference();
+  ClickText("Place Order");
+  ASSERT_TRUE(FramesUntil([&] { return ShowsWrapped("Till closed."); })) << "the refusal";
+  LeavePayment();
+  ClickText("Cola");
+  ASSERT_TRUE(FramesUntil([&] { return RegisterCart().Total().StringFixed(2) == "9.00"; })) << "a second cola";
+  Tender({{"Cash", "9.00"}});
+  PlaceOrder("Order Placed!");
+
+  const std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0]["idempotency_key"], refusedKey);
+  EXPECT_NE(placed[1]["idempotency_key"], refusedKey) << "the changed cart went out under the refused key";
+  EXPECT_EQ(placed[1]["payment"]["payment_methods"], json::parse(R"([{"payment_method_id": 1, "amount": "9.00"}])"));
+}
+
 
 // What a store charges under its tax ruleset, for the sale of 6.50.
 struct TaxCase {
@@ -434,14 +494,6 @@ class ScanRoadTest : public SaleRoadTest {
     const std::string update = std::string(R"({"type":"pay_session.updated","session_id":")") + kScanRoadSession +
                                R"(","revision":)" + std::to_string(revision) + "}";
     for (std::size_t socket = 0; socket < backend_->Sockets(); ++socket) backend_->Push(socket, update);
-  }
-  // The frame's texts joined by spaces, so that a wrapped line reads whole.
-  bool ShowsWrapped(std::string_view text) const {
-    std::string all;
-    for (const auto& i : driver_->Record().items) {
-      if (i.kind == toolkit::DrawnItem::Kind::kText) all += i.text + " ";
-    }
-    return all.find(text) != std::string::npos;
   }
   // Taps `text` until the fake has one more collection request: the screen's
   // buttons are off while the session is read, as it is after each opening.

@@ -203,6 +203,14 @@ class WindowHarness : public ::testing::Test {
     }
     return false;
   }
+  // The frame's texts joined by spaces, so that a wrapped line reads whole.
+  bool ShowsWrapped(std::string_view text) const {
+    std::string all;
+    for (const auto& i : driver_->Record().items) {
+      if (i.kind == toolkit::DrawnItem::Kind::kText) all += i.text + " ";
+    }
+    return all.find(text) != std::string::npos;
+  }
   static toolkit::Point Middle(toolkit::Rect r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
   void ClickText(std::string_view text) {
     for (const auto& i : driver_->Record().items) {
