@@ -267,10 +267,14 @@ TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {
 // sale has ended for good: the register starts again empty, and the next
 // sale is an order of its own.
 TEST_F(SaleRoadTest, ASaleKilledAsItsConfirmationShowsNeverComesBackAsAnOpenCart) {
+  constexpr const char* kStoredCart = "SELECT COUNT(*) FROM active_cart WHERE id = 'current'";
   RingUpSale();
   Tender({{"Cash", "6.50"}});
   const std::string placedKey = RegisterCart().StationReference();
+  ASSERT_TRUE(FramesUntil([&] { return Count(kStoredCart) == 1; })) << "the register's save tick";
   PlaceOrder("Order Placed!");
+  // What a kill at this moment leaves.
+  EXPECT_EQ(Count(kStoredCart), 0) << "the placed sale is still the stored cart";
   CrashAndRebuild();
   EnterMode("Checkout", false);
   ASSERT_TRUE(FramesUntil([&] { return Shows("Cola"); })) << "the register after the restart";
@@ -285,7 +289,9 @@ TEST_F(SaleRoadTest, ASaleKilledAsItsConfirmationShowsNeverComesBackAsAnOpenCart
   StopBackend();
   Tender({{"Cash", "6.50"}});
   const std::string capturedKey = RegisterCart().StationReference();
+  ASSERT_TRUE(FramesUntil([&] { return Count(kStoredCart) == 1; })) << "the register's save tick";
   PlaceOrder("Saved Offline");
+  EXPECT_EQ(Count(kStoredCart), 0) << "the captured sale is still the stored cart";
   CrashAndRebuild();
   EnterMode("Checkout", false);
   ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); })) << "the register after the restart";
@@ -297,6 +303,30 @@ TEST_F(SaleRoadTest, ASaleKilledAsItsConfirmationShowsNeverComesBackAsAnOpenCart
   const std::vector<json> placed = Placements();
   ASSERT_EQ(placed.size(), 1u) << "sent once when the backend is back";
   EXPECT_EQ(placed[0]["idempotency_key"], capturedKey);
+}
+
+// Killed while the backend holds the reply, a sale's end is unknown: the
+// restart settles it with the same body under the same key and says how it
+// ended, and the register never offers it for payment again.
+TEST_F(SaleRoadTest, ASaleKilledWhileTheBackendHoldsItsReplyIsSettledAtTheRestart) {
+  fakes::Reply held = Json(201, kSalePlaced);
+  held.delay = std::chrono::seconds(10);  // past the till's wait, cut short when the fake stops
+  backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({held, Json(201, kSalePlaced)})));
+  RingUpSale();
+  Tender({{"Cash", "6.50"}});
+  const std::string key = RegisterCart().StationReference();
+  ClickText("Place Order");
+  ASSERT_TRUE(FramesUntil([&] { return Placements().size() == 1; })) << "the sale on its way";
+  CrashAndRebuild();
+  EnterMode("Checkout", false);
+  ASSERT_TRUE(FramesUntil([&] { return ShowsWrapped("This sale was placed: order 1001"); })) << "the settled sale";
+  EXPECT_TRUE(RegisterCart().Items().empty());
+  const std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[1], placed[0]) << "the key went out again with another body";
+  EXPECT_EQ(placements_.Accepted(kSalePlacePath).size(), 1u);
+  ClickText("Dismiss");
+  ASSERT_TRUE(FramesUntil([&] { return !ShowsWrapped("This sale was placed"); })) << "the notice dismissed";
 }
 
 // A placement the backend refused made no order under its key: the cart,

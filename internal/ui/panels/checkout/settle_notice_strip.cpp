@@ -18,10 +18,11 @@ toolkit::Dimensions CheckoutPanel::layoutSettleNotice(toolkit::Context& ctx, con
   // Almost always one sale: the register places one at a time.
   std::string lines;
   for (const std::string& line : notice->Lines) lines += (lines.empty() ? "" : " · ") + line;
+  auto dismissButton = [&](toolkit::Context& d) {
+    return components::GhostButton(d, theme, settleDismissBtn_, "Dismiss");
+  };
   std::optional<toolkit::Widget> dismiss;
-  if (notice->Settled) {
-    dismiss = [&](toolkit::Context& d) { return components::GhostButton(d, theme, settleDismissBtn_, "Dismiss"); };
-  }
+  if (notice->Settled) dismiss = dismissButton;  // a widget refers to the lambda, which must outlive it
   return toolkit::Inset{.bottom = 8}.Layout(ctx, [&](toolkit::Context& b) {
     return components::StatusBanner(b, theme, notice->Settled ? components::ToneSuccess : components::ToneInfo,
                                     {.Title = lines, .Message = {}, .Trailing = std::move(dismiss)});
