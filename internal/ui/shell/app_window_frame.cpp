@@ -34,7 +34,8 @@ toolkit::Dimensions AppWindow::layoutFrame(toolkit::Context& ctx) {
                           .signedIn = signedIn(),
                           .showStoreSelector = showStoreSelector_,
                           .sidebarMode = sidebar_->Mode,
-                          .entryPending = modeEntryPending_};
+                          .entryPending = modeEntryPending_,
+                          .checkoutDenied = checkoutDenied()};
   const ScreenChoice choice = ChooseScreen(facts, modeChosen_, [&] { return modeScreen_->Chosen(); });
   if (choice.entered) {
     modeEntryPending_ = true;

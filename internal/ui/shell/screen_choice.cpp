@@ -24,6 +24,11 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
     modeChosen = std::move(chosen);
     choice.entered = true;
   }
+  bool redirected = false;
+  if (facts.checkoutDenied && modeChosen == kCheckoutMode) {
+    modeChosen = kToolsMode;
+    redirected = true;
+  }
   const bool checkout = modeChosen == kCheckoutMode;
   const bool tools = modeChosen == kToolsMode;
   if (NeedsPairing(facts)) {
@@ -37,7 +42,7 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
   }
   // A chosen mode opens its first screen even when the sidebar is in it
   // already: it starts in tools mode, and a sign-out leaves it there.
-  const bool chosen = facts.entryPending || choice.entered;
+  const bool chosen = facts.entryPending || choice.entered || redirected;
   if ((checkout || tools) && (facts.sidebarMode != modeChosen || chosen)) choice.enterSidebar = modeChosen;
   choice.shown = ShownScreen::kMain;
   return choice;

@@ -39,6 +39,7 @@ auto NoPairing = [](ScreenFacts& f) { f.pairingScreen = false; };
 auto NoSignIn = [](ScreenFacts& f) { f.signInScreen = false; };
 auto InCheckout = [](ScreenFacts& f) { f.sidebarMode = "checkout"; };
 auto Pending = [](ScreenFacts& f) { f.entryPending = true; };
+auto CheckoutShut = [](ScreenFacts& f) { f.checkoutDenied = true; };
 
 TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
   const std::vector<Case> cases = {
@@ -60,6 +61,10 @@ TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
       {"checkout chosen again", All(InCheckout), "", "checkout", kMain, "checkout", "checkout"},
       {"checkout, sidebar already there", All(InCheckout), "checkout", "", kMain, "checkout", std::nullopt},
       {"checkout without sign-in module", All(SignedOut, NoSignIn), "checkout", "", kMain, "checkout", "checkout"},
+      {"checkout chosen while shut: tools opens", All(CheckoutShut), "", "checkout", kMain, "tools", "tools"},
+      {"checkout entered while shut: tools opens", All(CheckoutShut, InCheckout), "checkout", "", kMain, "tools",
+       "tools"},
+      {"tools chosen while checkout is shut", All(CheckoutShut), "", "tools", kMain, "tools", "tools"},
       {"store step with no mode: the choice waits", All(StoreStep), "", "tools", kSign, "", std::nullopt},
       {"store step with no mode, unpaired", All(StoreStep, Unpaired), "", "", kPair, "", std::nullopt},
       {"no mode screen, signed in", All(NoModeScreen), "", "", kMain, "", std::nullopt},

@@ -34,11 +34,22 @@ void AppWindow::handleChangeMode() {
   host_.RequestRedraw();
 }
 
-void AppWindow::handleModeSwitch(const AppMode& mode) {
-  // The sidebar's link enters the mode, so the pairing and sign-in gates
-  // apply to it and the next frame keeps it.
+void AppWindow::keepMode(const AppMode& mode) {
   modeChosen_ = mode;
   host_.RequestRedraw();
+}
+
+void AppWindow::ReplaceEnteredMode(const AppMode& mode) {
+  if (modeScreen_ && modeChosen_.empty()) return;
+  keepMode(mode);
+  modeEntryPending_ = true;
+}
+
+void AppWindow::handleModeSwitch(const AppMode& mode) {
+  // The sidebar's link has put the sidebar in the mode and opens its first
+  // screen; entering it makes the pairing and sign-in gates apply to it and
+  // the next frame keep it.
+  keepMode(mode);
   if (!signIn_ || !signIn_->userPrefs || !signIn_->state->IsAuthenticated()) return;
   const std::optional<auth::UserInfo> user = signIn_->state->User();
   if (!user) return;
