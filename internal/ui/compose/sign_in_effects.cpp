@@ -36,7 +36,7 @@ std::vector<events::UnsubscribeFunc> FollowSignIn(shell::AppWindow& window, even
   unsubs.push_back(events::Subscribe(
       bus, kiosk::kUserLoggedIn, [&window, state](const Context&, const auto&) {
         window.PostEffect([state](shell::AppWindow& w) {
-          w.EndStoreSelection();
+          w.EndAskedSignIn();
           shell::Sidebar& sidebar = w.sidebar();
           if (std::optional<auth::UserInfo> user = state->User()) sidebar.UserName = SidebarUserName(*user);
           sidebar.IsLoggedIn = true;

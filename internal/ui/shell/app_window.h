@@ -153,6 +153,10 @@ class AppWindow {
   // The sidebar's and the register's actions.
   void handleSwitchUser();
   void handleSwitchStore();
+  // The sign-in screen from its first step, over the mode entered, for a
+  // staff member whose sign-in the backend turned away; what the screens
+  // hold stays.
+  void handleSignInAgain();
   void handleChangeMode();
   void handleModeSwitch(const AppMode& mode);
   void handleReprintLastReceipt();
@@ -166,9 +170,9 @@ class AppWindow {
   // next frame the gates let through. While the mode choice asks, it
   // decides instead.
   void ReplaceEnteredMode(const AppMode& mode);
-  // A sign-in has finished: the store step asked for by handleSwitchStore
-  // is done.
-  void EndStoreSelection();
+  // A sign-in has finished: the sign-in screen asked for by
+  // handleSwitchStore or handleSignInAgain goes.
+  void EndAskedSignIn();
 
   Sidebar& sidebar() { return *sidebar_; }
   QuarnTheme& theme() { return theme_; }
@@ -217,7 +221,7 @@ class AppWindow {
   toolkit::Metric lastMetric_{0, 0};
   AppMode modeChosen_;
   bool modeEntryPending_ = false;  // chosen, its first screen not yet open
-  bool showStoreSelector_ = false;
+  bool signInAsked_ = false;  // the sign-in screen, though somebody is signed in
   bool modeSwitchAllowed_;
   std::optional<ModeAccess> modeAccess_;
   std::uint64_t badgeGeneration_ = 0;

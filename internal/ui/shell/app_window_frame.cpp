@@ -32,7 +32,7 @@ toolkit::Dimensions AppWindow::layoutFrame(toolkit::Context& ctx) {
                           .signInScreen = signInScreen_ != nullptr && signIn_,
                           .paired = isPaired_,
                           .signedIn = signedIn(),
-                          .showStoreSelector = showStoreSelector_,
+                          .signInAsked = signInAsked_,
                           .sidebarMode = sidebar_->Mode,
                           .entryPending = modeEntryPending_,
                           .checkoutDenied = checkoutDenied()};

@@ -121,7 +121,7 @@ TEST_F(AppWindowFlowTest, TheStoreStepShowsTheSignInScreenUntilItIsCleared) {
   EXPECT_EQ(signInScreen_->storeSteps, 1);
   Frame();
   EXPECT_EQ(signInScreen_->frames, 1);
-  window.PostEffect([](AppWindow& w) { w.EndStoreSelection(); });
+  window.PostEffect([](AppWindow& w) { w.EndAskedSignIn(); });
   Frame();
   EXPECT_EQ(signInScreen_->frames, 1);
   EXPECT_EQ(window.activeID(), "checkout");

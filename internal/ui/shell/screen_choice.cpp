@@ -6,7 +6,7 @@ namespace qb::shell {
 namespace {
 
 bool NeedsSignIn(const ScreenFacts& facts) {
-  return facts.signInScreen && (!facts.signedIn || facts.showStoreSelector);
+  return facts.signInScreen && (!facts.signedIn || facts.signInAsked);
 }
 bool NeedsPairing(const ScreenFacts& facts) { return facts.pairingScreen && !facts.paired; }
 
@@ -15,7 +15,7 @@ bool NeedsPairing(const ScreenFacts& facts) { return facts.pairingScreen && !fac
 ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
                           toolkit::FunctionRef<std::string()> takeChoice) {
   ScreenChoice choice;
-  if (facts.modeScreen && modeChosen.empty() && !facts.showStoreSelector) {
+  if (facts.modeScreen && modeChosen.empty() && !facts.signInAsked) {
     std::string chosen = takeChoice();
     if (chosen.empty()) {
       choice.shown = ShownScreen::kModeChoice;

@@ -17,7 +17,7 @@ struct ScreenFacts {
   bool signInScreen = false;   // the sign-in screen and the sign-in module exist
   bool paired = false;
   bool signedIn = false;
-  bool showStoreSelector = false;
+  bool signInAsked = false;  // the sign-in screen, though somebody is signed in
   std::string sidebarMode;
   // A mode was chosen on the mode screen whose first screen has not opened
   // yet (a gate stood in the way).
@@ -40,8 +40,8 @@ struct ScreenChoice {
 // pending choice, taken through `takeChoice`, enters the mode; checkout
 // gives way to tools when it is shut); the pairing screen while the device
 // is unpaired; in checkout mode the sign-in screen while nobody is signed
-// in or a store is to be chosen; else the main layout. `modeChosen` is the
-// entered mode, "" for none.
+// in or it is asked for; else the main layout. `modeChosen` is the entered
+// mode, "" for none.
 ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
                           toolkit::FunctionRef<std::string()> takeChoice);
 

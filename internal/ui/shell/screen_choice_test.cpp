@@ -33,7 +33,7 @@ ScreenFacts All(auto&&... changes) {
 }
 auto Unpaired = [](ScreenFacts& f) { f.paired = false; };
 auto SignedOut = [](ScreenFacts& f) { f.signedIn = false; };
-auto StoreStep = [](ScreenFacts& f) { f.showStoreSelector = true; };
+auto StoreStep = [](ScreenFacts& f) { f.signInAsked = true; };
 auto NoModeScreen = [](ScreenFacts& f) { f.modeScreen = false; };
 auto NoPairing = [](ScreenFacts& f) { f.pairingScreen = false; };
 auto NoSignIn = [](ScreenFacts& f) { f.signInScreen = false; };
@@ -83,7 +83,7 @@ TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
     EXPECT_EQ(mode, c.modeAfter);
     EXPECT_EQ(choice.entered, c.modeChosen.empty() && !c.modeAfter.empty());
     EXPECT_EQ(choice.enterSidebar, c.enterSidebar);
-    EXPECT_EQ(taken, c.facts.modeScreen && c.modeChosen.empty() && !c.facts.showStoreSelector ? 1 : 0)
+    EXPECT_EQ(taken, c.facts.modeScreen && c.modeChosen.empty() && !c.facts.signInAsked ? 1 : 0)
         << "the pending choice is taken only while it can enter a mode";
   }
 }

@@ -18,13 +18,20 @@ void AppWindow::handleSwitchUser() {
 
 void AppWindow::handleSwitchStore() {
   if (!signInScreen_ || !signIn_) return;
-  showStoreSelector_ = true;
+  signInAsked_ = true;
   signInScreen_->ShowStoreSelector();
   host_.RequestRedraw();
 }
 
-void AppWindow::EndStoreSelection() {
-  showStoreSelector_ = false;
+void AppWindow::handleSignInAgain() {
+  if (!signInScreen_ || !signIn_) return;
+  signInAsked_ = true;
+  signInScreen_->Reset();
+  host_.RequestRedraw();
+}
+
+void AppWindow::EndAskedSignIn() {
+  signInAsked_ = false;
   host_.RequestRedraw();
 }
 
