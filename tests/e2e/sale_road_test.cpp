@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ using nlohmann::json;
 
 constexpr const char* kSalePlacePath = "/v1/api/orders/2/place-order/";
 constexpr const char* kCoffeeCode = "9780201379624";
+constexpr const char* kSignInExpired =
+    "Your sign-in has expired. Sign in again to place this sale; the cart is kept.";
 constexpr const char* kSaleShelf = R"([
   {"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931","available_stock":"50"},
   {"id":"p2","name":"Coffee","price":"4","barcode":"9780201379624","available_stock":"50"}])";
@@ -85,6 +88,14 @@ class SaleRoadTest : public WindowHarness {
     backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, kSalePlaced)})));
   }
 
+  // The frame's texts joined by spaces, so that a wrapped line reads whole.
+  bool ShowsWrapped(std::string_view text) const {
+    std::string all;
+    for (const auto& i : driver_->Record().items) {
+      if (i.kind == toolkit::DrawnItem::Kind::kText) all += i.text + " ";
+    }
+    return all.find(text) != std::string::npos;
+  }
   checkout::Cart& RegisterCart() { return *modules_.Checkout->Cart(); }
   // The cola by a click on its card, the coffee by its code and Enter.
   void RingUpSale() {
@@ -221,6 +232,33 @@ TEST_F(SaleRoadTest, ACashSaleIsPlacedOncePrintsTheCashTakenAndLeavesTheCartEmpt
   ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); }));
   EXPECT_TRUE(RegisterCart().Items().empty());
   EXPECT_EQ(Placements().size(), 1u);
+}
+
+// The backend turns the staff member's ID token away until they sign in
+// again; the payment step says so in plain words and offers the sign-in,
+// after which the same cart is placed.
+TEST_F(SaleRoadTest, APlacementRefusedForAnExpiredSignInIsPlacedAfterSigningInAgain) {
+  auto expired = std::make_shared<std::atomic<bool>>(true);
+  backend_->On("POST", kSalePlacePath,
+               placements_.Route(kSalePlacePath, [expired](const fakes::RecordedRequest&) {
+                 return *expired ? Json(401, R"({"message": "Invalid or expired ID token."})")
+                                 : Json(201, kSalePlaced);
+               }));
+  RingUpSale();
+  Tender({{"Cash", "6.50"}});
+  ClickText("Place Order");
+  ASSERT_TRUE(FramesUntil([&] { return ShowsWrapped(kSignInExpired); })) << "the plain words";
+  EXPECT_FALSE(ShowsWrapped("Invalid or expired ID token."));
+  EXPECT_EQ(RegisterCart().Items().size(), 2u) << "the cart is kept";
+
+  ClickText("Sign in again");
+  expired->store(false);
+  SignIn();
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Place Order"); })) << "back on the payment step";
+  EXPECT_FALSE(ShowsWrapped(kSignInExpired));
+  EXPECT_EQ(RegisterCart().Items().size(), 2u);
+  PlaceOrder("Order Placed!");
+  EXPECT_TRUE(Shows("Order #1001"));
 }
 
 TEST_F(SaleRoadTest, ASaleWhileTheBackendIsDownIsCapturedPrintedAndSentOnceWhenItIsBack) {

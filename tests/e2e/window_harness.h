@@ -252,8 +252,10 @@ class WindowHarness : public ::testing::Test {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM brenk_auth WHERE device_id = 'dev-1'"), 1);
   }
   // An e-mail code and a store of two organisations, until the sidebar
-  // names the store and the store is remembered for the staff member.
+  // names the store, the store is remembered for the staff member and this
+  // sign-in's topics are out.
   void SignIn() {
+    const std::size_t announced = Announced().size();
     ASSERT_TRUE(FramesUntil([&] { return Shows("Send code"); })) << "the sign-in screen";
     Type("ann@shop.co");
     ClickText("Send code");
@@ -266,7 +268,8 @@ class WindowHarness : public ::testing::Test {
     const char* lastStore =
         "SELECT COUNT(*) FROM user_preferences WHERE email = 'ann@shop.co' AND last_store_id = '2'";
     ASSERT_TRUE(FramesUntil([&] {
-      return window_->App().sidebar().StoreName == "Harbour" && Count(lastStore) == 1 && Announced().size() >= 2;
+      return window_->App().sidebar().StoreName == "Harbour" && Count(lastStore) == 1 &&
+             Announced().size() >= announced + 2;
     }));
   }
   std::size_t Requests(std::string_view method, std::string_view path) const {

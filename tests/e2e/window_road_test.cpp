@@ -6,6 +6,7 @@
 
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/user_prefs_repo.h"
 #include "internal/ui/shell/app_window.h"
 #include "tests/e2e/window_harness.h"
 
@@ -14,8 +15,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The codes of store 2's "core" grant that open the modes.
+constexpr const char* kTillCode = R"({"code": "kiosk_user"})";
+constexpr const char* kToolsCode = R"({"code": "ostrel_user"})";
+constexpr const char* kBothCodes = R"({"code": "kiosk_user"}, {"code": "ostrel_user"})";
+
 class WindowRoadTest : public WindowHarness {
  protected:
+  // What store 2's permissions grant from the next load on.
+  void Grant(const std::string& coreCodes) {
+    backend_->Script("GET", "/v1/api/users/permissions/2/",
+                     {Json(200, R"({"permissions": {"core": [)" + coreCodes + "]}}")});
+  }
+  // Until the window has entered `mode` on `screen`, and still is a few
+  // frames later.
+  bool SettlesIn(std::string_view mode, std::string_view screen) {
+    shell::AppWindow& window = window_->App();
+    auto there = [&] {
+      return window.modeChosen() == mode && window.activeID() == screen && window.sidebar().Mode == mode;
+    };
+    if (!FramesUntil(there)) return false;
+    for (int i = 0; i < 3; ++i) Frame();
+    return there();
+  }
   // A first run that pairs and signs in at checkout, then everything
   // stopped and built again over the same folders.
   void RestartAfterSigningIn(bool remember) {
@@ -62,6 +84,63 @@ TEST_F(WindowRoadTest, ANewTillPairsSignsInAtAStoreAndOpensTheRegister) {
   }));
   EXPECT_EQ(modules_.Auth->State()->User()->FirstName, "Ann");
   EXPECT_EQ(Requests("POST", kVerifyPath), 1u) << "no new code";
+}
+
+// Each sign-in starts from the mode choice's "Checkout"; the permissions
+// loaded for the store, and the staff member's last mode when both modes
+// are open, decide the mode the window enters.
+TEST_F(WindowRoadTest, ASignInEntersTheModeItsPermissionsAndLastModeGive) {
+  struct Case {
+    std::string grant;
+    const char* lastMode;
+    const char* mode;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {kTillCode, "tools", "checkout", "checkout"},  // the only mode open wins over the last one
+      {kToolsCode, "checkout", "tools", "dashboard"},
+      {kBothCodes, "tools", "tools", "dashboard"},
+      {kBothCodes, "checkout", "checkout", "checkout"},
+      {"", "tools", "tools", "dashboard"},  // a grant naming neither opens both
+  };
+  Build();
+  EnterMode("Checkout", false);
+  PairTill();
+  shell::AppWindow& window = window_->App();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grant + " last " + c.lastMode);
+    Grant(c.grant);
+    ASSERT_TRUE(modules_.Auth->UserPrefs()->SetLastMode(Context::Background(), "ann@shop.co", c.lastMode));
+    SignIn();
+    EXPECT_TRUE(SettlesIn(c.mode, c.screen)) << "in " << window.modeChosen() << " on " << window.activeID();
+    EXPECT_EQ(window.sidebar().ShowSwitcher, c.grant == kBothCodes || c.grant.empty());
+    window.handleSwitchUser();
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Select mode"); })) << "signed out";
+    EnterMode("Checkout", false);
+  }
+}
+
+// Whichever way the register is asked for, a staff member whose permissions
+// open tools only stays in tools mode.
+TEST_F(WindowRoadTest, StaffWithToolsOnlyNeverReachTheRegisterOrThePayment) {
+  Grant(kToolsCode);
+  Build();
+  EnterMode("Checkout", false);
+  PairTill();
+  SignIn();
+  ASSERT_TRUE(SettlesIn("tools", "dashboard"));
+  shell::AppWindow& window = window_->App();
+  window.navigateBack();
+  window.switchPanel("checkout");
+  Frame();
+  EXPECT_EQ(window.activeID(), "dashboard") << "by the history or a screen's link";
+  window.handleChangeMode();
+  EnterMode("Checkout", false);
+  EXPECT_TRUE(SettlesIn("tools", "dashboard")) << "by the mode choice";
+  driver_->Key(toolkit::Key::kF2);
+  Frame();
+  EXPECT_FALSE(Shows("Choose payment (F2)"));
+  EXPECT_FALSE(Shows("Anonymous Checkout"));
 }
 
 TEST_F(WindowRoadTest, ToolsReachTheDashboardAfterPairingWithNoSignIn) {

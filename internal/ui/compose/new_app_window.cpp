@@ -288,6 +288,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
         config.Config);
     checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
+    checkoutPanel->SetSignInAgainCallback([&app] { app.handleSignInAgain(); });
     checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
     composed->orders_ = checkout_panel::NewOrdersPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger);

@@ -7,7 +7,6 @@
 #include "internal/modules/auth/user_prefs_repo.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/screens.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::compose {
@@ -37,7 +36,7 @@ std::vector<events::UnsubscribeFunc> FollowSignIn(shell::AppWindow& window, even
   unsubs.push_back(events::Subscribe(
       bus, kiosk::kUserLoggedIn, [&window, state](const Context&, const auto&) {
         window.PostEffect([state](shell::AppWindow& w) {
-          w.EndStoreSelection();
+          w.EndAskedSignIn();
           shell::Sidebar& sidebar = w.sidebar();
           if (std::optional<auth::UserInfo> user = state->User()) sidebar.UserName = SidebarUserName(*user);
           sidebar.IsLoggedIn = true;
@@ -58,14 +57,10 @@ std::vector<events::UnsubscribeFunc> FollowSignIn(shell::AppWindow& window, even
     if (std::shared_ptr<auth::UserPrefsRepo> prefs = auth->UserPrefs(); prefs && user) {
       lastMode = prefs->Get(ctx, user->PreferenceKey()).LastMode;
     }
-    window.PostEffect([both = checkoutAccess && toolsAccess,
+    window.PostEffect([access = shell::ModeAccess{.checkout = checkoutAccess, .tools = toolsAccess},
                        mode = ModeForPermissions(checkoutAccess, toolsAccess, lastMode)](shell::AppWindow& w) {
-      w.SetModeSwitchAllowed(both);
-      if (mode) {
-        w.sidebar().SetMode(*mode);
-        w.switchPanel(*mode == shell::kCheckoutMode ? shell::kCheckoutScreen.ID : shell::kDashboardScreen.ID);
-      }
-      w.Host().RequestRedraw();
+      w.SetModeAccess(access);
+      if (mode) w.ReplaceEnteredMode(*mode);
     });
     return Ok();
   }));
@@ -75,7 +70,7 @@ std::vector<events::UnsubscribeFunc> FollowSignIn(shell::AppWindow& window, even
       sidebar.UserName.clear();
       sidebar.StoreName.clear();
       sidebar.IsLoggedIn = false;
-      w.SetModeSwitchAllowed(false);
+      w.SetModeAccess(std::nullopt);
       sidebar.SetMode(shell::AppMode(shell::kToolsMode));
       // Back to the mode choice, which asks again; it redraws.
       w.handleChangeMode();

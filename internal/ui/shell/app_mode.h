@@ -12,4 +12,10 @@ using AppMode = std::string;
 inline constexpr std::string_view kCheckoutMode = "checkout";
 inline constexpr std::string_view kToolsMode = "tools";
 
+// The modes the signed-in staff member's permissions open.
+struct ModeAccess {
+  bool checkout = false;
+  bool tools = false;
+};
+
 }  // namespace qb::shell

@@ -91,9 +91,11 @@ void AppWindow::RequestAttention() {
   host_.RequestRedraw();
 }
 
-void AppWindow::SetModeSwitchAllowed(bool allowed) {
-  modeSwitchAllowed_ = allowed;
-  sidebar_->ShowSwitcher = allowed;
+void AppWindow::SetModeAccess(std::optional<ModeAccess> access) {
+  modeAccess_ = access;
+  modeSwitchAllowed_ = access && access->checkout && access->tools;
+  sidebar_->ShowSwitcher = modeSwitchAllowed_;
+  host_.RequestRedraw();
 }
 
 }  // namespace qb::shell

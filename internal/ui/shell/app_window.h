@@ -153,16 +153,26 @@ class AppWindow {
   // The sidebar's and the register's actions.
   void handleSwitchUser();
   void handleSwitchStore();
+  // The sign-in screen from its first step, over the mode entered, for a
+  // staff member whose sign-in the backend turned away; what the screens
+  // hold stays.
+  void handleSignInAgain();
   void handleChangeMode();
   void handleModeSwitch(const AppMode& mode);
   void handleReprintLastReceipt();
   void refreshOfflineBadge();
-  // Whether the signed-in staff member may switch modes (both permissions);
-  // the sidebar's switcher follows it.
-  void SetModeSwitchAllowed(bool allowed);
-  // A sign-in has finished: the store step asked for by handleSwitchStore
-  // is done.
-  void EndStoreSelection();
+  // What the signed-in staff member's permissions open; none once nobody
+  // is. The sidebar's switcher shows with both modes open. With checkout
+  // shut, a checkout entered gives way to tools and the register stays
+  // closed, whichever way it is asked for.
+  void SetModeAccess(std::optional<ModeAccess> access);
+  // The entered mode gives way to `mode`, whose first screen opens at the
+  // next frame the gates let through. While the mode choice asks, it
+  // decides instead.
+  void ReplaceEnteredMode(const AppMode& mode);
+  // A sign-in has finished: the sign-in screen asked for by
+  // handleSwitchStore or handleSignInAgain goes.
+  void EndAskedSignIn();
 
   Sidebar& sidebar() { return *sidebar_; }
   QuarnTheme& theme() { return theme_; }
@@ -177,7 +187,10 @@ class AppWindow {
   static void deliver(toolkit::WindowHost& host, const Self& self, std::move_only_function<void(AppWindow&)> apply);
   // Blocking work on the window's tasks; a task the pool refuses is logged.
   void inBackground(const std::string& name, std::function<void()> work);
+  // The mode the frames keep the sidebar in from now on.
+  void keepMode(const AppMode& mode);
   void enterMode(const AppMode& mode);
+  bool checkoutDenied() const { return modeAccess_ && !modeAccess_->checkout; }
   toolkit::Dimensions layoutMain(toolkit::Context& ctx);
   std::shared_ptr<Panel> panel(std::string_view id);
   bool signedIn() const;
@@ -208,8 +221,9 @@ class AppWindow {
   toolkit::Metric lastMetric_{0, 0};
   AppMode modeChosen_;
   bool modeEntryPending_ = false;  // chosen, its first screen not yet open
-  bool showStoreSelector_ = false;
+  bool signInAsked_ = false;  // the sign-in screen, though somebody is signed in
   bool modeSwitchAllowed_;
+  std::optional<ModeAccess> modeAccess_;
   std::uint64_t badgeGeneration_ = 0;
   std::atomic<bool> isPaired_;
   std::atomic<bool> focused_{false};

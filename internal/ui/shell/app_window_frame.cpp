@@ -32,9 +32,10 @@ toolkit::Dimensions AppWindow::layoutFrame(toolkit::Context& ctx) {
                           .signInScreen = signInScreen_ != nullptr && signIn_,
                           .paired = isPaired_,
                           .signedIn = signedIn(),
-                          .showStoreSelector = showStoreSelector_,
+                          .signInAsked = signInAsked_,
                           .sidebarMode = sidebar_->Mode,
-                          .entryPending = modeEntryPending_};
+                          .entryPending = modeEntryPending_,
+                          .checkoutDenied = checkoutDenied()};
   const ScreenChoice choice = ChooseScreen(facts, modeChosen_, [&] { return modeScreen_->Chosen(); });
   if (choice.entered) {
     modeEntryPending_ = true;

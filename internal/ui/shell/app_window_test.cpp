@@ -48,7 +48,7 @@ TEST_F(AppWindowFlowTest, AModeIsChosenThenTheGatesOpenOneAfterAnother) {
   Frame();
   EXPECT_EQ(modeScreen_->resets, 1);
   EXPECT_EQ(modeScreen_->frames, 2);
-  window.SetModeSwitchAllowed(true);
+  window.SetModeAccess(ModeAccess{.checkout = true, .tools = true});
   Choose("tools");
   EXPECT_EQ(window.activeID(), "dashboard");
   EXPECT_EQ(window.sidebar().Mode, "tools");
@@ -121,7 +121,7 @@ TEST_F(AppWindowFlowTest, TheStoreStepShowsTheSignInScreenUntilItIsCleared) {
   EXPECT_EQ(signInScreen_->storeSteps, 1);
   Frame();
   EXPECT_EQ(signInScreen_->frames, 1);
-  window.PostEffect([](AppWindow& w) { w.EndStoreSelection(); });
+  window.PostEffect([](AppWindow& w) { w.EndAskedSignIn(); });
   Frame();
   EXPECT_EQ(signInScreen_->frames, 1);
   EXPECT_EQ(window.activeID(), "checkout");

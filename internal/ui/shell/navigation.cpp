@@ -1,6 +1,7 @@
 #include "internal/modules/auth/auth_state.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/history_keys.h"
+#include "internal/ui/shell/screens.h"
 
 namespace qb::shell {
 
@@ -24,6 +25,8 @@ std::shared_ptr<Panel> AppWindow::panel(std::string_view id) {
 }
 
 void AppWindow::switchPanelWithHistory(std::string_view id, bool record) {
+  // The history or a screen's link may still point at the register.
+  if (id == kCheckoutScreen.ID && checkoutDenied()) return;
   const bool changed = id != activeID_;
   activeID_ = std::string(id);
   if (changed) pageFX_ = {};  // the new screen slides in from its first frame

@@ -6,7 +6,7 @@ namespace qb::shell {
 namespace {
 
 bool NeedsSignIn(const ScreenFacts& facts) {
-  return facts.signInScreen && (!facts.signedIn || facts.showStoreSelector);
+  return facts.signInScreen && (!facts.signedIn || facts.signInAsked);
 }
 bool NeedsPairing(const ScreenFacts& facts) { return facts.pairingScreen && !facts.paired; }
 
@@ -15,7 +15,7 @@ bool NeedsPairing(const ScreenFacts& facts) { return facts.pairingScreen && !fac
 ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
                           toolkit::FunctionRef<std::string()> takeChoice) {
   ScreenChoice choice;
-  if (facts.modeScreen && modeChosen.empty() && !facts.showStoreSelector) {
+  if (facts.modeScreen && modeChosen.empty() && !facts.signInAsked) {
     std::string chosen = takeChoice();
     if (chosen.empty()) {
       choice.shown = ShownScreen::kModeChoice;
@@ -23,6 +23,11 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
     }
     modeChosen = std::move(chosen);
     choice.entered = true;
+  }
+  bool redirected = false;
+  if (facts.checkoutDenied && modeChosen == kCheckoutMode) {
+    modeChosen = kToolsMode;
+    redirected = true;
   }
   const bool checkout = modeChosen == kCheckoutMode;
   const bool tools = modeChosen == kToolsMode;
@@ -37,7 +42,7 @@ ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
   }
   // A chosen mode opens its first screen even when the sidebar is in it
   // already: it starts in tools mode, and a sign-out leaves it there.
-  const bool chosen = facts.entryPending || choice.entered;
+  const bool chosen = facts.entryPending || choice.entered || redirected;
   if ((checkout || tools) && (facts.sidebarMode != modeChosen || chosen)) choice.enterSidebar = modeChosen;
   choice.shown = ShownScreen::kMain;
   return choice;

@@ -17,11 +17,13 @@ struct ScreenFacts {
   bool signInScreen = false;   // the sign-in screen and the sign-in module exist
   bool paired = false;
   bool signedIn = false;
-  bool showStoreSelector = false;
+  bool signInAsked = false;  // the sign-in screen, though somebody is signed in
   std::string sidebarMode;
   // A mode was chosen on the mode screen whose first screen has not opened
   // yet (a gate stood in the way).
   bool entryPending = false;
+  // The signed-in staff member's permissions shut checkout mode.
+  bool checkoutDenied = false;
 };
 
 struct ScreenChoice {
@@ -35,10 +37,11 @@ struct ScreenChoice {
 };
 
 // Each frame, in this order: the mode choice while no mode is entered (its
-// pending choice, taken through `takeChoice`, enters the mode); the pairing
-// screen while the device is unpaired; in checkout mode the sign-in screen
-// while nobody is signed in or a store is to be chosen; else the main
-// layout. `modeChosen` is the entered mode, "" for none.
+// pending choice, taken through `takeChoice`, enters the mode; checkout
+// gives way to tools when it is shut); the pairing screen while the device
+// is unpaired; in checkout mode the sign-in screen while nobody is signed
+// in or it is asked for; else the main layout. `modeChosen` is the entered
+// mode, "" for none.
 ScreenChoice ChooseScreen(const ScreenFacts& facts, std::string& modeChosen,
                           toolkit::FunctionRef<std::string()> takeChoice);
 

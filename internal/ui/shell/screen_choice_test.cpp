@@ -33,12 +33,13 @@ ScreenFacts All(auto&&... changes) {
 }
 auto Unpaired = [](ScreenFacts& f) { f.paired = false; };
 auto SignedOut = [](ScreenFacts& f) { f.signedIn = false; };
-auto StoreStep = [](ScreenFacts& f) { f.showStoreSelector = true; };
+auto StoreStep = [](ScreenFacts& f) { f.signInAsked = true; };
 auto NoModeScreen = [](ScreenFacts& f) { f.modeScreen = false; };
 auto NoPairing = [](ScreenFacts& f) { f.pairingScreen = false; };
 auto NoSignIn = [](ScreenFacts& f) { f.signInScreen = false; };
 auto InCheckout = [](ScreenFacts& f) { f.sidebarMode = "checkout"; };
 auto Pending = [](ScreenFacts& f) { f.entryPending = true; };
+auto CheckoutShut = [](ScreenFacts& f) { f.checkoutDenied = true; };
 
 TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
   const std::vector<Case> cases = {
@@ -60,6 +61,10 @@ TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
       {"checkout chosen again", All(InCheckout), "", "checkout", kMain, "checkout", "checkout"},
       {"checkout, sidebar already there", All(InCheckout), "checkout", "", kMain, "checkout", std::nullopt},
       {"checkout without sign-in module", All(SignedOut, NoSignIn), "checkout", "", kMain, "checkout", "checkout"},
+      {"checkout chosen while shut: tools opens", All(CheckoutShut), "", "checkout", kMain, "tools", "tools"},
+      {"checkout entered while shut: tools opens", All(CheckoutShut, InCheckout), "checkout", "", kMain, "tools",
+       "tools"},
+      {"tools chosen while checkout is shut", All(CheckoutShut), "", "tools", kMain, "tools", "tools"},
       {"store step with no mode: the choice waits", All(StoreStep), "", "tools", kSign, "", std::nullopt},
       {"store step with no mode, unpaired", All(StoreStep, Unpaired), "", "", kPair, "", std::nullopt},
       {"no mode screen, signed in", All(NoModeScreen), "", "", kMain, "", std::nullopt},
@@ -78,7 +83,7 @@ TEST(ScreenChoiceTest, EachFrameShowsTheFirstGateThatHolds) {
     EXPECT_EQ(mode, c.modeAfter);
     EXPECT_EQ(choice.entered, c.modeChosen.empty() && !c.modeAfter.empty());
     EXPECT_EQ(choice.enterSidebar, c.enterSidebar);
-    EXPECT_EQ(taken, c.facts.modeScreen && c.modeChosen.empty() && !c.facts.showStoreSelector ? 1 : 0)
+    EXPECT_EQ(taken, c.facts.modeScreen && c.modeChosen.empty() && !c.facts.signInAsked ? 1 : 0)
         << "the pending choice is taken only while it can enter a mode";
   }
 }

@@ -18,13 +18,20 @@ void AppWindow::handleSwitchUser() {
 
 void AppWindow::handleSwitchStore() {
   if (!signInScreen_ || !signIn_) return;
-  showStoreSelector_ = true;
+  signInAsked_ = true;
   signInScreen_->ShowStoreSelector();
   host_.RequestRedraw();
 }
 
-void AppWindow::EndStoreSelection() {
-  showStoreSelector_ = false;
+void AppWindow::handleSignInAgain() {
+  if (!signInScreen_ || !signIn_) return;
+  signInAsked_ = true;
+  signInScreen_->Reset();
+  host_.RequestRedraw();
+}
+
+void AppWindow::EndAskedSignIn() {
+  signInAsked_ = false;
   host_.RequestRedraw();
 }
 
@@ -34,11 +41,22 @@ void AppWindow::handleChangeMode() {
   host_.RequestRedraw();
 }
 
-void AppWindow::handleModeSwitch(const AppMode& mode) {
-  // The sidebar's link enters the mode, so the pairing and sign-in gates
-  // apply to it and the next frame keeps it.
+void AppWindow::keepMode(const AppMode& mode) {
   modeChosen_ = mode;
   host_.RequestRedraw();
+}
+
+void AppWindow::ReplaceEnteredMode(const AppMode& mode) {
+  if (modeScreen_ && modeChosen_.empty()) return;
+  keepMode(mode);
+  modeEntryPending_ = true;
+}
+
+void AppWindow::handleModeSwitch(const AppMode& mode) {
+  // The sidebar's link has put the sidebar in the mode and opens its first
+  // screen; entering it makes the pairing and sign-in gates apply to it and
+  // the next frame keep it.
+  keepMode(mode);
   if (!signIn_ || !signIn_->userPrefs || !signIn_->state->IsAuthenticated()) return;
   const std::optional<auth::UserInfo> user = signIn_->state->User();
   if (!user) return;

@@ -26,7 +26,7 @@ TEST_F(SidebarWindowTest, TheModeLinkLeavesTheWindowInTheNewModesFirstScreen) {
   Register("dashboard");
   Register("checkout");
   SignInStaff();
-  window.SetModeSwitchAllowed(true);
+  window.SetModeAccess(ModeAccess{.checkout = true, .tools = true});
   Choose("tools");
   ASSERT_EQ(window.activeID(), "dashboard");
   Sidebar& sidebar = window.sidebar();

@@ -26,4 +26,9 @@ std::optional<Error> OrderErrorFromReply(const Error& failure) {
   return NewOrderError(std::move(messages));
 }
 
+bool RefusesTheSignIn(const Error& failure) {
+  const connect::APIError* reply = connect::AsAPIError(failure);
+  return reply != nullptr && reply->StatusCode == 401;
+}
+
 }  // namespace qb::checkout

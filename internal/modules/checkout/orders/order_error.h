@@ -21,4 +21,8 @@ Error NewOrderError(std::vector<std::string> messages);
 // messages; nothing otherwise.
 std::optional<Error> OrderErrorFromReply(const Error& failure);
 
+// Whether the backend turned the staff member's sign-in away (401): the
+// same request can pass once they have signed in again.
+bool RefusesTheSignIn(const Error& failure);
+
 }  // namespace qb::checkout

@@ -80,6 +80,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // F5 signs the staff member out; F8 reprints the last receipt.
   void SetSwitchUserCallback(std::function<void()> callback) { onSwitchUser_ = std::move(callback); }
   void SetReprintLastCallback(std::function<void()> callback) { onReprintLast_ = std::move(callback); }
+  // The payment's "Sign in again", once the backend has turned the staff
+  // member's sign-in away; the cart and the payment stay as they are.
+  void SetSignInAgainCallback(std::function<void()> callback) { paymentFlow_->SetSignInAgain(std::move(callback)); }
   void StopAutoRefresh();
   // Whether a payment holds the cart: the wizard is open, or a scan checkout
   // waits with its sheet shown.

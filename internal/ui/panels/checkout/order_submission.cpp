@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char* kPlacementCrashed = "Something went wrong placing the order. Please try again.";
 constexpr const char* kOrdersUnavailable = "order service not ready";
+constexpr const char* kSignInRefused =
+    "Your sign-in has expired. Sign in again to place this sale; the cart is kept.";
 
 // What the staff read of a refusal: the backend's validation messages, one
 // line each, else the engine's text.
@@ -47,6 +49,14 @@ void SetCashTendered(checkout::PaymentState& payment) {
 PlacementOutcome Refused(std::vector<std::string> lines) {
   PlacementOutcome outcome;
   outcome.errors = std::move(lines);
+  return outcome;
+}
+
+// A sign-in turned away is told as what to do about it.
+PlacementOutcome RefusalOf(const Error& refused) {
+  if (!checkout::RefusesTheSignIn(refused)) return Refused(RefusalLines(refused));
+  PlacementOutcome outcome = Refused({kSignInRefused});
+  outcome.signInRefused = true;
   return outcome;
 }
 
@@ -111,6 +121,7 @@ std::optional<std::string> PaymentWizard::splitsFromFields() {
 
 void PaymentWizard::submitOrder() {
   payErrors_.clear();
+  paySignInRefused_ = false;
   if (!paymentState_) return;
   if (std::optional<std::string> refused = splitsFromFields()) {
     payErrors_.push_back(std::move(*refused));
@@ -156,7 +167,7 @@ void PaymentWizard::submitOrder() {
         cart.Restore(sale);
         Result<checkout::OrderResult> placed = orders->PlaceOrderResilient(ctx, cart, payment, channel);
         if (!placed) {
-          stagePlacement(Refused(RefusalLines(placed.error())));
+          stagePlacement(RefusalOf(placed.error()));
           window.RequestRedraw();
           return;
         }
@@ -197,6 +208,7 @@ void PaymentWizard::applyPlacement(PlacementOutcome outcome) {
   invalidate();
   if (!outcome.order) {
     payErrors_ = std::move(outcome.errors);
+    paySignInRefused_ = outcome.signInRefused;
     return;
   }
   // Cleared only while it still holds the placed sale: a reset meanwhile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,9 @@ class PaymentFlow {
   virtual bool active() const = 0;
   // The app-payment sheet; none without one.
   virtual std::optional<AppPaymentSheet> appPay() const = 0;
+  // What "Sign in again" starts once the backend has turned the staff
+  // member's sign-in away; without it the button is not offered.
+  virtual void SetSignInAgain(std::function<void()> signIn) = 0;
 };
 
 // The register's payment wizard over the checkout module: its frames are the

@@ -111,6 +111,14 @@ bool PaymentWizard::handlePaymentEvents(toolkit::Context& ctx) {
   for (std::size_t i = 0; i < useRemainingBtns_.size(); ++i) {
     if (useRemainingBtns_[i]->Clicked(ctx) && paymentState_) useRemaining(i);
   }
+  if (signInAgainBtn_.Clicked(ctx) && offersSignInAgain()) {
+    // Back on the register after the sign-in, the sale goes again by Place Order.
+    payErrors_.clear();
+    paySignInRefused_ = false;
+    invalidate();
+    signInAgain_();
+    return true;
+  }
   if (placeOrderBtn_.Clicked(ctx) && !payLoading_) {
     if (appPay_) appPay_->ordinarySubmit_ = true;
     // Runs on a later frame once the session is resolved: nothing of this one.

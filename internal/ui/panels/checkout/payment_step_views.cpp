@@ -308,13 +308,23 @@ toolkit::Dimensions PaymentWizard::layoutMethodFields(toolkit::Context& ctx, con
 toolkit::Dimensions PaymentWizard::layoutPayErrors(toolkit::Context& ctx, const toolkit::Theme& theme) {
   if (payErrors_.empty()) return {};
   const bool several = payErrors_.size() > 1;
-  return Above(ctx, 8, [&](toolkit::Context& c) {
+  auto lines = [&](toolkit::Context& c) {
     return components::LayoutColumn(c, payErrors_.size(), [&](toolkit::Context& l, std::size_t i) {
       return Above(l, i == 0 ? 0 : 2, [&](toolkit::Context& t) {
         return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::StatusDanger,
                           several ? "• " + payErrors_[i] : payErrors_[i]);
       });
     });
+  };
+  auto signInAgain = [&](toolkit::Context& c) {
+    if (!offersSignInAgain()) return toolkit::Dimensions{};
+    return Above(c, 8, [&](toolkit::Context& b) {
+      return components::SecondaryButton(b, theme, signInAgainBtn_, "Sign in again");
+    });
+  };
+  return Above(ctx, 8, [&](toolkit::Context& c) {
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {toolkit::Rigid(lines), toolkit::Rigid(signInAgain)});
   });
 }
 

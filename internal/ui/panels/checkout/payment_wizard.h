@@ -69,6 +69,8 @@ StationReprintOutcome StationReprintOutcomeOf(const Result<checkout::StationFanO
 // sale as it was placed, or the lines saying why there is none.
 struct PlacementOutcome {
   std::vector<std::string> errors;
+  // The backend turned the staff member's sign-in away.
+  bool signInRefused = false;
   std::optional<checkout::OrderResult> order;
   checkout::CartSnapshot cart;
   checkout::PaymentState payment;
@@ -133,6 +135,7 @@ class PaymentWizard final : public PaymentFlow {
   toolkit::Dimensions layoutPendingCheckout(toolkit::Context& ctx, const toolkit::Theme& theme) override;
   bool active() const override { return active_; }
   std::optional<AppPaymentSheet> appPay() const override;
+  void SetSignInAgain(std::function<void()> signIn) override { signInAgain_ = std::move(signIn); }
 
   toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) { return LayoutInline(ctx, theme); }
   bool IsActive() const { return active_; }
@@ -262,6 +265,7 @@ class PaymentWizard final : public PaymentFlow {
   // The line in place of the method rows: store credit pays all, or no method.
   toolkit::Dimensions layoutMethodsAbsent(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPayErrors(toolkit::Context& ctx, const toolkit::Theme& theme);
+  bool offersSignInAgain() const { return paySignInRefused_ && signInAgain_; }
   toolkit::Dimensions layoutPaymentButtons(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   // Order submission (order_submission.cpp): the checks here, then the
@@ -333,6 +337,9 @@ class PaymentWizard final : public PaymentFlow {
   toolkit::Clickable payBackBtn_, placeOrderBtn_;
   bool payLoading_ = false;
   std::vector<std::string> payErrors_;
+  bool paySignInRefused_ = false;  // payErrors_ say the sign-in was turned away
+  toolkit::Clickable signInAgainBtn_;
+  std::function<void()> signInAgain_;
   components::TextField couponField_;
   toolkit::Clickable couponApplyBtn_, couponClearBtn_;
   bool couponBusy_ = false;

@@ -43,6 +43,7 @@ class RecordingPaymentFlow final : public PaymentFlow {
   }
   bool active() const override { return calls_->active; }
   std::optional<AppPaymentSheet> appPay() const override { return calls_->sheet; }
+  void SetSignInAgain(std::function<void()>) override {}
 
  private:
   static toolkit::Dimensions card(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text) {
