@@ -87,15 +87,6 @@ class SaleRoadTest : public WindowHarness {
     backend_->Script("GET", "/v1/api/orders/2/voids/", {Json(200, "[]")});
     backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, kSalePlaced)})));
   }
-
-  // The frame's texts joined by spaces, so that a wrapped line reads whole.
-  bool ShowsWrapped(std::string_view text) const {
-    std::string all;
-    for (const auto& i : driver_->Record().items) {
-      if (i.kind == toolkit::DrawnItem::Kind::kText) all += i.text + " ";
-    }
-    return all.find(text) != std::string::npos;
-  }
   checkout::Cart& RegisterCart() { return *modules_.Checkout->Cart(); }
   // The cola by a click on its card, the coffee by its code and Enter.
   void RingUpSale() {
