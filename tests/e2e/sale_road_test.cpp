@@ -21,6 +21,7 @@
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/offline_sync_step.h"
+#include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/store_config/station_sync.h"
@@ -121,6 +122,26 @@ class SaleRoadTest : public WindowHarness {
       }
     }
     ADD_FAILURE() << "no field beside " << label;
+  }
+  // The control described so, as the sidebar's rail draws its items.
+  void ClickArea(std::string_view description) {
+    for (const auto& a : driver_->Record().areas) {
+      if (a.description != description) continue;
+      driver_->Click(Middle(a.rect));
+      Frame();
+      return;
+    }
+    ADD_FAILURE() << "no control " << description;
+  }
+  // The text drawn last of that name: the one on top.
+  void ClickLastText(std::string_view text) {
+    const toolkit::DrawnItem* last = nullptr;
+    for (const auto& i : driver_->Record().items) {
+      if (i.kind == toolkit::DrawnItem::Kind::kText && i.text == text) last = &i;
+    }
+    ASSERT_NE(last, nullptr) << "no text " << text;
+    driver_->Click(Middle(last->rect));
+    Frame();
   }
   // Place Order, until the confirmation shows `heading`.
   void PlaceOrder(std::string_view heading) {
@@ -380,6 +401,68 @@ TEST_F(SaleRoadTest, ARefusedSaleChangedAndPlacedAgainGoesOutUnderANewKey) {
   EXPECT_EQ(placed[0]["idempotency_key"], refusedKey);
   EXPECT_NE(placed[1]["idempotency_key"], refusedKey) << "the changed cart went out under the refused key";
   EXPECT_EQ(placed[1]["payment"]["payment_methods"], json::parse(R"([{"payment_method_id": 1, "amount": "9.00"}])"));
+}
+
+
+// A void of the sale from the Orders screen whose reply is lost: the dialog
+// and the order's card say it is not confirmed, and the void engine sends it
+// again under the same key until the backend answers.
+TEST_F(SaleRoadTest, AVoidWhoseReplyIsLostIsNotConfirmedUntilTheBackendAnswersItsResend) {
+  constexpr const char* kVoidPath = "/v1/api/orders/2/ord-1/actions/void/";
+  backend_->Script("GET", "/v1/api/stores/2/orders/",
+                   {Json(200, R"({"count": 1, "results": [{"id": "ord-1", "order_number": "1001",
+                       "total_price": "6.50", "status": "paid", "created_at": "2026-03-04T09:15:00Z"}]})")});
+  backend_->Script("GET", "/v1/api/orders/2/order/ord-1/",
+                   {Json(200, R"({"id": "ord-1", "order_number": "1001", "status": "paid", "total_price": "6.50",
+                       "created_at": "2026-03-04T09:15:00Z", "total_price_currency": "GBP",
+                       "payments": [{"payment_method": {"id": 1, "name": "Cash"}, "amount": "6.50",
+                                     "status": "completed"}]})")});
+  // Every send is taken and its reply lost until the backend answers.
+  auto answering = std::make_shared<std::atomic<bool>>(false);
+  backend_->On("POST", kVoidPath, [answering](const fakes::RecordedRequest&) {
+    if (!*answering) return fakes::Reply{.drop = true};
+    return Json(200, R"({"void": {"id": "v-1", "order_id": "ord-1", "status": "completed"}})");
+  });
+  RingUpSale();
+  Tender({{"Cash", "6.50"}});
+  PlaceOrder("Order Placed!");
+  ClickText("New Order");
+  ClickArea("Orders");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("#1001"); })) << "the orders list";
+  ClickText("#1001");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Void sale"); })) << "the order's detail";
+  ClickText("Void sale");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Void sale · Order 1001") && Shows("Wrong items rung up"); }));
+  ClickText("Wrong items rung up");
+  ClickLastText("Void sale");
+  ClickText("Tap again to confirm");
+
+  ASSERT_TRUE(FramesUntil([&] { return Shows("The server has not confirmed this void yet."); })) << "the dialog";
+  EXPECT_TRUE(Shows("It will be checked again."));
+  ClickText("Close");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Void not confirmed yet · Order 1001"); })) << "the order's card";
+  EXPECT_FALSE(Shows("Void sale")) << "the void is still under way";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM order_voids WHERE phase = 'sending' AND attempts >= 1"), 1);
+
+  // The backend answers from now on; the engine's next pass sends it again.
+  *answering = true;
+  int frames = 0;
+  ASSERT_TRUE(FramesUntil([&] {
+    // Every 200 frames: the backend is seen again and the engine asked for a pass.
+    if (frames++ % 200 == 0) {
+      modules_.Connect->APIClient()->ProbeReachability(Context::Background());
+      modules_.Checkout->Voids()->Kick();
+    }
+    return Shows("Order 1001 voided");
+  })) << "the card once the backend answered";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM order_voids WHERE phase = 'synced' AND status = 'completed'"), 1);
+  std::vector<std::string> sent;
+  for (const fakes::RecordedRequest& r : backend_->Requests()) {
+    if (r.method == "POST" && r.path == kVoidPath) sent.push_back(r.body);
+  }
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_FALSE(json::parse(sent[0]).value("client_request_id", "").empty());
+  for (const std::string& body : sent) EXPECT_EQ(body, sent[0]) << "one key, with the body it was first sent with";
 }
 
 

@@ -42,7 +42,8 @@ struct DraftTab;
 
 // What a void request gives the dialog: the record as it now stands, and
 // the error. ErrVoidInProgress comes with the void already open for the sale
-// or tab, which the dialog closes on.
+// or tab, which the dialog closes on; ErrVoidUnconfirmed with the void sent
+// but unanswered, still pending.
 struct VoidRequestOutcome {
   VoidRecord Record;
   Status Outcome;
@@ -106,7 +107,8 @@ class VoidManager {
   void ApplyWire(const VoidWire& wire, bool listed);
 
   // Staff ask for a void of a placed sale or of an open tab that went to the
-  // kitchen. A void already open for it comes back with ErrVoidInProgress.
+  // kitchen. A void already open for it comes back with ErrVoidInProgress,
+  // one whose answer never came with ErrVoidUnconfirmed.
   VoidRequestOutcome RequestOrderVoid(const Context& ctx, std::string_view reason_code, std::string_view note,
                                       const VoidTarget& target);
   VoidRequestOutcome RequestTabVoid(const Context& ctx, std::string_view reason_code, std::string_view note,

@@ -25,6 +25,7 @@ class VoidRefusalDetail final : public ErrorDetail {};
 }  // namespace
 
 const Error ErrVoidInProgress = Error::Sentinel(std::string(kConflictCodes[1].Message));
+const Error ErrVoidUnconfirmed = Error::Sentinel("the server has not confirmed this void yet");
 
 std::span<const VoidConflictCode> finalVoidConflictCodes() { return kConflictCodes; }
 

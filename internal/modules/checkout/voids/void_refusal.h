@@ -21,8 +21,13 @@ struct VoidConflictCode {
 // The codes that make a 409 answer to a void request final.
 std::span<const VoidConflictCode> finalVoidConflictCodes();
 
-// The one error screens recognise: another void of the sale is open.
+// The errors screens recognise: another void of the sale is open; or the
+// void went out but no answer came back (a time-out, a lost connection, a
+// server error), so it may or may not have been taken. An unconfirmed void
+// stays pending and is sent again under its client request id until the
+// backend settles it.
 extern const Error ErrVoidInProgress;
+extern const Error ErrVoidUnconfirmed;
 
 // A refusal meant to be shown as it stands, a sentence of its own; its
 // message is the text.

@@ -191,8 +191,10 @@ VoidRequestOutcome VoidManager::afterFirstPost(const Context& ctx, const Result<
   }
   logger_.Warn("void request unanswered; retrying as a request",
                {{"order", record.OrderNumber}, {"error", answer.error()}});
-  markAttempt(ctx, crid);
-  return {Record(crid).value_or(record), Ok()};
+  // The request's context may have ended with the time-out; the attempt is
+  // still saved and announced.
+  markAttempt(Context::Background(), crid);
+  return {Record(crid).value_or(record), Fail(ErrVoidUnconfirmed)};
 }
 
 VoidRecord VoidManager::adoptOther(const Context& ctx, const VoidWire& other, const VoidRecord& own) {

@@ -95,6 +95,7 @@ TEST_F(VoidRequestTest, AnOnlineVoidIsSentWithStaffHeadersAndFollowsTheAnswer) {
 }
 
 TEST_F(VoidRequestTest, EveryKindOfFirstAnswer) {
+  const std::string kUnconfirmed = ErrVoidUnconfirmed.Message();
   struct Case {
     std::string name;
     fakes::Reply reply;
@@ -105,9 +106,9 @@ TEST_F(VoidRequestTest, EveryKindOfFirstAnswer) {
       {"refund exists", JsonReply(409, R"({"code":"refund_exists","message":"x"})"),
        "This sale already has a refund. Ask a manager to handle it in Ostrel.", "", 0},
       {"bad request", JsonReply(400, R"({"message":"Reason not allowed"})"), "Reason not allowed", "", 0},
-      {"other conflict", JsonReply(409, R"({"code":"busy"})"), "", "sending", 1},
-      {"server down", JsonReply(503, "{}"), "", "sending", 1},
-      {"not a void", JsonReply(200, R"({"ok":true})"), "", "sending", 1},
+      {"other conflict", JsonReply(409, R"({"code":"busy"})"), kUnconfirmed, "sending", 1},
+      {"server down", JsonReply(503, "{}"), kUnconfirmed, "sending", 1},
+      {"not a void", JsonReply(200, R"({"ok":true})"), kUnconfirmed, "sending", 1},
       {"adopted", JsonReply(409, R"({"code":"void_in_progress","void":)" +
                                      VoidJSON("v9", "pending_approval", R"("requested_by":{"id":"3","name":"Bo"})") +
                                      "}"),
@@ -132,6 +133,38 @@ TEST_F(VoidRequestTest, EveryKindOfFirstAnswer) {
   EXPECT_EQ(adopted[0].ClientRequestID, "adopted-v9");
   EXPECT_EQ(adopted[0].RequestedBy, "Bo");
   EXPECT_EQ(adopted[0].Target.OrderID, "o-1") << "the till's own target is kept";
+}
+
+TEST_F(VoidRequestTest, AVoidWhoseAnswerComesTooLateStaysPendingAndIsSentAgainUnderItsKeyUntilAnswered) {
+  fakes::Reply late = JsonReply(201, "{\"void\":" + VoidJSON("v1", "pending_approval") + "}");
+  late.delay = 5s;
+  server_->Script("POST", kVoidPath, {late, JsonReply(200, "{\"void\":" + VoidJSON("v1", "completed") + "}")});
+  auto [timed, cancel] = WithTimeout(ctx_, 100ms);
+  VoidRequestOutcome got = manager_->RequestOrderVoid(timed, "wrong_items", "", Sale());
+  cancel();
+  ASSERT_FALSE(got.Outcome) << "an unknown outcome is not a success";
+  EXPECT_TRUE(got.Outcome.error().Is(ErrVoidUnconfirmed)) << got.Outcome.error().Message();
+  EXPECT_EQ(got.Record.Phase, "sending");
+  const std::string row = "SELECT COUNT(*) FROM order_voids WHERE client_request_id = '" +
+                          got.Record.ClientRequestID + "' AND phase = ";
+  EXPECT_EQ(Count(row + "'sending' AND attempts = 1 AND void_id = ''"), 1) << "kept, with its attempt";
+
+  // The backend answers the next pass's send of the same request.
+  reachability_->Observe(true);
+  manager_->SyncOnce(ctx_);
+  std::vector<fakes::RecordedRequest> sent;
+  for (fakes::RecordedRequest& call : VoidCalls()) {
+    if (call.method == "POST") sent.push_back(std::move(call));
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Body(sent[1])["client_request_id"], got.Record.ClientRequestID);
+  EXPECT_EQ(sent[1].body, sent[0].body) << "the key goes out with the body it was first sent with";
+  const std::optional<VoidRecord> settled = manager_->Record(got.Record.ClientRequestID);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(settled->Phase, "synced");
+  EXPECT_EQ(settled->Status, "completed");
+  EXPECT_EQ(Count(row + "'synced' AND status = 'completed' AND void_id = 'v1'"), 1);
+  EXPECT_EQ(Rows(), 1);
 }
 
 TEST_F(VoidRequestTest, ASecondVoidOfASaleIsBlockedUnlessTheFirstEndedWithoutTakingEffect) {

@@ -1,5 +1,6 @@
 // The void dialog's state machine and drawing: reason, note, what the cancel
 // does, and the two taps that commit it.
+#include <array>
 #include <chrono>
 #include <utility>
 
@@ -23,6 +24,9 @@ namespace {
 constexpr float kVoidDialogWidthDp = 520;
 // Background work ends a dialog with this instead of an error line.
 constexpr std::string_view kDoneSentinel = "done";
+// What the dialog says of a void sent whose answer never came, a line each.
+constexpr std::array<std::string_view, 2> kUnconfirmedLines{"The server has not confirmed this void yet.",
+                                                            "It will be checked again."};
 
 }  // namespace
 
@@ -60,7 +64,8 @@ std::uint64_t voidDialog::Open(std::string title, std::string confirmLabel, Conf
   {
     std::lock_guard lock(mu_);
     generation = ++gen_;
-    shared_ = Shared{.preview = {}, .needsApproval = false, .checking = true, .submitting = false, .errMsg = {}};
+    shared_ = Shared{.preview = {}, .needsApproval = false, .checking = true, .submitting = false,
+                     .unconfirmed = false, .errMsg = {}};
   }
   redraw();
   return generation;
@@ -93,6 +98,18 @@ void voidDialog::Fail(std::uint64_t generation, std::string message) {
   redraw();
 }
 
+void voidDialog::Unconfirmed(std::uint64_t generation) {
+  {
+    std::lock_guard lock(mu_);
+    if (generation == gen_) {
+      shared_.submitting = false;
+      shared_.unconfirmed = true;
+      shared_.errMsg.clear();
+    }
+  }
+  redraw();
+}
+
 void voidDialog::Done(std::uint64_t generation) {
   {
     std::lock_guard lock(mu_);
@@ -117,7 +134,7 @@ void voidDialog::setError(std::string message) {
 
 toolkit::Dimensions voidDialog::Layout(toolkit::Context& ctx, const toolkit::Theme& theme) {
   if (!open_) return {};
-  bool submitting = false;
+  Shared state;
   {
     std::lock_guard lock(mu_);
     if (shared_.errMsg == kDoneSentinel) {
@@ -125,11 +142,10 @@ toolkit::Dimensions voidDialog::Layout(toolkit::Context& ctx, const toolkit::The
       open_ = false;
       return {};
     }
-    submitting = shared_.submitting;
+    state = shared_;
   }
-  handleInput(ctx, submitting);
+  handleInput(ctx, state);
   if (!open_) return {};
-  Shared state;
   {
     std::lock_guard lock(mu_);
     state = shared_;
@@ -138,23 +154,25 @@ toolkit::Dimensions voidDialog::Layout(toolkit::Context& ctx, const toolkit::The
                                       [&](toolkit::Context& c) { return layoutContent(c, theme, state); });
 }
 
-void voidDialog::handleInput(toolkit::Context& ctx, bool submitting) {
+void voidDialog::handleInput(toolkit::Context& ctx, const Shared& state) {
+  // Once sent, whether answered or not, the choice stands.
+  const bool sent = state.submitting || state.unconfirmed;
   for (auto& [code, button] : reasonBtns_) {
     // Every click is read, so that none waits for the end of the sending.
-    if (button.Clicks(ctx) > 0 && !submitting) {
+    if (button.Clicks(ctx) > 0 && !sent) {
       reason_ = code;
       armedUntil_ = {};
     }
   }
   const bool keep = cancelBtn_.Clicks(ctx) > 0;
   const bool confirmed = confirmBtn_.Clicks(ctx) > 0;
-  if (submitting) return;
+  if (state.submitting) return;
   if (keep) {
     open_ = false;
     redraw();
     return;
   }
-  if (confirmed) confirm(ctx);
+  if (confirmed && !sent) confirm(ctx);
 }
 
 void voidDialog::confirm(toolkit::Context& ctx) {
@@ -230,8 +248,16 @@ toolkit::Dimensions voidDialog::layoutContent(toolkit::Context& ctx, const toolk
     });
   };
   auto error = [&](toolkit::Context& c) {
-    if (state.errMsg.empty()) return toolkit::Dimensions{};
+    if (state.errMsg.empty() && !state.unconfirmed) return toolkit::Dimensions{};
     return toolkit::Inset{.top = 6}.Layout(c, [&](toolkit::Context& e) {
+      if (state.unconfirmed) {
+        return components::LayoutColumn(e, kUnconfirmedLines.size(), [&](toolkit::Context& l, std::size_t i) {
+          return toolkit::LayoutLabel(l, theme,
+                                      {.weight = toolkit::Weight::kSemiBold, .sizeSp = voidSp(theme, 14),
+                                       .color = components::WarningColors(theme).Foreground},
+                                      kUnconfirmedLines[i]);
+        });
+      }
       return toolkit::LayoutLabel(e, theme, {.sizeSp = voidSp(theme, 14), .color = components::StatusDanger},
                                   state.errMsg);
     });
@@ -239,6 +265,7 @@ toolkit::Dimensions voidDialog::layoutContent(toolkit::Context& ctx, const toolk
   auto buttons = [&](toolkit::Context& c) {
     return toolkit::Inset{.top = 16}.Layout(c, [&](toolkit::Context& b) {
       return toolkit::Align(b, toolkit::Direction::kE, [&](toolkit::Context& row) {
+        if (state.unconfirmed) return components::SecondaryButton(row, theme, cancelBtn_, "Close");
         return toolkit::Flex{}.Layout(
             row, {toolkit::Rigid([&](toolkit::Context& k) {
                     return components::SecondaryButton(k, theme, cancelBtn_, "Keep it");

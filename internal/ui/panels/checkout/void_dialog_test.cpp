@@ -209,23 +209,41 @@ TEST_F(VoidDialogTest, ASnapshotPastItsLimitFails) {
   EXPECT_FALSE(dialog_->IsOpen()) << "nothing holds it open";
 }
 
-TEST_F(VoidDialogTest, ASlowBackendDoesNotHoldTheDialogOnSending) {
+TEST_F(VoidDialogTest, AVoidUnansweredInTimeIsNotReportedAsDoneAndItsCardSaysSo) {
   fakes::Reply slow = Json(200, R"({"void":{"id":"v-1","status":"completed"}})");
   slow.delay = 2s;
   server_->Script("POST", kOrderVoidPath, {slow});
   dialog_ = newVoidDialog(Host({.request = 100ms}));
+  std::vector<checkout::VoidRecord> done;
   openOrderVoidDialog(dialog_, module_, "1042", [](const Context&) { return Result<checkout::VoidTarget>(PaidSale()); },
-                      {});
+                      [&](const checkout::VoidRecord& record) { done.push_back(record); });
   Run();
   Tap(Dialog::Reason(*dialog_, "wrong_items"));
   Tap(Dialog::Confirm(*dialog_));
   Tap(Dialog::Confirm(*dialog_));
   Run();
-  // The engine keeps an unanswered void to send again; its card follows it.
-  EXPECT_FALSE(dialog_->IsOpen());
+  // Not held on Sending…, nor closed as if sent: it says so and offers only to close.
+  EXPECT_TRUE(dialog_->IsOpen());
+  EXPECT_TRUE(done.empty());
+  EXPECT_TRUE(Shows("The server has not confirmed this void yet."));
+  EXPECT_TRUE(Shows("It will be checked again."));
+  EXPECT_FALSE(Shows("Sending…"));
+  EXPECT_TRUE(Shows("Close"));
+  EXPECT_FALSE(Shows("Void sale")) << "nothing to send again from here";
+  EXPECT_EQ(RequestsTo(kOrderVoidPath).size(), 1u);
+
+  // The engine keeps the void pending, and its card says it is not confirmed.
   const std::vector<checkout::VoidRecord> records = module_->Voids()->Records();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(describeVoid(records[0]).title, "Checking with the server… · Order 1042");
+  EXPECT_EQ(records[0].Phase, "sending");
+  EXPECT_EQ(describeVoid(records[0]),
+            (VoidNotice{.title = "Void not confirmed yet · Order 1042",
+                        .message = "The server has not confirmed it. It will be checked again. "
+                                   "Do not hand back any money.",
+                        .tone = components::ToneWarning,
+                        .clearable = false}));
+  Tap(Dialog::Keep(*dialog_));
+  EXPECT_FALSE(dialog_->IsOpen()) << "Close closes it";
 }
 
 TEST_F(VoidDialogTest, TabCancelShowsTheApprovalHintUnlessAManagerIsSignedIn) {

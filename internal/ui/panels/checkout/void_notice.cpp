@@ -134,10 +134,18 @@ VoidNotice describeVoid(const VoidRecord& record) {
             .tone = components::ToneWarning,
             .clearable = false};
   }
-  if (phase == checkout::kPhaseSending) {
+  if (phase == checkout::kPhaseSending && record.Attempts == 0) {
     return {.title = "Checking with the server… · " + subject,
             .message = heldOr(record, "Not confirmed yet. Do not hand back any money."),
             .tone = components::ToneInfo,
+            .clearable = false};
+  }
+  if (phase == checkout::kPhaseSending) {
+    // Sent, but no answer came: the backend may or may not have taken it.
+    return {.title = (tab ? "Cancel not confirmed yet · " : "Void not confirmed yet · ") + subject,
+            .message = heldOr(record,
+                              "The server has not confirmed it. It will be checked again. Do not hand back any money."),
+            .tone = components::ToneWarning,
             .clearable = false};
   }
   if (status == "failed") {

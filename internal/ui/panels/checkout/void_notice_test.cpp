@@ -86,6 +86,19 @@ TEST(DescribeVoidTest, EveryRowOfTheTable) {
       {"sending",
        orderVoid("sending"),
        {"Checking with the server… · Order 1042", "Not confirmed yet. Do not hand back any money.", 0, false}},
+      {"sent without an answer",
+       with(orderVoid("sending"), [](VoidRecord& r) { r.Attempts = 1; }),
+       {"Void not confirmed yet · Order 1042",
+        "The server has not confirmed it. It will be checked again. Do not hand back any money.", 2, false}},
+      {"a tab cancel sent without an answer, held for its requester",
+       with(orderVoid("sending"), [](VoidRecord& r) {
+         r.Kind = "tab";
+         r.OrderNumber = "7";
+         r.Attempts = 2;
+         r.Held = true;
+         r.RequestedBy = "Ada";
+       }),
+       {"Cancel not confirmed yet · Tab 7", "Will send when Ada signs in.", 2, false}},
       {"failed after an offline void",
        with(orderVoid("synced", "failed"), [](VoidRecord& r) { r.Offline = true; }),
        {"Void failed · Order 1042",

@@ -31,8 +31,12 @@ void inBackground(const std::shared_ptr<voidDialog>& dialog, std::uint64_t gener
 }
 
 // A void request's outcome: a void already under way closes the dialog as a
-// new one would.
+// new one would; one sent but unanswered is not reported as done.
 bool settled(const std::shared_ptr<voidDialog>& dialog, std::uint64_t generation, const Status& outcome) {
+  if (!outcome && Is(outcome.error(), checkout::ErrVoidUnconfirmed)) {
+    dialog->Unconfirmed(generation);
+    return false;
+  }
   if (!outcome && !Is(outcome.error(), checkout::ErrVoidInProgress)) {
     dialog->Fail(generation, plainVoidError(outcome));
     return false;

@@ -77,8 +77,8 @@ bool isManagerRole(std::string_view role);
 // The modal sheet that voids a placed sale or cancels a kitchen-fired tab:
 // a reason, an optional note, what the cancel will do, and a second tap
 // within 5 s before the owner's callback sends it. Background work reaches
-// it only through SetPreview, Fail and Done, each for the generation its
-// Open returned; results of an earlier opening are dropped.
+// it only through SetPreview, Fail, Unconfirmed and Done, each for the
+// generation its Open returned; results of an earlier opening are dropped.
 class voidDialog {
  public:
   using ConfirmFunc = std::function<void(std::string reasonCode, std::string note)>;
@@ -96,6 +96,9 @@ class voidDialog {
   // Any thread.
   void SetPreview(std::uint64_t generation, std::vector<std::string> lines, bool needsApproval);
   void Fail(std::uint64_t generation, std::string message);
+  // The void went out but its answer never came: the dialog says so and
+  // offers only to close, the void staying pending with the engine.
+  void Unconfirmed(std::uint64_t generation);
   // Closes the dialog on the next frame.
   void Done(std::uint64_t generation);
 
@@ -111,10 +114,11 @@ class voidDialog {
     bool needsApproval = false;
     bool checking = false;
     bool submitting = false;
+    bool unconfirmed = false;
     std::string errMsg;
   };
 
-  void handleInput(toolkit::Context& ctx, bool submitting);
+  void handleInput(toolkit::Context& ctx, const Shared& state);
   void confirm(toolkit::Context& ctx);
   void setError(std::string message);
   bool armed() const;
