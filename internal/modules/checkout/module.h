@@ -79,8 +79,9 @@ struct ModuleOptions {
 // over the sign-in and cloud-link modules. Start also restores what a
 // restart left behind (tabs, stuck offline sends, the sale being rung up),
 // starts station routing when the window handed in its receipt spooler, the
-// void engine, and two background tasks: the periodic catalogue sync and the
-// active-cart save. Signing in or switching store needs no restart: every
+// void engine, and the background tasks: the periodic catalogue sync, the
+// active-cart save and, when a restart found sales sent but not settled,
+// their settling. Signing in or switching store needs no restart: every
 // service reads the staff state at the moment of use.
 //
 // Screens may ask for a service while Start is still building: a getter
