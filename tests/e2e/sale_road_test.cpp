@@ -352,6 +352,34 @@ class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterfac
     }
     ADD_FAILURE() << "no " << text << " beside " << label;
   }
+  // Clicks the area described as `description`.
+  void ClickDescribed(std::string_view description) {
+    for (const auto& a : driver_->Record().areas) {
+      if (a.description != description) continue;
+      driver_->Click(Middle(a.rect));
+      Frame();
+      return;
+    }
+    ADD_FAILURE() << "no area " << description;
+  }
+  // The first order the backend placed, as its order list and its detail
+  // give it back.
+  void ServePlacedOrder() {
+    std::string order = GetParam().placed;
+    for (std::size_t at; (at = order.find("{seq}")) != std::string::npos;) order.replace(at, 5, "1");
+    backend_->Script("GET", "/v1/api/stores/2/orders/", {Json(200, R"({"count": 1, "results": [)" + order + "]}")});
+    backend_->Script("GET", "/v1/api/orders/2/order/ord-1/", {Json(200, order)});
+  }
+  // The sale on the screen `screen`: its row, headed `row`, and the Total of
+  // its detail show `payable`.
+  void ExpectListed(std::string_view screen, const std::string& row, const std::string& payable) {
+    ClickDescribed(screen);
+    ASSERT_TRUE(FramesUntil([&] { return Shows(row); })) << screen;
+    EXPECT_THAT(AmountsFor(row), ElementsAre(payable)) << "the row on " << screen;
+    ClickText(row);
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Total"); })) << "the detail on " << screen;
+    EXPECT_THAT(AmountsFor("Total"), ElementsAre(payable)) << "the detail on " << screen;
+  }
   static std::string PaidInBody(const json& body) {
     decimal::Decimal sum;
     for (const json& method : body["payment"]["payment_methods"]) {
@@ -393,9 +421,11 @@ TEST_P(PayableRoadTest, EveryTotalShownAndCollectedIsThePayable) {
     const std::vector<json> placed = Placements();
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(PaidInBody(placed[0]), c.payable);
+    ServePlacedOrder();
+    ExpectListed("Orders", "#1001", payable);
   } else {
-    // What the Offline Orders list and detail show as its total.
     EXPECT_EQ(PaidInBody(json::parse(Text("SELECT payload FROM offline_orders"))), c.payable);
+    ExpectListed("Offline Orders", number, payable);
   }
 }
 
