@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +38,7 @@ using ::testing::ElementsAre;
 using nlohmann::json;
 
 constexpr const char* kSalePlacePath = "/v1/api/orders/2/place-order/";
+constexpr const char* kTabVoidPath = "/v1/api/orders/2/tab-voids/";
 constexpr const char* kCoffeeCode = "9780201379624";
 constexpr const char* kSaleShelf = R"([
   {"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931","available_stock":"50"},
@@ -380,6 +383,13 @@ class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterfac
     ASSERT_TRUE(FramesUntil([&] { return Shows("Total"); })) << "the detail on " << screen;
     EXPECT_THAT(AmountsFor("Total"), ElementsAre(payable)) << "the detail on " << screen;
   }
+  std::vector<json> TabVoids() const {
+    std::vector<json> bodies;
+    for (const fakes::RecordedRequest& r : backend_->Requests()) {
+      if (r.method == "POST" && r.path == kTabVoidPath) bodies.push_back(json::parse(r.body));
+    }
+    return bodies;
+  }
   static std::string PaidInBody(const json& body) {
     decimal::Decimal sum;
     for (const json& method : body["payment"]["payment_methods"]) {
@@ -429,8 +439,44 @@ TEST_P(PayableRoadTest, EveryTotalShownAndCollectedIsThePayable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rulesets, PayableRoadTest, ::testing::ValuesIn(kTaxCases),
-                         [](const ::testing::TestParamInfo<TaxCase>& info) { return std::string(info.param.name); });
+// A tab never goes through the payment or its capture: each ruleset once.
+class ParkedTabRoadTest : public PayableRoadTest {};
+
+// Parked with the kitchen holding it: the chip, the Open Tabs row, the
+// cancel's preview and the cancel sent for it.
+TEST_P(ParkedTabRoadTest, AParkedTabIsShownAndCancelledAtThePayable) {
+  const std::string payable = GetParam().payable;
+  backend_->Script("POST", kTabVoidPath, {Json(201, R"({"id": "v-1", "status": "pending_approval"})")});
+  RingUpSale();
+  // As a kitchen send leaves the cart: under its reference, marked sent.
+  (void)RegisterCart().StationReference();
+  RegisterCart().SetStationFired(true);
+  ClickText("Park (F4)");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Tab 1 (2)"); })) << "the tab's chip";
+  EXPECT_THAT(AmountsFor("Tab 1 (2)"), ElementsAre(payable)) << "the tab's chip";
+  ClickDescribed("Open Tabs");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Tab 1"); })) << "the open tabs";
+  EXPECT_THAT(AmountsFor("Tab 1"), ElementsAre(payable)) << "the tab's row";
+  ClickDescribed("Delete saved tab");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Cancel tab · Tab 1"); })) << "the cancel's dialog";
+  EXPECT_TRUE(Shows("This will cancel Tab 1 (£" + payable + ").")) << "the cancel's preview";
+  ClickText("Wrong items rung up");
+  ClickText("Cancel tab");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Tap again to confirm"); })) << "the cancel armed";
+  ClickText("Tap again to confirm");
+  ASSERT_TRUE(FramesUntil([&] { return !TabVoids().empty(); })) << "the cancel sent";
+  EXPECT_EQ(TabVoids()[0]["snapshot"]["total"], payable) << "the cancel's target";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TaxCase>& info) { return info.param.name; }
+std::vector<TaxCase> OnlineCases() {
+  std::vector<TaxCase> online;
+  std::ranges::copy_if(kTaxCases, std::back_inserter(online), &TaxCase::online);
+  return online;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulesets, PayableRoadTest, ::testing::ValuesIn(kTaxCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Rulesets, ParkedTabRoadTest, ::testing::ValuesIn(OnlineCases()), CaseName);
 
 
 constexpr const char* kScanRoadSession = "8c6f1d2e-3b4a-4f5e-9d8c-7b6a5f4e3d2c";
