@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +40,7 @@ using ::testing::ElementsAre;
 using nlohmann::json;
 
 constexpr const char* kSalePlacePath = "/v1/api/orders/2/place-order/";
+constexpr const char* kTabVoidPath = "/v1/api/orders/2/tab-voids/";
 constexpr const char* kCoffeeCode = "9780201379624";
 constexpr const char* kSignInExpired =
     "Your sign-in has expired. Sign in again to place this sale; the cart is kept.";
@@ -554,6 +557,41 @@ class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterfac
     }
     ADD_FAILURE() << "no " << text << " beside " << label;
   }
+  // Clicks the area described as `description`.
+  void ClickDescribed(std::string_view description) {
+    for (const auto& a : driver_->Record().areas) {
+      if (a.description != description) continue;
+      driver_->Click(Middle(a.rect));
+      Frame();
+      return;
+    }
+    ADD_FAILURE() << "no area " << description;
+  }
+  // The first order the backend placed, as its order list and its detail
+  // give it back.
+  void ServePlacedOrder() {
+    std::string order = GetParam().placed;
+    for (std::size_t at; (at = order.find("{seq}")) != std::string::npos;) order.replace(at, 5, "1");
+    backend_->Script("GET", "/v1/api/stores/2/orders/", {Json(200, R"({"count": 1, "results": [)" + order + "]}")});
+    backend_->Script("GET", "/v1/api/orders/2/order/ord-1/", {Json(200, order)});
+  }
+  // The sale on the screen `screen`: its row, headed `row`, and the Total of
+  // its detail show `payable`.
+  void ExpectListed(std::string_view screen, const std::string& row, const std::string& payable) {
+    ClickDescribed(screen);
+    ASSERT_TRUE(FramesUntil([&] { return Shows(row); })) << screen;
+    EXPECT_THAT(AmountsFor(row), ElementsAre(payable)) << "the row on " << screen;
+    ClickText(row);
+    ASSERT_TRUE(FramesUntil([&] { return Shows("Total"); })) << "the detail on " << screen;
+    EXPECT_THAT(AmountsFor("Total"), ElementsAre(payable)) << "the detail on " << screen;
+  }
+  std::vector<json> TabVoids() const {
+    std::vector<json> bodies;
+    for (const fakes::RecordedRequest& r : backend_->Requests()) {
+      if (r.method == "POST" && r.path == kTabVoidPath) bodies.push_back(json::parse(r.body));
+    }
+    return bodies;
+  }
   static std::string PaidInBody(const json& body) {
     decimal::Decimal sum;
     for (const json& method : body["payment"]["payment_methods"]) {
@@ -595,14 +633,52 @@ TEST_P(PayableRoadTest, EveryTotalShownAndCollectedIsThePayable) {
     const std::vector<json> placed = Placements();
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(PaidInBody(placed[0]), c.payable);
+    ServePlacedOrder();
+    ExpectListed("Orders", "#1001", payable);
   } else {
-    // What the Offline Orders list and detail show as its total.
     EXPECT_EQ(PaidInBody(json::parse(Text("SELECT payload FROM offline_orders"))), c.payable);
+    ExpectListed("Offline Orders", number, payable);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rulesets, PayableRoadTest, ::testing::ValuesIn(kTaxCases),
-                         [](const ::testing::TestParamInfo<TaxCase>& info) { return std::string(info.param.name); });
+// A tab never goes through the payment or its capture: each ruleset once.
+class ParkedTabRoadTest : public PayableRoadTest {};
+
+// Parked with the kitchen holding it: the chip, the Open Tabs row, the
+// cancel's preview and the cancel sent for it.
+TEST_P(ParkedTabRoadTest, AParkedTabIsShownAndCancelledAtThePayable) {
+  const std::string payable = GetParam().payable;
+  backend_->Script("POST", kTabVoidPath, {Json(201, R"({"id": "v-1", "status": "pending_approval"})")});
+  RingUpSale();
+  // As a kitchen send leaves the cart: under its reference, marked sent.
+  (void)RegisterCart().StationReference();
+  RegisterCart().SetStationFired(true);
+  ClickText("Park (F4)");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Tab 1 (2)"); })) << "the tab's chip";
+  EXPECT_THAT(AmountsFor("Tab 1 (2)"), ElementsAre(payable)) << "the tab's chip";
+  ClickDescribed("Open Tabs");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Tab 1"); })) << "the open tabs";
+  EXPECT_THAT(AmountsFor("Tab 1"), ElementsAre(payable)) << "the tab's row";
+  ClickDescribed("Delete saved tab");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Cancel tab · Tab 1"); })) << "the cancel's dialog";
+  EXPECT_TRUE(Shows("This will cancel Tab 1 (£" + payable + ").")) << "the cancel's preview";
+  ClickText("Wrong items rung up");
+  ClickText("Cancel tab");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Tap again to confirm"); })) << "the cancel armed";
+  ClickText("Tap again to confirm");
+  ASSERT_TRUE(FramesUntil([&] { return !TabVoids().empty(); })) << "the cancel sent";
+  EXPECT_EQ(TabVoids()[0]["snapshot"]["total"], payable) << "the cancel's target";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TaxCase>& info) { return info.param.name; }
+std::vector<TaxCase> OnlineCases() {
+  std::vector<TaxCase> online;
+  std::ranges::copy_if(kTaxCases, std::back_inserter(online), &TaxCase::online);
+  return online;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulesets, PayableRoadTest, ::testing::ValuesIn(kTaxCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Rulesets, ParkedTabRoadTest, ::testing::ValuesIn(OnlineCases()), CaseName);
 
 
 constexpr const char* kScanRoadSession = "8c6f1d2e-3b4a-4f5e-9d8c-7b6a5f4e3d2c";

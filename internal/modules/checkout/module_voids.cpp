@@ -6,6 +6,7 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/permission_checker.h"
 #include "internal/modules/auth/service.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/module_services.h"
 #include "internal/modules/checkout/orders/order_time.h"
@@ -48,6 +49,7 @@ VoidDeps Module::voidDeps(const std::shared_ptr<CheckoutProductStore>& catalogue
                                          stationSync ? stationSync->ReceiptProfile() : std::nullopt);
       },
       .Currency = [this] { return storeCurrency(); },
+      .Payable = [this](const CartSnapshot& sale) { return Payable(sale).Amount; },
       .DeviceID = [connect] { return connect->ServerDeviceID(); },
       .Actor = [state] {
         const auto user = state->User();

@@ -19,12 +19,30 @@ namespace qb::checkout {
 
 using decimal::Decimal;
 
+namespace {
+
+// receiptPayable of an order's texts; the total as the backend wrote it when
+// nothing is on top.
+std::string orderPayable(const std::string& total_price, std::string_view tax_total, std::string_view inclusive_tax,
+                         std::string_view fees) {
+  std::string payable = receiptPayable(total_price, tax_total, inclusive_tax, fees);
+  auto total = Decimal::Parse(total_price);
+  auto due = Decimal::Parse(payable);
+  return total && due && *total == *due ? total_price : payable;
+}
+
+}  // namespace
+
 std::string OrderSummary::CustomerName() const {
   if (!Customer || Customer->Name.empty()) return "Walk-in";
   return Customer->Name;
 }
 
 std::string OrderSummary::CashierName() const { return CreatedBy ? CreatedBy->DisplayName : std::string(); }
+
+std::string OrderSummary::Payable() const {
+  return orderPayable(TotalPrice, TaxTotal, TaxInclusiveTotal, CustomerTotalFees);
+}
 
 std::string OrderItem::ProductName() const { return Product ? Product->Name : "Unknown"; }
 
@@ -68,11 +86,7 @@ std::string OrderDetail::CustomerDisplayName() const {
 std::string OrderDetail::CashierDisplayName() const { return CreatedBy ? CreatedBy->DisplayName : std::string(); }
 
 std::string OrderDetail::Payable() const {
-  std::string payable = receiptPayable(TotalPrice, TaxTotal, TaxInclusiveTotal, CustomerTotalFees);
-  // Nothing on top: the total as the backend wrote it.
-  auto total = Decimal::Parse(TotalPrice);
-  auto due = Decimal::Parse(payable);
-  return total && due && *total == *due ? TotalPrice : payable;
+  return orderPayable(TotalPrice, TaxTotal, TaxInclusiveTotal, CustomerTotalFees);
 }
 
 std::string OrderDetail::Subtotal() const {
@@ -155,6 +169,9 @@ Status ReadSummary(const jsonx::Value& value, const std::string& path, OrderSumm
   r.Optional("created_by", summary.CreatedBy, ReadUser);
   r.Text("created_at", summary.CreatedAt);
   r.Text("notes", summary.Notes);
+  connect::Decimal(r, "tax_total", summary.TaxTotal);
+  connect::Decimal(r, "tax_inclusive_total", summary.TaxInclusiveTotal);
+  connect::Decimal(r, "customer_total_fees", summary.CustomerTotalFees);
   return r.Outcome();
 }
 

@@ -73,7 +73,8 @@ struct OrderUser {
   std::string LastName;
 };
 
-// One row of the order list.
+// One row of the order list. The tax and fee texts are read when the row
+// carries them, as an order in full does.
 struct OrderSummary {
   std::string ID;
   std::string OrderNumber;
@@ -83,11 +84,17 @@ struct OrderSummary {
   std::optional<OrderUser> CreatedBy;
   std::string CreatedAt;
   std::string Notes;
+  std::string TaxTotal;
+  std::string TaxInclusiveTotal;
+  std::string CustomerTotalFees;
 
   // The customer's name, "Walk-in" without a customer or name.
   std::string CustomerName() const;
   // The creator's display name, or "".
   std::string CashierName() const;
+  // What the customer owes, as OrderDetail::Payable: the figure the order's
+  // detail and receipt show.
+  std::string Payable() const;
 };
 
 // A quantity the backend sends as a JSON number or as a string.

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <string>
 
-#include "internal/modules/checkout/cart/money_format.h"
-
 namespace qb::checkout {
 
 std::string DraftTab::AgeDisplay(Time now) const {
@@ -13,10 +11,6 @@ std::string DraftTab::AgeDisplay(Time now) const {
   if (age < minutes(1)) return "now";
   if (age < hours(1)) return std::to_string(duration_cast<minutes>(age).count()) + "m";
   return std::to_string(duration_cast<hours>(age).count()) + "h";
-}
-
-std::string DraftTab::TotalDisplay(std::string_view currency) const {
-  return FormatMoney(Snapshot.Total().StringFixed(2), currency);
 }
 
 std::int64_t TabNumber(std::string_view id) {

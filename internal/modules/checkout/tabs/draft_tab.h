@@ -21,8 +21,6 @@ struct DraftTab {
   bool IsStale(Time now, std::chrono::system_clock::duration limit) const { return Age(now) >= limit; }
   // "now" under a minute, then whole minutes ("5m"), then whole hours ("2h").
   std::string AgeDisplay(Time now) const;
-  // The snapshot's total as money in `currency`.
-  std::string TotalDisplay(std::string_view currency) const;
 
   bool operator==(const DraftTab&) const = default;
 };

@@ -178,7 +178,7 @@ TEST_F(DraftTabTest, ARestartReturnsTabsOldestFirstAndNumbersAfterEveryStoredID)
   EXPECT_TRUE(Start()->ParkCurrent(cart).starts_with("tab-1-"));
 }
 
-TEST(DraftTabValueTest, AgeAndTotalDisplays) {
+TEST(DraftTabValueTest, AgeDisplayAndNumber) {
   const DraftTab::Time parked{std::chrono::hours(1000)};
   DraftTab tab{.CreatedAt = parked};
   struct Case {
@@ -192,11 +192,6 @@ TEST(DraftTabValueTest, AgeAndTotalDisplays) {
   EXPECT_TRUE(tab.IsStale(parked + 10min, 10min));
   EXPECT_FALSE(tab.IsStale(parked + 10min - 1ms, 10min));
 
-  Cart cart;
-  cart.AddItem(Product("p1", "1500"));
-  cart.SetCoupon(AppliedCoupon{.Code = "C", .DiscountAmount = Decimal::Parse("100").value()});
-  tab.Snapshot = cart.Snapshot();
-  EXPECT_EQ(tab.TotalDisplay("NGN"), "₦1,400.00");
 
   for (const auto& [id, number] : std::vector<std::pair<std::string, std::int64_t>>{
            {"tab-3-1700000000000", 3}, {"tab-12-", 12}, {"tab-x-123", 0}, {"tab-5", 0}, {"tabs-5-1", 0},

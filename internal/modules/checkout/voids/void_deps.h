@@ -11,6 +11,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/decimal/decimal.h"
 #include "internal/modules/analytics/facade.h"
 #include "internal/modules/checkout/voids/void_record.h"
 #include "internal/modules/checkout/voids/void_slip.h"
@@ -26,6 +27,7 @@ namespace qb::checkout {
 
 class DraftTabManager;
 class VoidManager;
+struct CartSnapshot;
 
 // The backend as the void engine calls it.
 class VoidAPI {
@@ -92,6 +94,9 @@ struct VoidDeps {
   std::function<std::string()> StoreID;
   std::function<std::string()> StoreName;
   std::function<std::string()> Currency;
+  // What the customer owes for a sale under the store's tax ruleset; without
+  // it, the sale's Total.
+  std::function<decimal::Decimal(const CartSnapshot&)> Payable;
   std::function<std::string()> DeviceID;
   std::function<VoidActor()> Actor;
   std::function<bool()> Offline;

@@ -110,7 +110,8 @@ VoidRequestOutcome VoidManager::RequestTabVoid(const Context& ctx, std::string_v
   record.OrderNumber = tab.Label;
   record.ClientRef = kitchenRef;
   record.TabID = tab.ID;
-  record.Target = tabTargetFrom(tab, deps_.Currency ? deps_.Currency() : std::string(), stations);
+  const decimal::Decimal payable = deps_.Payable ? deps_.Payable(tab.Snapshot) : tab.Snapshot.Total();
+  record.Target = tabTargetFrom(tab, payable, deps_.Currency ? deps_.Currency() : std::string(), stations);
   // A tab void always needs the backend; the till never carries one out.
   const bool queued = offline() || !api();
   if (queued) record.Phase = std::string(kPhaseQueuedRequest);

@@ -173,12 +173,12 @@ VoidTarget voidTargetFromOffline(const Context& ctx, store::Store* db, const off
   return target;
 }
 
-VoidTarget tabTargetFrom(const DraftTab& tab, std::string_view currency,
+VoidTarget tabTargetFrom(const DraftTab& tab, const decimal::Decimal& payable, std::string_view currency,
                          const std::optional<std::map<std::string, std::string>>& stations) {
   VoidTarget target;
   target.OrderNumber = tab.Label;
   target.StationRef = stationRef(tab.Snapshot.StationReference);
-  target.Total = tab.Snapshot.Total().StringFixed(2);
+  target.Total = payable.StringFixed(2);
   target.Currency = std::string(currency);
   for (const CartItem& item : tab.Snapshot.Items) {
     VoidItem line;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "internal/base/context.h"
+#include "internal/decimal/decimal.h"
 #include "internal/modules/checkout/tabs/draft_tab.h"
 #include "internal/modules/checkout/orders/order_records.h"
 #include "internal/modules/checkout/reference/payment_method.h"
@@ -28,9 +29,10 @@ VoidTarget VoidTargetFromDetail(const OrderDetail& detail, std::span<const Payme
 VoidTarget voidTargetFromOffline(const Context& ctx, store::Store* db, const offline_orders::OfflineOrder& order,
                                  std::span<const PaymentMethod> methods, std::string_view store_currency);
 
-// `stations` maps product ids to their station; none when the catalogue could
-// not be read.
-VoidTarget tabTargetFrom(const DraftTab& tab, std::string_view currency,
+// `payable` is what the customer owes for the tab's sale (the target's
+// Total); `stations` maps product ids to their station, none when the
+// catalogue could not be read.
+VoidTarget tabTargetFrom(const DraftTab& tab, const decimal::Decimal& payable, std::string_view currency,
                          const std::optional<std::map<std::string, std::string>>& stations);
 
 }  // namespace qb::checkout

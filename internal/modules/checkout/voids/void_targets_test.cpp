@@ -210,17 +210,19 @@ TEST_F(VoidTargetStoreTest, FromAnOpenTab) {
   tab.Snapshot.Items = {tea, soup};
   tab.Snapshot.StationReference = "K-1";
   tab.Snapshot.Coupon = AppliedCoupon{.Code = "C", .DiscountAmount = *decimal::Decimal::Parse("1.5")};
-  VoidTarget target = tabTargetFrom(tab, "NGN", std::map<std::string, std::string>{{"p1", "bar"}});
+  // What the customer owes: 4 + 4, less the coupon, and 7.5 % on top.
+  const decimal::Decimal payable = *decimal::Decimal::Parse("6.9875");
+  VoidTarget target = tabTargetFrom(tab, payable, "NGN", std::map<std::string, std::string>{{"p1", "bar"}});
   EXPECT_EQ(target.OrderNumber, "Tab 1");
   EXPECT_EQ(target.StationRef, "client:K-1");
-  EXPECT_EQ(target.Total, "6.50");  // 4 + 4, less the coupon
+  EXPECT_EQ(target.Total, "6.99");
   EXPECT_EQ(target.Currency, "NGN");
   EXPECT_THAT(target.Items,
               ElementsAre(VoidItem{.Name = "Tea", .Quantity = "2", .UnitPrice = "2.50", .Total = "4.00", .ProductID = "p1",
                                    .StationID = "bar"},
                           VoidItem{.Name = "Soup", .Quantity = "1", .UnitPrice = "4.00", .Total = "4.00", .ProductID = "p2"}));
   EXPECT_TRUE(target.Payments.empty());
-  EXPECT_EQ(tabTargetFrom(tab, "NGN", std::nullopt).Items[0].StationID, "");
+  EXPECT_EQ(tabTargetFrom(tab, payable, "NGN", std::nullopt).Items[0].StationID, "");
 }
 
 TEST_F(VoidTargetStoreTest, StationSentFromTheLedgerThenTheReceiptJobs) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
 #include "internal/utf8/utf8.h"
@@ -54,6 +55,10 @@ std::string ShortTabLabel(std::string_view label) {
 std::string TabChipName(std::string_view label, std::size_t lineCount, bool pending) {
   if (pending) return ShortTabLabel(label) + " · Cancel pending approval";
   return fmt::format("{} ({})", ShortTabLabel(label), lineCount);
+}
+
+std::string TabTotalText(const checkout::CartPayable& payable, std::string_view currency) {
+  return checkout::FormatMoney(payable.Amount.StringFixed(2), currency);
 }
 
 std::string DiscountLabel(const std::optional<checkout::AppliedCoupon>& coupon) {

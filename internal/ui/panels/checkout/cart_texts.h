@@ -9,6 +9,7 @@
 #include "internal/modules/checkout/cart/cart_item.h"
 
 namespace qb::checkout {
+struct CartPayable;
 struct StationFanOutResult;
 }
 
@@ -44,6 +45,9 @@ std::string ShortTabLabel(std::string_view label);
 // The name on a tab chip: "Tab 3 (2)" with the tab's line count, or
 // "Tab 3 · Cancel pending approval" while a cancellation waits.
 std::string TabChipName(std::string_view label, std::size_t lineCount, bool pending);
+// A parked tab's total wherever it is shown: what the customer owes for its
+// sale (Module::Payable), to two places ("₦1,075.00").
+std::string TabTotalText(const checkout::CartPayable& payable, std::string_view currency);
 
 // The totals' discount row: "Coupon (SAVE10)" with a coupon, else "Discount".
 std::string DiscountLabel(const std::optional<checkout::AppliedCoupon>& coupon);

@@ -106,7 +106,7 @@ toolkit::Dimensions OrdersPanel::layoutOrderRow(toolkit::Context& ctx, const too
   };
   const std::string number = "#" + order.OrderNumber;
   const std::string people = rowPeople(order);
-  const std::string total = checkout::FormatMoney(order.TotalPrice, currency);
+  const std::string total = checkout::FormatMoney(order.Payable(), currency);
   const std::string created = rowCreatedAt(order.CreatedAt);
   return components::PointerClickable(ctx, button, [&](toolkit::Context& c) {
     return LookupRow(c, theme, button.Hovered(), [&](toolkit::Context& r) {

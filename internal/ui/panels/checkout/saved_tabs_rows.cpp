@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "internal/modules/checkout/cart/cart_tax.h"
+#include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab.h"
 #include "internal/ui/components/badges.h"
 #include "internal/ui/components/buttons.h"
@@ -15,6 +17,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/checkout/cart_label.h"
+#include "internal/ui/panels/checkout/cart_texts.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
 #include "internal/ui/toolkit/layout.h"
 #include "internal/ui/toolkit/paint.h"
@@ -92,6 +95,7 @@ toolkit::Dimensions SavedTabsPanel::layoutTabRow(toolkit::Context& ctx, const to
   toolkit::Clickable& row = *buttons.restore;
   toolkit::Clickable& remove = *buttons.remove;
   const toolkit::Color strong = old ? components::StatusDanger : theme.palette.fg;
+  const std::string total = TabTotalText(module_->Payable(tab.Snapshot), currency);
 
   auto under = [&](toolkit::Context& u, toolkit::Point size) {
     const toolkit::Rect box = toolkit::Rect::FromSize({}, size);
@@ -115,7 +119,7 @@ toolkit::Dimensions SavedTabsPanel::layoutTabRow(toolkit::Context& ctx, const to
                               return CartLabel(t, theme, FontStack::kHeading, 16, Weight::kSemiBold, strong, tab.Label);
                             }),
             toolkit::Rigid([&](toolkit::Context& t) {
-              return CartLabel(t, theme, FontStack::kHeading, 16, Weight::kBold, strong, tab.TotalDisplay(currency));
+              return CartLabel(t, theme, FontStack::kHeading, 16, Weight::kBold, strong, total);
             })});
   };
   auto status = [&](toolkit::Context& t) {

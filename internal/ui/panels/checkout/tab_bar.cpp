@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/ui/components/buttons.h"
@@ -86,6 +87,7 @@ toolkit::Dimensions CheckoutPanel::layoutTabChip(toolkit::Context& ctx, const to
   const ChipColors colors = chipColors(theme, old, pending, chip.Hovered());
   const std::string age = tab.AgeDisplay(now);
   const std::string cashier = FirstName(tab.Snapshot.Cashier);
+  const std::string totalText = TabTotalText(module_->Payable(tab.Snapshot), storeCurrency());
   // An outline of 1 px around the fill, so that a faint fill stays faint.
   auto under = [&](toolkit::Context& u, toolkit::Point size) {
     const toolkit::Rect box = toolkit::Rect::FromSize({}, size);
@@ -102,7 +104,7 @@ toolkit::Dimensions CheckoutPanel::layoutTabChip(toolkit::Context& ctx, const to
   auto total = [&](toolkit::Context& c) {
     return after(c, [&](toolkit::Context& t) {
       return CartLabel(t, theme, toolkit::FontStack::kHeading, 12, toolkit::Weight::kBold,
-                       old ? components::StatusDanger : theme.palette.fg, tab.TotalDisplay(storeCurrency()));
+                       old ? components::StatusDanger : theme.palette.fg, totalText);
     });
   };
   auto ageText = [&](toolkit::Context& c) {

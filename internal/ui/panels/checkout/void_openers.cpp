@@ -6,11 +6,13 @@
 
 #include "internal/base/context.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_policy.h"
 #include "internal/modules/checkout/voids/void_refusal.h"
 #include "internal/modules/telemetry/safe_go.h"
+#include "internal/ui/panels/checkout/cart_texts.h"
 #include "internal/ui/panels/checkout/void_ui.h"
 
 namespace qb::checkout_panel {
@@ -138,6 +140,7 @@ void openTabVoidDialog(const std::shared_ptr<voidDialog>& dialog, std::shared_pt
     if (const std::optional<auth::StoreInfo> store = auth->State()->Store()) currency = store->Currency;
     if (const std::optional<auth::UserInfo> user = auth->State()->User()) needsApproval = !isManagerRole(user->Role);
   }
+  const std::string total = TabTotalText(module->Payable(tab.Snapshot), currency);
   const VoidLimits limits = dialog->host().limits;
   // Holds the dialog weakly, as the sale's does.
   auto onConfirm = [weak = std::weak_ptr(dialog), module, resolve = std::move(resolve), done = std::move(done),
@@ -164,7 +167,7 @@ void openTabVoidDialog(const std::shared_ptr<voidDialog>& dialog, std::shared_pt
   };
   const std::uint64_t generation = dialog->Open("Cancel tab · " + label, "Cancel tab", std::move(onConfirm));
   dialog->SetPreview(generation,
-                     {"This will cancel " + label + " (" + tab.TotalDisplay(currency) + ").",
+                     {"This will cancel " + label + " (" + total + ").",
                       "The kitchen gets a CANCELLED ticket once it is done."},
                      needsApproval);
 }
