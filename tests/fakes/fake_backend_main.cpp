@@ -1,14 +1,17 @@
 // qb-fake-backend: the fake backend as a program, for shell end-to-end tests.
 //
 //   qb-fake-backend --script FILE --port-file FILE [--log FILE] [--port N]
-//                   [--tls-cert PEM --tls-key PEM]
+//                   [--tls-cert PEM --tls-key PEM] [--resume true]
 //
 // Serves the script (see fake_backend_script.h) on 127.0.0.1, writes the port
 // to the port file once it listens, and logs every request, opened socket,
 // received frame and closed socket as one JSON object per line (standard
 // output without --log). Each request to an idempotent route is followed by
 // a line of kind "idempotent" with its key, "arrival" ("first" or "repeat")
-// and the status and body answered (0 and empty when dropped).
+// and the status and body answered (0 and empty when dropped). With
+// --resume, the idempotent lines the log already holds are taken first, so
+// that a fake stopped and started again on its port and log (a backend that
+// was down) keeps answering the keys it accepted.
 // Runs until SIGINT or SIGTERM.
 
 #include <csignal>
@@ -33,6 +36,7 @@ using qb::fakes::RecordedRequest;
 struct Options {
   std::string script, port_file, log, tls_cert, tls_key;
   std::uint16_t port = 0;
+  bool resume = false;
 };
 
 bool ParseArgs(int argc, char** argv, Options& options) {
@@ -44,10 +48,11 @@ bool ParseArgs(int argc, char** argv, Options& options) {
     else if (flag == "--tls-cert") options.tls_cert = value;
     else if (flag == "--tls-key") options.tls_key = value;
     else if (flag == "--port") options.port = static_cast<std::uint16_t>(std::stoi(value));
+    else if (flag == "--resume") options.resume = value == "true";
     else return false;
   }
   return argc % 2 == 1 && !options.script.empty() && !options.port_file.empty() &&
-         options.tls_cert.empty() == options.tls_key.empty();
+         options.tls_cert.empty() == options.tls_key.empty() && (!options.resume || !options.log.empty());
 }
 
 // Lines from the server's thread, written whole and flushed, so that a script
@@ -76,6 +81,21 @@ json RequestLine(const RecordedRequest& request) {
           {"headers", headers}, {"body", request.body},    {"connection", request.connection}};
 }
 
+// The accepted arrivals of an earlier run's log, back into `keys`.
+void Resume(const std::string& log, qb::fakes::IdempotencyLedger& keys) {
+  std::ifstream in(log);
+  for (std::string text; std::getline(in, text);) {
+    const json line = json::parse(text, nullptr, false);
+    if (!line.is_object() || line.value("kind", "") != "idempotent") continue;
+    keys.Adopt({.path = line.value("path", ""),
+                .key = line.value("key", ""),
+                .repeat = line.value("arrival", "") == "repeat",
+                .status = line.value("status", 0),
+                .body = line.value("body", ""),
+                .content_type = line.value("content_type", "")});
+  }
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -90,7 +110,7 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: qb-fake-backend --script FILE --port-file FILE [--log FILE] [--port N] "
-                 "[--tls-cert PEM --tls-key PEM]\n");
+                 "[--tls-cert PEM --tls-key PEM] [--resume true]\n");
     return 2;
   }
   const std::string script_text = ReadAll(options.script);
@@ -98,6 +118,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qb-fake-backend: cannot read %s\n", options.script.c_str());
     return 1;
   }
+  // Before the log is opened to append.
+  qb::fakes::IdempotencyLedger keys;
+  if (options.resume) Resume(options.log, keys);
   LineLog log(options.log);
   if (!log.Ok()) {
     std::fprintf(stderr, "qb-fake-backend: cannot open %s\n", options.log.c_str());
@@ -114,8 +137,7 @@ int main(int argc, char** argv) {
 
   std::optional<qb::fakes::TlsFiles> tls;
   if (!options.tls_cert.empty()) tls = qb::fakes::TlsFiles{options.tls_cert, options.tls_key};
-  // Before the server, which answers through it until it is gone.
-  qb::fakes::IdempotencyLedger keys;
+  // The ledger is made before the server, which answers through it until it is gone.
   auto server = HttpFake::Start(tls, options.port);
   keys.SetListener([&log](const qb::fakes::KeyedArrival& arrival) {
     log.Write({{"kind", "idempotent"},
@@ -123,7 +145,8 @@ int main(int argc, char** argv) {
                {"key", arrival.key},
                {"arrival", arrival.repeat ? "repeat" : "first"},
                {"status", arrival.status},
-               {"body", arrival.body}});
+               {"body", arrival.body},
+               {"content_type", arrival.content_type}});
   });
   auto sockets = qb::fakes::ApplyScript(script_text, *server, keys);
   if (!sockets) {

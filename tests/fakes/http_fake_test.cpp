@@ -50,6 +50,40 @@ TEST(IdempotencyLedgerTest, ARepeatedKeyGetsTheFirstAcceptedAnswer) {
   EXPECT_EQ(repeats, (std::vector<bool>{false, false, false, true}));
 }
 
+TEST(IdempotencyLedgerTest, AnAcceptedAnswerTotalsWhatTheBodyPaid) {
+  IdempotencyLedger ledger;
+  Responder route = ledger.Route("/orders", InTurn({{.status = 201, .body = R"({"total_price":"{paid}"})"}}));
+  const struct {
+    const char* methods;
+    const char* paid;
+  } cases[] = {{R"([{"amount": "6.50"}])", "6.50"},
+               {R"([{"amount": "4"}, {"amount": "2.5"}])", "6.50"},
+               {R"([{"amount": "0.05"}, {"amount": "10.10"}])", "10.15"},
+               {"[]", "0.00"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string body = R"({"idempotency_key":"k)" + std::to_string(++n) + R"(","payment":{"payment_methods":)" +
+                             c.methods + "}}";
+    EXPECT_EQ(route({.method = "POST", .path = "/orders", .body = body}).body,
+              std::string(R"({"total_price":")") + c.paid + R"("})")
+        << c.methods;
+  }
+}
+
+TEST(IdempotencyLedgerTest, AnAdoptedKeyKeepsItsAnswerAndTheNextKeyTheNextNumber) {
+  IdempotencyLedger ledger;
+  ledger.Adopt({.path = "/orders", .key = "a", .status = 201, .body = R"({"id":"ord-1"})"});
+  ledger.Adopt({.path = "/orders", .key = "x", .status = 503, .body = "busy"});
+  ledger.Adopt({.path = "/orders", .key = "y", .repeat = true, .status = 201, .body = R"({"id":"ord-1"})"});
+  Responder route = ledger.Route("/orders", InTurn({{.status = 201, .body = R"({"id":"ord-{seq}"})"}}));
+  auto send = [&](const std::string& key) {
+    return route({.method = "POST", .path = "/orders", .body = R"({"idempotency_key":")" + key + R"("})"});
+  };
+  EXPECT_EQ(send("a").body, R"({"id":"ord-1"})");
+  EXPECT_EQ(send("b").body, R"({"id":"ord-2"})");
+  EXPECT_EQ(ledger.Accepted("/orders").size(), 2u) << "only accepted first arrivals are adopted";
+}
+
 TEST(HttpFakeSocketTest, AcceptsRecordsPushesAndCloses) {
   auto server = HttpFake::Start();
   server->OnWebSocket("/ws/brenk/");

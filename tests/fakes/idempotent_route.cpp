@@ -11,6 +11,23 @@ std::string KeyOf(const std::string& body) {
   return parsed["idempotency_key"].get<std::string>();
 }
 
+// Amounts are texts of up to two places ("6.5", "6.50", "7"); the sum is
+// kept in pennies so that no double rounds it.
+std::string PaidOf(const std::string& body) {
+  const auto parsed = nlohmann::json::parse(body, nullptr, false);
+  long long pennies = 0;
+  if (parsed.is_object()) {
+    for (const auto& method : parsed.value("/payment/payment_methods"_json_pointer, nlohmann::json::array())) {
+      const std::string amount = method.value("amount", "0");
+      const std::size_t dot = amount.find('.');
+      const std::string fraction = dot == std::string::npos ? "" : (amount.substr(dot + 1) + "00").substr(0, 2);
+      pennies += std::stoll(amount.substr(0, dot)) * 100 + (fraction.empty() ? 0 : std::stoll(fraction));
+    }
+  }
+  const std::string cents = std::to_string(pennies % 100);
+  return std::to_string(pennies / 100) + "." + (cents.size() == 1 ? "0" + cents : cents);
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -28,6 +45,13 @@ Responder IdempotencyLedger::Route(std::string path, Responder first) {
 void IdempotencyLedger::SetListener(std::function<void(const KeyedArrival&)> listener) {
   std::lock_guard lock(mu_);
   listener_ = std::move(listener);
+}
+
+void IdempotencyLedger::Adopt(const KeyedArrival& arrival) {
+  if (arrival.repeat || arrival.key.empty() || arrival.status == 0 || arrival.status >= 400) return;
+  std::lock_guard lock(mu_);
+  accepted_[arrival.path].try_emplace(
+      arrival.key, Reply{.status = arrival.status, .body = arrival.body, .content_type = arrival.content_type});
 }
 
 std::map<std::string, std::string> IdempotencyLedger::Accepted(const std::string& path) const {
@@ -61,11 +85,15 @@ Reply IdempotencyLedger::answer(const std::string& path, const Responder& first,
       reply.content_type = kept.content_type;
     } else if (!reply.drop && reply.status < 400) {
       ReplaceAll(reply.body, "{seq}", std::to_string(keys.size() + 1));
+      if (reply.body.find("{paid}") != std::string::npos) ReplaceAll(reply.body, "{paid}", PaidOf(request.body));
       keys.emplace(arrival.key, reply);
     }
   }
   arrival.status = reply.drop ? 0 : reply.status;
-  if (!reply.drop) arrival.body = reply.body;
+  if (!reply.drop) {
+    arrival.body = reply.body;
+    arrival.content_type = reply.content_type;
+  }
   arrivals_.push_back(arrival);
   if (listener_) listener_(arrival);
   return reply;

@@ -20,6 +20,7 @@ struct KeyedArrival {
   bool repeat = false;
   int status = 0;     // what was answered (0: dropped)
   std::string body;   // and with what
+  std::string content_type;
 };
 
 // Remembers, per route, the first accepted answer for each "idempotency_key"
@@ -28,11 +29,17 @@ struct KeyedArrival {
 // arrival (a refusal or a drop is not remembered, so the next try is a
 // first arrival again); for a repeat only its delay and drop are kept. In an
 // accepted first answer, "{seq}" becomes the number of keys the route has
-// accepted so far, so each key gets an order of its own. Safe from any thread.
+// accepted so far, so each key gets an order of its own, and "{paid}" the sum
+// of the body's payment.payment_methods amounts to two places, so that the
+// order's total is what the sale paid. Safe from any thread.
 class IdempotencyLedger {
  public:
   // Wraps `first` for requests to `path`.
   Responder Route(std::string path, Responder first);
+  // Takes an accepted first arrival an earlier ledger recorded (a fake
+  // started again over its log), so that its key keeps its answer and the
+  // next key gets the next "{seq}". Any other arrival is ignored.
+  void Adopt(const KeyedArrival& arrival);
   // Called with every arrival, on the server's thread; must not block.
   void SetListener(std::function<void(const KeyedArrival&)> listener);
 
