@@ -29,6 +29,8 @@
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/print/receipt/receipt_json.h"
+#include "tests/e2e/cashier_steps.h"
+#include "tests/e2e/till_backend.h"
 #include "tests/e2e/window_harness.h"
 #include "tests/fakes/idempotent_route.h"
 #include "tests/fakes/pos_pay_backend.h"
@@ -39,23 +41,9 @@ namespace {
 using ::testing::ElementsAre;
 using nlohmann::json;
 
-constexpr const char* kSalePlacePath = "/v1/api/orders/2/place-order/";
 constexpr const char* kTabVoidPath = "/v1/api/orders/2/tab-voids/";
-constexpr const char* kCoffeeCode = "9780201379624";
 constexpr const char* kSignInExpired =
     "Your sign-in has expired. Sign in again to place this sale; the cart is kept.";
-constexpr const char* kSaleShelf = R"([
-  {"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931","available_stock":"50"},
-  {"id":"p2","name":"Coffee","price":"4","barcode":"9780201379624","available_stock":"50"}])";
-constexpr const char* kSaleMethods =
-    R"([{"id": 1, "name": "Cash", "is_active": true, "is_instant_confirmation": true,
-         "type": {"id": 1, "code": "cash", "is_active": true}},
-        {"id": 3, "name": "Card", "is_active": true, "is_instant_confirmation": true,
-         "type": {"id": 3, "code": "card", "is_active": true}}])";
-// Each sale the backend takes gets a number of its own: 1001, 1002, ...
-constexpr const char* kSalePlaced =
-    R"({"id": "ord-{seq}", "order_number": "100{seq}", "total_price": "6.50", "status": "paid",
-        "total_price_currency": "GBP"})";
 
 // The till paired and signed in at Harbour, whose catalogue has a cola and
 // a coffee; its receipt printer is a raw queue of the private scheduler.
@@ -80,72 +68,26 @@ class SaleRoadTest : public WindowHarness {
   // The routes of a sale at store 2. Placement keeps one order per
   // idempotency key, across restarts of the backend.
   void ServeSales() {
-    backend_->Script("GET", "/v1/api/orders/2/checkout-products/", {Json(200, kSaleShelf)});
-    backend_->Script("GET", "/v1/api/product_categories/2/checkout-categories/", {Json(200, "[]")});
-    backend_->Script("GET", "/v1/api/product-options/2/products/all/", {Json(200, "{}")});
-    backend_->Script("GET", "/v1/api/payment-methods/store/2/", {Json(200, kSaleMethods)});
-    backend_->Script("GET", "/v1/api/fulfillment/2/channels/", {Json(200, "[]")});
-    // No app payment: no check-in session is minted.
-    backend_->Script("GET", "/v1/api/pos-pay/store/2/capability/", {Json(200, R"({"enabled": false})")});
-    backend_->Script("GET", "/v1/api/customers/2/checkout/", {Json(200, "[]")});
-    backend_->Script("GET", "/v1/api/orders/2/voids/", {Json(200, "[]")});
+    Serve(SaleRoutes());
     backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, kSalePlaced)})));
   }
   checkout::Cart& RegisterCart() { return *modules_.Checkout->Cart(); }
   // The cola by a click on its card, the coffee by its code and Enter.
   void RingUpSale() {
-    ClickText("Cola");
-    ASSERT_TRUE(FramesUntil([&] { return RegisterCart().Items().size() == 1; })) << "the cola";
-    Type(kCoffeeCode);
-    driver_->Key(toolkit::Key::kEnter);
-    ASSERT_TRUE(FramesUntil([&] { return RegisterCart().Items().size() == 2; })) << "the coffee";
+    TillHand hand = Hand();
+    ASSERT_TRUE(e2e::RingUpSale(hand, RegisterCart()));
   }
   // Pay, no customer, and each method's amount typed into its field.
   void Tender(const std::vector<std::pair<std::string, std::string>>& amounts) {
-    ClickText("Choose payment (F2)");
-    ASSERT_TRUE(FramesUntil([&] { return Shows("Anonymous Checkout"); }));
-    ClickText("Anonymous Checkout");
-    ASSERT_TRUE(FramesUntil([&] { return Shows("Place Order") && Shows("Card"); })) << "the payment step";
-    for (const auto& [method, amount] : amounts) TypeBeside(method, amount);
-  }
-  // Types into the text field on the row of the text `label`.
-  void TypeBeside(std::string_view label, const std::string& text) {
-    for (const auto& i : driver_->Record().items) {
-      if (i.kind != toolkit::DrawnItem::Kind::kText || i.text != label) continue;
-      const int middle = (i.rect.y0 + i.rect.y1) / 2;
-      for (const auto& a : driver_->Record().areas) {
-        if (a.role != toolkit::Role::kTextField || a.rect.y0 > middle || a.rect.y1 < middle || a.rect.x0 < i.rect.x1) {
-          continue;
-        }
-        driver_->Click(Middle(a.rect));
-        Frame();
-        driver_->Text(text);
-        Frame();
-        return;
-      }
-    }
-    ADD_FAILURE() << "no field beside " << label;
+    TillHand hand = Hand();
+    ASSERT_TRUE(e2e::Tender(hand, amounts));
   }
   // The control described so, as the sidebar's rail draws its items.
   void ClickArea(std::string_view description) {
-    for (const auto& a : driver_->Record().areas) {
-      if (a.description != description) continue;
-      driver_->Click(Middle(a.rect));
-      Frame();
-      return;
-    }
-    ADD_FAILURE() << "no control " << description;
+    EXPECT_TRUE(Hand().ClickArea(description)) << "no control " << description;
   }
   // The text drawn last of that name: the one on top.
-  void ClickLastText(std::string_view text) {
-    const toolkit::DrawnItem* last = nullptr;
-    for (const auto& i : driver_->Record().items) {
-      if (i.kind == toolkit::DrawnItem::Kind::kText && i.text == text) last = &i;
-    }
-    ASSERT_NE(last, nullptr) << "no text " << text;
-    driver_->Click(Middle(last->rect));
-    Frame();
-  }
+  void ClickLastText(std::string_view text) { ASSERT_TRUE(Hand().ClickLastText(text)) << "no text " << text; }
   // Place Order, until the confirmation shows `heading`.
   void PlaceOrder(std::string_view heading) {
     ClickText("Place Order");
@@ -515,70 +457,25 @@ class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterfac
     ASSERT_EQ(modules_.Connect->StationSync()->GetTaxRuleset().has_value(), c.tax != nullptr);
   }
 
-  // The amounts in pounds drawn for every `label` on screen, to the penny:
-  // the last on its row to its right, else the first under it.
-  std::vector<std::string> AmountsFor(std::string_view label) const {
-    const auto& items = driver_->Record().items;
-    auto isText = [](const toolkit::DrawnItem& i) { return i.kind == toolkit::DrawnItem::Kind::kText; };
-    std::vector<std::string> amounts;
-    for (const auto& l : items) {
-      if (!isText(l) || l.text != label) continue;
-      const toolkit::DrawnItem* beside = nullptr;
-      const toolkit::DrawnItem* under = nullptr;
-      for (const auto& i : items) {
-        if (!isText(i) || i.text.find("£") == std::string::npos) continue;
-        const int middle = (i.rect.y0 + i.rect.y1) / 2;
-        if (middle >= l.rect.y0 && middle <= l.rect.y1 && i.rect.x0 >= l.rect.x1) {
-          if (!beside || i.rect.x0 > beside->rect.x0) beside = &i;
-        } else if (i.rect.y0 >= l.rect.y1 && i.rect.x0 < l.rect.x1 && i.rect.x1 > l.rect.x0) {
-          if (!under || i.rect.y0 < under->rect.y0) under = &i;
-        }
-      }
-      if (!beside && !under) continue;
-      Result<decimal::Decimal> amount = checkout::ParseAmount((beside ? beside : under)->text);
-      amounts.push_back(amount ? amount->StringFixed(2) : "unreadable " + (beside ? beside : under)->text);
-    }
-    return amounts;
-  }
-  // Clicks `text` on the row of the text `label`.
+  std::vector<std::string> AmountsFor(std::string_view label) { return Hand().AmountsFor(label); }
   void ClickBeside(std::string_view label, std::string_view text) {
-    for (const auto& l : driver_->Record().items) {
-      if (l.kind != toolkit::DrawnItem::Kind::kText || l.text != label) continue;
-      for (const auto& i : driver_->Record().items) {
-        const int middle = (i.rect.y0 + i.rect.y1) / 2;
-        if (i.kind != toolkit::DrawnItem::Kind::kText || i.text != text || middle < l.rect.y0 - 20 ||
-            middle > l.rect.y1 + 20) {
-          continue;
-        }
-        driver_->Click(Middle(i.rect));
-        Frame();
-        return;
-      }
-    }
-    ADD_FAILURE() << "no " << text << " beside " << label;
-  }
-  // Clicks the area described as `description`.
-  void ClickDescribed(std::string_view description) {
-    for (const auto& a : driver_->Record().areas) {
-      if (a.description != description) continue;
-      driver_->Click(Middle(a.rect));
-      Frame();
-      return;
-    }
-    ADD_FAILURE() << "no area " << description;
+    EXPECT_TRUE(Hand().ClickBeside(label, text)) << "no " << text << " beside " << label;
   }
   // The first order the backend placed, as its order list and its detail
   // give it back.
   void ServePlacedOrder() {
     std::string order = GetParam().placed;
-    for (std::size_t at; (at = order.find("{seq}")) != std::string::npos;) order.replace(at, 5, "1");
+    const std::pair<std::string, std::string> fields[] = {{"{seq}", "1"}, {"{paid}", GetParam().payable}};
+    for (const auto& [field, value] : fields) {
+      for (std::size_t at; (at = order.find(field)) != std::string::npos;) order.replace(at, field.size(), value);
+    }
     backend_->Script("GET", "/v1/api/stores/2/orders/", {Json(200, R"({"count": 1, "results": [)" + order + "]}")});
     backend_->Script("GET", "/v1/api/orders/2/order/ord-1/", {Json(200, order)});
   }
   // The sale on the screen `screen`: its row, headed `row`, and the Total of
   // its detail show `payable`.
   void ExpectListed(std::string_view screen, const std::string& row, const std::string& payable) {
-    ClickDescribed(screen);
+    ClickArea(screen);
     ASSERT_TRUE(FramesUntil([&] { return Shows(row); })) << screen;
     EXPECT_THAT(AmountsFor(row), ElementsAre(payable)) << "the row on " << screen;
     ClickText(row);
@@ -656,10 +553,10 @@ TEST_P(ParkedTabRoadTest, AParkedTabIsShownAndCancelledAtThePayable) {
   ClickText("Park (F4)");
   ASSERT_TRUE(FramesUntil([&] { return Shows("Tab 1 (2)"); })) << "the tab's chip";
   EXPECT_THAT(AmountsFor("Tab 1 (2)"), ElementsAre(payable)) << "the tab's chip";
-  ClickDescribed("Open Tabs");
+  ClickArea("Open Tabs");
   ASSERT_TRUE(FramesUntil([&] { return Shows("Tab 1"); })) << "the open tabs";
   EXPECT_THAT(AmountsFor("Tab 1"), ElementsAre(payable)) << "the tab's row";
-  ClickDescribed("Delete saved tab");
+  ClickArea("Delete saved tab");
   ASSERT_TRUE(FramesUntil([&] { return Shows("Cancel tab · Tab 1"); })) << "the cancel's dialog";
   EXPECT_TRUE(Shows("This will cancel Tab 1 (£" + payable + ").")) << "the cancel's preview";
   ClickText("Wrong items rung up");
@@ -722,28 +619,8 @@ class ScanRoadTest : public SaleRoadTest {
       return pay_->Bodies("collect").size() > before;
     })) << text;
   }
-  // Types into the text field under the caption `label` until it shows the
-  // text: the screen's fields, like its buttons, are off while the session
-  // is read.
   void TypeUnder(std::string_view label, const std::string& text) {
-    ASSERT_TRUE(FramesUntil([&] {
-      const std::optional<toolkit::Rect> field = FieldUnder(label);
-      if (!field) return false;
-      driver_->Click(Middle(*field));
-      Frame();
-      driver_->Text(text);
-      Frame();
-      return Shows(text);
-    })) << "the field under " << label;
-  }
-  std::optional<toolkit::Rect> FieldUnder(std::string_view label) const {
-    for (const auto& i : driver_->Record().items) {
-      if (i.kind != toolkit::DrawnItem::Kind::kText || i.text != label) continue;
-      for (const auto& a : driver_->Record().areas) {
-        if (a.role == toolkit::Role::kTextField && a.rect.y0 >= i.rect.y0) return a.rect;
-      }
-    }
-    return std::nullopt;
+    ASSERT_TRUE(Hand().TypeUnder(label, text)) << "the field under " << label;
   }
   // Pay: the check-in QR mints the session, and the fake moves it to the
   // till, which brings the scan screen.
