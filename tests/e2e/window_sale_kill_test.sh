@@ -95,29 +95,34 @@ run_killed() {  # run_killed <marker> <command> <step> <flags...>: SIGKILL once 
   return 1
 }
 pending() { [[ $(tail -n 1 "$out") == killed* ]]; }  # the last run was killed before the sale ended
+# "--unconfirmed" unless the cashier saw the sale's last Place Order end in a
+# confirmation: an empty register is then a sale still to ring up.
+unseen() {
+  awk '/^placing /{ seen = 0 } /^(confirmed|captured) /{ seen = 1 } END { if (!seen) print "--unconfirmed" }' "$out"
+}
 
 # One sale to its end, killed at `moment`.
 sale() {
   case $1 in
     before-place)
-      run_killed tendered true sale && { ! pending || run finish --unconfirmed; } ;;
+      run_killed tendered true sale && { ! pending || run finish $(unseen); } ;;
     after-place)
-      run_killed placing "pause_ms $((RANDOM % 501))" sale && { ! pending || run finish --unconfirmed; } ;;
+      run_killed placing "pause_ms $((RANDOM % 501))" sale && { ! pending || run finish $(unseen); } ;;
     held)
-      run_killed placing "wait_until sent_more $(sends)" sale && { ! pending || run finish --unconfirmed; } ;;
+      run_killed placing "wait_until sent_more $(sends)" sale && { ! pending || run finish $(unseen); } ;;
     confirmed)
-      run_killed confirmed true sale && { ! pending || run finish; } ;;
+      run_killed confirmed true sale && { ! pending || run finish $(unseen); } ;;
     offline-capture)
       stop_backend
-      run_killed placing "pause_ms $((RANDOM % 151))" sale && { ! pending || run finish --unconfirmed; } &&
+      run_killed placing "pause_ms $((RANDOM % 151))" sale && { ! pending || run finish $(unseen); } &&
         start_backend && run sync ;;
     offline-sync)
       stop_backend
       run sale && start_backend && run_killed syncing "pause_ms $((RANDOM % 1501))" sync && run sync ;;
     restored-edit)
       run_killed placing "wait_until sent_more $(sends)" sale &&
-        { ! pending || run_killed edited true finish --edit --unconfirmed; } &&
-        { ! pending || run finish --unconfirmed; } ;;
+        { ! pending || run_killed edited true finish --edit $(unseen); } &&
+        { ! pending || run finish $(unseen); } ;;
   esac
 }
 
@@ -157,7 +162,10 @@ tally() {  # tally <sale> <moment> <backend log line> <receipt row>: the sale's 
   fi
   local charged="" receipts
   ((count == 1)) && charged=$(cents "$(jq '.[0].amount' <<<"$orders")")
-  receipts=$(query "SELECT json_extract(payload, '$.total') FROM receipt_jobs WHERE rowid > $4 AND station_id = ''")
+  # The customer receipts of sales ("order-<sale>"); others come through the
+  # local API.
+  receipts=$(query "SELECT json_extract(payload, '$.total') FROM receipt_jobs
+    WHERE rowid > $4 AND station_id = '' AND idempotency_key LIKE 'order-%'")
   local wrong=0 total
   [[ -n $charged && $charged != "$paid" ]] && wrong=1
   for total in $receipts; do [[ $(cents "$total") != "$paid" ]] && wrong=1; done
