@@ -10,7 +10,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -147,8 +146,8 @@ class WindowHarness : public ::testing::Test {
     return n;
   }
   std::int64_t Count(const std::string& sql) {
-    std::int64_t n = -1;
-    EXPECT_TRUE(app_->Deps().Store->QueryRow(Context::Background(), sql).Scan(n));
+    const std::int64_t n = e2e::Count(till_, sql);
+    EXPECT_GE(n, 0) << sql;
     return n;
   }
 
