@@ -49,8 +49,9 @@ class DieBeforeSend final : public checkout::PlacementJournal {
     std::raise(SIGKILL);
     return Ok();
   }
-  void PlacementEnded(const Context& ctx, const checkout::SentSale& sent, checkout::PlacementEnd end) override {
-    journal_->PlacementEnded(ctx, sent, end);
+  void PlacementEnded(const Context& ctx, const checkout::SentSale& sent, checkout::PlacementEnd end,
+                      std::string_view order_name) override {
+    journal_->PlacementEnded(ctx, sent, end, order_name);
   }
 
  private:
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     settler.Run(ctx);
     const std::optional<checkout::SettleNotice> notice = settler.Notice();
     for (const std::string& line : notice->Lines) std::printf("settled=%s\n", line.c_str());
+    settler.Dismiss(ctx);  // staff read it
   }
   std::printf("shown=%zu\n", cart.ItemCount());
   std::fflush(stdout);
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sale-driver: printing the receipt of %s\n", placed->OrderNumber.c_str());
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
+  active->LastSaleSeen(ctx);  // staff leave its confirmation
   cart.Clear();
   active->Save(ctx);
   return 0;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A till killed with SIGKILL at each step of a placement charges the sale
 # once: started again, it settles a sale that was sent with the same body
-# under the same key and says how it ended, never showing it as an open
-# cart; a sale the backend took before the kill is gone, and the next one is
-# a new order. The backend keeps one order per idempotency key.
+# under the same key, or tells how a sale taken before the kill ended, and
+# never shows either as an open cart; the next sale is a new order. The
+# backend keeps one order per idempotency key.
 set -u
 fake=$1
 driver=$2
@@ -57,7 +57,11 @@ check "the sale is placed" wait_until logged "$home/driver.log" "printing the re
 kill -9 "$till"
 wait "$till" 2>/dev/null
 check "placed sale ended in the database" test "$(sqlite3 "$db" "SELECT COUNT(*) FROM active_cart")" -eq 0
-# Nothing to settle or show: the restart rings up and pays the next sale.
-restart "killed before the clear" "shown=0"
-check "killed before the clear: the next sale is a new order" test "$(keys_since "$from" | wc -l)" -eq 2
+# Its confirmation may not have shown: the restart tells how it ended and sends nothing.
+restart "killed before the clear" "settled=This sale was placed: order 1001|shown=0"
+check "killed before the clear: one order" test "$(keys_since "$from" | wc -l)" -eq 1
+# Told, staff ring up the next sale: a new order.
+from=$(wc -l <"$home/requests.jsonl")
+restart "the next sale" "shown=0"
+check "the next sale: a new order" test "$(keys_since "$from" | wc -l)" -eq 1
 finish

@@ -259,8 +259,9 @@ TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {
 }
 
 // Killed the moment its confirmation shows, online or captured offline, a
-// sale has ended for good: the register starts again empty, and the next
-// sale is an order of its own.
+// sale has ended for good: the register starts again empty and says how the
+// sale ended, in case the cashier never saw it, and the next sale is an
+// order of its own.
 TEST_F(SaleRoadTest, ASaleKilledAsItsConfirmationShowsNeverComesBackAsAnOpenCart) {
   constexpr const char* kStoredCart = "SELECT COUNT(*) FROM active_cart WHERE id = 'current'";
   RingUpSale();
@@ -274,7 +275,7 @@ TEST_F(SaleRoadTest, ASaleKilledAsItsConfirmationShowsNeverComesBackAsAnOpenCart
   EnterMode("Checkout", false);
   ASSERT_TRUE(FramesUntil([&] { return Shows("Cola"); })) << "the register after the restart";
   EXPECT_TRUE(RegisterCart().Items().empty()) << "the placed sale is an open cart again";
-  EXPECT_FALSE(Shows("This sale was placed")) << "nothing was left to settle";
+  EXPECT_TRUE(ShowsWrapped("This sale was placed: order 1001")) << "the cashier may not have seen it end";
 
   RingUpSale();
   Tender({});
@@ -291,6 +292,7 @@ TEST_F(SaleRoadTest, ASaleKilledAsItsConfirmationShowsNeverComesBackAsAnOpenCart
   EnterMode("Checkout", false);
   ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); })) << "the register after the restart";
   EXPECT_TRUE(RegisterCart().Items().empty()) << "the captured sale is an open cart again";
+  EXPECT_TRUE(ShowsWrapped("This sale was saved offline: " + Text("SELECT local_ref FROM offline_orders")));
 
   RestartBackend();
   modules_.Connect->APIClient()->ProbeReachability(Context::Background());

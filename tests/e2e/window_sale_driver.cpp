@@ -117,6 +117,9 @@ class Register {
   }
 
   Status Sale() {
+    // A notice left from a sale before is read and put away first, so that
+    // what the register says after a kill is about this sale alone.
+    if (Status dismissed = DismissNotice(); !dismissed) return dismissed;
     if (Status rung = e2e::RingUpSale(*hand_, Cart()); !rung) return rung;
     // At a cashier's pace: the register stores the sale on its tick while
     // the customer finds the money.
@@ -132,7 +135,7 @@ class Register {
                                      std::pair{"This sale was saved offline:", "saved-offline"}}) {
       if (hand_->ShowsWrapped(text)) {
         Mark(std::string("resolved ") + said);
-        return Ok();
+        return DismissNotice();
       }
     }
     if (hand_->ShowsWrapped("The last sale was not placed:")) Mark("resolved not-placed");
@@ -161,6 +164,13 @@ class Register {
 
  private:
   checkout::Cart& Cart() { return *till_.modules.Checkout->Cart(); }
+
+  Status DismissNotice() {
+    if (!hand_->Shows("Dismiss")) return Ok();
+    if (!hand_->ClickText("Dismiss")) return Fail("no Dismiss on the notice");
+    if (!hand_->FramesUntil([&] { return !hand_->Shows("Dismiss"); })) return Fail("the notice not dismissed");
+    return Ok();
+  }
 
   // The whole of what the payment step shows as due, in cash, then Place
   // Order until the sale is placed or saved offline, and New Order.

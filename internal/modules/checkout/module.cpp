@@ -233,8 +233,12 @@ std::optional<SettleNotice> Module::LastSalesNotice() const {
   return built ? built->settler->Notice() : std::nullopt;
 }
 
-void Module::DismissLastSalesNotice() const {
-  if (const std::shared_ptr<const Services> built = services()) built->settler->Dismiss();
+void Module::DismissLastSalesNotice(const Context& ctx) const {
+  if (const std::shared_ptr<const Services> built = services()) built->settler->Dismiss(ctx);
+}
+
+void Module::LastSaleSeen(const Context& ctx) const {
+  if (const std::shared_ptr<const Services> built = services()) built->activeCart->LastSaleSeen(ctx);
 }
 
 bool Module::IsOnline() const {

@@ -153,8 +153,13 @@ class Module final : public core::Module {
   // What the register says of the sales a restart found sent but not
   // settled; none when there were none, once dismissed, and before Start.
   std::optional<checkout::SettleNotice> LastSalesNotice() const;
-  // Hides the notice once every sale in it is settled.
-  void DismissLastSalesNotice() const;
+  // Hides the notice once every sale in it is settled. Writes to the
+  // database: not for the frame thread.
+  void DismissLastSalesNotice(const Context& ctx) const;
+  // Staff saw how the last sale ended (they left its confirmation): a
+  // restart need not tell them. Writes to the database: not for the frame
+  // thread.
+  void LastSaleSeen(const Context& ctx) const;
 
   // The cloud link's judgement; true without one.
   bool IsOnline() const;

@@ -61,7 +61,11 @@ Status ActiveCart::BeforePlacement(const Context& ctx, const SentSale& sent) {
   std::lock_guard lock(save_mu_);
   auto earlier = unsettled_.Find(ctx, sent.Key);
   if (!earlier) return Fail(earlier.error());
-  if (*earlier && (*earlier)->Body != sent.Body) return Fail(ErrEarlierSendUnanswered);
+  if (*earlier && !(*earlier)->Taken && (*earlier)->Sent.Body != sent.Body) return Fail(ErrEarlierSendUnanswered);
+  // The last sale's end was shown, or staff moved on to this one.
+  if (Status forgotten = unsettled_.ForgetTaken(ctx); !forgotten) {
+    logger_.Warn("forget taken sales failed", {{"error", forgotten.error()}});
+  }
   // The stored cart takes the key first: a crash before the sale is kept
   // brings back a cart that was never sent, under the key it will go with.
   if (cart_.Snapshot().StationReference == sent.Key) {
@@ -70,10 +74,18 @@ Status ActiveCart::BeforePlacement(const Context& ctx, const SentSale& sent) {
   return unsettled_.Keep(ctx, sent);
 }
 
-void ActiveCart::PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end) {
+void ActiveCart::PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end,
+                                std::string_view order_name) {
   std::lock_guard lock(save_mu_);
   const bool registers = cart_.Snapshot().StationReference == sent.Key;
-  if (end == PlacementEnd::kTaken) {
+  if (end == PlacementEnd::kRefused) {
+    if (registers) cart_.ForgetStationReference(sent.Key);
+    if (Status forgotten = unsettled_.Forget(ctx, sent.Key); !forgotten) {
+      logger_.Warn("forget refused sale failed", {{"error", forgotten.error()}});
+    }
+    return;
+  }
+  {
     // The stored cart goes before the kept sale: a crash in between leaves
     // a sale to settle, never an open cart under a placed key. It goes
     // whether or not the register still shows it (a sale settled after a
@@ -83,9 +95,17 @@ void ActiveCart::PlacementEnded(const Context& ctx, const SentSale& sent, Placem
       logger_.Warn("clear active cart failed", {{"error", removed.error()}});
     }
   }
-  if (end == PlacementEnd::kRefused && registers) cart_.ForgetStationReference(sent.Key);
-  if (Status forgotten = unsettled_.Forget(ctx, sent.Key); !forgotten) {
-    logger_.Warn("forget settled sale failed", {{"error", forgotten.error()}});
+  // Kept as taken until staff saw how it ended: a crash before the
+  // confirmation showed is told at the restart.
+  if (Status noted = unsettled_.NoteTaken(ctx, sent.Key, end, order_name); !noted) {
+    logger_.Warn("note taken sale failed", {{"error", noted.error()}});
+  }
+}
+
+void ActiveCart::LastSaleSeen(const Context& ctx) {
+  std::lock_guard lock(save_mu_);
+  if (Status forgotten = unsettled_.ForgetTaken(ctx); !forgotten) {
+    logger_.Warn("forget taken sales failed", {{"error", forgotten.error()}});
   }
 }
 

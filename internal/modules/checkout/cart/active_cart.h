@@ -67,14 +67,19 @@ class ActiveCart final : public PlacementJournal {
   // leaves the cart as it was.
   [[nodiscard]] Status EndSale(const std::function<Status()>& remove);
 
-  // Keeps `sent` as unsettled; fails with ErrEarlierSendUnanswered when its
-  // key is kept already with another body.
+  // Keeps `sent` as unsettled, and forgets the sales taken before it;
+  // fails with ErrEarlierSendUnanswered when its key is kept unsettled
+  // already with another body.
   [[nodiscard]] Status BeforePlacement(const Context& ctx, const SentSale& sent) override;
-  // A taken sale's stored cart is deleted when the register still holds it,
-  // then the sale is forgotten; a refused one is forgotten and the register
-  // drops its key. A failed delete is logged; a stored cart is tried again
-  // by the next save, a kept sale is settled at the next start.
-  void PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end) override;
+  // A taken sale's stored cart is deleted, then the sale is kept as taken
+  // with its order's name until staff saw it (LastSaleSeen) or the next
+  // sale leaves; a refused one is forgotten and the register drops its key.
+  // A failed write is logged: a stored cart is tried again by the next
+  // save, a kept sale is settled at the next start.
+  void PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end,
+                      std::string_view order_name) override;
+  // Staff saw how the last sales ended: a restart need not tell them.
+  void LastSaleSeen(const Context& ctx);
 
  private:
   // Writes `form` unless it is the last form written; holds save_mu_.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
@@ -19,8 +20,9 @@ struct SentSale {
 
 // How a placement ended, when it is known.
 enum class PlacementEnd : int {
-  kTaken = 0,    // the backend placed it, or the offline queue holds it
-  kRefused = 1,  // the backend answered with an error: no order was made under the key
+  kPlaced = 0,    // the backend holds its order
+  kCaptured = 1,  // the offline queue holds it
+  kRefused = 2,   // the backend answered with an error: no order was made under the key
 };
 
 // What a placement tells the till's record of sales under way, so that a
@@ -35,8 +37,10 @@ class PlacementJournal {
   // Before the place-order request or the offline capture. A failure stops
   // the placement.
   [[nodiscard]] virtual Status BeforePlacement(const Context& ctx, const SentSale& sent) = 0;
-  // The placement of `sent` ended as `end`.
-  virtual void PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end) = 0;
+  // The placement of `sent` ended as `end`; `order_name` is the order's
+  // number or the capture's reference when it was taken.
+  virtual void PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end,
+                              std::string_view order_name) = 0;
 };
 
 }  // namespace qb::checkout

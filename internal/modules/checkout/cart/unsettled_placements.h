@@ -11,7 +11,15 @@
 
 namespace qb::checkout {
 
-// The sales sent whose end is not known yet, one row per idempotency key in
+// A kept sale, and how it ended once it was taken.
+struct KeptSale {
+  SentSale Sent;
+  std::optional<PlacementEnd> Taken;  // kPlaced or kCaptured; none while unsettled
+  std::string OrderName;              // with Taken
+};
+
+// The sales sent whose end is not known yet, and the last ones taken until
+// staff saw how they ended, one row per idempotency key in
 // "unsettled_placements". Each call is one statement.
 class UnsettledPlacements {
  public:
@@ -22,11 +30,16 @@ class UnsettledPlacements {
   [[nodiscard]] Status Keep(const Context& ctx, const SentSale& sent);
   // The sale kept under `key`, if any. A row whose cart cannot be read is
   // an error, never a missing sale.
-  [[nodiscard]] Result<std::optional<SentSale>> Find(const Context& ctx, std::string_view key);
+  [[nodiscard]] Result<std::optional<KeptSale>> Find(const Context& ctx, std::string_view key);
   // Every kept sale, oldest first.
-  [[nodiscard]] Result<std::vector<SentSale>> All(const Context& ctx);
+  [[nodiscard]] Result<std::vector<KeptSale>> All(const Context& ctx);
+  // Notes that the sale under `key` was taken as `end` (kPlaced or kCaptured).
+  [[nodiscard]] Status NoteTaken(const Context& ctx, std::string_view key, PlacementEnd end,
+                                 std::string_view order_name);
   // Forgets the sale kept under `key`; none is no error.
   [[nodiscard]] Status Forget(const Context& ctx, std::string_view key);
+  // Forgets every taken sale.
+  [[nodiscard]] Status ForgetTaken(const Context& ctx);
 
  private:
   store::Querier& db_;

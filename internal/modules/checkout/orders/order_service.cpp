@@ -223,20 +223,24 @@ Status OrderService::keep(const Context& ctx, const Sale& sale) {
   return Ok();
 }
 
-void OrderService::ended(const Context& ctx, const Sale& sale, PlacementEnd end) {
-  if (deps_.Journal) deps_.Journal->PlacementEnded(ctx, sale.Leaving(), end);
+void OrderService::ended(const Context& ctx, const Sale& sale, PlacementEnd end, std::string_view order_name) {
+  if (deps_.Journal) deps_.Journal->PlacementEnded(ctx, sale.Leaving(), end, order_name);
 }
 
 Result<OrderResult> OrderService::answered(const Context& ctx, const Sale& sale, const Result<OrderResult>& placed,
                                            bool with_total) {
-  ended(ctx, sale, placed ? PlacementEnd::kTaken : PlacementEnd::kRefused);
+  if (placed) {
+    ended(ctx, sale, PlacementEnd::kPlaced, placed->OrderNumber.empty() ? placed->ID : placed->OrderNumber);
+  } else {
+    ended(ctx, sale, PlacementEnd::kRefused, "");
+  }
   return placedOnline(ctx, placed, sale, with_total);
 }
 
 Result<OrderResult> OrderService::captured(const Context& ctx, const Sale& sale, Result<OrderResult> outcome) {
   // A capture that failed leaves the sale unsettled: no queue holds it, and
   // the backend may or may not have seen the body.
-  if (outcome) ended(ctx, sale, PlacementEnd::kTaken);
+  if (outcome) ended(ctx, sale, PlacementEnd::kCaptured, outcome->OrderNumber);
   return outcome;
 }
 

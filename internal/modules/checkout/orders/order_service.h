@@ -160,7 +160,7 @@ class OrderService {
                                    bool with_total);
   Status keep(const Context& ctx, const Sale& sale);
   // Tells the journal how the placement ended.
-  void ended(const Context& ctx, const Sale& sale, PlacementEnd end);
+  void ended(const Context& ctx, const Sale& sale, PlacementEnd end, std::string_view order_name);
   // A reply of the backend to the sale's placement: taken when it placed
   // the sale, refused when it answered with an error.
   Result<OrderResult> answered(const Context& ctx, const Sale& sale, const Result<OrderResult>& placed,

@@ -22,8 +22,9 @@ using testing::kPlacePath;
 constexpr const char* kPaidOrder =
     R"({"id": "ord-1", "order_number": "1001", "total_price": "10.00", "status": "paid"})";
 
-// Where the till dies during a placement.
-enum class Crash { kBeforeTheKeep, kBeforeTheSend, kBeforeTheReply, kBeforeTheEnd };
+// Where the till dies during a placement; kAfterTheEnd: once its end was
+// noted, before its confirmation showed.
+enum class Crash { kBeforeTheKeep, kBeforeTheSend, kBeforeTheReply, kBeforeTheEnd, kAfterTheEnd };
 
 // Passes every step on to the register's journal until the crash; from there
 // on the placement stops, or its end is never heard of, as when the process
@@ -39,8 +40,10 @@ class CrashingJournal final : public PlacementJournal {
     if (crash_ == Crash::kBeforeTheSend) return Fail("killed");
     return Ok();
   }
-  void PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end) override {
-    if (crash_ != Crash::kBeforeTheReply && crash_ != Crash::kBeforeTheEnd) register_->PlacementEnded(ctx, sent, end);
+  void PlacementEnded(const Context& ctx, const SentSale& sent, PlacementEnd end,
+                      std::string_view order_name) override {
+    if (crash_ == Crash::kBeforeTheReply || crash_ == Crash::kBeforeTheEnd) return;
+    register_->PlacementEnded(ctx, sent, end, order_name);
   }
 
  private:
@@ -72,12 +75,14 @@ class PlacementRestartTest : public testing::OrderTest {
     till->settler = std::make_unique<SaleSettler>(*till->orders, till->cart, *db_, *clock_, nullptr, log_.Logger());
     return till;
   }
-  // The start's settling; every case here settles at its first try.
+  // The start's settling, and staff reading its notice; every case here
+  // settles at its first try.
   std::string Settle(Till& till) {
     if (!till.settler->Load(ctx_)) return "";
     till.settler->Run(ctx_);
     auto notice = till.settler->Notice();
     EXPECT_TRUE(notice && notice->Settled);
+    till.settler->Dismiss(ctx_);
     return notice ? notice->Lines.at(0) : "";
   }
 
@@ -137,8 +142,12 @@ TEST_F(PlacementRestartTest, AKillAtAnyStepOfAPlacementLeavesOneOrderAndNeverAnO
       {"killed after the send, before the reply", Crash::kBeforeTheReply, false, "This sale was placed: order 1001"},
       {"killed after the reply, before the end was noted", Crash::kBeforeTheEnd, false,
        "This sale was placed: order 1001"},
+      {"killed after the end was noted, before the confirmation showed", Crash::kAfterTheEnd, false,
+       "This sale was placed: order 1001"},
       {"killed before the capture", Crash::kBeforeTheSend, true, "This sale was saved offline: OFFLINE-"},
       {"killed after the capture, before it was heard of", Crash::kBeforeTheReply, true,
+       "This sale was saved offline: OFFLINE-"},
+      {"killed after the capture was noted, before the confirmation showed", Crash::kAfterTheEnd, true,
        "This sale was saved offline: OFFLINE-"},
   };
   for (const Case& c : cases) {
@@ -161,12 +170,13 @@ TEST_F(PlacementRestartTest, AKillAtAnyStepOfAPlacementLeavesOneOrderAndNeverAnO
     if (!restarted->cart.IsEmpty()) {
       auto paid_again = Pay(restarted->cart, restarted->active);
       ASSERT_TRUE(paid_again) << paid_again.error().Message();
+      restarted->active->LastSaleSeen(ctx_);  // staff leave its confirmation
     }
     EXPECT_EQ(OrderKeys(first_request).size(), 1u);
     EXPECT_EQ(Unsettled(), 0);
     auto third = Start();
     EXPECT_TRUE(third->cart.IsEmpty()) << "a paid sale comes back";
-    EXPECT_EQ(Settle(*third), "") << "a settled sale is settled again";
+    EXPECT_EQ(Settle(*third), "") << "a sale staff saw end is told again";
   }
 }
 

@@ -9,6 +9,12 @@ namespace {
 
 std::string OrderName(const OrderResult& order) { return order.OrderNumber.empty() ? order.ID : order.OrderNumber; }
 
+// What the register says of a sale taken as `end`.
+std::string TakenLine(PlacementEnd end, std::string_view order_name) {
+  return std::string(end == PlacementEnd::kCaptured ? "This sale was saved offline: " : "This sale was placed: order ") +
+         std::string(order_name);
+}
+
 }  // namespace
 
 SaleSettler::SaleSettler(OrderService& orders, Cart& register_cart, store::Querier& db, clock::Clock& clock,
@@ -27,8 +33,15 @@ bool SaleSettler::Load(const Context& ctx) {
     return false;
   }
   std::lock_guard lock(mu_);
-  for (SentSale& sale : *all) pending_.push_back({.sale = std::move(sale), .line = std::string(kSettlingText)});
-  if (!pending_.empty()) logger_.Info("sales sent before the restart to settle", {{"count", pending_.size()}});
+  for (KeptSale& kept : *all) {
+    // Taken before the restart, perhaps before staff saw it end.
+    if (kept.Taken) {
+      pending_.push_back({.sale = std::move(kept.Sent), .line = TakenLine(*kept.Taken, kept.OrderName), .settled = true});
+      continue;
+    }
+    pending_.push_back({.sale = std::move(kept.Sent), .line = std::string(kSettlingText)});
+  }
+  if (!pending_.empty()) logger_.Info("sales sent before the restart to tell or settle", {{"count", pending_.size()}});
   return !pending_.empty();
 }
 
@@ -36,7 +49,9 @@ void SaleSettler::Run(const Context& ctx) {
   std::vector<std::size_t> open;
   {
     std::lock_guard lock(mu_);
-    for (std::size_t i = 0; i < pending_.size(); ++i) open.push_back(i);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (!pending_[i].settled) open.push_back(i);
+    }
   }
   while (!open.empty()) {
     std::erase_if(open, [&](std::size_t i) {
@@ -61,10 +76,10 @@ bool SaleSettler::settle(const Context& ctx, Pending& pending) {
   const SettledSale settled = orders_.Settle(ctx, pending.sale);
   switch (settled.Outcome) {
     case SettleOutcome::kPlaced:
-      pending.line = "This sale was placed: order " + OrderName(*settled.Order);
+      pending.line = TakenLine(PlacementEnd::kPlaced, OrderName(*settled.Order));
       break;
     case SettleOutcome::kCaptured:
-      pending.line = "This sale was saved offline: " + OrderName(*settled.Order);
+      pending.line = TakenLine(PlacementEnd::kCaptured, OrderName(*settled.Order));
       break;
     case SettleOutcome::kRefused: {
       // No order was made under the key: the lines come back, under a new one.
@@ -104,11 +119,14 @@ std::optional<SettleNotice> SaleSettler::Notice() const {
   return notice;
 }
 
-void SaleSettler::Dismiss() {
+void SaleSettler::Dismiss(const Context& ctx) {
   {
     std::lock_guard lock(mu_);
     if (!std::ranges::all_of(pending_, &Pending::settled)) return;
     dismissed_ = true;
+  }
+  if (Status forgotten = unsettled_.ForgetTaken(ctx); !forgotten) {
+    logger_.Warn("forget taken sales failed", {{"error", forgotten.error()}});
   }
   changed();
 }

@@ -35,7 +35,8 @@ struct SettleNotice {
 // none is paid twice: the order service settles it with the same body under
 // the same key. A sale the backend refused puts its lines back into the
 // register's empty cart, under a new key. A sale still not settled is tried
-// again every kRetryInterval.
+// again every kRetryInterval. A sale taken before the crash whose end staff
+// may not have seen is told as it ended.
 class SaleSettler {
  public:
   static constexpr clock::Duration kRetryInterval = std::chrono::seconds(10);
@@ -44,17 +45,18 @@ class SaleSettler {
   SaleSettler(OrderService& orders, Cart& register_cart, store::Querier& db, clock::Clock& clock,
               std::shared_ptr<events::Bus> bus, logging::Logger logger);
 
-  // Reads the unsettled sales; true when there are any, and the notice then
-  // says they are being checked. A table that cannot be read is logged and
-  // counts as none.
+  // Reads the kept sales; true when there are any, and the notice then says
+  // how the taken ones ended and that the others are being checked. A table
+  // that cannot be read is logged and counts as none.
   bool Load(const Context& ctx);
   // Settles the loaded sales until each is settled or the context ends.
   void Run(const Context& ctx);
 
   // The notice; none before Load found a sale, or once dismissed.
   std::optional<SettleNotice> Notice() const;
-  // Hides a settled notice; one still being checked stays.
-  void Dismiss();
+  // Hides a settled notice, and forgets the taken sales it told of; one
+  // still being checked stays.
+  void Dismiss(const Context& ctx);
 
  private:
   struct Pending {

@@ -42,6 +42,8 @@ StationReprintOutcome StationReprintOutcomeOf(const Result<checkout::StationFanO
 }
 
 void PaymentWizard::startNewOrder() {
+  // Staff saw the sale end: a restart from here on need not tell them.
+  spawn("lastSaleSeen", [module = module_] { module->LastSaleSeen(qb::Context::Background()); });
   module_->Cart()->Clear();
   confirmedCart_.reset();
   confirmedPayment_.reset();

@@ -12,7 +12,10 @@
 namespace qb::checkout_panel {
 
 toolkit::Dimensions CheckoutPanel::layoutSettleNotice(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  while (settleDismissBtn_.Clicked(ctx)) module_->DismissLastSalesNotice();
+  while (settleDismissBtn_.Clicked(ctx)) {
+    inBackground(tasks_, "dismissLastSales",
+                 [module = module_] { module->DismissLastSalesNotice(qb::Context::Background()); });
+  }
   const std::optional<checkout::SettleNotice> notice = module_->LastSalesNotice();
   if (!notice) return {};
   // Almost always one sale: the register places one at a time.
