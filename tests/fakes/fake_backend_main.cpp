@@ -7,8 +7,10 @@
 // to the port file once it listens, and logs every request, opened socket,
 // received frame and closed socket as one JSON object per line (standard
 // output without --log). Each request to an idempotent route is followed by
-// a line of kind "idempotent" with its key, "arrival" ("first" or "repeat")
-// and the status and body answered (0 and empty when dropped). With
+// a line of kind "idempotent" with its key, "arrival" ("first" or "repeat"),
+// the status and body answered (0 and empty when dropped before the request
+// was taken) and "dropped" when the connection closed instead. A request
+// answered by a spell (spells.h) has no such line. With
 // --resume, the idempotent lines the log already holds are taken first, so
 // that a fake stopped and started again on its port and log (a backend that
 // was down) keeps answering the keys it accepted.
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
                {"arrival", arrival.repeat ? "repeat" : "first"},
                {"status", arrival.status},
                {"body", arrival.body},
-               {"content_type", arrival.content_type}});
+               {"content_type", arrival.content_type},
+               {"dropped", arrival.dropped}});
   });
   auto sockets = qb::fakes::ApplyScript(script_text, *server, keys);
   if (!sockets) {

@@ -1,8 +1,11 @@
 #include "tests/fakes/fake_backend_script.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "tests/fakes/identity_provider.h"
+#include "tests/fakes/spells.h"
 
 namespace qb::fakes {
 namespace {
@@ -26,7 +29,16 @@ Reply ReadReply(const json& entry) {
   }
   reply.delay = std::chrono::milliseconds(entry.value("delay_ms", 0));
   reply.drop = entry.value("drop", false);
+  reply.taken = entry.value("taken", false);
   return reply;
+}
+
+Spells ReadSpells(const json& entry) {
+  using std::chrono::milliseconds;
+  return {.first = milliseconds(entry.value("first_ms", 0)),
+          .every = milliseconds(entry.value("every_ms", 0)),
+          .length = milliseconds(entry.value("for_ms", 0)),
+          .reply = ReadReply(entry.value("reply", json{{"status", 503}}))};
 }
 
 }  // namespace
@@ -35,12 +47,16 @@ std::expected<SocketScripts, std::string> ApplyScript(const std::string& text, H
                                                       IdempotencyLedger& keys) {
   try {
     const json script = json::parse(text);
+    std::optional<Spells> spells;
+    if (script.contains("spells")) spells = ReadSpells(script.at("spells"));
+    const auto start = std::chrono::steady_clock::now();
     for (const auto& route : script.value("routes", json::array())) {
       std::vector<Reply> replies;
       for (const auto& entry : route.at("replies")) replies.push_back(ReadReply(entry));
       const auto path = route.at("path").get<std::string>();
-      Responder responder = InTurn(std::move(replies));
+      Responder responder = route.value("cycle", false) ? InCycle(std::move(replies)) : InTurn(std::move(replies));
       if (route.value("idempotent", false)) responder = keys.Route(path, std::move(responder));
+      if (spells) responder = DownInSpells(std::move(responder), *spells, start);
       server.On(route.at("method").get<std::string>(), path, std::move(responder));
     }
     if (script.contains("identity_provider")) {

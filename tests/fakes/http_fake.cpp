@@ -70,20 +70,30 @@ void HttpFake::On(std::string method, std::string path, Responder responder) {
   impl_->Recorder().On(std::move(method), std::move(path), std::move(responder));
 }
 
-Responder InTurn(std::vector<Reply> replies) {
-  struct Turns {
+namespace {
+
+Responder Turns(std::vector<Reply> replies, bool cycle) {
+  struct State {
     std::mutex mu;
     std::vector<Reply> replies;
     std::size_t next = 0;
   };
-  auto turns = std::make_shared<Turns>();
+  auto turns = std::make_shared<State>();
   turns->replies = std::move(replies);
-  return [turns](const RecordedRequest&) {
+  return [turns, cycle](const RecordedRequest&) {
     std::lock_guard lock(turns->mu);
-    if (turns->replies.empty()) return Reply{.status = 404};
-    return turns->replies[std::min(turns->next++, turns->replies.size() - 1)];
+    const std::size_t count = turns->replies.size();
+    if (count == 0) return Reply{.status = 404};
+    const std::size_t turn = turns->next++;
+    return turns->replies[cycle ? turn % count : std::min(turn, count - 1)];
   };
 }
+
+}  // namespace
+
+Responder InTurn(std::vector<Reply> replies) { return Turns(std::move(replies), false); }
+
+Responder InCycle(std::vector<Reply> replies) { return Turns(std::move(replies), true); }
 
 void HttpFake::Script(std::string method, std::string path, std::vector<Reply> replies) {
   On(std::move(method), std::move(path), InTurn(std::move(replies)));

@@ -41,11 +41,16 @@ struct Reply {
   std::chrono::milliseconds delay{0};
   // Close the connection instead of answering (after the delay).
   bool drop = false;
+  // With drop: the request was taken and only its answer is lost, so an
+  // idempotent route keeps the answer for the key.
+  bool taken = false;
 };
 
 using Responder = std::function<Reply(const RecordedRequest&)>;
 // Answers with the replies in turn, repeating the last one; 404 without any.
 Responder InTurn(std::vector<Reply> replies);
+// Answers with the replies in turn, starting again after the last one.
+Responder InCycle(std::vector<Reply> replies);
 // Decides on a WebSocket upgrade: nothing accepts it, a reply refuses it.
 using UpgradeResponder = std::function<std::optional<Reply>(const RecordedRequest&)>;
 

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "internal/testsupport/testsupport.h"
 #include "tests/fakes/idempotent_route.h"
+#include "tests/fakes/spells.h"
 #include "tests/fakes/test_pki.h"
 
 namespace qb::fakes {
@@ -82,6 +84,68 @@ TEST(IdempotencyLedgerTest, AnAdoptedKeyKeepsItsAnswerAndTheNextKeyTheNextNumber
   EXPECT_EQ(send("a").body, R"({"id":"ord-1"})");
   EXPECT_EQ(send("b").body, R"({"id":"ord-2"})");
   EXPECT_EQ(ledger.Accepted("/orders").size(), 2u) << "only accepted first arrivals are adopted";
+}
+
+TEST(IdempotencyLedgerTest, ADropKeepsTheKeyOnlyWhenTheRequestWasTaken) {
+  IdempotencyLedger ledger;
+  Responder route = ledger.Route("/orders", InTurn({{.status = 201, .body = "lost", .drop = true, .taken = true},
+                                                    {.status = 201, .body = "plain", .drop = true},
+                                                    {.status = 201, .body = "fresh"}}));
+  auto send = [&](const std::string& key) {
+    return route({.method = "POST", .path = "/orders", .body = R"({"idempotency_key":")" + key + R"("})"});
+  };
+  EXPECT_TRUE(send("a").drop);
+  EXPECT_TRUE(send("b").drop);
+  EXPECT_EQ(send("a").body, "lost") << "the answer the peer never read";
+  EXPECT_EQ(send("b").body, "fresh") << "a drop before the request was taken";
+  std::vector<std::tuple<std::string, bool, int, bool>> seen;
+  for (const KeyedArrival& a : ledger.Arrivals()) seen.emplace_back(a.key, a.repeat, a.status, a.dropped);
+  EXPECT_EQ(seen, (std::vector<std::tuple<std::string, bool, int, bool>>{
+                      {"a", false, 201, true}, {"b", false, 0, true}, {"a", true, 201, false}, {"b", false, 201, false}}));
+}
+
+TEST(HttpFakeRoutesTest, ACycleStartsAgainAfterItsLastReply) {
+  Responder cycle = InCycle({{.status = 201}, {.status = 503}, {.drop = true}});
+  std::vector<std::pair<int, bool>> answers;
+  for (int i = 0; i < 7; ++i) {
+    const Reply reply = cycle({});
+    answers.emplace_back(reply.status, reply.drop);
+  }
+  EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{
+                         {201, false}, {503, false}, {200, true}, {201, false}, {503, false}, {200, true}, {201, false}}));
+}
+
+TEST(SpellsTest, DownFromTheFirstSpellForItsLengthInEveryPeriod) {
+  using std::chrono::milliseconds;
+  const Spells repeating{.first = milliseconds(5000), .every = milliseconds(20000), .length = milliseconds(8000)};
+  const Spells once{.length = milliseconds(1000)};
+  const struct {
+    const Spells& spells;
+    int elapsed_ms;
+    bool down;
+  } cases[] = {{repeating, 0, false},     {repeating, 4999, false}, {repeating, 5000, true},
+               {repeating, 12999, true},  {repeating, 13000, false}, {repeating, 24999, false},
+               {repeating, 25000, true},  {repeating, 32999, true},  {once, 0, true},
+               {once, 999, true},         {once, 1000, false},       {once, 50000, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(InSpell(c.spells, milliseconds(c.elapsed_ms)), c.down) << c.elapsed_ms << " ms, every "
+                                                                     << c.spells.every.count() << " ms";
+  }
+}
+
+TEST(SpellsTest, ASpellAnswersForTheRouteWhichKeepsNoKeyFromIt) {
+  IdempotencyLedger ledger;
+  const auto start = std::chrono::steady_clock::now();
+  auto now = start;
+  Responder route = DownInSpells(ledger.Route("/orders", InTurn({{.status = 201, .body = "taken"}})),
+                                 {.length = 10s, .reply = {.status = 503, .body = "busy"}}, start, [&] { return now; });
+  const RecordedRequest order{.method = "POST", .path = "/orders", .body = R"({"idempotency_key":"a"})"};
+  EXPECT_EQ(route(order).status, 503);
+  EXPECT_TRUE(ledger.Arrivals().empty()) << "the route never saw it";
+  now += 10s;
+  EXPECT_EQ(route(order).body, "taken");
+  ASSERT_EQ(ledger.Arrivals().size(), 1u);
+  EXPECT_FALSE(ledger.Arrivals()[0].repeat) << "its first arrival";
 }
 
 TEST(HttpFakeSocketTest, AcceptsRecordsPushesAndCloses) {

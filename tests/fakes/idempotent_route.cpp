@@ -83,14 +83,15 @@ Reply IdempotencyLedger::answer(const std::string& path, const Responder& first,
       reply.body = kept.body;
       reply.headers = kept.headers;
       reply.content_type = kept.content_type;
-    } else if (!reply.drop && reply.status < 400) {
+    } else if ((!reply.drop || reply.taken) && reply.status < 400) {
       ReplaceAll(reply.body, "{seq}", std::to_string(keys.size() + 1));
       if (reply.body.find("{paid}") != std::string::npos) ReplaceAll(reply.body, "{paid}", PaidOf(request.body));
       keys.emplace(arrival.key, reply);
     }
   }
-  arrival.status = reply.drop ? 0 : reply.status;
-  if (!reply.drop) {
+  arrival.dropped = reply.drop;
+  if (!reply.drop || reply.taken) {
+    arrival.status = reply.status;
     arrival.body = reply.body;
     arrival.content_type = reply.content_type;
   }

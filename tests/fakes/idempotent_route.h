@@ -18,16 +18,18 @@ struct KeyedArrival {
   std::string path;
   std::string key;  // empty when the body carries none
   bool repeat = false;
-  int status = 0;     // what was answered (0: dropped)
+  int status = 0;     // what was answered (0: dropped before it was taken)
   std::string body;   // and with what
   std::string content_type;
+  bool dropped = false;  // the connection closed instead of the answer
 };
 
 // Remembers, per route, the first accepted answer for each "idempotency_key"
 // and answers a repeat of the key with it, as the backend does: a sale or a
 // receipt sent twice stays one. The route's own responder decides each
 // arrival (a refusal or a drop is not remembered, so the next try is a
-// first arrival again); for a repeat only its delay and drop are kept. In an
+// first arrival again, unless the drop says the request was taken: only
+// its answer was lost); for a repeat only its delay and drop are kept. In an
 // accepted first answer, "{seq}" becomes the number of keys the route has
 // accepted so far, so each key gets an order of its own, and "{paid}" the sum
 // of the body's payment.payment_methods amounts to two places, so that the
