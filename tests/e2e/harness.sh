@@ -37,6 +37,22 @@ wait_until() {  # wait_until <command...>: the command must succeed within the w
 }
 
 logged() { grep -qF -- "$2" "$1"; }  # logged <file> <text>
+pause_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }  # pause_ms <milliseconds>
+
+# The test's own CUPS scheduler in $home/cups, which CUPS_SERVER then names,
+# stopped at the exit; `sandbox_tool` is tools/cups-sandbox.sh. Exits 77
+# (skipped) when no scheduler is installed, 1 when it does not start.
+use_cups() {
+  if ! command -v cupsd >/dev/null && [[ ! -x /usr/sbin/cupsd ]]; then
+    echo "skipped: no CUPS scheduler installed"
+    exit 77
+  fi
+  export PATH="$PATH:/usr/sbin:/sbin"
+  cups="$home/cups"
+  "$sandbox_tool" start "$cups" >/dev/null || { echo "FAIL: no scheduler"; exit 1; }
+  trap '"$sandbox_tool" stop "$cups"; kill $(jobs -p) 2>/dev/null; rm -rf "$home"' EXIT
+  eval "$("$sandbox_tool" env "$cups")"
+}
 
 # The configuration of the runs: the updater asks a loopback address that
 # refuses at once, so tests reach no outside host.

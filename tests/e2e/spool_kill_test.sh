@@ -9,21 +9,13 @@
 set -uo pipefail
 bin=${1:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
 sandbox_tool=${2:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
-if ! command -v cupsd >/dev/null && [[ ! -x /usr/sbin/cupsd ]]; then
-  echo "skipped: no CUPS scheduler installed"
-  exit 77
-fi
-export PATH="$PATH:/usr/sbin:/sbin"
 wait_tries=1200
 source "$(dirname "$0")/harness.sh"
 db="$data/brenk.db"
 kills=${QB_SPOOL_KILLS:-12}
 
 # A scheduler of this test alone: it is stopped on purpose below.
-cups="$home/cups"
-"$sandbox_tool" start "$cups" >/dev/null || { echo "FAIL: no scheduler"; exit 1; }
-trap '"$sandbox_tool" stop "$cups"; kill $(jobs -p) 2>/dev/null; rm -rf "$home"' EXIT
-eval "$("$sandbox_tool" env "$cups")"
+use_cups
 page_log="$cups/log/page_log"
 
 query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }

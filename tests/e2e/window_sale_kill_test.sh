@@ -17,42 +17,20 @@ usage="usage: window_sale_kill_test.sh <window-sale-driver> <qb-fake-backend> <c
 driver=${1:?$usage}
 fake=${2:?$usage}
 sandbox_tool=${3:?$usage}
-if ! command -v cupsd >/dev/null && [[ ! -x /usr/sbin/cupsd ]]; then
-  echo "skipped: no CUPS scheduler installed"
-  exit 77
-fi
-export PATH="$PATH:/usr/sbin:/sbin"
 source "$(dirname "$0")/harness.sh"
+source "$(dirname "$0")/fake_backend.sh"
+use_cups
 target=${QB_KILL_SERIES:-10}
 db="$home/Library/Application Support/QuarnBrenk-e2e/brenk.db"
 log="$home/backend.jsonl"
 place=/v1/api/orders/2/place-order/
 
-cups="$home/cups"
-"$sandbox_tool" start "$cups" >/dev/null || { echo "FAIL: no scheduler"; exit 1; }
-trap '"$sandbox_tool" stop "$cups"; kill $(jobs -p) 2>/dev/null; rm -rf "$home"' EXIT
-eval "$("$sandbox_tool" env "$cups")"
-
 # Every placement is answered 0.8 s late, so that kills land while the
 # backend holds the reply.
 "$driver" script 800 >"$home/script.json"
-port=""
-start_backend() {
-  rm -f "$home/port"
-  "$fake" --script "$home/script.json" --port-file "$home/port" --log "$log" --resume true ${port:+--port "$port"} &
-  backend=$!
-  wait_until test -s "$home/port" || return 1
-  port=$(cat "$home/port")
-  base="http://127.0.0.1:$port"
-}
-stop_backend() {  # the port closed; the next start takes it again, with the keys it took
-  kill "$backend"
-  wait "$backend" 2>/dev/null
-}
 query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
 sends() { jq -r --arg p "$place" 'select(.kind == "request" and .path == $p) | .path' "$log" | wc -l; }
 sent_more() { test "$(sends)" -gt "$1"; }  # sent_more <count>: a placement arrived since
-pause_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }
 
 out=/dev/null  # the lines of the sale under way
 run() {  # run <step> <flags...>: the driver through to its end
@@ -115,10 +93,10 @@ sale() {
     offline-capture)
       stop_backend
       run_killed placing "pause_ms $((RANDOM % 151))" sale && { ! pending || run finish $(unseen); } &&
-        start_backend && run sync ;;
+        start_backend "$home/script.json" && run sync ;;
     offline-sync)
       stop_backend
-      run sale && start_backend && run_killed syncing "pause_ms $((RANDOM % 1501))" sync && run sync ;;
+      run sale && start_backend "$home/script.json" && run_killed syncing "pause_ms $((RANDOM % 1501))" sync && run sync ;;
     restored-edit)
       run_killed placing "wait_until sent_more $(sends)" sale &&
         { ! pending || run_killed edited true finish --edit $(unseen); } &&
@@ -178,7 +156,7 @@ tally() {  # tally <sale> <moment> <backend log line> <receipt row>: the sale's 
   fi
 }
 
-check "fake backend listens" start_backend
+check "fake backend listens" start_backend "$home/script.json"
 check "the till is set up" "$driver" "$home" "$base" setup >/dev/null 2>>"$home/driver.log"
 query "INSERT INTO printers (id, name, address, printer_type, is_default)
   VALUES ('p-receipt', 'Front counter', 'qb-raw', 'receipt', 1)"
