@@ -74,9 +74,13 @@ while ((kills < target)); do
   start_program || echo "run $run did not start its sync" >&2
   if print_receipt "run-$run"; then receipts=$((receipts + 1)); else untaken=$((untaken + 1)); fi
   wait_tries=100 wait_until printed "$receipts"
+  # A moment that does not come within 10 s (the backend down, nothing
+  # sent yet) is let go: the run is killed all the same.
   case $moment in
-    held) wait_tries=100 wait_until more_since "$from" '.kind == "request"' && pause_ms $((RANDOM % 1001)) ;;
-    taken) wait_tries=100 wait_until more_since "$from" '.kind == "idempotent" and .status >= 200 and .status < 400' ;;
+    held) wait_tries=100 wait_until more_since "$from" '.kind == "request"' 2>/dev/null && pause_ms $((RANDOM % 1001)) ;;
+    taken)
+      wait_tries=100 wait_until more_since "$from" '.kind == "idempotent" and .status >= 200 and .status < 400' \
+        2>/dev/null ;;
     early) pause_ms $((RANDOM % 1501)) ;;
     late) pause_ms $((2000 + RANDOM % 4001)) ;;
   esac
