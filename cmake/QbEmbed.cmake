@@ -4,6 +4,10 @@
 #   const qb::embed::FileTree& <ns>::<fn>();
 # whose paths are the files' paths relative to BASE. The bytes are pulled in
 # with the assembler's .incbin, so large files (fonts) cost no build time.
+# The generated source names each file's SHA-256, and an edit of a file
+# configures again: the compiler cache keys on the source, which .incbin's
+# bytes are not part of, so without it an edited file stayed embedded as it
+# was when first built.
 function(qb_embed target)
   cmake_parse_arguments(EMB "" "NAMESPACE;FUNCTION;BASE" "FILES" ${ARGN})
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded.cpp")
@@ -15,6 +19,9 @@ function(qb_embed target)
     get_filename_component(absolute "${file}" ABSOLUTE)
     file(RELATIVE_PATH relative "${EMB_BASE}" "${absolute}")
     set(sym "qb_embed_${target}_${index}")
+    file(SHA256 "${absolute}" digest)
+    string(APPEND code "// ${relative} ${digest}\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${absolute}")
     string(APPEND code "__asm__(\".section .rodata.${sym},\\\"a\\\"\\n\"\n")
     string(APPEND code "        \".balign 16\\n${sym}:\\n\"\n")
     string(APPEND code "        \".incbin \\\"${absolute}\\\"\\n${sym}_end:\\n\"\n")

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "internal/store/embedded_migrations.h"
@@ -68,6 +71,25 @@ TEST_F(MigrateTest, AFreshProfileGetsTheBaseTablesOnce) {
   ASSERT_TRUE(RunMigrations(ctx_, store_->DB(), logging::Logger(log_)));
   EXPECT_THAT(log_->Messages(), IsEmpty());
   EXPECT_EQ(Applied(), compiled_in);
+}
+
+// A migration edited in place must ship as edited: a build that kept the
+// bytes it first embedded migrates a fresh profile to an old schema.
+TEST(CompiledInMigrationsTest, AreTheFilesAsTheyAreNow) {
+  const std::filesystem::path folder = std::filesystem::path(QB_SOURCE_DIR) / "migrations";
+  std::vector<std::string> on_disk;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".sql") on_disk.push_back(entry.path().filename().string());
+  }
+  std::sort(on_disk.begin(), on_disk.end());
+  ASSERT_EQ(migrations::Files().List("migrations"), on_disk);
+  for (const std::string& name : on_disk) {
+    std::ifstream in(folder / name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto file = migrations::Files().Find("migrations/" + name);
+    ASSERT_TRUE(file) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file->data.data()), file->data.size()), text) << name;
+  }
 }
 
 TEST_F(MigrateTest, AFailingMigrationLeavesNoTraceAndStopsTheRun) {
