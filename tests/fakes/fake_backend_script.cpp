@@ -1,8 +1,9 @@
 #include "tests/fakes/fake_backend_script.h"
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/fakes/identity_provider.h"
 #include "tests/fakes/spells.h"
