@@ -10,19 +10,39 @@ namespace qb::checkout {
 namespace {
 
 // An answer no later try can change: a bad request, validation messages, or a
-// conflict with a settled sale. Anything else (an outage, a rate limit, an
-// expired sign-in) may pass on the next try.
+// conflict with a settled sale. Anything else is tried again.
 bool finalRefusal(const Error& failure) {
   if (finalAPIError(failure) != nullptr) return true;
   const connect::APIError* reply = connect::AsAPIError(failure);
   return reply != nullptr && reply->StatusCode == 422 && !reply->ValidationErrors().empty();
 }
 
-void markRetry(const Context& ctx, offline_orders::Repo& queue, const offline_orders::OfflineOrder& row,
-               const Error& failure, const logging::Logger& logger) {
+void markFailed(const Context& ctx, offline_orders::Repo& queue, const offline_orders::OfflineOrder& row,
+                const Error& failure, const logging::Logger& logger) {
+  if (Status marked = queue.MarkFailed(ctx, row.ID, failure.Message()); !marked) {
+    logger.Error("failed to mark offline order failed", {{"id", row.ID}, {"error", marked.error()}});
+  }
+}
+
+// A refusal that is not final spends one of the row's tries; its last try
+// fails the row for staff. Anything else a later try can pass leaves the
+// tries alone, however long it lasts.
+SyncStepResult retry(const Context& ctx, offline_orders::Repo& queue, const offline_orders::OfflineOrder& row,
+                     const Error& failure, const logging::Logger& logger) {
+  if (!connect::IsRefusal(failure)) {
+    if (Status marked = queue.MarkUnsent(ctx, row.ID, failure.Message()); !marked) {
+      logger.Warn("failed to mark offline order retry", {{"id", row.ID}, {"error", marked.error()}});
+    }
+    return {.Outcome = SyncStepOutcome::kRetried};
+  }
   if (Status marked = queue.MarkRetry(ctx, row.ID, row.Attempts, failure.Message()); !marked) {
     logger.Warn("failed to mark offline order retry", {{"id", row.ID}, {"error", marked.error()}});
+    return {.Outcome = SyncStepOutcome::kRetried};
   }
+  if (row.Attempts + 1 < offline_orders::kMaxAttempts) return {.Outcome = SyncStepOutcome::kRetried};
+  logger.Error("offline order refused on its last try — needs attention",
+               {{"id", row.ID}, {"local_ref", row.LocalRef}, {"error", failure}});
+  return {.Outcome = SyncStepOutcome::kRefused};
 }
 
 // The send, with an exception turned into a try without a reply: one row
@@ -68,26 +88,18 @@ SyncStepResult SyncQueuedOrder(const Context& ctx, OrderService& orders, offline
               .StockFlagged = order.StockConflictPending};
     }
     case OfflineSyncOutcome::kRetry:
-      // Only the caller's own end leaves the try uncounted; the request's
+      // Only the caller's own end leaves the try unrecorded; the request's
       // limit running out is a try without a reply.
       if (ctx.Err() || Is(*sent.Failure, connect::ErrNoUserSession)) return {.Outcome = SyncStepOutcome::kStopped};
-      markRetry(ctx, queue, row, *sent.Failure, logger);
-      return {.Outcome = SyncStepOutcome::kRetried};
+      return retry(ctx, queue, row, *sent.Failure, logger);
     case OfflineSyncOutcome::kRefused:
-      if (!finalRefusal(*sent.Failure)) {
-        markRetry(ctx, queue, row, *sent.Failure, logger);
-        return {.Outcome = SyncStepOutcome::kRetried};
-      }
-      if (Status marked = queue.MarkFailed(ctx, row.ID, sent.Failure->Message()); !marked) {
-        logger.Error("failed to mark offline order failed", {{"id", row.ID}, {"error", marked.error()}});
-      }
+      if (!finalRefusal(*sent.Failure)) return retry(ctx, queue, row, *sent.Failure, logger);
+      markFailed(ctx, queue, row, *sent.Failure, logger);
       logger.Error("offline order rejected by backend — needs attention",
                    {{"id", row.ID}, {"local_ref", row.LocalRef}, {"error", *sent.Failure}});
       return {.Outcome = SyncStepOutcome::kRefused};
     case OfflineSyncOutcome::kDamaged:
-      if (Status marked = queue.MarkFailed(ctx, row.ID, sent.Failure->Message()); !marked) {
-        logger.Error("failed to mark offline order failed", {{"id", row.ID}, {"error", marked.error()}});
-      }
+      markFailed(ctx, queue, row, *sent.Failure, logger);
       logger.Error("offline order not sent — needs attention",
                    {{"id", row.ID}, {"local_ref", row.LocalRef}, {"error", *sent.Failure}});
       return {.Outcome = SyncStepOutcome::kRefused};

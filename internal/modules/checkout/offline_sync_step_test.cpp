@@ -33,6 +33,7 @@ class SyncStepTest : public testing::OrderTest {
   offline_orders::OfflineOrder Row() { return queue_->GetByIdempotencyKey(ctx_, "key-1").value().value(); }
 };
 
+// Only a refusal spends a try; whatever a later try can pass spends none.
 TEST_F(SyncStepTest, OutcomesOfOneRow) {
   struct Case {
     const char* name;
@@ -48,13 +49,13 @@ TEST_F(SyncStepTest, OutcomesOfOneRow) {
        offline_orders::Status::kFailed, 1},
       {"conflict with a final code", Json(409, R"({"code": "already_cancelled"})"), SyncStepOutcome::kRefused,
        offline_orders::Status::kFailed, 1},
-      {"no reply", fakes::Reply{.drop = true}, SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+      {"no reply", fakes::Reply{.drop = true}, SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 0},
       {"no reply within the limit", {.status = 201, .body = kPlaced, .delay = std::chrono::seconds(3)},
-       SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
-      {"unavailable", Json(503, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
-      {"server error", Json(500, R"({"detail": "boom"})"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
-      {"time-out", Json(408, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
-      {"rate limited", Json(429, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
+       SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 0},
+      {"unavailable", Json(503, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 0},
+      {"server error", Json(500, R"({"detail": "boom"})"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 0},
+      {"time-out", Json(408, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 0},
+      {"rate limited", Json(429, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 0},
       {"unauthorised", Json(401, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
       {"forbidden", Json(403, "{}"), SyncStepOutcome::kRetried, offline_orders::Status::kQueued, 1},
       {"unprocessable without messages", Json(422, R"({"detail": "bad body"})"), SyncStepOutcome::kRetried,
@@ -123,11 +124,31 @@ TEST_F(SyncStepTest, ABriefOutageLeavesTheSaleForTheNextPass) {
   auto listed = queue_->ListUnsynced(ctx_, 100);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ((*listed)[0].Attempts, 1);
+  EXPECT_EQ((*listed)[0].Attempts, 0) << "an outage spends no try";
+  EXPECT_TRUE((*listed)[0].LastError) << "kept for staff to read";
   reachability_->Observe(true);
   EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, (*listed)[0], log_.Logger()).Outcome, SyncStepOutcome::kSynced);
   EXPECT_EQ(Row().Status, offline_orders::Status::kSynced);
   EXPECT_FALSE(log_.Has("offline order rejected by backend — needs attention"));
+}
+
+// A refusal that is not final fails the sale on its twelfth try, for staff;
+// an outage then spends nothing however long it lasts.
+TEST_F(SyncStepTest, TheLastRefusedTryFailsTheSaleAndAnOutageNeverDoes) {
+  auto service = NewService();
+  Queued();
+  ASSERT_TRUE(db_->Exec(ctx_, "UPDATE offline_orders SET attempts = 11"));
+  server_->Script("POST", kPlacePath, {Json(503, "{}")});
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Row(), log_.Logger()).Outcome, SyncStepOutcome::kRetried);
+  }
+  EXPECT_EQ(Row().Attempts, 11);
+  EXPECT_EQ(Row().Status, offline_orders::Status::kQueued);
+  server_->Script("POST", kPlacePath, {Json(403, R"({"detail": "Till closed."})")});
+  EXPECT_EQ(SyncQueuedOrder(ctx_, *service, *queue_, Row(), log_.Logger()).Outcome, SyncStepOutcome::kRefused);
+  EXPECT_EQ(Row().Attempts, 12);
+  EXPECT_EQ(Row().Status, offline_orders::Status::kFailed);
+  EXPECT_NE(Row().LastError.value_or("").find("Till closed."), std::string::npos);
 }
 
 TEST_F(SyncStepTest, SyncedRowKeepsTheBackendsOrder) {

@@ -174,6 +174,11 @@ qb::Status Repo::MarkRetry(const Context& ctx, std::string_view id, std::int64_t
                 ErrorText(error_text), id);
 }
 
+qb::Status Repo::MarkUnsent(const Context& ctx, std::string_view id, std::string_view error_text) {
+  return update(ctx, "mark offline order unsent", "UPDATE offline_orders SET status = 'queued', last_error = ? WHERE id = ?",
+                ErrorText(error_text), id);
+}
+
 qb::Status Repo::MarkFailed(const Context& ctx, std::string_view id, std::string_view error_text) {
   return update(ctx, "mark offline order failed",
                 "UPDATE offline_orders SET status = 'failed', attempts = attempts + 1, last_error = ? WHERE id = ?",

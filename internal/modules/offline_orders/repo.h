@@ -58,11 +58,14 @@ class Repo {
   [[nodiscard]] qb::Status MarkSyncing(const Context& ctx, std::string_view id);
   [[nodiscard]] qb::Status MarkSynced(const Context& ctx, std::string_view id, std::string_view order_id,
                                       std::string_view order_number, bool stock_flagged);
-  // A try that failed without a reply from the backend: "failed" once
-  // `attempts_before` plus this one reach kMaxAttempts, else "queued" again.
-  // An empty error text stores no error.
+  // A try the backend refused, though not for good: one attempt spent,
+  // "failed" once `attempts_before` plus this one reach kMaxAttempts, else
+  // "queued" again. An empty error text stores no error.
   [[nodiscard]] qb::Status MarkRetry(const Context& ctx, std::string_view id, std::int64_t attempts_before,
                                      std::string_view error_text);
+  // A try that a later one can pass (no reply, an outage, a busy backend):
+  // "queued" again with its error, no attempt spent.
+  [[nodiscard]] qb::Status MarkUnsent(const Context& ctx, std::string_view id, std::string_view error_text);
   // The backend refused the body.
   [[nodiscard]] qb::Status MarkFailed(const Context& ctx, std::string_view id, std::string_view error_text);
   // Rows a stop or crash left "syncing" go back to "queued", attempts kept.

@@ -86,6 +86,10 @@ TEST_F(RepoTest, EachStepMovesTheRowAsTheStateTableSays) {
        1, "timeout"},
       {"syncing again", [&](Repo& r, const std::string& id) { return r.MarkSyncing(ctx, id); }, Status::kSyncing, 1,
        "timeout"},
+      {"unsent", [&](Repo& r, const std::string& id) { return r.MarkUnsent(ctx, id, "503"); }, Status::kQueued, 1,
+       "503"},
+      {"syncing once more", [&](Repo& r, const std::string& id) { return r.MarkSyncing(ctx, id); }, Status::kSyncing,
+       1, "503"},
       {"refused with no text", [&](Repo& r, const std::string& id) { return r.MarkFailed(ctx, id, ""); },
        Status::kFailed, 2, std::nullopt},
   };

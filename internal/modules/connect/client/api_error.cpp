@@ -141,4 +141,11 @@ const APIError* BareAPIError(const Error& error) {
   return reply != nullptr && error.Message() == reply->Error() ? reply : nullptr;
 }
 
+bool IsRefusal(const Error& error) {
+  const APIError* reply = AsAPIError(error);
+  if (reply == nullptr) return false;
+  const int status = reply->StatusCode;
+  return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
 }  // namespace qb::connect

@@ -49,4 +49,9 @@ const APIError* AsAPIError(const Error& error);
 // The reply when the error is the reply's own, not wrapped; else null.
 const APIError* BareAPIError(const Error& error);
 
+// Whether the error carries a reply that a later try cannot pass: a status
+// from 400 to 499 other than 408 (time-out) and 429 (too many requests).
+// No reply, a 5xx, a 408 or a 429 may pass next time.
+bool IsRefusal(const Error& error);
+
 }  // namespace qb::connect

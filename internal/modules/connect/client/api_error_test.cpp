@@ -100,5 +100,20 @@ TEST_F(APIErrorTest, FoundThroughWrapsButBareOnlyUnwrapped) {
   EXPECT_EQ(AsAPIError(Error("http request: refused")), nullptr);
 }
 
+// Only a reply a later try cannot pass is a refusal; an outage, a slow or
+// busy backend and no reply at all may pass next time.
+TEST_F(APIErrorTest, RefusalsAreTheClientErrorsOtherThanTimeOutAndTooManyRequests) {
+  const struct {
+    int status;
+    bool refusal;
+  } cases[] = {{400, true}, {401, true}, {404, true}, {409, true}, {422, true}, {499, true},
+               {408, false}, {429, false}, {500, false}, {503, false}, {399, false}};
+  for (const auto& c : cases) {
+    Reply(c.status, "{}");
+    EXPECT_EQ(IsRefusal(Wrap(errors_.back(), "send")), c.refusal) << c.status;
+  }
+  EXPECT_FALSE(IsRefusal(Error("http request: connection refused")));
+}
+
 }  // namespace
 }  // namespace qb::connect
