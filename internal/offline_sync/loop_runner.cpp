@@ -40,11 +40,16 @@ void LoopRunner::Stop() {
 }
 
 void LoopRunner::run(const Context& ctx, clock::SteadyTime next) {
-  while (wake_.WaitTick(ctx, clock_, next, period_)) {
-    pass_(ctx);
+  std::optional<clock::SteadyTime> asked;
+  for (;;) {
+    // An earlier time asked for leaves the ticks' phase alone.
+    const bool early = asked && *asked < next;
+    if (!(early ? wake_.WaitUntil(ctx, clock_, *asked) : wake_.WaitTick(ctx, clock_, next, period_))) return;
+    asked = pass_(ctx);
     // The pass covers a tick that fell due while it ran.
     const clock::SteadyTime now = clock_.SteadyNow();
     if (next <= now) next = clock::NextTick(next, period_, now);
+    if (asked && *asked <= now) asked.reset();
   }
 }
 

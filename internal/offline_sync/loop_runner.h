@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "internal/base/context.h"
@@ -17,13 +18,16 @@ namespace qb::offline_sync {
 inline constexpr std::chrono::minutes kSyncPeriod{2};
 
 // Runs one kind of pass, one at a time, on a task of its own: every `period`
-// on the clock (none at start) and whenever asked. A request during a pass
+// on the clock (none at start), whenever asked, and at the time a pass asks
+// for the next when that comes before the next tick. A request during a pass
 // makes one more pass after it, however many came; a tick that falls due
 // during a pass is covered by it. Every pass runs under the loop's context, so that Stop
 // cancels the one under way and waits for it: no pass outlives its owner.
 class LoopRunner {
  public:
-  using Pass = std::function<void(const Context& ctx)>;
+  // Returns when it wants the next pass at the latest, or none for the next
+  // tick; a time already past counts as none.
+  using Pass = std::function<std::optional<clock::SteadyTime>(const Context& ctx)>;
 
   // The clock must outlive the runner.
   LoopRunner(std::string name, clock::Clock& clock, clock::Duration period, Pass pass, logging::Logger logger);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <mutex>
+#include <vector>
 
 #include "internal/clock/fake_clock.h"
 #include "internal/testsupport/testsupport.h"
@@ -73,7 +75,19 @@ class LoopRunnerTest : public ::testing::Test {
   Context ctx_ = Context::Background();
   clock::FakeClock clock_;
   HeldPass pass_;
-  LoopRunner loop_{"test.loop", clock_, 2min, [this](const Context& ctx) { pass_(ctx); }, logging::Discard()};
+  // When the passes ask for the next; none by default.
+  std::vector<clock::Duration> asks_;
+  std::mutex asksMu_;
+  LoopRunner loop_{"test.loop", clock_, 2min,
+                   [this](const Context& ctx) -> std::optional<clock::SteadyTime> {
+                     pass_(ctx);
+                     std::lock_guard lock(asksMu_);
+                     if (asks_.empty()) return std::nullopt;
+                     const clock::Duration ask = asks_.front();
+                     asks_.erase(asks_.begin());
+                     return clock_.SteadyNow() + ask;
+                   },
+                   logging::Discard()};
 };
 
 TEST_F(LoopRunnerTest, TicksEveryPeriodAndNeverAtStart) {
@@ -85,6 +99,25 @@ TEST_F(LoopRunnerTest, TicksEveryPeriodAndNeverAtStart) {
   ASSERT_TRUE(pass_.WaitStarted(1));
   Advance(2min);
   ASSERT_TRUE(pass_.WaitStarted(2));
+}
+
+// A pass that asks for the next before the tick gets it then; the ticks keep
+// their phase, and a time already past asks for nothing.
+TEST_F(LoopRunnerTest, APassAskedForBeforeTheTickRunsThen) {
+  asks_ = {30s, 0s};
+  loop_.Start(ctx_);
+  loop_.Trigger();
+  ASSERT_TRUE(pass_.WaitStarted(1));
+  Advance(29s);
+  Advance(0s);
+  EXPECT_EQ(pass_.Started(), 1);
+  Advance(1s);
+  ASSERT_TRUE(pass_.WaitStarted(2));
+  Advance(89s);
+  Advance(0s);
+  EXPECT_EQ(pass_.Started(), 2) << "the pass that asked for now asked for nothing";
+  Advance(1s);
+  ASSERT_TRUE(pass_.WaitStarted(3)) << "the tick two minutes after the start";
 }
 
 // However many ask during a pass, one more pass follows it, and no two run

@@ -1,6 +1,8 @@
 #include "internal/offline_sync/order_sync.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "internal/events/topic.h"
 #include "internal/modules/checkout/offline_sync_step.h"
@@ -12,10 +14,11 @@ namespace qb::offline_sync {
 OfflineOrderSync::OfflineOrderSync(OrderSyncDeps deps)
     : deps_(std::move(deps)),
       loop_("offlineOrderSync.loop", *deps_.Clock, kSyncPeriod,
-            [this](const Context& ctx) {
-              if (!awaitOrderService(ctx)) return;
+            [this](const Context& ctx) -> std::optional<clock::SteadyTime> {
+              if (!awaitOrderService(ctx)) return std::nullopt;
               if (requeueAsked_.exchange(false)) requeueFailed(ctx);
               syncOnce(ctx);
+              return backoff_.NextDue(deps_.Clock->SteadyNow());
             },
             deps_.Logger) {}
 
@@ -54,6 +57,7 @@ Status OfflineOrderSync::onReachabilityChanged(const std::string& payload) {
 }
 
 void OfflineOrderSync::requeueFailed(const Context& ctx) {
+  backoff_.Clear();
   if (!deps_.Queue) return;
   auto moved = deps_.Queue->RequeueFailed(ctx);
   if (!moved) {
@@ -82,18 +86,27 @@ void OfflineOrderSync::syncOnce(const Context& ctx) {
   std::shared_ptr<checkout::OrderService> orders = deps_.Orders ? deps_.Orders() : nullptr;
   if (!deps_.Queue || !orders) return;
   if (deps_.Reachability && deps_.Reachability->DefinitelyOffline()) return;
-  auto rows = deps_.Queue->ListUnsynced(ctx, deps_.MaxBatch);
-  if (!rows) {
-    deps_.Logger.Error("failed to list unsynced offline orders", {{"error", rows.error()}});
+  auto listed = deps_.Queue->ListUnsynced(ctx, deps_.MaxBatch);
+  if (!listed) {
+    deps_.Logger.Error("failed to list unsynced offline orders", {{"error", listed.error()}});
     return;
   }
-  if (rows->empty()) return;
-  deps_.Logger.Info("syncing offline orders", {{"count", static_cast<std::int64_t>(rows->size())}});
+  const clock::SteadyTime started = deps_.Clock->SteadyNow();
+  std::vector<offline_orders::OfflineOrder> rows;
+  for (offline_orders::OfflineOrder& row : *listed) {
+    if (backoff_.Due(row.ID, started)) rows.push_back(std::move(row));
+  }
+  if (rows.empty()) return;
+  deps_.Logger.Info("syncing offline orders", {{"count", static_cast<std::int64_t>(rows.size())}});
   std::int64_t synced = 0, flagged = 0, failed = 0;
-  for (const offline_orders::OfflineOrder& row : *rows) {
+  for (const offline_orders::OfflineOrder& row : rows) {
     const checkout::SyncStepResult step =
         checkout::SyncQueuedOrder(ctx, *orders, *deps_.Queue, row, deps_.Logger, deps_.RequestLimit);
     if (step.Outcome == checkout::SyncStepOutcome::kStopped) break;
+    if (step.Outcome == checkout::SyncStepOutcome::kRetried) backoff_.Failed(row.ID, started);
+    if (step.Outcome == checkout::SyncStepOutcome::kSynced || step.Outcome == checkout::SyncStepOutcome::kRefused) {
+      backoff_.Forget(row.ID);
+    }
     if (step.Outcome == checkout::SyncStepOutcome::kRefused) ++failed;
     if (step.Outcome != checkout::SyncStepOutcome::kSynced) continue;
     ++synced;
@@ -107,7 +120,7 @@ void OfflineOrderSync::syncOnce(const Context& ctx) {
   deps_.Logger.Info("offline order sync complete", {{"synced", synced},
                                                     {"flagged", flagged},
                                                     {"failed", failed},
-                                                    {"total", static_cast<std::int64_t>(rows->size())}});
+                                                    {"total", static_cast<std::int64_t>(rows.size())}});
   publishChanged(ctx);
 }
 

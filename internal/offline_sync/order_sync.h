@@ -10,6 +10,7 @@
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
 #include "internal/offline_sync/loop_runner.h"
+#include "internal/offline_sync/retry_backoff.h"
 
 namespace qb::checkout {
 class OrderService;
@@ -41,7 +42,8 @@ struct OrderSyncDeps {
 // Replays the sales captured while the backend was out of reach: at once
 // when it is reachable again, every 2 min, and when staff ask. Each sale is
 // sent with its stored body and idempotency key, so a replay after a crash
-// stays one order at the backend.
+// stays one order at the backend. A sale that failed waits out its back-off
+// before it is sent again, unless staff ask.
 class OfflineOrderSync {
  public:
   explicit OfflineOrderSync(OrderSyncDeps deps);
@@ -54,10 +56,12 @@ class OfflineOrderSync {
   // Cancels the pass under way and waits for it.
   void Stop();
   // Staff's "sync now": failed sales go back in the queue, then a pass
-  // runs. Returns at once; both run on the loop.
+  // runs with no sale waiting out a back-off. Returns at once; both run on
+  // the loop.
   void TriggerSync();
 
-  // One pass over the queue, at most the batch size, oldest first.
+  // One pass over the queue's sales due by now, at most the batch size,
+  // oldest first.
   void syncOnce(const Context& ctx);
 
  private:
@@ -72,6 +76,7 @@ class OfflineOrderSync {
 
   OrderSyncDeps deps_;
   std::atomic<bool> requeueAsked_{false};
+  RetryBackoff backoff_;  // the loop's passes only
   LoopRunner loop_;
   events::UnsubscribeFunc unsubscribe_;
   bool started_ = false;  // Start and Stop come from one thread

@@ -50,7 +50,8 @@ TEST_F(OrderSyncTest, EachOutcomeIsRecordedOnItsRowAndThePassReportsOnce) {
   EXPECT_EQ(rows[1].SyncedOrderID, "ord-1");
   EXPECT_TRUE(rows[1].StockFlagged);
   EXPECT_EQ(rows[2].Status, offline_orders::Status::kQueued);
-  EXPECT_EQ(rows[2].Attempts, 1);
+  EXPECT_EQ(rows[2].Attempts, 0) << "an outage spends no try";
+  EXPECT_TRUE(rows[2].LastError);
   EXPECT_EQ(rows[3].SyncedOrderID, "ord-2");
   std::vector<std::string> stored;
   for (const auto& row : captured) stored.push_back(row.IdempotencyKey);
@@ -69,21 +70,77 @@ TEST_F(OrderSyncTest, EachOutcomeIsRecordedOnItsRowAndThePassReportsOnce) {
   EXPECT_EQ(ChangedEvents(), changed_before + 1);
 }
 
-TEST_F(OrderSyncTest, TransientFailuresPublishNothingAndTheTwelfthFailsTheSale) {
-  CaptureSales(1);
+// An hour of 503s, with the backend reported reachable every minute: no
+// sale is given up, each is tried after 2, 4, 8 and then every 10 minutes,
+// nothing is published, and the first pass due once the backend answers
+// sends each.
+TEST_F(OrderSyncTest, AnHourLongOutageGivesUpNothingAndThePassesBackOff) {
+  CaptureSales(2);
   const std::size_t changed_before = ChangedEvents();
   ServeOrders({Json(503, "{}")});
+  auto sync = NewSync();
+  for (int minute = 0; minute <= 60; ++minute) {
+    sync->syncOnce(ctx_);
+    clock_->Advance(1min);
+  }
+  EXPECT_EQ(KeysSent(kPlacePath).size(), 2u * 8) << "at 0, 2, 6, 14, 24, 34, 44 and 54 minutes";
+  for (const auto& row : Rows()) {
+    EXPECT_EQ(row.Status, offline_orders::Status::kQueued);
+    EXPECT_EQ(row.Attempts, 0);
+  }
+  EXPECT_EQ(ChangedEvents(), changed_before);
+  EXPECT_FALSE(log_.Has("offline order sync complete"));
+
+  ServeOrders({Json(201, kPlacedTemplate)});
+  sync->syncOnce(ctx_);
+  EXPECT_EQ(KeysSent(kPlacePath).size(), 2u * 8) << "61 minutes: still waiting out the 10";
+  clock_->Advance(3min);
+  sync->syncOnce(ctx_);
+  for (const auto& row : Rows()) EXPECT_EQ(row.Status, offline_orders::Status::kSynced);
+}
+
+// A refusal that is not final spends a try on each pass due; the twelfth
+// fails the sale for staff, and the pass says so.
+TEST_F(OrderSyncTest, RefusalsSpendTheTriesAndTheTwelfthFailsTheSale) {
+  CaptureSales(1);
+  const std::size_t changed_before = ChangedEvents();
+  ServeOrders({Json(403, R"({"detail": "Till closed."})")});
   auto sync = NewSync();
   for (int pass = 1; pass <= 12; ++pass) {
     sync->syncOnce(ctx_);
     const auto row = Rows()[0];
     ASSERT_EQ(row.Attempts, pass);
     ASSERT_EQ(row.Status, pass < 12 ? offline_orders::Status::kQueued : offline_orders::Status::kFailed);
+    clock_->Advance(10min);
   }
   sync->syncOnce(ctx_);
   EXPECT_EQ(KeysSent(kPlacePath).size(), 12u) << "a failed sale waits for staff";
-  EXPECT_EQ(ChangedEvents(), changed_before);
-  EXPECT_FALSE(log_.Has("offline order sync complete"));
+  EXPECT_EQ(ChangedEvents(), changed_before + 1) << "the pass that failed it";
+  const auto complete = Logged("offline order sync complete");
+  ASSERT_EQ(complete.size(), 1u);
+  EXPECT_EQ(complete[0]["failed"], 1);
+}
+
+// The backend reported reachable again while a sale waits out its back-off:
+// a sale captured meanwhile goes at once, the waiting one is neither sent
+// again nor charged a try.
+TEST_F(OrderSyncTest, AReconnectDuringTheBackOffSendsOnlyWhatIsNotWaiting) {
+  const std::string first = CaptureSales(1)[0].IdempotencyKey;
+  server_->On("POST", kPlacePath, keys_.Route(kPlacePath, [first](const fakes::RecordedRequest& request) {
+    return request.body.find(first) != std::string::npos ? Json(503, "{}") : Json(201, kPlacedTemplate);
+  }));
+  auto sync = NewSync();
+  sync->Start(ctx_);
+  Reachable("reachable");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Rows()[0].LastError.has_value(); }));
+  CaptureSales(1);
+  Reachable("reachable");
+  ASSERT_TRUE(testsupport::Eventually([&] { return Rows()[1].Status == offline_orders::Status::kSynced; }));
+  sync->Stop();
+  const auto rows = Rows();
+  EXPECT_EQ(rows[0].Status, offline_orders::Status::kQueued);
+  EXPECT_EQ(rows[0].Attempts, 0);
+  EXPECT_EQ(std::ranges::count(KeysSent(kPlacePath), first), 1) << "sent once, in the pass it failed in";
 }
 
 // An outage, or nobody signed in, counts no try against any sale.

@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "internal/modules/connect/client/api_client.h"
+#include "internal/modules/connect/client/api_error.h"
 #include "internal/modules/connect/endpoints/endpoint_records.h"
 #include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/connect/ws/ws_client.h"
@@ -14,7 +16,7 @@
 namespace qb::offline_sync {
 namespace {
 
-// The tenth failed upload is the last.
+// The tenth refused upload is the last.
 constexpr int kMaxSyncAttempts = 10;
 
 connect::SyncReceiptJobRequest RequestFor(const print::ReceiptJob& job) {
@@ -32,7 +34,13 @@ connect::SyncReceiptJobRequest RequestFor(const print::ReceiptJob& job) {
 
 OfflineSync::OfflineSync(ReceiptSyncDeps deps)
     : deps_(std::move(deps)),
-      loop_("offlineSync.loop", *deps_.Clock, kSyncPeriod, [this](const Context& ctx) { syncOnce(ctx); }, deps_.Logger) {}
+      loop_("offlineSync.loop", *deps_.Clock, kSyncPeriod,
+            [this](const Context& ctx) {
+              if (resendAsked_.exchange(false)) resendGivenUp(ctx);
+              syncOnce(ctx);
+              return backoff_.NextDue(deps_.Clock->SteadyNow());
+            },
+            deps_.Logger) {}
 
 OfflineSync::~OfflineSync() { Stop(); }
 
@@ -54,6 +62,21 @@ void OfflineSync::Stop() {
   deps_.Logger.Info("offline sync stopped");
 }
 
+void OfflineSync::TriggerSync() {
+  resendAsked_ = true;
+  loop_.Trigger();
+}
+
+void OfflineSync::resendGivenUp(const Context& ctx) {
+  backoff_.Clear();
+  auto moved = deps_.Jobs->RequeueGivenUpUploads(ctx);
+  if (!moved) {
+    deps_.Logger.Warn("requeue given-up receipt jobs for manual sync failed", {{"error", moved.error()}});
+    return;
+  }
+  if (*moved > 0) deps_.Logger.Info("requeued given-up receipt jobs for manual sync", {{"count", *moved}});
+}
+
 Status OfflineSync::onConnectionChanged() {
   // The payload may be stale by now; the client's own state is not.
   if (deps_.Connection && deps_.Connection->State() == connect::kStateConnected) {
@@ -65,25 +88,30 @@ Status OfflineSync::onConnectionChanged() {
 
 void OfflineSync::syncOnce(const Context& ctx) {
   if (!deps_.Connection || deps_.Connection->State() != connect::kStateConnected) return;
-  auto jobs = deps_.Jobs->ListUnsynced(ctx, deps_.MaxBatch);
-  if (!jobs) {
-    deps_.Logger.Error("failed to list unsynced receipt jobs", {{"error", jobs.error()}});
+  auto listed = deps_.Jobs->ListUnsynced(ctx, deps_.MaxBatch);
+  if (!listed) {
+    deps_.Logger.Error("failed to list unsynced receipt jobs", {{"error", listed.error()}});
     return;
   }
-  if (jobs->empty()) return;
-  deps_.Logger.Info("syncing offline receipt jobs", {{"count", static_cast<std::int64_t>(jobs->size())}});
+  const clock::SteadyTime started = deps_.Clock->SteadyNow();
+  std::vector<print::ReceiptJob> jobs;
+  for (print::ReceiptJob& job : *listed) {
+    if (backoff_.Due(job.ID, started)) jobs.push_back(std::move(job));
+  }
+  if (jobs.empty()) return;
+  deps_.Logger.Info("syncing offline receipt jobs", {{"count", static_cast<std::int64_t>(jobs.size())}});
   std::int64_t synced = 0;
-  for (const print::ReceiptJob& job : *jobs) {
+  for (const print::ReceiptJob& job : jobs) {
     if (ctx.Err()) break;
-    if (upload(ctx, job)) ++synced;
+    if (upload(ctx, job, started)) ++synced;
   }
   if (synced > 0) {
     deps_.Logger.Info("synced offline receipt jobs",
-                      {{"synced", synced}, {"total", static_cast<std::int64_t>(jobs->size())}});
+                      {{"synced", synced}, {"total", static_cast<std::int64_t>(jobs.size())}});
   }
 }
 
-bool OfflineSync::upload(const Context& ctx, const print::ReceiptJob& job) {
+bool OfflineSync::upload(const Context& ctx, const print::ReceiptJob& job, clock::SteadyTime passStart) {
   Status sent = [&]() -> Status {
     auto [limited, cancel] = WithTimeout(ctx, deps_.RequestLimit);
     try {
@@ -101,16 +129,27 @@ bool OfflineSync::upload(const Context& ctx, const print::ReceiptJob& job) {
       deps_.Logger.Error("failed to mark receipt job as synced", {{"job_id", job.ID}, {"error", marked.error()}});
       return false;
     }
+    backoff_.Forget(job.ID);
     return true;
   }
   // Cut short by the loop's own stop: not the job's failure.
   if (ctx.Err()) return false;
+  if (!connect::IsRefusal(sent.error())) {
+    // An outage, a busy backend, no reply: a later upload can pass.
+    (void)deps_.Jobs->NoteSyncFailure(ctx, job.ID, sent.error().Message());
+    backoff_.Failed(job.ID, passStart);
+    deps_.Logger.Warn("failed to sync receipt job",
+                      {{"job_id", job.ID}, {"attempt", job.SyncAttempts}, {"error", sent.error()}});
+    return false;
+  }
   (void)deps_.Jobs->IncrementSyncAttempts(ctx, job.ID, sent.error().Message());
   const std::int64_t attempts = job.SyncAttempts + 1;
   if (attempts < kMaxSyncAttempts) {
+    backoff_.Failed(job.ID, passStart);
     deps_.Logger.Warn("failed to sync receipt job",
                       {{"job_id", job.ID}, {"attempt", attempts}, {"error", sent.error()}});
   } else {
+    backoff_.Forget(job.ID);
     deps_.Logger.Error("receipt job sync abandoned after max attempts",
                        {{"job_id", job.ID}, {"attempts", attempts}, {"error", sent.error()}});
   }

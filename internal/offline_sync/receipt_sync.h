@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "internal/base/context.h"
@@ -7,6 +8,7 @@
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
 #include "internal/offline_sync/loop_runner.h"
+#include "internal/offline_sync/retry_backoff.h"
 
 namespace qb::print {
 class ReceiptJobRepo;
@@ -33,9 +35,11 @@ struct ReceiptSyncDeps {
 };
 
 // Uploads the receipts printed through the local API once they have printed,
-// while the device WebSocket is connected: at once when it connects, and
-// every 2 min. Each job goes with its own idempotency key, so an upload
-// repeated after a crash stays one receipt at the backend.
+// while the device WebSocket is connected: at once when it connects, every
+// 2 min, and when staff ask. Each job goes with its own idempotency key, so
+// an upload repeated after a crash stays one receipt at the backend. Only a
+// refusal spends one of a job's 10 uploads; a job that failed waits out its
+// back-off before it is sent again, whatever starts the pass.
 class OfflineSync {
  public:
   explicit OfflineSync(ReceiptSyncDeps deps);
@@ -47,16 +51,24 @@ class OfflineSync {
   void Start(const Context& ctx);
   // Cancels the pass under way and waits for it.
   void Stop();
+  // Staff's "sync now": the receipts given up go back for upload, and a
+  // pass runs with no job waiting out a back-off. Returns at once; both run
+  // on the loop.
+  void TriggerSync();
 
-  // One pass over the waiting jobs, at most the batch size, oldest first.
+  // One pass over the waiting jobs due by now, at most the batch size,
+  // oldest first.
   void syncOnce(const Context& ctx);
 
  private:
   Status onConnectionChanged();
-  // Uploads one job; false when it failed (and was counted).
-  bool upload(const Context& ctx, const print::ReceiptJob& job);
+  void resendGivenUp(const Context& ctx);
+  // Uploads one job; false when it failed (and was recorded).
+  bool upload(const Context& ctx, const print::ReceiptJob& job, clock::SteadyTime passStart);
 
   ReceiptSyncDeps deps_;
+  std::atomic<bool> resendAsked_{false};
+  RetryBackoff backoff_;  // the loop's passes only
   LoopRunner loop_;
   events::UnsubscribeFunc unsubscribe_;
   bool started_ = false;  // Start and Stop come from one thread

@@ -68,19 +68,19 @@ TEST_F(ReceiptSyncTest, PrintedLocalReceiptsGoOldestFirstInBatches) {
 }
 
 // A receipt the backend keeps refusing holds back none behind it, keeps the
-// time it printed on every try, and is given up at its tenth failure.
+// time it printed on every try, and is given up at its tenth refusal.
 TEST_F(ReceiptSyncTest, ARefusedReceiptKeepsItsPrintTimeAndStopsAtItsTenthFailure) {
   const auto ids = PrintLocalReceipts(2);
   const std::string printed = timetext::FormatRFC3339(Job(ids[0]).UpdatedAt);
   server_->On("POST", kReceiptPath, keys_.Route(kReceiptPath, [](const fakes::RecordedRequest& request) {
     const bool refused = request.body.find(R"("local-receipt-1")") != std::string::npos;
-    return refused ? Json(500, R"({"detail": "boom"})") : Json(201, "{}");
+    return refused ? Json(422, R"({"detail": "bad receipt"})") : Json(201, "{}");
   }));
   ASSERT_TRUE(Connect());
   auto sync = NewSync();
   for (int pass = 0; pass < 11; ++pass) {
     sync->syncOnce(ctx_);
-    clock_->Advance(2min);
+    clock_->Advance(10min);
   }
   EXPECT_EQ(Job(ids[1]).Status, "synced");
   EXPECT_EQ(Job(ids[0]).Status, "printed");
@@ -100,6 +100,61 @@ TEST_F(ReceiptSyncTest, ARefusedReceiptKeepsItsPrintTimeAndStopsAtItsTenthFailur
   ASSERT_EQ(abandoned.size(), 1u);
   EXPECT_EQ(abandoned[0]["attempts"], 10);
   EXPECT_EQ(abandoned[0]["job_id"], ids[0]);
+}
+
+// An hour of 503s: no receipt is given up, each is tried after 2, 4, 8 and
+// then every 10 minutes however often the socket comes back, and Sync now
+// sends at once what waits out its back-off and what was given up before.
+TEST_F(ReceiptSyncTest, AnHourLongOutageGivesUpNothingAndSyncNowSendsAtOnce) {
+  const auto ids = PrintLocalReceipts(2);
+  ServeReceipts({Json(503, "{}")});
+  ASSERT_TRUE(Connect());
+  auto sync = NewSync();
+  for (int minute = 0; minute <= 60; ++minute) {
+    sync->syncOnce(ctx_);
+    clock_->Advance(1min);
+  }
+  EXPECT_EQ(KeysSent(kReceiptPath).size(), 2u * 8) << "at 0, 2, 6, 14, 24, 34, 44 and 54 minutes";
+  for (const auto& id : ids) {
+    EXPECT_EQ(Job(id).SyncAttempts, 0);
+    EXPECT_EQ(Job(id).Status, "printed");
+  }
+  EXPECT_FALSE(log_.Has("receipt job sync abandoned after max attempts"));
+  EXPECT_EQ(jobs_->ListGivenUpUploads(ctx_)->Count, 0);
+
+  // One given up by an earlier build's count.
+  ASSERT_TRUE(db_->Exec(ctx_, "UPDATE receipt_jobs SET sync_attempts = 10 WHERE id = ?", ids[1]));
+  ASSERT_EQ(jobs_->ListGivenUpUploads(ctx_)->Count, 1);
+  ServeReceipts({Json(201, "{}")});
+  sync->Start(ctx_);
+  sync->TriggerSync();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Job(ids[0]).Status == "synced" && Job(ids[1]).Status == "synced"; }));
+  sync->Stop();
+  EXPECT_EQ(jobs_->ListGivenUpUploads(ctx_)->Count, 0);
+  const auto requeued = Logged("requeued given-up receipt jobs for manual sync");
+  ASSERT_EQ(requeued.size(), 1u);
+  EXPECT_EQ(requeued[0]["count"], 1);
+}
+
+// The socket coming back while a receipt waits out its back-off: one printed
+// meanwhile goes at once, the waiting one is neither sent again nor charged.
+TEST_F(ReceiptSyncTest, AReconnectDuringTheBackOffSendsOnlyWhatIsNotWaiting) {
+  const auto ids = PrintLocalReceipts(1);
+  server_->On("POST", kReceiptPath, keys_.Route(kReceiptPath, [](const fakes::RecordedRequest& request) {
+    const bool down = request.body.find(R"("local-receipt-1")") != std::string::npos;
+    return down ? Json(503, "{}") : Json(201, "{}");
+  }));
+  ASSERT_TRUE(Connect());
+  auto sync = NewSync();
+  sync->Start(ctx_);
+  ASSERT_TRUE(bus_->Publish(ctx_, {connect::kConnectionChanged.Key(), std::string("connected")}));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Job(ids[0]).LastError.has_value(); }));
+  const auto later = PrintLocalReceipts(1);
+  ASSERT_TRUE(bus_->Publish(ctx_, {connect::kConnectionChanged.Key(), std::string("connected")}));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Job(later[0]).Status == "synced"; }));
+  sync->Stop();
+  EXPECT_EQ(Job(ids[0]).SyncAttempts, 0);
+  EXPECT_EQ(std::ranges::count(KeysSent(kReceiptPath), std::string("local-receipt-1")), 1);
 }
 
 // The connection coming back starts a pass; the uploaded job's event stream

@@ -55,4 +55,10 @@ struct ReceiptJob {
   Time UpdatedAt;
 };
 
+// The receipts printed here for the local API whose upload was given up.
+struct GivenUpUploads {
+  std::int64_t Count = 0;
+  std::string LastError;  // of the newest of them; empty for none
+};
+
 }  // namespace qb::print

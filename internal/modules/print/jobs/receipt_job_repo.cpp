@@ -24,6 +24,9 @@ constexpr std::string_view kColumns =
 constexpr detail::SpoolerTable kTable{.Name = "receipt_jobs", .Retrying = kReceiptRetrying};
 constexpr int kListLimit = 100;
 constexpr int kMaxSyncAttempts = 10;
+// The printed local receipts whose upload was given up; binds kMaxSyncAttempts.
+constexpr std::string_view kGivenUpUploads =
+    "WHERE synced_at IS NULL AND source = 'local' AND status = 'printed' AND sync_attempts >= ?";
 
 // The statuses whose rendered image is dropped, as SQL.
 constexpr std::string_view kFinalStatusesSQL =
@@ -243,6 +246,33 @@ Status ReceiptJobRepo::IncrementSyncAttempts(const Context& ctx, std::string_vie
                           "UPDATE receipt_jobs SET sync_attempts = sync_attempts + 1, last_error = ? WHERE id = ?",
                           error_text.empty() ? store::Value() : store::Value(error_text), id),
                  "increment receipt job sync attempts");
+}
+
+Status ReceiptJobRepo::NoteSyncFailure(const Context& ctx, std::string_view id, std::string_view error_text) {
+  return Changed(db_.Exec(ctx, "UPDATE receipt_jobs SET last_error = ? WHERE id = ?",
+                          error_text.empty() ? store::Value() : store::Value(error_text), id),
+                 "note receipt job sync failure");
+}
+
+Result<GivenUpUploads> ReceiptJobRepo::ListGivenUpUploads(const Context& ctx) {
+  GivenUpUploads given_up;
+  std::optional<std::string> last_error;
+  auto read = db_.QueryRow(ctx,
+                           fmt::format("SELECT COUNT(*), (SELECT last_error FROM receipt_jobs {0} "
+                                       "ORDER BY created_at DESC, rowid DESC LIMIT 1) FROM receipt_jobs {0}",
+                                       kGivenUpUploads),
+                           kMaxSyncAttempts, kMaxSyncAttempts)
+                  .Scan(given_up.Count, last_error);
+  if (!read) return FailWrap(read.error(), "count given-up receipt uploads");
+  given_up.LastError = last_error.value_or("");
+  return given_up;
+}
+
+Result<std::int64_t> ReceiptJobRepo::RequeueGivenUpUploads(const Context& ctx) {
+  auto done = db_.Exec(ctx, fmt::format("UPDATE receipt_jobs SET sync_attempts = 0 {}", kGivenUpUploads),
+                       kMaxSyncAttempts);
+  if (!done) return FailWrap(done.error(), "requeue given-up receipt uploads");
+  return done->rows_affected;
 }
 
 Status ReceiptJobRepo::MarkSynced(const Context& ctx, std::string_view id) {

@@ -64,9 +64,19 @@ class ReceiptJobRepo : public SpoolerRows {
   // Printed local jobs not yet uploaded and with fewer than 10 failed uploads,
   // oldest first; at most `limit` (100 when below 1).
   Result<std::vector<ReceiptJob>> ListUnsynced(const Context& ctx, int limit);
-  // One more failed upload. The update time stays the time the job printed:
-  // the upload reports it, and LastPrinted orders by it.
+  // One more failed upload, refused by the backend. The update time stays
+  // the time the job printed: the upload reports it, and LastPrinted orders
+  // by it.
   Status IncrementSyncAttempts(const Context& ctx, std::string_view id, std::string_view error_text);
+  // A failed upload that a later one can pass: its error kept, no attempt
+  // counted, the update time kept.
+  Status NoteSyncFailure(const Context& ctx, std::string_view id, std::string_view error_text);
+  // The printed local jobs ListUnsynced no longer gives: how many, and the
+  // last error of the newest.
+  Result<GivenUpUploads> ListGivenUpUploads(const Context& ctx);
+  // Those jobs back to no failed uploads, for the upload to try again; how
+  // many.
+  Result<std::int64_t> RequeueGivenUpUploads(const Context& ctx);
   Status MarkSynced(const Context& ctx, std::string_view id);
 
   // Keeps the first job ID recorded for a key.

@@ -153,6 +153,39 @@ TEST_F(ReceiptJobRepoTest, RetryListsAttemptsAndLastPrinted) {
   EXPECT_EQ((*repo_->LastPrinted(ctx_))->ID, never.ID);
 }
 
+// A failure a later upload can pass costs nothing; ten refusals give the
+// receipt up, until it is put back for the upload.
+TEST_F(ReceiptJobRepoTest, GivenUpUploadsAreCountedAndPutBack) {
+  std::vector<ReceiptJob> jobs;
+  for (const char* key : {"A", "B", "C"}) {
+    ReceiptJob job;
+    job.IdempotencyKey = key;
+    job.PrinterID = "P1";
+    job.Source = "local";
+    ASSERT_TRUE(repo_->Save(ctx_, job));
+    ASSERT_TRUE(repo_->UpdateStatus(ctx_, job.ID, "printed", ""));
+    jobs.push_back(job);
+    clock_.Advance(1s);
+  }
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(repo_->NoteSyncFailure(ctx_, jobs[0].ID, "503"));
+  EXPECT_EQ(repo_->Get(ctx_, jobs[0].ID)->SyncAttempts, 0);
+  EXPECT_EQ(repo_->Get(ctx_, jobs[0].ID)->LastError, "503");
+  EXPECT_EQ(repo_->ListGivenUpUploads(ctx_)->Count, 0);
+  for (const ReceiptJob* job : {&jobs[0], &jobs[1]}) {
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(repo_->IncrementSyncAttempts(ctx_, job->ID, "refused " + job->IdempotencyKey));
+  }
+  Result<GivenUpUploads> given_up = repo_->ListGivenUpUploads(ctx_);
+  ASSERT_TRUE(given_up) << given_up.error().Message();
+  EXPECT_EQ(given_up->Count, 2);
+  EXPECT_EQ(given_up->LastError, "refused B");
+  ASSERT_EQ(repo_->ListUnsynced(ctx_, 100)->size(), 1u);
+
+  EXPECT_EQ(repo_->RequeueGivenUpUploads(ctx_).value_or(-1), 2);
+  EXPECT_EQ(repo_->ListGivenUpUploads(ctx_)->Count, 0);
+  EXPECT_EQ(repo_->ListUnsynced(ctx_, 100)->size(), 3u);
+  EXPECT_EQ(repo_->RequeueGivenUpUploads(ctx_).value_or(-1), 0);
+}
+
 TEST_F(ReceiptJobRepoTest, PrintedKeysKeepTheFirstJob) {
   EXPECT_FALSE(*repo_->HasPrintedKey(ctx_, "K"));
   ASSERT_TRUE(repo_->RecordPrintedKey(ctx_, "K", "J1"));
