@@ -26,6 +26,7 @@
 #include "internal/ui/compose/scale_peripherals.h"
 #include "internal/ui/compose/settings_screen.h"
 #include "internal/ui/compose/sign_in_effects.h"
+#include "internal/ui/compose/sync_loops.h"
 #include "internal/ui/compose/update_banner.h"
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
@@ -310,6 +311,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
       app.switchPanel(shell::kOrdersScreen.ID);
       if (const std::shared_ptr<checkout_panel::OrdersPanel> shown = orders.lock()) shown->OpenOrder(std::string(id));
     };
+    WireSyncNow(*offlineOrders, composed->syncLoops_, print);
     app.RegisterPanel(offlineOrders);
   }
   // The lookups stand without their modules too: they then show "No store selected".

@@ -2,7 +2,9 @@
 
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/ui/compose/print_pipeline.h"
+#include "internal/ui/panels/checkout/offline_orders_panel.h"
 
 namespace qb::compose {
 namespace {
@@ -46,6 +48,17 @@ SyncLoops NewSyncLoops(PrintPipeline& print, const connect::Module& connect,
 void AddSyncServices(const SyncLoops& loops, shell::WindowServices& services) {
   if (loops.receipts) services.receiptSync = ControlOf(*loops.receipts);
   if (loops.orders) services.orderSync = ControlOf(*loops.orders);
+}
+
+void WireSyncNow(checkout_panel::OfflineOrdersPanel& screen, const SyncLoops& loops, PrintPipeline& print) {
+  if (!loops.receipts && !loops.orders) return;
+  screen.OnSyncNow = [orders = loops.orders.get(), receipts = loops.receipts.get()] {
+    if (orders) orders->TriggerSync();
+    if (receipts) receipts->TriggerSync();
+  };
+  if (loops.receipts) {
+    screen.ReadGivenUpReceipts = [&jobs = print.ReceiptJobs()] { return jobs.ListGivenUpUploads(Context::Background()); };
+  }
 }
 
 }  // namespace qb::compose

@@ -15,6 +15,9 @@ class Module;
 namespace qb::connect {
 class Module;
 }
+namespace qb::checkout_panel {
+class OfflineOrdersPanel;
+}
 
 namespace qb::compose {
 
@@ -35,5 +38,10 @@ SyncLoops NewSyncLoops(PrintPipeline& print, const connect::Module& connect,
 
 // How the window starts and stops them, after and before the local API.
 void AddSyncServices(const SyncLoops& loops, shell::WindowServices& services);
+
+// The Offline Orders screen's Sync now sends the failed sales and the
+// given-up receipts again at once, and the screen shows the receipts given
+// up; nothing without the loops. `print` must outlive the screen's reloads.
+void WireSyncNow(checkout_panel::OfflineOrdersPanel& screen, const SyncLoops& loops, PrintPipeline& print);
 
 }  // namespace qb::compose

@@ -95,6 +95,11 @@ void OfflineOrdersPanel::readQueue() {
     const std::shared_ptr<offline_orders::Repo>& repo = module_->OfflineRepo();
     Result<OfflineView> view = repo ? readView(*repo) : OfflineView{};
     if (!view) logger_.Warn("load offline orders failed", {{"error", view.error()}});
+    if (view && ReadGivenUpReceipts) {
+      Result<print::GivenUpUploads> receipts = ReadGivenUpReceipts();
+      if (receipts) view->receipts = std::move(*receipts);
+      if (!receipts) logger_.Warn("load given-up receipts failed", {{"error", receipts.error()}});
+    }
     {
       std::lock_guard lock(mu_);
       if (view) staged_ = std::move(*view);

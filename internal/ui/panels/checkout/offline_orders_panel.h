@@ -11,6 +11,7 @@
 
 #include "internal/clock/clock.h"
 #include "internal/logging/logger.h"
+#include "internal/modules/print/jobs/receipt_job.h"
 #include "internal/ui/panels/checkout/offline_export.h"
 #include "internal/ui/panels/checkout/offline_orders_texts.h"
 #include "internal/ui/panels/checkout/register_host.h"
@@ -39,10 +40,12 @@ struct OfflineRow {
 };
 
 // What one reload read: the 100 newest sales, and the counts and money of
-// the whole queue still to go through.
+// the whole queue still to go through; and the printed receipts whose
+// upload was given up.
 struct OfflineView {
   std::vector<OfflineRow> rows;
   OfflineTotals totals;
+  print::GivenUpUploads receipts;
 };
 
 // "offline_orders": the sales captured while the backend was out of reach,
@@ -71,6 +74,8 @@ class OfflineOrdersPanel final : public shell::Panel,
 
   // Set by the shell; may be unset.
   std::function<void()> OnSyncNow;
+  // Reads the receipts whose upload was given up, on the reload's task.
+  std::function<Result<print::GivenUpUploads>()> ReadGivenUpReceipts;
   std::function<void(std::string_view orderID)> OnOpenOrder;
   // The export folder; empty for the user's own.
   std::string ExportDir;
@@ -92,6 +97,7 @@ class OfflineOrdersPanel final : public shell::Panel,
   toolkit::Dimensions layoutListView(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view currency);
   toolkit::Dimensions layoutStats(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view currency);
   toolkit::Dimensions layoutActions(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutGivenUpReceipts(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutRow(toolkit::Context& ctx, const toolkit::Theme& theme, const OfflineRow& row,
                                 toolkit::Clickable& click, std::string_view currency);
   toolkit::Dimensions layoutEmptyState(toolkit::Context& ctx, const toolkit::Theme& theme);

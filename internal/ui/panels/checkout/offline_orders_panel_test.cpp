@@ -232,6 +232,30 @@ TEST_F(OfflineOrdersTest, AFailedRowIsTintedAndSyncNowAsksAndSaysSo) {
   EXPECT_FALSE(held_.Take().empty()) << "the click reloads";
 }
 
+// Receipts whose upload was given up show with the newest one's reason, and
+// Sync now sends them again, with no sale in the queue too.
+TEST_F(OfflineOrdersTest, GivenUpReceiptsShowWithTheirReasonAndSyncNowSendsThem) {
+  int asked = 0;
+  screen_->OnSyncNow = [&] { ++asked; };
+  print::GivenUpUploads givenUp{.Count = 3, .LastError = "bad receipt"};
+  screen_->ReadGivenUpReceipts = [&]() -> Result<print::GivenUpUploads> { return givenUp; };
+  Load();
+  EXPECT_TRUE(Shows("3 printed receipts not sent to Quarn"));
+  EXPECT_TRUE(Shows("bad receipt"));
+  EXPECT_TRUE(Shows("No offline sales"));
+  EXPECT_FALSE(Shows("Download")) << "nothing to download";
+  Tap(&Screen::Sync(*screen_));
+  EXPECT_EQ(asked, 1);
+
+  givenUp = {.Count = 1, .LastError = ""};
+  Load();
+  EXPECT_TRUE(Shows("1 printed receipt not sent to Quarn"));
+  givenUp = {};
+  Load();
+  EXPECT_FALSE(Shows("1 printed receipt not sent to Quarn"));
+  EXPECT_FALSE(Shows("Sync now"));
+}
+
 TEST_F(OfflineOrdersTest, AnUnknownStatusIsListedAsWaitingButCountsInNeitherTile) {
   Add({.ref = "OFFLINE-0001", .age = 3h});
   Add({.ref = "OFFLINE-0002", .body = Paid({"7.5"}), .outcome = Capture::kFailed, .error = "refused", .age = 2h});

@@ -46,6 +46,7 @@ toolkit::Dimensions tile(toolkit::Context& ctx, const toolkit::Theme& theme, std
 toolkit::Dimensions OfflineOrdersPanel::layoutListView(toolkit::Context& ctx, const toolkit::Theme& theme,
                                                        std::string_view currency) {
   const bool loaded = !offline_.rows.empty();
+  const bool receipts = offline_.receipts.Count > 0;
   auto title = [&](toolkit::Context& t) {
     return CartLabel(t, theme, FontStack::kHeading, 24, Weight::kSemiBold, theme.palette.fg, "Offline Orders");
   };
@@ -53,8 +54,12 @@ toolkit::Dimensions OfflineOrdersPanel::layoutListView(toolkit::Context& ctx, co
     if (!loaded) return toolkit::Dimensions{};
     return toolkit::Inset{.top = 12}.Layout(s, [&](toolkit::Context& i) { return layoutStats(i, theme, currency); });
   };
+  auto givenUp = [&](toolkit::Context& g) {
+    if (!receipts) return toolkit::Dimensions{};
+    return toolkit::Inset{.top = 10}.Layout(g, [&](toolkit::Context& i) { return layoutGivenUpReceipts(i, theme); });
+  };
   auto actions = [&](toolkit::Context& a) {
-    if (!loaded) return toolkit::Dimensions{};
+    if (!loaded && !receipts) return toolkit::Dimensions{};
     return toolkit::Inset{.top = 10}.Layout(a, [&](toolkit::Context& i) { return layoutActions(i, theme); });
   };
   auto statusLine = [&](toolkit::Context& l) {
@@ -67,7 +72,8 @@ toolkit::Dimensions OfflineOrdersPanel::layoutListView(toolkit::Context& ctx, co
   auto header = [&](toolkit::Context& c) {
     return toolkit::Inset{.bottom = 12}.Layout(c, [&](toolkit::Context& i) {
       return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-          i, {toolkit::Rigid(title), toolkit::Rigid(stats), toolkit::Rigid(actions), toolkit::Rigid(statusLine)});
+          i, {toolkit::Rigid(title), toolkit::Rigid(stats), toolkit::Rigid(givenUp), toolkit::Rigid(actions),
+              toolkit::Rigid(statusLine)});
     });
   };
   auto body = [&](toolkit::Context& c) {
@@ -97,8 +103,28 @@ toolkit::Dimensions OfflineOrdersPanel::layoutStats(toolkit::Context& ctx, const
                                       toolkit::Flexed(1, failed)});
 }
 
+// The receipts the upload gave up on, with the reason of the newest; Sync
+// now sends them again.
+toolkit::Dimensions OfflineOrdersPanel::layoutGivenUpReceipts(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  const std::int64_t count = offline_.receipts.Count;
+  const std::string& reason = offline_.receipts.LastError;
+  auto line = [&](toolkit::Context& t) {
+    return CartLabel(t, theme, FontStack::kDefault, 14, Weight::kMedium, components::StatusDanger,
+                     fmt::format("{} printed {} not sent to Quarn", count, count == 1 ? "receipt" : "receipts"));
+  };
+  auto why = [&](toolkit::Context& t) {
+    if (reason.empty()) return toolkit::Dimensions{};
+    return toolkit::Inset{.top = 2}.Layout(t, [&](toolkit::Context& i) {
+      return CartLabel(i, theme, FontStack::kDefault, 12, Weight::kNormal, components::TextSec(theme), reason);
+    });
+  };
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(ctx, {toolkit::Rigid(line), toolkit::Rigid(why)});
+}
+
 toolkit::Dimensions OfflineOrdersPanel::layoutActions(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  const bool sync = OnSyncNow && (offline_.totals.waiting != 0 || offline_.totals.failed != 0);
+  const bool loaded = !offline_.rows.empty();
+  const bool sync = OnSyncNow && (offline_.totals.waiting != 0 || offline_.totals.failed != 0 ||
+                                  offline_.receipts.Count > 0);
   const bool openDir = !lastExportDir_.empty();
   auto syncNow = [&](toolkit::Context& b) {
     if (!sync) return toolkit::Dimensions{};
@@ -106,6 +132,7 @@ toolkit::Dimensions OfflineOrdersPanel::layoutActions(toolkit::Context& ctx, con
         b, [&](toolkit::Context& i) { return components::SmallButton(i, theme, syncBtn_, "Sync now"); });
   };
   auto download = [&](toolkit::Context& b) {
+    if (!loaded) return toolkit::Dimensions{};
     return components::SmallSecondaryButton(b, theme, exportBtn_, "Download");
   };
   auto openFolder = [&](toolkit::Context& b) {
