@@ -160,6 +160,9 @@ class AppWindow {
   void handleChangeMode();
   void handleModeSwitch(const AppMode& mode);
   void handleReprintLastReceipt();
+  // Counts the offline-sales badge on a task: at construction, on every
+  // entry to a mode and on every change of the queue; the sidebar keeps the
+  // count across its tables.
   void refreshOfflineBadge();
   // What the signed-in staff member's permissions open; none once nobody
   // is. The sidebar's switcher shows with both modes open. With checkout

@@ -65,6 +65,7 @@ toolkit::Dimensions AppWindow::layoutFrame(toolkit::Context& ctx) {
 void AppWindow::enterMode(const AppMode& mode) {
   sidebar_->SetMode(mode);
   sidebar_->ShowSwitcher = modeSwitchAllowed_;
+  refreshOfflineBadge();
   if (mode == kCheckoutMode) {
     sidebar_->IsLoggedIn = true;
     switchPanelWithHistory(kCheckoutScreen.ID, true);

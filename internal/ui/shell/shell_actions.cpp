@@ -57,6 +57,7 @@ void AppWindow::handleModeSwitch(const AppMode& mode) {
   // screen; entering it makes the pairing and sign-in gates apply to it and
   // the next frame keep it.
   keepMode(mode);
+  refreshOfflineBadge();
   if (!signIn_ || !signIn_->userPrefs || !signIn_->state->IsAuthenticated()) return;
   const std::optional<auth::UserInfo> user = signIn_->state->User();
   if (!user) return;

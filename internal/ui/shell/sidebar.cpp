@@ -20,11 +20,19 @@ void Sidebar::SetMode(const AppMode& mode) {
   Items = checkout ? checkoutNavItems() : toolsNavItems();
   Collapsed = checkout;
   ActiveIndex = 0;
+  applyBadges();
 }
 
 void Sidebar::SetBadge(std::string_view panelID, int count) {
-  auto item = std::ranges::find(Items, panelID, &NavItem::PanelID);
-  if (item != Items.end()) item->Badge = count;
+  badges_.insert_or_assign(std::string(panelID), count);
+  applyBadges();
+}
+
+void Sidebar::applyBadges() {
+  for (const auto& [panelID, count] : badges_) {
+    auto item = std::ranges::find(Items, panelID, &NavItem::PanelID);
+    if (item != Items.end()) item->Badge = count;
+  }
 }
 
 void Sidebar::handleClicks(const toolkit::Context& ctx) {

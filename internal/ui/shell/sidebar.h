@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -97,9 +98,11 @@ struct Sidebar {
   bool UpdateReady = false;
 
   // A fresh table for the mode, the first item highlighted: checkout's on
-  // the collapsed rail, the tools table (for any other mode) expanded.
+  // the collapsed rail, the tools table (for any other mode) expanded. The
+  // counts SetBadge gave stay on their screens' items.
   void SetMode(const AppMode& mode);
-  // The count on the first item that opens `panelID`; none matching, no change.
+  // The count on the first item that opens `panelID`, in this table and in
+  // every table a later SetMode makes; none matching, no change now.
   void SetBadge(std::string_view panelID, int count);
   // Acts on the clicks of the last frame, in a fixed order, then draws at
   // the sidebar's own width and the height it is given.
@@ -138,9 +141,13 @@ struct Sidebar {
   toolkit::Dimensions navItem(toolkit::Context& ctx, const toolkit::Theme& theme, int index);
   toolkit::Dimensions navItemCollapsed(toolkit::Context& ctx, const toolkit::Theme& theme, int index);
 
+  // Applies the counts SetBadge gave to the current table.
+  void applyBadges();
+
   toolkit::WindowHost& host_;
   brand::Logo logo_;
   brand::Logo iconLogo_;
+  std::map<std::string, int, std::less<>> badges_;  // by screen ID
 };
 
 // The sidebar in tools mode, expanded, nothing signed in.

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,9 +199,35 @@ TEST(SidebarItemsTest, SetBadgeCountsOnTheFirstItemOfThatScreenOnly) {
   for (const NavItem& item : s.Items) EXPECT_EQ(item.Badge, 0) << "not in the tools table: " << item.PanelID;
 }
 
-// A new table starts over: no badges, and icons decoded again on its first
-// draw, into textures of their own.
-TEST(SidebarItemsTest, SetModeStartsTheBadgesAndIconsOver) {
+// A count given while its screen is in neither table, or before a mode
+// change, is on its item in every table made afterwards.
+TEST(SidebarItemsTest, BadgesStayOnTheirScreensAcrossModeChanges) {
+  auto host = toolkit::testing::Headless::New({});
+  std::unique_ptr<Sidebar> s = NewSidebar(*host, "", {}, {});
+  s->SetBadge("offline_orders", 3);
+  s->SetBadge("incoming_orders", 2);
+  const auto badge = [&](std::string_view id) {
+    auto item = std::ranges::find(s->Items, id, &NavItem::PanelID);
+    return item == s->Items.end() ? -1 : item->Badge;
+  };
+  EXPECT_EQ(badge("incoming_orders"), 2);
+  for (const char* mode : {"checkout", "tools", "checkout"}) {
+    s->SetMode(mode);
+    EXPECT_EQ(badge("incoming_orders"), 2) << mode;
+    if (std::string_view(mode) == "checkout") {
+      EXPECT_EQ(badge("offline_orders"), 3);
+    }
+  }
+  s->SetBadge("offline_orders", 0);
+  EXPECT_EQ(badge("offline_orders"), 0);
+  s->SetMode("tools");
+  s->SetMode("checkout");
+  EXPECT_EQ(badge("offline_orders"), 0);
+}
+
+// A new table starts its icons over, decoded again on its first draw into
+// textures of their own; the counts given stay on their screens.
+TEST(SidebarItemsTest, SetModeStartsTheIconsOverAndKeepsTheBadges) {
   SidebarHarness h;
   Sidebar& s = h.sidebar();
   s.SetMode("checkout");
@@ -210,7 +237,7 @@ TEST(SidebarItemsTest, SetModeStartsTheBadgesAndIconsOver) {
   const std::uint64_t before = s.Items[0].Icon.Texture().id;
   s.SetMode("checkout");
   for (const NavItem& item : s.Items) {
-    EXPECT_EQ(item.Badge, 0) << item.PanelID;
+    EXPECT_EQ(item.Badge, item.PanelID == "offline_orders" ? 3 : 0) << item.PanelID;
     EXPECT_EQ(item.Icon.Size().x, 0) << item.PanelID;
   }
   h.Frame();
