@@ -92,10 +92,8 @@ void OfflineOrderSync::syncOnce(const Context& ctx) {
     return;
   }
   const clock::SteadyTime started = deps_.Clock->SteadyNow();
-  std::vector<offline_orders::OfflineOrder> rows;
-  for (offline_orders::OfflineOrder& row : *listed) {
-    if (backoff_.Due(row.ID, started)) rows.push_back(std::move(row));
-  }
+  std::vector<offline_orders::OfflineOrder>& rows = *listed;
+  backoff_.KeepDue(rows, started);
   if (rows.empty()) return;
   deps_.Logger.Info("syncing offline orders", {{"count", static_cast<std::int64_t>(rows.size())}});
   std::int64_t synced = 0, flagged = 0, failed = 0;

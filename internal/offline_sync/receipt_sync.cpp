@@ -94,10 +94,8 @@ void OfflineSync::syncOnce(const Context& ctx) {
     return;
   }
   const clock::SteadyTime started = deps_.Clock->SteadyNow();
-  std::vector<print::ReceiptJob> jobs;
-  for (print::ReceiptJob& job : *listed) {
-    if (backoff_.Due(job.ID, started)) jobs.push_back(std::move(job));
-  }
+  std::vector<print::ReceiptJob>& jobs = *listed;
+  backoff_.KeepDue(jobs, started);
   if (jobs.empty()) return;
   deps_.Logger.Info("syncing offline receipt jobs", {{"count", static_cast<std::int64_t>(jobs.size())}});
   std::int64_t synced = 0;

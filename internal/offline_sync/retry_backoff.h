@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/clock/backoff.h"
 #include "internal/clock/clock.h"
@@ -28,6 +29,11 @@ class RetryBackoff {
 
   // Whether the row may be tried at `now`.
   bool Due(std::string_view id, clock::SteadyTime now) const;
+  // Drops the rows (anything with an ID) not due at `now`, keeping the order.
+  template <typename Row>
+  void KeepDue(std::vector<Row>& rows, clock::SteadyTime now) const {
+    std::erase_if(rows, [&](const Row& row) { return !Due(row.ID, now); });
+  }
   // The row failed in the pass that began at `passStart`.
   void Failed(std::string_view id, clock::SteadyTime passStart);
   // The row went through, or is given up: it waits for nothing.
