@@ -1,5 +1,6 @@
 #include "internal/modules/connect/module.h"
 
+#include "internal/clock/pacer.h"
 #include "internal/clock/real_clock.h"
 #include "internal/clock/ticker.h"
 #include "internal/config/file_provider.h"
@@ -276,8 +277,9 @@ void Module::stopLoops(bool wait) {
 void Module::syncLoop(const Context& ctx) {
   deviceName_->Ensure(ctx);
   syncPass(ctx);
-  clock::Ticker ticker(*clock_, syncInterval_);
-  while (ticker.Wait(ctx)) syncPass(ctx);
+  // A pass slowed past the interval is not followed at once by another.
+  clock::Pacer pacer(*clock_, syncInterval_);
+  while (pacer.Wait(ctx)) syncPass(ctx);
 }
 
 void Module::syncPass(const Context& ctx) {

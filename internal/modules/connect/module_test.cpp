@@ -168,6 +168,32 @@ TEST_F(ModuleTest, TheSyncPassRunsEveryStepInOrderPastFailures) {
   EXPECT_EQ(failed, steps);
 }
 
+TEST_F(ModuleTest, ASyncPassSlowedPastTheIntervalStartsTheNextIntervalFromItsEnd) {
+  config::Store settings;
+  settings.emplace("connect.sync_interval_seconds", std::int64_t{20});
+  Init(settings);
+  Pair();
+  const std::string beat = R"({"ok":true})";
+  server_->Script("POST", "/v1/api/brenk/heartbeat/",
+                  {Json(200, beat), {.status = 200, .body = beat, .delay = 500ms}, Json(200, beat)});
+  auto heartbeats = [&] { return RequestsTo("/v1/api/brenk/heartbeat/"); };
+  ASSERT_TRUE(module_->Start(ctx_));
+  ASSERT_TRUE(Eventually([&] { return heartbeats() == 1; }));
+  // Ticks until the second pass, whose heartbeat answers slowly.
+  ASSERT_TRUE(Eventually([&] {
+    clock_->Advance(20s);
+    return heartbeats() == 2;
+  }));
+  clock_->Advance(25s);  // the next tick comes while that pass still waits
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(heartbeats(), 2u) << "no pass at once after the slow one";
+  clock_->Advance(19s);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(heartbeats(), 2u);
+  clock_->Advance(1s);  // an interval after the slow pass ended
+  EXPECT_TRUE(Eventually([&] { return heartbeats() == 3; }));
+}
+
 TEST_F(ModuleTest, StopEndsTheLoopsMidDialAndMidSync) {
   Init();
   Pair();
