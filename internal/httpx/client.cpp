@@ -51,6 +51,13 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   return line.size();
 }
 
+bool Streams(const Transfer& transfer) {
+  if (!transfer.request->streams) return true;
+  long status = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  return transfer.request->streams(static_cast<int>(status));
+}
+
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const Request& request = *transfer->request;
@@ -60,7 +67,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return CURL_WRITEFUNC_ERROR;
   }
   transfer->received += chunk.size();
-  if (request.on_body) {
+  if (request.on_body && Streams(*transfer)) {
     if (auto status = request.on_body(chunk); !status) {
       transfer->abort_error = status.error();
       transfer->aborted_by_caller = true;

@@ -39,6 +39,10 @@ struct Request {
   // When set, the body is handed over in chunks instead of collected; an
   // error from it aborts the transfer and is returned.
   std::function<Status(std::string_view chunk)> on_body{};
+  // With on_body: whether the body of a response with this status goes to
+  // on_body; any other is collected into Response::body, as without on_body.
+  // None: every body goes to on_body.
+  std::function<bool(int status)> streams{};
   // Called as the body arrives: bytes received, total (0 when unknown).
   std::function<void(std::uint64_t received, std::uint64_t total)> on_progress{};
 };

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "tests/fakes/http_fake.h"
 #include "tests/fakes/test_pki.h"
@@ -190,6 +192,26 @@ TEST_F(ClientTest, StreamsTheBodyWithProgress) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), std::make_pair(std::uint64_t{body.size()}, std::uint64_t{body.size()}));
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(ClientTest, StreamsOnlyTheStatusesAskedForAndCollectsTheRest) {
+  server_->Script("GET", "/list", {Reply{.body = "[1,2]"}});
+  server_->Script("GET", "/refused", {Reply{.status = 401, .body = R"({"detail":"no"})"}});
+  for (const auto& [path, want_streamed, want_body] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{{"/list", "[1,2]", ""},
+                                                                       {"/refused", "", R"({"detail":"no"})"}}) {
+    std::string streamed;
+    Request request{.url = Url(path),
+                    .on_body = [&](std::string_view chunk) -> Status {
+                      streamed.append(chunk);
+                      return Ok();
+                    },
+                    .streams = [](int status) { return status / 100 == 2; }};
+    auto response = client_->Do(Context::Background(), request);
+    ASSERT_TRUE(response) << response.error().Message();
+    EXPECT_EQ(streamed, want_streamed) << path;
+    EXPECT_EQ(response->body, want_body) << path;
+  }
 }
 
 TEST_F(ClientTest, OnBodyErrorAbortsAndIsReturned) {
