@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <optional>
 
 #include "internal/config/provider.h"
 #include "internal/jsonx/document.h"
+#include "internal/jsonx/item_stream.h"
 #include "internal/modules/connect/client/api_error.h"
 #include "internal/modules/connect/client/reply_limits.h"
 #include "internal/modules/connect/client/staff_scope.h"
@@ -98,7 +100,7 @@ httpx::Headers APIClient::BaseHeaders() const {
 }
 
 Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                         const Output& out, httpx::Headers headers) {
+                         ReplyReader reader, httpx::Headers headers) {
   const bool traced = path.starts_with(kScanPrefix);
   if (traced) logger_.Info("scan HTTP sending", {{"method", method}, {"route", urlx::WithoutQuery(path)}});
   const ReplyLimit limit = ReplyLimitFor(path);
@@ -108,6 +110,16 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
                          .body = body.value_or(""),
                          .timeout = kRequestLimit,
                          .max_body_bytes = limit.max_body_bytes};
+  // A list read item by item holds one item at a time; only its replies
+  // below 300 are streamed, a refusal's body is kept for its error.
+  std::optional<jsonx::ItemStream> items;
+  if (reader.items != nullptr) {
+    items.emplace(*reader.items, jsonx::ItemLimits{.max_item_bytes = kItemReplyLimit.max_item_bytes,
+                                                   .max_item_values = kItemReplyLimit.max_item_values});
+    request.max_body_bytes = kItemReplyLimit.max_body_bytes;
+    request.on_body = [&items](std::string_view chunk) { return items->Feed(chunk); };
+    request.streams = [](int status) { return status >= 200 && status < 300; };
+  }
   std::shared_ptr<Reachability> reachability;
   {
     std::lock_guard lock(wiringMu_);
@@ -119,7 +131,12 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
     if (Is(reply.error(), httpx::ErrBodyTooLarge)) {
       if (reachability) reachability->Observe(true);
       return Fail(reply.error().Retexted(
-          fmt::format("read response: body too large (this reply may have {} bytes)", limit.max_body_bytes)));
+          fmt::format("read response: body too large (this reply may have {} bytes)", request.max_body_bytes)));
+    }
+    // The stream's own refusal of what came: the backend is there too.
+    if (items && items->Stopped()) {
+      if (reachability) reachability->Observe(true);
+      return FailWrap(reply.error(), "unmarshal response");
     }
     if (reachability && !CancelledByCaller(ctx)) reachability->Observe(false);
     return FailWrap(reply.error(), "http request");
@@ -133,23 +150,27 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
   }
   // Requests here carry the till's credentials, so a redirect is not followed.
   if (reply->status >= 300) return Fail(fmt::format("backend redirected the request (HTTP {}); not followed", reply->status));
-  if (!out || reply->body.empty()) return Ok();
+  if (items) {
+    if (auto finished = items->Finish(); !finished) return FailWrap(finished.error(), "unmarshal response");
+    return Ok();
+  }
+  if (!reader.whole || !*reader.whole || reply->body.empty()) return Ok();
   auto document = jsonx::Parse(reply->body, {.max_values = limit.max_values});
   if (!document) return FailWrap(document.error(), "unmarshal response");
-  if (auto read = out(document->Root()); !read) return FailWrap(read.error(), "unmarshal response");
+  if (auto read = (*reader.whole)(document->Root()); !read) return FailWrap(read.error(), "unmarshal response");
   return Ok();
 }
 
 Status APIClient::doRouted(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                           const Output& out) {
+                           ReplyReader reader) {
   const bool device = path.starts_with("/v1/brenk/") || path.starts_with("/v1/api/brenk/") ||
                       path.starts_with("/v1/public/brenk/");
   if (!path.starts_with(kScanPrefix)) {
-    return device ? doAuth(ctx, method, path, body, out) : doUserAuthWith(ctx, method, path, body, out, {});
+    return device ? doAuth(ctx, method, path, body, reader) : doUserAuthWith(ctx, method, path, body, reader, {});
   }
   logger_.Info("scan request started", {{"method", method}, {"route", urlx::WithoutQuery(path)}});
   const auto started = clock_->SteadyNow();
-  Status result = device ? doAuth(ctx, method, path, body, out) : doUserAuthWith(ctx, method, path, body, out, {});
+  Status result = device ? doAuth(ctx, method, path, body, reader) : doUserAuthWith(ctx, method, path, body, reader, {});
   const auto duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_->SteadyNow() - started).count();
   if (result) {
@@ -179,6 +200,9 @@ Status APIClient::doRouted(const Context& ctx, std::string_view method, std::str
 
 Status APIClient::Get(const Context& ctx, std::string_view path, const Output& out) {
   return doRouted(ctx, "GET", path, std::nullopt, out);
+}
+Status APIClient::GetItems(const Context& ctx, std::string_view path, const ItemOutput& each) {
+  return doRouted(ctx, "GET", path, std::nullopt, ReplyReader(each));
 }
 Status APIClient::Post(const Context& ctx, std::string_view path, const Body& body, const Output& out) {
   return doRouted(ctx, "POST", path, body, out);

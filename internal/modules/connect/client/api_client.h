@@ -87,6 +87,9 @@ using Body = std::optional<std::string>;
 // Reads the body of a reply below 400 into the caller's record; called only
 // when the body is not empty.
 using Output = std::function<Status(const jsonx::Value& reply)>;
+// Reads one item of a list reply below 300 as it arrives: an array's items
+// (key empty) or an object's members (jsonx::ItemStream).
+using ItemOutput = std::function<Status(std::string_view key, const jsonx::Value& item)>;
 
 using StaffCallback = std::function<Status(const Context& ctx)>;
 using SessionRevokedCallback = std::function<void(const Context& ctx)>;
@@ -148,6 +151,10 @@ class APIClient {
   // Routed by path: "/v1/brenk/", "/v1/api/brenk/" and "/v1/public/brenk/"
   // go in the device form, every other path in the staff form.
   [[nodiscard]] Status Get(const Context& ctx, std::string_view path, const Output& out = {});
+  // A GET whose reply, a JSON array or object, is read item by item as it
+  // arrives and never held whole: for lists too long to hold (the limits in
+  // reply_limits.h). An error of `each` ends the request and comes back.
+  [[nodiscard]] Status GetItems(const Context& ctx, std::string_view path, const ItemOutput& each);
   [[nodiscard]] Status Post(const Context& ctx, std::string_view path, const Body& body, const Output& out = {});
   [[nodiscard]] Status Patch(const Context& ctx, std::string_view path, const Body& body, const Output& out = {});
   [[nodiscard]] Status Delete(const Context& ctx, std::string_view path, const Output& out = {});
@@ -247,18 +254,26 @@ class APIClient {
     SessionRevokedCallback onSessionRevoked;
   };
 
+  // How a reply below 300 is read: whole, or item by item as it arrives.
+  struct ReplyReader {
+    ReplyReader(const Output& whole) : whole(&whole) {}  // NOLINT: every Output reads the whole reply
+    explicit ReplyReader(const ItemOutput& items) : items(&items) {}
+    const Output* whole = nullptr;
+    const ItemOutput* items = nullptr;
+  };
+
   httpx::Headers BaseHeaders() const;
   // Sends and reads one request with exactly `headers`.
   Status doHTTP(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                const Output& out, httpx::Headers headers);
+                ReplyReader reader, httpx::Headers headers);
   Status doRouted(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                  const Output& out);
+                  ReplyReader reader);
   Status doAuth(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                const Output& out);
+                ReplyReader reader);
   Status doUserAuthWith(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                        const Output& out, const httpx::Headers& extra);
+                        ReplyReader reader, const httpx::Headers& extra);
   Status doWithHeaders(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                       const Output& out, const httpx::Headers& extra, const StaffState& tokens);
+                       ReplyReader reader, const httpx::Headers& extra, const StaffState& tokens);
   Status refreshAccessToken(const Context& ctx);
   Result<std::string> deviceProofToken(const Context& ctx);
   void reportRevokedPairing(const Error& error);

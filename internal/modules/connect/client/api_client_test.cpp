@@ -176,6 +176,53 @@ TEST_F(ClientTest, AReplyIsBoundedByWhatItsEndpointSends) {
   }
 }
 
+TEST_F(ClientTest, AListReadItemByItemHandsOnOnlyWhatAnAcceptedReplyCarries) {
+  SignIn();
+  client_->SetRefreshUserTokenFn([this](const Context&) {
+    client_->SetUserToken("renewed");
+    return Ok();
+  });
+  struct Case {
+    std::string what;
+    std::vector<Reply> replies;
+    std::vector<std::string> items;
+    std::string error;  // none: read
+  };
+  const std::vector<Case> cases = {
+      {"a list", {Json(200, R"([{"id":1}, 2 ,"x"])")}, {R"({"id":1})", "2", R"("x")"}, ""},
+      {"an object's members", {Json(200, R"({"a":[1],"b":{}})")}, {"a=[1]", "b={}"}, ""},
+      {"a refusal, then the renewed identity's list",
+       {Json(401, R"(["not","items"])"), Json(200, "[7]")}, {"7"}, ""},
+      {"a refusal", {Json(404, R"({"detail":"gone"})")}, {}, "404"},
+      {"a cut list", {Json(200, "[1,2")}, {"1"}, "unmarshal response: the list ended before it was closed"},
+      {"a reader's refusal", {Json(200, "[1,2,3]")}, {"1", "2"}, "unmarshal response: no room"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    client_->SetUserToken("id-token");
+    server_->Script("GET", "/v1/api/orders/list/", c.replies);
+    std::vector<std::string> items;
+    auto keep = [&](std::string_view key, const jsonx::Value& item) -> Status {
+      if (item.Raw() == "3") return Fail("no room");
+      items.push_back(key.empty() ? std::string(item.Raw()) : std::string(key) + "=" + std::string(item.Raw()));
+      return Ok();
+    };
+    Status read = client_->GetItems(ctx_, "/v1/api/orders/list/", keep);
+    EXPECT_EQ(items, c.items);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read) << read.error().Message();
+    } else if (c.error == "404") {
+      ASSERT_FALSE(read);
+      const APIError* refusal = AsAPIError(read.error());
+      ASSERT_NE(refusal, nullptr) << read.error().Message();
+      EXPECT_EQ(refusal->StatusCode, 404);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().Message(), c.error);
+    }
+  }
+}
+
 TEST_F(ClientTest, UnpairedDeviceRequestFailsAfterTheRefreshIsTried) {
   auto sent = client_->Get(ctx_, "/v1/brenk/config/");
   ASSERT_FALSE(sent);

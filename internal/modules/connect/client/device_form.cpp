@@ -40,7 +40,7 @@ Status APIClient::DoAuth(const Context& ctx, std::string_view method, std::strin
 }
 
 Status APIClient::doAuth(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                         const Output& out) {
+                         ReplyReader reader) {
   if (auto secure = requireSecureTransport(); !secure) return secure;
   if (authStore_->IsTokenExpiring(kDeviceRefreshAhead)) {
     if (auto refreshed = refreshAccessToken(ctx); !refreshed) {
@@ -51,7 +51,7 @@ Status APIClient::doAuth(const Context& ctx, std::string_view method, std::strin
   if (!credentials) return FailWrap(credentials.error(), "load credentials");
   httpx::Headers headers = BaseHeaders();
   if (!credentials->AccessToken.empty()) headers.emplace_back("Authorization", DeviceAuthorization(credentials->AccessToken));
-  return doHTTP(ctx, method, path, body, out, std::move(headers));
+  return doHTTP(ctx, method, path, body, reader, std::move(headers));
 }
 
 Status APIClient::RefreshAccessToken(const Context& ctx) { return refreshAccessToken(ctx); }

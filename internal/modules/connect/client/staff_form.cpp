@@ -117,7 +117,7 @@ Status APIClient::DoUserAuth(const Context& ctx, std::string_view method, std::s
 }
 
 Status APIClient::doWithHeaders(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
-                                const Output& out, const httpx::Headers& extra, const StaffState& tokens) {
+                                ReplyReader reader, const httpx::Headers& extra, const StaffState& tokens) {
   if (!expectedUserRequest(ctx, tokens.sessionToken)) return Fail(ErrStaffContextChanged);
   httpx::Headers headers = BaseHeaders();
   auto set = [&](const std::string& name, const std::string& value) {
@@ -128,7 +128,7 @@ Status APIClient::doWithHeaders(const Context& ctx, std::string_view method, std
   set("Authorization", tokens.userToken);
   set("X-Session-Token", tokens.sessionToken);
   if (!expectedUserRequest(ctx, tokens.sessionToken)) return Fail(ErrStaffContextChanged);
-  return doHTTP(ctx, method, path, body, out, std::move(headers));
+  return doHTTP(ctx, method, path, body, reader, std::move(headers));
 }
 
 bool APIClient::recordRemintAndExceeded() {
@@ -140,7 +140,7 @@ bool APIClient::recordRemintAndExceeded() {
 }
 
 Status APIClient::doUserAuthWith(const Context& ctx, std::string_view method, std::string_view path,
-                                 const Body& body, const Output& out, const httpx::Headers& extra) {
+                                 const Body& body, ReplyReader reader, const httpx::Headers& extra) {
   if (auto secure = requireSecureTransport(); !secure) return secure;
   StaffState tokens = ReadStaff();
   if (!expectedUserRequest(ctx, tokens.sessionToken)) return Fail(ErrStaffSessionChanged);
@@ -157,7 +157,7 @@ Status APIClient::doUserAuthWith(const Context& ctx, std::string_view method, st
     if (tokens.userToken.empty()) return Fail("user session token cleared during refresh");
   }
 
-  auto first = doWithHeaders(ctx, method, path, body, out, extra, tokens);
+  auto first = doWithHeaders(ctx, method, path, body, reader, extra, tokens);
   if (first) return first;
   if (!expectedUserRequest(ctx, ReadStaff().sessionToken)) return Fail(ErrStaffSessionChanged);
   const APIError* refusal = BareAPIError(first.error());
@@ -178,7 +178,7 @@ Status APIClient::doUserAuthWith(const Context& ctx, std::string_view method, st
     StaffState renewed = ReadStaff();
     if (!expectedUserRequest(ctx, renewed.sessionToken)) return Fail(ErrStaffSessionChanged);
     if (renewed.sessionToken.empty()) return first;
-    return doWithHeaders(ctx, method, path, body, out, extra, renewed);
+    return doWithHeaders(ctx, method, path, body, reader, extra, renewed);
   }
 
   if (!tokens.refreshUserTokenFn || refusal->StatusCode != 401) return first;
@@ -187,7 +187,7 @@ Status APIClient::doUserAuthWith(const Context& ctx, std::string_view method, st
   StaffState renewed = ReadStaff();
   if (!expectedUserRequest(ctx, renewed.sessionToken)) return Fail(ErrStaffSessionChanged);
   if (renewed.userToken.empty()) return first;
-  return doWithHeaders(ctx, method, path, body, out, extra, renewed);
+  return doWithHeaders(ctx, method, path, body, reader, extra, renewed);
 }
 
 }  // namespace qb::connect
