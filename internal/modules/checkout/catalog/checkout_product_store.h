@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,17 +26,18 @@ class APIClient;
 
 namespace qb::checkout {
 
-// The till's own copy of the selected store's sale catalogue: replaced whole
-// from the backend by Sync, read offline by the register, the search and the
-// station routing.
+// The till's own copy of the selected store's sale catalogue: brought up to
+// date from the backend by Sync, read offline by the register, the search
+// and the station routing.
 class CheckoutProductStore {
  public:
   CheckoutProductStore(std::shared_ptr<store::Store> db, std::shared_ptr<auth::AuthState> auth,
                        std::shared_ptr<connect::APIClient> client, logging::Logger logger);
 
-  // Fetches products, categories and options of the selected store and
-  // replaces the three tables in one transaction; any failure keeps the
-  // previous catalogue.
+  // Fetches products, categories and options of the selected store, each
+  // list read item by item, and brings the three tables to them in one
+  // transaction that writes only the rows that changed; any failure keeps the
+  // previous catalogue. The one writer of those tables.
   [[nodiscard]] Status Sync(const Context& ctx);
 
   // Name contains `query`, by name; limit 20 when `limit` <= 0.
@@ -70,10 +72,16 @@ class CheckoutProductStore {
   Result<std::vector<CheckoutProduct>> QueryProducts(const Context& ctx, std::string_view where_and_order,
                                                      std::span<const store::Value> args, int limit);
 
+  [[nodiscard]] Status syncOnce(const Context& ctx, const std::string& store_id);
+
   std::shared_ptr<store::Store> db_;
   std::shared_ptr<auth::AuthState> auth_;
   std::shared_ptr<connect::APIClient> client_;
   logging::Logger logger_;
+  // Syncs that wrote the catalogue: a sync writes what it compared with the
+  // rows it read only when no other has written since (one store object per
+  // database).
+  std::atomic<std::uint64_t> writes_{0};
 };
 
 }  // namespace qb::checkout

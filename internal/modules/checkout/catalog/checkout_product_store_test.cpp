@@ -19,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using connect::testing::Json;
+using namespace std::chrono_literals;
 
 class CheckoutProductStoreTest : public testing::CatalogTest {
  protected:
@@ -38,6 +39,12 @@ class CheckoutProductStoreTest : public testing::CatalogTest {
       for (const auto& product : *products) names.push_back(product.Name);
     }
     return names;
+  }
+  // Rows the connection has changed so far (SQLite's own count).
+  std::int64_t RowsChanged() {
+    std::int64_t changed = -1;
+    EXPECT_TRUE(db_->QueryRow(ctx_, "SELECT total_changes()").Scan(changed));
+    return changed;
   }
   // `count` products "<prefix>-<n>" with barcodes "<prefix><n>", in category 1.
   static std::string ProductList(const std::string& prefix, int count) {
@@ -139,6 +146,88 @@ TEST_F(CheckoutProductStoreTest, FailedSyncKeepsThePreviousCatalogue) {
     ASSERT_TRUE(options);
     EXPECT_EQ(options->size(), 1u) << c.name;
   }
+}
+
+TEST_F(CheckoutProductStoreTest, AHundredThousandProductsSyncFromOneReplyReadItemByItem) {
+  std::string list = "[";
+  for (int i = 0; i < 100'000; ++i) {
+    if (i > 0) list += ",";
+    const std::string n = std::to_string(i);
+    list += R"({"id":"6f1c2e0a-5d3b-4e8f-9a7c-)" + std::string(12 - n.size(), '0') + n + R"(","name":"Product )" + n +
+            R"(","price":")" + std::to_string(i % 10) + R"(.50","barcode":")" + std::to_string(4'000'000'000LL + i) +
+            R"(","category_id":")" + std::to_string(i % 40) +
+            R"(","product_type":"PRODUCT","available_stock":"12","variable_price":false,"on_demand":false,)"
+            R"("headline_image_url":"https://img.example/p/)" + n +
+            R"(.webp","station_id":null,"content_classes":[],"min_age":null,"is_explicit":false})";
+  }
+  list += "]";
+  ASSERT_GT(list.size(), 30u << 20) << "a reply many times the old 4 MiB bound";
+  Serve(list, R"([{"id":1,"name":"All","child_ids":[]}])");
+  Status synced = catalog_->Sync(ctx_);
+  ASSERT_TRUE(synced) << synced.error().Message();
+  EXPECT_EQ(catalog_->Count(ctx_), 100'000);
+  auto last = catalog_->LookupBarcode(ctx_, "4000099999");
+  ASSERT_TRUE(last && *last);
+  EXPECT_EQ((*last)->Name, "Product 99999");
+  EXPECT_EQ((*last)->Price, "9.50");
+
+  const std::int64_t before = RowsChanged();
+  ASSERT_TRUE(catalog_->Sync(ctx_));
+  EXPECT_EQ(RowsChanged() - before, 0) << "nothing changed, nothing written";
+}
+
+TEST_F(CheckoutProductStoreTest, ASyncWritesOnlyTheRowsThatChanged) {
+  const std::string categories = R"([{"id":1,"name":"Food","child_ids":[2]},{"id":2,"name":"Cakes","child_ids":[]}])";
+  const std::string options = R"({"old0":{"g":{"name":"G"}},"old1":{"g":{"name":"G"}}})";
+  Serve(ProductList("old", 4), categories, options);
+  ASSERT_TRUE(catalog_->Sync(ctx_));
+  auto rowid = [&](const std::string& id) { return Column(id, "rowid"); };
+  const std::string kept_rowid = rowid("old0");
+
+  std::int64_t before = RowsChanged();
+  Serve(ProductList("old", 4), categories, options);
+  ASSERT_TRUE(catalog_->Sync(ctx_));
+  EXPECT_EQ(RowsChanged() - before, 0) << "an unchanged catalogue writes no row";
+
+  // One product renamed, one gone, one new; a category renamed; an option
+  // group changed and one product's options gone.
+  std::string products = ProductList("old", 3);
+  products.back() = ',';
+  products += R"({"id":"new","name":"New","barcode":"n1","category_id":"1"}])";
+  products.replace(products.find("old-1"), 5, "Old one");
+  before = RowsChanged();
+  Serve(products, R"([{"id":1,"name":"Meals","child_ids":[2]},{"id":2,"name":"Cakes","child_ids":[]}])",
+        R"({"old0":{"g":{"name":"H"}}})");
+  ASSERT_TRUE(catalog_->Sync(ctx_));
+  EXPECT_EQ(RowsChanged() - before, 6);
+  EXPECT_THAT(Names(catalog_->GetAll(ctx_, 0)), ElementsAre("New", "Old one", "old-0", "old-2"));
+  EXPECT_EQ(rowid("old0"), kept_rowid) << "an unchanged row is left as it was";
+  auto categories_now = catalog_->Categories(ctx_);
+  ASSERT_TRUE(categories_now);
+  ASSERT_EQ(categories_now->size(), 2u);
+  EXPECT_EQ((*categories_now)[1].Name, "Meals");
+  auto group = catalog_->Options(ctx_, "old0");
+  ASSERT_TRUE(group && group->size() == 1u);
+  EXPECT_EQ((*group)[0].Name, "H");
+  auto gone = catalog_->Options(ctx_, "old1");
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->empty());
+}
+
+TEST_F(CheckoutProductStoreTest, ASyncOvertakenByAnotherComparesAgainWithWhatThatOneWrote) {
+  Serve(ProductList("a", 2));
+  server_->Script("GET", Path(kProductsPath),
+                  {{.status = 200, .body = ProductList("a", 2), .content_type = "application/json", .delay = 1s},
+                   Json(200, ProductList("b", 1)), Json(200, ProductList("c", 1))});
+  Status slow;
+  std::thread first([&] { slow = catalog_->Sync(ctx_); });
+  ASSERT_TRUE(server_->WaitForRequests(1, 5s));
+  ASSERT_TRUE(catalog_->Sync(ctx_));  // the second starts later and finishes first
+  first.join();
+  ASSERT_TRUE(slow) << slow.error().Message();
+  EXPECT_THAT(Names(catalog_->GetAll(ctx_, 0)), ElementsAre("c-0"))
+      << "the later finisher fetched again rather than apply what it compared with older rows";
+  EXPECT_EQ(RequestsTo(Path(kProductsPath)).size(), 3u);
 }
 
 TEST_F(CheckoutProductStoreTest, BrowseDuringSyncSeesOneWholeCatalogue) {
