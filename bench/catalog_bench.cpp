@@ -21,16 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/loopback_till.h"
 #include "bench/ratio_reporter.h"
-#include "internal/clock/fake_clock.h"
-#include "internal/httpx/client.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/checkout/catalog/search_service.h"
 #include "internal/modules/connect/client/api_client.h"
-#include "internal/modules/connect/client/auth_store.h"
-#include "internal/platform/key_store.h"
-#include "internal/protect/protector.h"
-#include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "tests/fakes/http_fake.h"
@@ -44,14 +39,9 @@ using qb::Context;
 // by the fake backend.
 struct Till {
   explicit Till(int products) {
-    db = qb::store::Open((dir.path() / "brenk.db").string(), qb::logging::Discard()).value();
-    (void)qb::store::RunMigrations(ctx, db->DB(), qb::logging::Discard()).value();
-    auto protector = std::make_shared<qb::protect::Protector>(qb::platform::NewFileKeyStore(dir.path() / "keys"),
-                                                              "device-credentials");
-    auto clock = std::make_shared<qb::clock::FakeClock>(std::chrono::system_clock::now());
-    auto auth_store = std::make_shared<qb::connect::AuthStore>(db, protector, clock);
-    client = std::make_shared<qb::connect::APIClient>(server->BaseUrl(), auth_store, qb::logging::Discard(), "1.0",
-                                                      qb::httpx::NewClient(), clock);
+    auto base = qb::bench::NewLoopbackTill(ctx, dir.path(), server->BaseUrl());
+    db = base.db;
+    client = base.client;
     client->SetUserToken("id-token");
     client->SetSessionToken("session");
     state->SetSession("session", qb::auth::UserInfo{.ID = "1"}, qb::auth::StoreInfo{.ID = "7", .Currency = "EUR"});

@@ -11,15 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/loopback_till.h"
 #include "bench/ratio_reporter.h"
-#include "internal/clock/fake_clock.h"
-#include "internal/httpx/client.h"
 #include "internal/modules/connect/client/api_client.h"
-#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/mirrors/product_sync.h"
-#include "internal/platform/key_store.h"
-#include "internal/protect/protector.h"
-#include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "tests/fakes/http_fake.h"
@@ -44,21 +39,15 @@ std::string ProductJson(int i) {
 // A paired till whose product sync reads 100 pages from the fake backend.
 struct Till {
   Till() {
-    db = qb::store::Open((dir.path() / "brenk.db").string(), qb::logging::Discard()).value();
-    (void)qb::store::RunMigrations(ctx, db->DB(), qb::logging::Discard()).value();
-    auto protector = std::make_shared<qb::protect::Protector>(qb::platform::NewFileKeyStore(dir.path() / "keys"),
-                                                              "device-credentials");
-    auto clock = std::make_shared<qb::clock::FakeClock>(std::chrono::system_clock::now());
-    auto auth = std::make_shared<qb::connect::AuthStore>(db, protector, clock);
-    (void)auth->Save(ctx, {.DeviceID = "dev-1",
-                           .StoreID = "7",
-                           .AccessToken = "access",
-                           .RefreshToken = "refresh",
-                           .ExpiresAt = clock->Now() + std::chrono::hours(1),
-                           .PairedAt = clock->Now()});
-    auto client = std::make_shared<qb::connect::APIClient>(server->BaseUrl(), auth, qb::logging::Discard(), "1.0",
-                                                           qb::httpx::NewClient(), clock);
-    sync = std::make_unique<qb::connect::ProductSync>(db, client, qb::logging::Discard());
+    auto base = qb::bench::NewLoopbackTill(ctx, dir.path(), server->BaseUrl());
+    db = base.db;
+    (void)base.auth->Save(ctx, {.DeviceID = "dev-1",
+                                .StoreID = "7",
+                                .AccessToken = "access",
+                                .RefreshToken = "refresh",
+                                .ExpiresAt = base.clock->Now() + std::chrono::hours(1),
+                                .PairedAt = base.clock->Now()});
+    sync = std::make_unique<qb::connect::ProductSync>(db, base.client, qb::logging::Discard());
     for (int page = 0; page < kProducts / kPageSize; ++page) {
       std::string body = R"({"results":[)";
       for (int i = page * kPageSize; i < (page + 1) * kPageSize; ++i) {

@@ -5,13 +5,10 @@
 // Times are incidental here; the counters "peak_MiB" are the result.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/counted_allocations.h"
 #include "internal/clock/real_clock.h"
 #include "internal/httpx/client.h"
 #include "internal/jsonx/document.h"
@@ -21,25 +18,7 @@
 
 namespace {
 
-// Bytes allocated in the process now, and the most since the last Reset.
-struct Allocations {
-  std::atomic<std::size_t> live{0};
-  std::atomic<std::size_t> peak{0};
-
-  void Add(std::size_t bytes) {
-    const std::size_t now = live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    std::size_t seen = peak.load(std::memory_order_relaxed);
-    while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
-    }
-  }
-  void Remove(std::size_t bytes) { live.fetch_sub(bytes, std::memory_order_relaxed); }
-  void Reset() { peak.store(live.load(std::memory_order_relaxed), std::memory_order_relaxed); }
-};
-
-Allocations& Counted() {
-  static Allocations allocations;
-  return allocations;
-}
+using qb::bench::Counted;
 
 constexpr std::size_t kReplyBytes = 10u << 20;
 
@@ -54,7 +33,7 @@ const std::string& TenMegabytesOfZeros() {
 }
 
 void Report(benchmark::State& state, std::size_t before) {
-  state.counters["peak_MiB"] = static_cast<double>(Counted().peak.load() - before) / (1u << 20);
+  state.counters["peak_MiB"] = Counted().PeakMiBAbove(before);
   state.counters["reply_MiB"] = static_cast<double>(TenMegabytesOfZeros().size()) / (1u << 20);
 }
 
@@ -106,19 +85,5 @@ BENCHMARK(BM_CataloguePageThroughTheClient)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_ParseWithTheCataloguePageLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-// Every allocation of the process is counted by its usable size.
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  Counted().Add(malloc_usable_size(p));
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  Counted().Remove(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 BENCHMARK_MAIN();
