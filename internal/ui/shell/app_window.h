@@ -221,6 +221,7 @@ class AppWindow {
   std::string activeID_;
   NavHistory history_;
   components::Tween pageFX_;
+  BannerBand bannerBand_;
   toolkit::Metric lastMetric_{0, 0};
   AppMode modeChosen_;
   bool modeEntryPending_ = false;  // chosen, its first screen not yet open

@@ -82,7 +82,8 @@ toolkit::Dimensions AppWindow::layoutMain(toolkit::Context& ctx) {
                      .banners = bannerViews_,
                      .activeID = activeID_,
                      .active = active.get(),
-                     .pageEntry = &pageFX_});
+                     .pageEntry = &pageFX_,
+                     .band = &bannerBand_});
 }
 
 }  // namespace qb::shell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/screens.h"
 #include "internal/ui/toolkit/paint.h"
@@ -31,21 +32,37 @@ toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& them
   toolkit::Fill(ctx, {dividerAt, 0, contentAt, size.y}, SidebarDividerColor(theme));
 
   const int contentWidth = std::max(size.x - contentAt, 0);
+  if (parts.active != nullptr) {
+    const float v = parts.pageEntry->Value(ctx, 1, kPageEntryDuration);
+    const toolkit::Inset inset = ContentInset(parts.activeID);
+    toolkit::Place(ctx, toolkit::Constraints::Exact({contentWidth, size.y}), {contentAt + PageEntryOffsetPx(ctx, v), 0},
+                   [&](toolkit::Context& c) {
+                     return inset.Layout(c, [&](toolkit::Context& inner) { return parts.active->Layout(inner, theme); });
+                   });
+  }
+  // Opaque, since a banner's own surface may be a tint.
+  auto backing = [&](toolkit::Context& c, toolkit::Point bannerSize) {
+    if (bannerSize.y > 0) toolkit::Fill(c, toolkit::Rect::FromSize({}, bannerSize), theme.palette.bg);
+  };
   int top = 0;
   for (Banner* banner : parts.banners) {
     const toolkit::Dimensions d =
         toolkit::Place(ctx, toolkit::Constraints::Loose({contentWidth, size.y - top}), {contentAt, top},
-                       [&](toolkit::Context& c) { return banner->Layout(c, theme); });
+                       [&](toolkit::Context& c) {
+                         return components::LayoutOver(c, backing,
+                                                       [&](toolkit::Context& b) { return banner->Layout(b, theme); });
+                       });
     top += d.size.y;
   }
-  if (parts.active != nullptr) {
-    const float v = parts.pageEntry->Value(ctx, 1, kPageEntryDuration);
-    const toolkit::Inset inset = ContentInset(parts.activeID);
-    const toolkit::Point area{contentWidth, std::max(size.y - top, 0)};
-    toolkit::Place(ctx, toolkit::Constraints::Exact(area), {contentAt + PageEntryOffsetPx(ctx, v), top},
-                   [&](toolkit::Context& c) {
-                     return inset.Layout(c, [&](toolkit::Context& inner) { return parts.active->Layout(inner, theme); });
-                   });
+  if (top > 0) toolkit::Fill(ctx, {contentAt, top, size.x, top + ctx.Dp(1)}, components::P(theme).Divider);
+  if (BannerBand* band = parts.band) {
+    if (top > band->heightPx) band->grewAt = ctx.now;
+    band->heightPx = top;
+    const clock::SteadyTime guardEnds = band->grewAt + kBannerPressGuard;
+    if (top > 0 && ctx.now < guardEnds) {
+      toolkit::AddInputArea(ctx, band, {contentAt, 0, size.x, top});
+      ctx.InvalidateAt(guardEnds);
+    }
   }
   return {size, 0};
 }

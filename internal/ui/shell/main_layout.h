@@ -9,13 +9,22 @@
 
 namespace qb::shell {
 
-// A strip above the active screen (incoming orders, duties), at its own
+// A strip at the top of the content (incoming orders, duties), at its own
 // height; one that has nothing to say draws nothing.
 class Banner {
  public:
   virtual ~Banner() = default;
   virtual toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) = 0;
 };
+
+// What the banners covered in the frames before, kept by the window: a
+// banner that comes or grows lies over the screen, and for a moment takes
+// no press, so a tap aimed at what was there before is not taken by it.
+struct BannerBand {
+  int heightPx = 0;
+  clock::SteadyTime grewAt{};
+};
+inline constexpr clock::Duration kBannerPressGuard = std::chrono::milliseconds(500);
 
 // What the main layout is made of this frame.
 struct MainLayoutParts {
@@ -24,6 +33,7 @@ struct MainLayoutParts {
   std::string_view activeID;
   Panel* active = nullptr;  // null: the content area stays empty
   components::Tween* pageEntry = nullptr;
+  BannerBand* band = nullptr;  // none: no press guard
 };
 
 // The active screen slides in from the right by this much and for this long.
@@ -38,8 +48,9 @@ toolkit::Color SidebarDividerColor(const toolkit::Theme& theme);
 int PageEntryOffsetPx(const toolkit::Context& ctx, float v);
 
 // A row of the sidebar, a 1 dp divider the full height, and the content: the
-// banners, then the active screen in the rest, inset and shifted by the
-// page-entry offset.
+// active screen in all of it, inset and shifted by the page-entry offset, and
+// the banners stacked over its top. Banners come and go with orders and
+// duties, never with the cashier's taps, so they never move the screen.
 toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& theme, const MainLayoutParts& parts);
 
 }  // namespace qb::shell

@@ -1,12 +1,17 @@
 #include "internal/ui/shell/main_layout.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <optional>
 #include <tuple>
 
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/paint.h"
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/testing/area_moves.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::shell {
@@ -50,19 +55,21 @@ class MainLayoutTest : public ::testing::TestWithParam<float> {
   void SetUp() override {
     driver_ = toolkit::testing::Headless::New({.sizeDp = {1000, 700}, .density = GetParam()});
   }
+  void Layout(toolkit::Context& ctx, Panel* panel, std::span<Banner* const> banners) {
+    LayoutMain(ctx, driver_->theme(),
+               {.sidebar =
+                    [&](toolkit::Context& c) {
+                      toolkit::Fill(c, {0, 0, c.Dp(100), c.constraints.max.y}, kSidebarInk);
+                      return toolkit::Dimensions{{c.Dp(100), c.constraints.max.y}, 0};
+                    },
+                .banners = banners,
+                .activeID = panel != nullptr ? std::string_view(id_) : std::string_view(),
+                .active = panel,
+                .pageEntry = &tween_,
+                .band = &band_});
+  }
   const toolkit::DrawRecord& Frame(Panel* panel, std::span<Banner* const> banners = {}) {
-    auto drawn = driver_->Frame([&](toolkit::Context& ctx) {
-      LayoutMain(ctx, driver_->theme(),
-                 {.sidebar =
-                      [&](toolkit::Context& c) {
-                        toolkit::Fill(c, {0, 0, c.Dp(100), c.constraints.max.y}, kSidebarInk);
-                        return toolkit::Dimensions{{c.Dp(100), c.constraints.max.y}, 0};
-                      },
-                  .banners = banners,
-                  .activeID = panel != nullptr ? std::string_view(id_) : std::string_view(),
-                  .active = panel,
-                  .pageEntry = &tween_});
-    });
+    auto drawn = driver_->Frame([&](toolkit::Context& ctx) { Layout(ctx, panel, banners); });
     EXPECT_TRUE(drawn) << drawn.error().Message();
     return driver_->Record();
   }
@@ -76,6 +83,7 @@ class MainLayoutTest : public ::testing::TestWithParam<float> {
 
   std::unique_ptr<toolkit::testing::Headless> driver_;
   components::Tween tween_;
+  BannerBand band_;
   std::string id_;
 };
 
@@ -97,7 +105,7 @@ TEST_P(MainLayoutTest, TheActiveScreenSitsInItsInsetBesideTheDivider) {
   EXPECT_EQ(rule, (Rect{Px(100), 0, Px(100) + Px(1), size.y})) << "1 dp wide, the full height, at half alpha";
 }
 
-TEST_P(MainLayoutTest, BannersStackAboveTheScreenAndNoScreenLeavesTheContentEmpty) {
+TEST_P(MainLayoutTest, BannersStackOverTheTopOfTheScreenAndNoScreenLeavesTheContentEmpty) {
   const toolkit::Point size = driver_->SizePx();
   StripBanner first, second;
   Banner* const banners[] = {&first, &second};
@@ -105,11 +113,89 @@ TEST_P(MainLayoutTest, BannersStackAboveTheScreenAndNoScreenLeavesTheContentEmpt
   FillingPanel panel(id_);
   tween_.Reset(1);
   Frame(&panel, banners);
-  EXPECT_EQ(Painted(kPanelInk)->y0, Px(40) * 2 + Px(20));
+  EXPECT_EQ(Painted(kPanelInk)->y0, Px(20)) << "the screen keeps its place under them";
   EXPECT_EQ(Painted(kBannerInk), (Rect{Px(100) + Px(1), 0, size.x, Px(40)}));
+  const auto& items = driver_->Record().items;
+  const auto panelAt = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.color == kPanelInk; });
+  const auto bannerAt = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.color == kBannerInk; });
+  EXPECT_LT(panelAt, bannerAt) << "drawn over the screen";
+  EXPECT_TRUE(std::any_of(items.begin(), bannerAt, [&](const auto& i) {
+    return i.color == driver_->theme().palette.bg && i.rect == Rect{Px(100) + Px(1), 0, size.x, Px(40)};
+  })) << "on an opaque backing";
 
   Frame(nullptr, banners);
   EXPECT_EQ(Painted(kPanelInk), std::nullopt);
+}
+
+// Two places to tap on a screen, one at its top, one lower down.
+class TappablePanel final : public Panel {
+ public:
+  std::string ID() const override { return "orders"; }
+  std::string Icon() const override { return ""; }
+  std::string Title() const override { return "orders"; }
+  toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme&) override {
+    for (int i = 0; i < 2; ++i) {
+      if (buttons[i].Clicked(ctx)) ++clicks[i];
+      toolkit::Place(ctx, toolkit::Constraints::Exact({ctx.Dp(200), ctx.Dp(40)}), {0, ctx.Dp(i * 100.0f)},
+                     [&](toolkit::Context& c) {
+                       return buttons[i].Layout(c, [](toolkit::Context& b) { return toolkit::Dimensions{b.constraints.max, 0}; });
+                     });
+    }
+    return {ctx.constraints.max, 0};
+  }
+  toolkit::Clickable buttons[2];
+  int clicks[2] = {0, 0};
+};
+
+// A banner that shows when told, all of it one clickable.
+class ArrivingBanner final : public Banner {
+ public:
+  toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme&) override {
+    if (button.Clicked(ctx)) ++clicks;
+    if (!shown) return {};
+    return button.Layout(ctx, [](toolkit::Context& c) {
+      const toolkit::Point size{c.constraints.max.x, c.Dp(116)};
+      toolkit::Fill(c, {0, 0, size.x, size.y}, kBannerInk);
+      return toolkit::Dimensions{size, 0};
+    });
+  }
+  bool shown = false;
+  int clicks = 0;
+  toolkit::Clickable button;
+};
+
+// An order arrives while the cashier is about to tap: the screen stays where
+// it is, and the banner that now lies over the tap's place takes no press
+// for a moment, so the tap is not taken by it either.
+TEST_P(MainLayoutTest, ABannerThatComesMovesNothingAndTakesNoPressAtFirst) {
+  TappablePanel panel;
+  ArrivingBanner banner;
+  Banner* const banners[] = {&banner};
+  id_ = "orders";
+  tween_.Reset(1);
+  Frame(&panel, banners);
+  const toolkit::DrawRecord before = driver_->Record();
+  banner.shown = true;
+  const std::vector<std::string> moves = toolkit::testing::MovesOver(
+      *driver_, [&](toolkit::Context& ctx) { Layout(ctx, &panel, banners); }, before, 3s);
+  EXPECT_THAT(moves, ::testing::IsEmpty());
+
+  const auto tapTop = [&] {
+    driver_->Click({Px(100) + Px(1) + Px(24) + Px(10), Px(20) + Px(10)});
+    Frame(&panel, banners);
+    Frame(&panel, banners);
+  };
+  banner.shown = false;  // and comes again
+  Frame(&panel, banners);
+  banner.shown = true;
+  Frame(&panel, banners);
+  tapTop();
+  EXPECT_EQ(banner.clicks, 0) << "just come";
+  EXPECT_EQ(panel.clicks[0], 0) << "nor by what lies under it";
+  driver_->Steady().Advance(kBannerPressGuard);
+  Frame(&panel, banners);
+  tapTop();
+  EXPECT_EQ(banner.clicks, 1) << "once it has been seen";
 }
 
 TEST_P(MainLayoutTest, ANewScreenSlidesInFromTheRight) {

@@ -18,6 +18,24 @@
 namespace qb::toolkit {
 namespace {
 
+// The font in which `line` fits within `width`, for a field at rest whose
+// figure is wider than its box: smaller than `lf`, never cut.
+LineFont FittedFont(Context& ctx, const EditorStyle& style, const LineFont& lf, std::string_view line, int width) {
+  const Theme shaper{.fonts = style.fonts};
+  float sizeSp = style.sizeSp;
+  LineFont fitted = lf;
+  for (int tries = 0; tries < 8 && fitted.font != nullptr; ++tries) {
+    const float drawn = std::ceil(TextWidth(fitted, line));
+    if (drawn <= static_cast<float>(width) || fitted.key.px <= 1) break;
+    // Widths grow about with the size; the step below it keeps rounding from stalling.
+    sizeSp = std::min(sizeSp * static_cast<float>(width) / drawn, sizeSp * 0.97f);
+    LineFont smaller = ResolveFont(ctx, shaper, style.stack, style.weight, sizeSp, line);
+    if (smaller.font == nullptr) break;
+    fitted = smaller;
+  }
+  return fitted;
+}
+
 int CountRunes(std::string_view s) {
   int n = 0;
   for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -413,14 +431,22 @@ Dimensions Editor::Layout(Context& ctx, const EditorStyle& style) {
   }
   const int selFrom = SelectionStart();
   const int selTo = SelectionEnd();
+  // At rest a single line too wide for the box shows whole in a smaller
+  // size, on the box's baseline; scrolling is only for typing into it.
+  LineFont shown = lf;
+  if (singleLine_ && !focused && lines == 1 && static_cast<int>(std::ceil(TextWidth(lf, text))) > size.x) {
+    shown = FittedFont(ctx, style, lf, text, size.x);
+    geometry_.key = shown.key;
+  }
+  const int baselineShift = lf.baseline - shown.baseline;
   int index = 0;  // characters before the line
   std::size_t begin = 0;
   for (int l = 0; l < lines; ++l) {
     std::size_t nl = text.find('\n', begin);
     std::string_view line = text.substr(begin, nl == std::string_view::npos ? std::string_view::npos : nl - begin);
     const int count = CountRunes(line);
-    const float width = TextWidth(lf, line);
-    if (singleLine_ && l == 0 && static_cast<int>(std::ceil(width)) > size.x) {
+    const float width = TextWidth(shown, line);
+    if (singleLine_ && l == 0 && focused && static_cast<int>(std::ceil(width)) > size.x) {
       const int caretX = static_cast<int>(TextWidth(lf, line.substr(0, ByteOf(line, caret_))));
       if (caretX - scrollX_ > size.x - 1) scrollX_ = caretX - size.x + 1;
       if (caretX - scrollX_ < 0) scrollX_ = caretX;
@@ -431,13 +457,14 @@ Dimensions Editor::Layout(Context& ctx, const EditorStyle& style) {
     if (l == 0) geometry_.originX = x;
     const int y = l * lf.lineHeight;
     auto xAt = [&](int character) {
-      return x + static_cast<int>(std::lround(TextWidth(lf, line.substr(0, ByteOf(line, character - index)))));
+      return x + static_cast<int>(std::lround(TextWidth(shown, line.substr(0, ByteOf(line, character - index)))));
     };
     const int from = std::max(selFrom, index);
     const int to = std::min(selTo, index + count);
     if (from < to) Fill(ctx, {xAt(from), y, xAt(to), y + lf.lineHeight}, style.selection);
     if (!line.empty()) {
-      AddTextOp(ctx, lf, {x, y, x + static_cast<int>(std::ceil(width)), y + lf.lineHeight}, style.text, line);
+      const int top = y + baselineShift;
+      AddTextOp(ctx, shown, {x, top, x + static_cast<int>(std::ceil(width)), top + shown.lineHeight}, style.text, line);
     }
     if (focused && caret_ >= index && caret_ <= index + count) {
       const int cx = xAt(caret_);

@@ -283,6 +283,46 @@ TEST_F(EditorTest, CentredTextSitsInTheMiddle) {
   EXPECT_NEAR((r.x0 + r.x1) / 2, 10 + 150, 1);
 }
 
+// A figure typed into a box too narrow for it scrolls while typed; at rest it
+// reads whole inside the box, smaller, from its first digit, whatever the
+// alignment; a press on it places the caret where the smaller text shows it.
+TEST_F(EditorTest, AFigureWiderThanItsBoxReadsWholeOnceTheFocusGoes) {
+  constexpr int kBoxX = 10, kBoxWidth = 40;
+  for (TextAlign align : {TextAlign::kStart, TextAlign::kEnd}) {
+    SCOPED_TRACE(static_cast<int>(align));
+    Editor narrow;
+    narrow.SetAlignment(align);
+    const auto frame = [&] {
+      auto drawn = driver->Frame([&](Context& ctx) {
+        Place(ctx, Constraints::Loose({kBoxWidth, 40}), {kBoxX, 10},
+              [&](Context& c) { return narrow.Layout(c, DefaultEditorStyle(driver->theme(), &narrow)); });
+      });
+      ASSERT_TRUE(drawn) << drawn.error().Message();
+    };
+    frame();
+    driver->Click({kBoxX + 5, 15});
+    frame();
+    driver->Text("1500.00");
+    frame();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_LT(Texts()[0].rect.x0, kBoxX) << "typed: scrolled to the caret";
+
+    driver->Click({390, 190});
+    frame();
+    const std::vector<DrawnItem> texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "1500.00");
+    EXPECT_GE(texts[0].rect.x0, kBoxX);
+    EXPECT_LE(texts[0].rect.x1, kBoxX + kBoxWidth);
+    EXPECT_GE(texts[0].rect.y0, 10);
+    EXPECT_TRUE(texts[0].clip.x0 <= texts[0].rect.x0 && texts[0].rect.x1 <= texts[0].clip.x1) << "not cut";
+
+    driver->Click({texts[0].rect.x0, 15});
+    frame();
+    EXPECT_EQ(narrow.Caret(), 0) << "the first digit, where it showed";
+  }
+}
+
 // A press elsewhere takes the focus from the editor at once: what is typed
 // after it, in the same batch of input, reaches no editor. It is the
 // frame's stray input, which an owner may hand to an editor of its choice.

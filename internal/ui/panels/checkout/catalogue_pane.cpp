@@ -49,6 +49,22 @@ toolkit::Dimensions noticeBox(toolkit::Context& ctx, toolkit::Color fill, toolki
   });
 }
 
+// The height the notice strip keeps: one line of notice and its gap.
+int noticeStripHeight(toolkit::Context& ctx, const toolkit::Theme& theme) {
+  // Measured in a recording that is never drawn.
+  const std::uint32_t measure = ctx.ops->StartRecording();
+  const toolkit::Dimensions line =
+      toolkit::Place(ctx, toolkit::Constraints::Loose(ctx.constraints.max), {}, [&](toolkit::Context& c) {
+        return toolkit::Inset{.bottom = 8}.Layout(c, [&](toolkit::Context& b) {
+          return noticeBox(b, components::StatusSuccess, [&](toolkit::Context& t) {
+            return paneText(t, theme, 14, toolkit::Weight::kMedium, components::StatusSuccess, "Ag");
+          });
+        });
+      });
+  ctx.ops->StopRecording(measure);
+  return line.size.y;
+}
+
 }  // namespace
 
 toolkit::Dimensions CheckoutPanel::layoutLeftPanel(toolkit::Context& ctx, const toolkit::Theme& theme) {
@@ -126,11 +142,19 @@ toolkit::Dimensions CheckoutPanel::layoutCategoryPanel(toolkit::Context& ctx, co
     layoutCategorySidebar(list, theme);
     return toolkit::Dimensions{.size = {columnWidth, height}};
   };
+  // Above the cards the notice strip keeps one line's height whether it
+  // shows or not, so a flash after a tap never moves the cards about to be
+  // tapped; it is drawn after them, so a longer notice lies over the top of
+  // the list (and over a state's text, which has no cards to move).
   auto content = [&](toolkit::Context& c) {
     c.constraints.min.y = height;
-    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-        c, {toolkit::Rigid([&](toolkit::Context& s) { return layoutNoticeStrip(s, theme); }),
+    const int strip = showsProductGrid() ? noticeStripHeight(c, theme) : 0;
+    const toolkit::Dimensions d = toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {toolkit::Rigid([strip](toolkit::Context&) { return toolkit::Dimensions{.size = {0, strip}}; }),
             toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutResultsArea(r, theme); })});
+    toolkit::Place(c, toolkit::Constraints::Loose(c.constraints.max), {},
+                   [&](toolkit::Context& s) { return layoutNoticeStrip(s, theme); });
+    return d;
   };
   return toolkit::Flex{}.Layout(
       ctx, {toolkit::Rigid(column),
@@ -201,6 +225,10 @@ toolkit::Dimensions CheckoutPanel::layoutScanFlash(toolkit::Context& ctx, const 
   });
 }
 
+bool CheckoutPanel::showsProductGrid() const {
+  return !feed_->isSearching() && feed_->searchError().empty() && !results_.empty();
+}
+
 toolkit::Dimensions CheckoutPanel::layoutResultsArea(toolkit::Context& ctx, const toolkit::Theme& theme) {
   if (feed_->isSearching()) {
     return centredInArea(
@@ -212,7 +240,7 @@ toolkit::Dimensions CheckoutPanel::layoutResultsArea(toolkit::Context& ctx, cons
                       toolkit::TextAlign::kMiddle);
     });
   }
-  if (!results_.empty()) return layoutProductGrid(ctx, theme);
+  if (showsProductGrid()) return layoutProductGrid(ctx, theme);
   const std::string miss = feed_->barcodeMiss();
   const std::string empty =
       miss.empty() ? std::string("No products match this view") : fmt::format("No product found for barcode {}", miss);

@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/print/render/png.h"
@@ -6,6 +9,7 @@
 #include "internal/ui/panels/checkout/catalogue_texts.h"
 #include "internal/ui/panels/checkout/pane_widths.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
+#include "internal/ui/toolkit/testing/area_moves.h"
 
 namespace qb::checkout_panel {
 namespace {
@@ -252,6 +256,60 @@ TEST_F(CataloguePaneTest, TheThumbnailLaysTheCachedImageOverItsInitials) {
   EXPECT_EQ(image->clip.Width(), 48);
   EXPECT_TRUE(Shows("CZ")) << "the initials stay beneath";
   EXPECT_TRUE(Shows("T"));
+}
+
+// The register at 1024 x 768 with products on show and a line in the cart,
+// as the cashier's hand meets it.
+class SteadyRegisterTest : public testing::RegisterTest {
+ protected:
+  void SetUp() override {
+    RegisterTest::SetUp();
+    Open({.sizeDp = {1024, 768}, .idle = true});
+    std::vector<SearchResult> products;
+    for (const char* name : {"Chapman", "Cake (by weight)", "Cola", "Suya", "Zobo", "Puff-puff"}) {
+      products.push_back({.PublicID = name, .Name = name, .Price = "1500", .Currency = "NGN"});
+    }
+    testing::Probe::Show(*panel_, {{.ID = 1, .Name = "Drinks", .Slug = "drinks", .ChildIDs = {}}}, products);
+    module_->Cart()->AddItem(products[3]);
+    Settle();
+    Frame();
+  }
+  CatalogueFeed& Feed() { return testing::Probe::Feed(*panel_); }
+  // What moved, over the 3 s of frames after `act`, of what the frame
+  // before it drew.
+  std::vector<std::string> MovesAfter(const std::function<void()>& act) {
+    const toolkit::DrawRecord before = driver_->Record();
+    act();
+    return toolkit::testing::MovesOver(
+        *driver_, [&](toolkit::Context& ctx) { panel_->Layout(ctx, driver_->theme()); }, before, 3s);
+  }
+};
+
+// The cashier taps on at the pace of the sale: a tap, the flash it brings
+// (however long the product's name) and an options lookup move no card,
+// category or cart control.
+TEST_F(SteadyRegisterTest, NothingMovesUnderTheCashiersFingerAfterATapOrANotice) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"a tap on a card", [&] { ClickArea(testing::Probe::ResultButton(*panel_, 0)); }},
+      {"a flash", [&] { testing::Probe::SetScanFlash(*panel_, "Added Cola · 1 in cart"); }},
+      {"a flash on several lines",
+       [&] {
+         testing::Probe::SetScanFlash(
+             *panel_, "Added Jollof rice with fried plantain, coleslaw, two pieces of chicken and a bottle of zobo "
+                      "from the family tray menu · 1 in cart");
+       }},
+      {"options looked up", [&] { Feed().setOptionsLookup("Cola"); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(MovesAfter(c.act), ::testing::IsEmpty()) << c.name;
+    Feed().setOptionsLookup("");
+    Settle();
+  }
+  EXPECT_EQ(TakeRung(), (std::vector<std::string>{"Suya×1", "Chapman×1"})) << "the tap landed on its card";
 }
 
 }  // namespace

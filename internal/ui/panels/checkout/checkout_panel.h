@@ -221,6 +221,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutNoticeStrip(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutPendingNotice(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view text);
   toolkit::Dimensions layoutScanFlash(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The results area holds product cards: no search runs or failed.
+  bool showsProductGrid() const;
   toolkit::Dimensions layoutResultsArea(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutProductGrid(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutProductCard(toolkit::Context& ctx, const toolkit::Theme& theme,

@@ -60,7 +60,6 @@ toolkit::Dimensions PaymentWizard::layoutCustomerPage(toolkit::Context& ctx, con
               if (recognised) return toolkit::Dimensions{};
               return layoutResultArea(c, theme, snap);
             }),
-            toolkit::Rigid([&](toolkit::Context& c) { return layoutCustomerQR(c, theme); }),
             toolkit::Rigid([&](toolkit::Context& c) {
               return FooterRow(
                   c,
@@ -69,6 +68,11 @@ toolkit::Dimensions PaymentWizard::layoutCustomerPage(toolkit::Context& ctx, con
                     return components::PrimaryButton(b, theme, anonBtn_, "Anonymous Checkout");
                   },
                   [&](toolkit::Context& b) { return components::GhostButton(b, theme, customerBackBtn_, "Back"); });
+            }),
+            // After the buttons: the QR comes and goes with the connection
+            // and the session, and never moves them.
+            toolkit::Rigid([&](toolkit::Context& c) {
+              return toolkit::Inset{.top = 12}.Layout(c, [&](toolkit::Context& q) { return layoutCustomerQR(q, theme); });
             })});
 }
 

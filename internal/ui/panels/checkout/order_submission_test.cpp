@@ -252,6 +252,22 @@ TEST_F(OrderSubmissionTest, RefusalsShowTheirLinesAndKeepTheSale) {
   }
 }
 
+// Closing the wizard after a refusal and opening it again starts the sale
+// over: no message of the refused try is left on the payment step.
+TEST_F(OrderSubmissionTest, AReopenedWizardShowsNoRefusalOfTheLastTry) {
+  server_->Script("POST", kPlacePath, {Json(400, R"({"errors": ["Out of stock"]})")});
+  Tender({"100"});
+  PlaceOrder();
+  Finish();
+  ASSERT_TRUE(Shows("Out of stock"));
+  Press(toolkit::Key::kEscape);
+  ASSERT_FALSE(W().active());
+
+  Tender({});
+  EXPECT_FALSE(Shows("Out of stock"));
+  EXPECT_TRUE(Shows("Place Order"));
+}
+
 TEST_F(OrderSubmissionTest, ADroppedConnectionCapturesTheSaleOffline) {
   ExpectCaptured(fakes::Reply{.drop = true});
 }

@@ -154,6 +154,7 @@ void PaymentWizard::Start() {
   step_ = kCustomerStep;
   customerField_.Editor.SetText("");
   showCreateForm_ = false;
+  payErrors_.clear();
   orderResult_.reset();
   placedOffline_ = false;
   cancelPendingSearch();

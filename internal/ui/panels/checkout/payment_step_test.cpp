@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <string>
@@ -497,6 +500,107 @@ TEST_F(PaymentStepTest, TheLayoutTexts) {
   EnterAnonymous();
   EXPECT_TRUE(Shows("2 items"));
   EXPECT_TRUE(Shows("₦200.00"));
+}
+
+// The register in a 1024 x 768 window beside the collapsed sidebar: the
+// window less the rail, its rule and the register's inset.
+constexpr toolkit::Point kSmallWindowRegister{1024 - 64 - 1 - 2 * 16, 768 - 2 * 16};
+
+// The rectangles of what can be tapped or typed into, in drawing order; the
+// steps' widgets are made anew for each sale, so their order, not their
+// owners, tells one from another. Scrolling (the list's area and its bar)
+// follows the column's length and is left out, as is whatever lies over `skip`.
+std::vector<std::string> Controls(const toolkit::DrawRecord& record, std::vector<toolkit::Rect> skip = {}) {
+  std::vector<std::string> controls;
+  for (const toolkit::RecordedArea& area : record.areas) {
+    const bool skipped = std::any_of(skip.begin(), skip.end(), [&](const toolkit::Rect& r) {
+      return area.rect.x0 <= r.x0 && r.x1 <= area.rect.x1 && area.rect.y0 <= r.y0 && r.y1 <= area.rect.y1;
+    });
+    if (area.role == toolkit::Role::kNone || area.role == toolkit::Role::kList || area.rect.Empty() || skipped) {
+      continue;
+    }
+    const toolkit::Rect& r = area.rect;
+    controls.push_back(std::to_string(r.x0) + "," + std::to_string(r.y0) + " " + std::to_string(r.x1) + "," +
+                       std::to_string(r.y1));
+  }
+  return controls;
+}
+
+toolkit::Rect OwnedBy(const toolkit::DrawRecord& record, const void* owner) {
+  for (const toolkit::RecordedArea& area : record.areas) {
+    if (area.owner == owner) return area.rect;
+  }
+  return {};
+}
+
+const toolkit::DrawnItem* TextIn(const toolkit::DrawRecord& record, std::string_view text) {
+  for (const toolkit::DrawnItem& item : record.items) {
+    if (item.kind == toolkit::DrawnItem::Kind::kText && item.text == text) return &item;
+  }
+  return nullptr;
+}
+
+// Online and offline, both steps draw every control they share in the same
+// place, and Place Order shows whole without scrolling in the small window.
+TEST_F(PaymentStepTest, OnlineAndOfflineTheStepsKeepOneLayoutWithPlaceOrderInView) {
+  driver_->SetSize(kSmallWindowRegister);
+  struct Steps {
+    toolkit::DrawRecord customer, payment;
+  };
+  const auto walk = [&](bool offline) {
+    Steps drawn;
+    Press(toolkit::Key::kF2);
+    Settle();
+    if (offline) GoOffline();
+    Frame();
+    drawn.customer = driver_->Record();
+    ClickText("Anonymous Checkout");
+    Frame();
+    Frame();
+    drawn.payment = driver_->Record();
+    Leave();
+    return drawn;
+  };
+  const Steps online = walk(false);
+  const Steps offline = walk(true);
+  ASSERT_NE(TextIn(offline.payment, "Working offline"), nullptr);
+  ASSERT_EQ(TextIn(online.payment, "Working offline"), nullptr);
+
+  EXPECT_EQ(Controls(online.customer), Controls(offline.customer)) << "customer step";
+  // Offline the coupon's field and Apply are not offered.
+  const toolkit::DrawnItem* apply = TextIn(online.payment, "Apply");
+  ASSERT_NE(apply, nullptr);
+  EXPECT_EQ(Controls(online.payment, {apply->rect, OwnedBy(online.payment, &Wizard::CouponField(W()).Editor)}),
+            Controls(offline.payment))
+      << "payment step";
+  for (const toolkit::DrawRecord* record : {&online.payment, &offline.payment}) {
+    const toolkit::DrawnItem* place = TextIn(*record, "Place Order");
+    ASSERT_NE(place, nullptr);
+    EXPECT_LE(place->rect.y1, kSmallWindowRegister.y);
+    EXPECT_LE(place->rect.y1, place->clip.y1) << "not scrolled out of view";
+  }
+}
+
+// A figure typed into a narrow amount field reads whole once the cashier
+// moves on.
+TEST_F(PaymentStepTest, AnAmountReadsWholeOnceTheFieldLosesTheFocus) {
+  driver_->SetSize(kSmallWindowRegister);
+  EnterAnonymous();
+  for (const char* amount : {"1500.00", "9700.00", "1234567.89"}) {
+    SCOPED_TRACE(amount);
+    components::TextField& card = Wizard::AmountField(W(), 1);
+    card.Editor.SetText("");
+    TypeAmount(1, amount);
+    ClickText("Payment Methods");
+    Frame();
+    const toolkit::DrawnItem* shown = DrawnText(amount);
+    ASSERT_NE(shown, nullptr) << "drawn as typed";
+    const auto& areas = driver_->Record().areas;
+    const auto field = std::find_if(areas.begin(), areas.end(), [&](const auto& a) { return a.owner == &card.Editor; });
+    ASSERT_NE(field, areas.end());
+    EXPECT_GE(shown->rect.x0, std::max(field->rect.x0, shown->clip.x0)) << "from its first digit";
+    EXPECT_LE(shown->rect.x1, std::min(field->rect.x1, shown->clip.x1)) << "to its last";
+  }
 }
 
 TEST_F(PaymentStepTest, TheOfflineBannerCountsTheSalesWaitingWhenTheStepIsEntered) {

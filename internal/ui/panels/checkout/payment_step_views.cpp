@@ -50,6 +50,19 @@ toolkit::Dimensions OneLine(toolkit::Context& ctx, float widthDp, toolkit::Widge
   return {.size = {width, line.dims.size.y}};
 }
 
+// `note` in the place of the controls `stand` would draw, as tall as they
+// would be and centred down it, so that the rows below stay where they are
+// whether the controls or the note show.
+toolkit::Dimensions InPlaceOf(toolkit::Context& ctx, toolkit::Widget stand, toolkit::Widget note) {
+  const toolkit::Constraints loose = toolkit::Constraints::Loose(ctx.constraints.max);
+  // Measured only: never drawn, so it takes no input either.
+  const toolkit::Dimensions place = toolkit::Measure(ctx, loose, stand).dims;
+  const toolkit::Measured shown = toolkit::Measure(ctx, loose, note);
+  ctx.ops->SetOffset(shown.slot, {0, std::max((place.size.y - shown.dims.size.y) / 2, 0)});
+  ctx.ops->Call(shown.recording);
+  return {.size = {std::max(place.size.x, shown.dims.size.x), std::max(place.size.y, shown.dims.size.y)}};
+}
+
 }  // namespace
 
 toolkit::Dimensions PaymentWizard::layoutPaymentStep(toolkit::Context& ctx, const toolkit::Theme& theme) {
@@ -65,20 +78,18 @@ toolkit::Dimensions PaymentWizard::layoutPaymentStep(toolkit::Context& ctx, cons
   if (rows) topUpTender(visible.size());
   // The column's parts are the list's children, so that only those in view
   // are laid out: the head, one per method row (or the line in their place),
-  // then the foot.
-  enum Head : int { kHeading, kBanner, kCustomer, kCheckInQR, kChannel, kTotals, kCoupon, kCredit, kDivider, kTitle, kHeadRows };
-  enum Foot : int { kErrors, kFootDivider, kButtons, kFootRows };
+  // then the foot. The controls come first and keep their places online and
+  // offline; what comes and goes (a refusal, the offline notice, the
+  // check-in QR) follows Place Order, so it never moves it.
+  enum Head : int { kHeading, kCustomer, kChannel, kTotals, kCoupon, kCredit, kDivider, kTitle, kHeadRows };
+  enum Foot : int { kFootDivider, kButtons, kErrors, kBanner, kCheckInQR, kFootRows };
   const int methodRows = rows ? static_cast<int>(visible.size()) : 1;
   auto head = [&](toolkit::Context& c, int row) {
     switch (row) {
       case kHeading:
         return StepHeading(c, theme, "Payment Details");
-      case kBanner:
-        return layoutOfflineBanner(c, theme);
       case kCustomer:
         return Below(c, 12, [&](toolkit::Context& l) { return layoutCustomerLine(l, theme); });
-      case kCheckInQR:
-        return layoutCustomerQR(c, theme);
       case kChannel:
         if (channels_.empty()) return toolkit::Dimensions{};
         return Below(c, 12, [&](toolkit::Context& r) { return layoutChannelRow(r, theme); });
@@ -98,12 +109,16 @@ toolkit::Dimensions PaymentWizard::layoutPaymentStep(toolkit::Context& ctx, cons
   };
   auto foot = [&](toolkit::Context& c, int row) {
     switch (row) {
-      case kErrors:
-        return layoutPayErrors(c, theme);
       case kFootDivider:
         return Above(c, 20, [&](toolkit::Context& d) { return components::Divider(d, theme); });
-      default:
+      case kButtons:
         return layoutPaymentButtons(c, theme);
+      case kErrors:
+        return layoutPayErrors(c, theme);
+      case kBanner:
+        return layoutOfflineBanner(c, theme);
+      default:
+        return Above(c, 12, [&](toolkit::Context& q) { return layoutCustomerQR(q, theme); });
     }
   };
   return scrollList_.Layout(ctx, theme, kHeadRows + methodRows + kFootRows, [&](toolkit::Context& c, int i) {
@@ -121,7 +136,7 @@ toolkit::Dimensions PaymentWizard::layoutPaymentStep(toolkit::Context& ctx, cons
 toolkit::Dimensions PaymentWizard::layoutOfflineBanner(toolkit::Context& ctx, const toolkit::Theme& theme) {
   if (module_->IsOnline()) return {};
   const std::string message = OfflineMessage(offlineQueued_);
-  return Below(ctx, 14, [&](toolkit::Context& c) {
+  return Above(ctx, 14, [&](toolkit::Context& c) {
     return components::StatusBanner(c, theme, components::ToneWarning,
                                     {.Title = "Working offline", .Message = message, .Trailing = std::nullopt});
   });
@@ -220,12 +235,6 @@ toolkit::Dimensions PaymentWizard::layoutCouponRow(toolkit::Context& ctx, const 
                 return components::GhostButton(b, theme, couponClearBtn_, "Remove");
               })});
   }
-  if (!module_->IsOnline()) {
-    return Below(ctx, 4, [&](toolkit::Context& t) {
-      return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme),
-                        "Coupons unavailable offline");
-    });
-  }
   auto entry = [&](toolkit::Context& c) {
     c.constraints.min.x = c.constraints.max.x;
     return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
@@ -236,13 +245,23 @@ toolkit::Dimensions PaymentWizard::layoutCouponRow(toolkit::Context& ctx, const 
               });
             })});
   };
-  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) {
-              return Below(c, 6, [&](toolkit::Context& t) {
+  auto controls = [&](toolkit::Context& c) {
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {toolkit::Rigid([&](toolkit::Context& l) {
+              return Below(l, 6, [&](toolkit::Context& t) {
                 return LookupText(t, theme, 14, toolkit::Weight::kMedium, components::TextSec(theme), "Coupon code");
               });
             }),
-            toolkit::Rigid(entry), toolkit::Rigid([&](toolkit::Context& c) {
+            toolkit::Rigid(entry)});
+  };
+  if (!module_->IsOnline()) {
+    return InPlaceOf(ctx, controls, [&](toolkit::Context& t) {
+      return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme),
+                        "Coupons unavailable offline");
+    });
+  }
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+      ctx, {toolkit::Rigid(controls), toolkit::Rigid([&](toolkit::Context& c) {
               if (couponErr_.empty()) return toolkit::Dimensions{};
               return Above(c, 4, [&](toolkit::Context& t) {
                 return LookupText(t, theme, 12, toolkit::Weight::kNormal, components::StatusDanger, couponErr_);
@@ -254,19 +273,22 @@ toolkit::Dimensions PaymentWizard::layoutStoreCreditToggle(toolkit::Context& ctx
                                                            const std::string& currency) {
   const decimal::Decimal credit = customerStoreCredit();
   if (credit.IsZero()) return {};
-  // Offline the toggle was switched off before the column was laid out.
-  if (!module_->IsOnline()) {
-    return Below(ctx, 12, [&](toolkit::Context& t) {
-      return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme),
-                        "Store credit unavailable offline");
-    });
-  }
   const decimal::Decimal applied = paymentState_ ? paymentState_->StoreCreditApplied : decimal::Decimal();
   storeCreditToggle_.Label = StoreCreditLabel(credit, applied, storeCreditToggle_.Value, currency);
-  const toolkit::Dimensions drawn = Below(ctx, 12, [&](toolkit::Context& t) {
+  auto toggle = [&](toolkit::Context& t) {
     t.constraints.min.x = t.constraints.max.x;
     return storeCreditToggle_.Layout(t, theme);
-  });
+  };
+  // Offline the toggle was switched off before the column was laid out.
+  if (!module_->IsOnline()) {
+    return Below(ctx, 12, [&](toolkit::Context& r) {
+      return InPlaceOf(r, toggle, [&](toolkit::Context& t) {
+        return LookupText(t, theme, 14, toolkit::Weight::kNormal, components::TextTer(theme),
+                          "Store credit unavailable offline");
+      });
+    });
+  }
+  const toolkit::Dimensions drawn = Below(ctx, 12, toggle);
   if (storeCreditToggle_.Changed()) {
     recomputeStoreCreditApplied();
     clearTenderIfCreditCovers();

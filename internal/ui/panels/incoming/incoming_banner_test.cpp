@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/tracked_orders.h"
 #include "internal/ui/shell/testing/support.h"
+#include "internal/ui/toolkit/clickable.h"
+#include "internal/ui/toolkit/testing/area_moves.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::incoming {
@@ -291,6 +294,51 @@ TEST_F(BannerTest, ThreeRowsAndTheRestCounted) {
   EXPECT_THAT(refs, ElementsAre("ORD-0", "ORD-1", "ORD-2")) << "oldest first";
   EXPECT_TRUE(Shows("+2 more waiting"));
   EXPECT_TRUE(Shows("₦4,500.00  ·  waiting 1m 40s"));
+}
+
+// A screen of product cards, six rows of two, from its top.
+class CardsScreen final : public shell::Panel {
+ public:
+  std::string ID() const override { return "checkout"; }
+  std::string Icon() const override { return ""; }
+  std::string Title() const override { return "Checkout"; }
+  toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme&) override {
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+      const toolkit::Point at{ctx.Dp(static_cast<float>(i % 2) * 220), ctx.Dp(static_cast<float>(i / 2) * 80)};
+      toolkit::Place(ctx, toolkit::Constraints::Exact({ctx.Dp(200), ctx.Dp(64)}), at, [&](toolkit::Context& c) {
+        return cards_[i].Layout(c, [](toolkit::Context& b) { return toolkit::Dimensions{b.constraints.max, 0}; });
+      });
+    }
+    return {ctx.constraints.max, 0};
+  }
+
+ private:
+  std::array<toolkit::Clickable, 12> cards_;
+};
+
+// An online order arrives on the register in the main layout: over the next
+// 3 s the banner shows, and not one card of the screen under it moves.
+TEST_F(BannerTest, AnArrivingOrderMovesNothingOfTheScreenUnderIt) {
+  CardsScreen screen;
+  components::Tween entry;
+  entry.Reset(1);
+  shell::BannerBand band;
+  shell::Banner* const banners[] = {&Banner()};
+  const auto layout = [&](toolkit::Context& ctx) {
+    shell::LayoutMain(ctx, driver_->theme(),
+                      {.sidebar = [](toolkit::Context& c) { return toolkit::Dimensions{{c.Dp(64), c.constraints.max.y}, 0}; },
+                       .banners = banners,
+                       .activeID = screen.ID(),
+                       .active = &screen,
+                       .pageEntry = &entry,
+                       .band = &band});
+  };
+  ASSERT_TRUE(driver_->Frame(layout));
+  const toolkit::DrawRecord before = driver_->Record();
+  Add("o-1", {.accept = true});
+  Add("o-2", {.unresolved = true});
+  EXPECT_THAT(toolkit::testing::MovesOver(*driver_, layout, before, 3s), ::testing::IsEmpty());
+  EXPECT_TRUE(ShowsPart("need")) << "the banner came";
 }
 
 TEST_F(BannerTest, ANewOrderExpandsTheCollapsedBannerAndAnEmptiedOneForgetsWhatItListed) {
