@@ -452,7 +452,7 @@ class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterfac
     SaleRoadTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const TaxCase& c = GetParam();
-    const std::string tax = c.tax ? std::string(R"({"tax": )") + c.tax + "}" : "{}";
+    const std::string tax = std::string(R"({"store_id": 2)") + (c.tax ? std::string(R"(, "tax": )") + c.tax : "") + "}";
     backend_->Script("GET", "/v1/api/brenk/config/", {Json(200, tax)});
     backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, c.placed)})));
     ASSERT_TRUE(modules_.Connect->StationSync()->Sync(Context::Background()));
