@@ -57,6 +57,8 @@ class SaleRoadTest : public WindowHarness {
     Build();
     EnterMode("Checkout", false);
     PairTill();
+    AfterPairing();
+    if (HasFatalFailure()) return;
     SignIn();
     ASSERT_TRUE(app_->Deps().Store->Exec(Context::Background(),
                                          "INSERT INTO printers (id, name, address, printer_type, is_default) "
@@ -65,6 +67,8 @@ class SaleRoadTest : public WindowHarness {
     ASSERT_TRUE(FramesUntil([&] { return Shows("Cola") && Shows("Coffee"); })) << "the catalogue's cards";
   }
 
+  // What a test sets up between the pairing and the sign-in.
+  virtual void AfterPairing() {}
   // The routes of a sale at store 2. Placement keeps one order per
   // idempotency key, across restarts of the backend.
   void ServeSales() {
@@ -120,6 +124,14 @@ class SaleRoadTest : public WindowHarness {
   void LeavePayment() {
     driver_->Key(toolkit::Key::kEscape);
     ASSERT_TRUE(FramesUntil([&] { return Shows("Choose payment (F2)"); }));
+  }
+  // What the placement's tender paid, to the penny.
+  static std::string PaidInBody(const json& body) {
+    decimal::Decimal sum;
+    for (const json& method : body["payment"]["payment_methods"]) {
+      sum += decimal::Decimal::Parse(method["amount"].get<std::string>()).value_or(decimal::Decimal());
+    }
+    return sum.StringFixed(2);
   }
   std::vector<json> Placements() const {
     std::vector<json> bodies;
@@ -452,7 +464,7 @@ class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterfac
     SaleRoadTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const TaxCase& c = GetParam();
-    const std::string tax = c.tax ? std::string(R"({"tax": )") + c.tax + "}" : "{}";
+    const std::string tax = std::string(R"({"store_id": 2)") + (c.tax ? std::string(R"(, "tax": )") + c.tax : "") + "}";
     backend_->Script("GET", "/v1/api/brenk/config/", {Json(200, tax)});
     backend_->On("POST", kSalePlacePath, placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, c.placed)})));
     ASSERT_TRUE(modules_.Connect->StationSync()->Sync(Context::Background()));
@@ -490,13 +502,6 @@ class PayableRoadTest : public SaleRoadTest, public ::testing::WithParamInterfac
       if (r.method == "POST" && r.path == kTabVoidPath) bodies.push_back(json::parse(r.body));
     }
     return bodies;
-  }
-  static std::string PaidInBody(const json& body) {
-    decimal::Decimal sum;
-    for (const json& method : body["payment"]["payment_methods"]) {
-      sum += decimal::Decimal::Parse(method["amount"].get<std::string>()).value_or(decimal::Decimal());
-    }
-    return sum.StringFixed(2);
   }
 };
 
@@ -578,6 +583,95 @@ std::vector<TaxCase> OnlineCases() {
 
 INSTANTIATE_TEST_SUITE_P(Rulesets, PayableRoadTest, ::testing::ValuesIn(kTaxCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Rulesets, ParkedTabRoadTest, ::testing::ValuesIn(OnlineCases()), CaseName);
+
+
+// The configurations the backend may send this till: Dockside's (store 7,
+// where it was paired), with a sales tax of 20 %, and Harbour's (store 2,
+// where Ann signs in), with VAT of 7.5 %; each with its own registration and
+// receipt profile.
+constexpr const char* kConfigPath = "/v1/api/brenk/config/";
+const std::string kDocksideConfig =
+    R"({"store_id": 7, "store_name": "Dockside", "receipt_profile": {"store_id": "7", "store_name": "Dockside Traders"},
+        "tax": {"enabled": true, "rounding_strategy": "half_up_line", "places": 2, "is_inclusive": false,
+                "lines": [{"rate": "20", "charge_base": "grand_total", "label": "Sales tax"}],
+                "registrations": [{"jurisdiction_code": "GB", "number": "GB-DOCK-7"}]}})";
+const std::string kHarbourConfig =
+    R"({"store_id": 2, "store_name": "Harbour", "receipt_profile": {"store_id": "2", "store_name": "Harbour Quay Ltd"},
+        "tax": {"enabled": true, "rounding_strategy": "half_up_line", "places": 2, "is_inclusive": false,
+                "lines": [{"rate": "7.5", "charge_base": "grand_total", "label": "VAT"}],
+                "registrations": [{"jurisdiction_code": "GB", "number": "GB-HARB-2"}]}})";
+constexpr const char* kNoSaleAtHarbour = "This till cannot sell for Harbour yet";
+
+// Ann signs in to Harbour on a till that holds Dockside's configuration; from
+// then on the backend sends `atSignIn_`.
+class AnotherStoreRoadTest : public SaleRoadTest {
+ protected:
+  void AfterPairing() override {
+    connect::StationSync& held = *modules_.Connect->StationSync();
+    ASSERT_TRUE(FramesUntil([&] { return held.ConfigStoreID() == "2"; })) << "the first sync of the pairing";
+    backend_->Script("GET", kConfigPath, {Json(200, kDocksideConfig)});
+    ASSERT_TRUE(held.Sync(Context::Background()));
+    backend_->Script("GET", kConfigPath, {Json(200, atSignIn_)});
+    backend_->On("POST", kSalePlacePath,
+                 placements_.Route(kSalePlacePath, fakes::InTurn({Json(201, kPlacedExclusive)})));
+  }
+  bool HoldsHarbours() { return modules_.Connect->StationSync()->ConfigStoreID() == "2"; }
+  // The sale rung up paid in cash with "Use remaining", and placed.
+  void PayInCash() {
+    Tender({});
+    EXPECT_TRUE(Hand().ClickBeside("Cash", "Use remaining"));
+    PlaceOrder("Order Placed!");
+  }
+
+  std::string atSignIn_ = kHarbourConfig;
+};
+
+// The backend has nothing but Dockside's for the till until a test says.
+class UnconfiguredStoreRoadTest : public AnotherStoreRoadTest {
+ protected:
+  UnconfiguredStoreRoadTest() { atSignIn_ = kDocksideConfig; }
+};
+
+TEST_F(AnotherStoreRoadTest, ASaleAtAnotherStoreThanThePairedOneIsTaxedAndPrintedAsThatStores) {
+  EXPECT_TRUE(FramesUntil([&] { return HoldsHarbours() && Shows("Cola"); }))
+      << "Harbour's configuration fetched at the sign-in";
+  RingUpSale();
+  Frame();
+  EXPECT_THAT(Hand().AmountsFor("VAT"), ElementsAre("0.49"));
+  EXPECT_THAT(Hand().AmountsFor("Total"), ElementsAre("6.99"));
+  EXPECT_FALSE(Shows(kNoSaleAtHarbour));
+  PayInCash();
+
+  const std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(PaidInBody(placed[0]), "6.99");
+  const print::ReceiptPayload receipt = PrintedReceipt();
+  EXPECT_EQ(receipt.StoreName, "Harbour Quay Ltd");
+  EXPECT_EQ(receipt.TaxRegistrations, std::vector<std::string>{"GB-HARB-2"});
+  EXPECT_EQ(Cents(receipt.TaxAmount), "0.49");
+  EXPECT_EQ(Cents(receipt.Total), "6.99");
+}
+
+TEST_F(UnconfiguredStoreRoadTest, NoSaleIsTakenForAStoreUntilTheTillHoldsItsConfiguration) {
+  ASSERT_TRUE(FramesUntil([&] { return Shows(kNoSaleAtHarbour) && Shows("Try again") && Shows("Cola"); }))
+      << "the register says so";
+  RingUpSale();
+  ClickText("Choose payment (F2)");
+  Frame();
+  EXPECT_FALSE(Shows("Anonymous Checkout")) << "the payment opened";
+  EXPECT_TRUE(Placements().empty());
+
+  // Once the backend sends Harbour's, Try again brings it and the sale goes
+  // ahead under it.
+  backend_->Script("GET", kConfigPath, {Json(200, kHarbourConfig)});
+  ClickText("Try again");
+  ASSERT_TRUE(FramesUntil([&] { return HoldsHarbours() && !Shows("Try again"); })) << "Harbour's configuration";
+  PayInCash();
+  const std::vector<json> placed = Placements();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(PaidInBody(placed[0]), "6.99");
+  EXPECT_EQ(PrintedReceipt().TaxRegistrations, std::vector<std::string>{"GB-HARB-2"});
+}
 
 
 constexpr const char* kScanRoadSession = "8c6f1d2e-3b4a-4f5e-9d8c-7b6a5f4e3d2c";

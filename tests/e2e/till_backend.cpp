@@ -43,6 +43,8 @@ std::vector<TillRoute> SaleRoutes() {
       {"GET", "/v1/api/pos-pay/store/2/capability/", 200, R"({"enabled": false})"},
       {"GET", "/v1/api/customers/2/checkout/", 200, "[]"},
       {"GET", "/v1/api/orders/2/voids/", 200, "[]"},
+      // The store configuration the backend sends this till is Harbour's.
+      {"GET", "/v1/api/brenk/config/", 200, R"({"store_id": 2, "store_name": "Harbour"})"},
   };
 }
 

@@ -41,7 +41,8 @@ struct TillRoute {
 // Pairing, sign-in and the staff member's stores.
 std::vector<TillRoute> TillRoutes();
 // What the register at Harbour reads besides placement: the shelf, payment
-// methods (cash and card), no channels, no app payment, no customers, no voids.
+// methods (cash and card), no channels, no app payment, no customers, no
+// voids, and Harbour's store configuration, untaxed.
 std::vector<TillRoute> SaleRoutes();
 
 }  // namespace qb::e2e

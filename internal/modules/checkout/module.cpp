@@ -15,15 +15,18 @@
 #include "internal/modules/checkout/pos_pay/pos_pay_service.h"
 #include "internal/modules/checkout/orders/server_driven_driver.h"
 #include "internal/modules/checkout/reference/sign_in.h"
+#include "internal/modules/checkout/reference/store_configs.h"
 #include "internal/modules/checkout/voids/void_inbox.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/checkout/voids/void_repo.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/connect/client/auth_store.h"
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/print/stations/failover/failover_manager.h"
 #include "internal/modules/print/stations/station_board.h"
+#include "internal/modules/kiosk/topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 
 namespace qb::checkout {
@@ -50,6 +53,7 @@ Module::Module(std::shared_ptr<checkout::Cart> cart, std::shared_ptr<DraftTabMan
       placeLimit_(options.PlaceLimit) {}
 
 Module::~Module() {
+  if (unsubscribeSignIn_) unsubscribeSignIn_();
   if (cancel_) cancel_();
   tasks_.Close();
 }
@@ -97,6 +101,13 @@ Status Module::Start(const Context& ctx) {
   const std::shared_ptr<connect::APIClient> client = connect_->APIClient();
   const std::shared_ptr<connect::StationSync> stationSync = connect_->StationSync();
   const std::shared_ptr<SignIn> signIn = NewAuthSignIn(state, client);
+  // A reply that names no store is the paired store's configuration.
+  auto homeStore = [credentials = connect_->AuthStore()] {
+    if (!credentials) return std::string();
+    auto paired = credentials->Load(Context::Background());  // served from memory once read
+    return paired ? paired->StoreID : std::string();
+  };
+  built->storeConfigs = std::make_shared<StoreConfigs>(stationSync, homeStore);
   built->productStore = std::make_shared<CheckoutProductStore>(db_, state, client, logger_);
   built->search = std::make_shared<SearchService>(built->productStore, state, client, logger_);
   built->orders = std::make_shared<OrderService>(OrderServiceDeps{
@@ -104,7 +115,7 @@ Status Module::Start(const Context& ctx) {
       .Bus = bus_,
       .Logger = logger_,
       .Reachability = connect_->Reachability(),
-      .TaxRuleset = [stationSync] { return stationSync ? stationSync->GetTaxRuleset() : std::nullopt; },
+      .TaxRules = [configs = built->storeConfigs](std::string_view store_id) { return configs->TaxRules(store_id); },
       .Queue = offline_,
       .Clock = clock_,
       .PlaceLimit = placeLimit_,
@@ -133,6 +144,7 @@ Status Module::Start(const Context& ctx) {
     receiptDeps.SignIn = signIn;
     receiptDeps.Logger = logger_;
     receiptDeps.StationSync = stationSync;
+    receiptDeps.HomeStore = homeStore;
     receiptDeps.ProductStore = built->productStore;
     receiptDeps.Clock = clock_;
     built->receipt = std::make_shared<ReceiptService>(std::move(receiptDeps));
@@ -141,6 +153,10 @@ Status Module::Start(const Context& ctx) {
   } else {
     logger_.Warn("receipt spooler is nil — receipt printing will be disabled");
   }
+  // Before the services are out: a fetch they start runs under it.
+  auto [own, cancel] = WithCancel(ctx);
+  cancel_ = std::move(cancel);
+  own_ = own;
   services_.Store(built);
   posPay_.Store(std::move(posPay));
 
@@ -152,14 +168,7 @@ Status Module::Start(const Context& ctx) {
   inbox->Start(ctx);
   UseVoidInbox(std::move(inbox));
 
-  auto [own, cancel] = WithCancel(ctx);
-  cancel_ = std::move(cancel);
   tasks_.Open();
-  auto go = [this](std::string name, std::function<void()> task) {
-    if (auto started = telemetry::SafeGo(tasks_, logger_, name, std::move(task)); !started) {
-      logger_.Error("background task not started", {{"task", name}, {"error", started.error()}});
-    }
-  };
   go("checkout.backgroundProductSync",
      [this, own = own, catalogue = built->productStore] { catalogueLoop(own, catalogue); });
   go("checkout.persistActiveCart", [own = own, active = built->activeCart] { active->Run(own); });
@@ -167,11 +176,31 @@ Status Module::Start(const Context& ctx) {
     go("checkout.settleSales", [own = own, settler = built->settler, orders = built->orders] { settler->Run(own); });
   }
 
+  // Before the first sale at a store whose configuration the till does not
+  // hold, it asks for it.
+  if (bus_) {
+    unsubscribeSignIn_ = events::Subscribe(*bus_, kiosk::kUserLoggedIn,
+                                           [this](const Context&, const std::shared_ptr<const kiosk::UserLoggedInPayload>&) {
+                                             FetchStoreConfig();
+                                             return Ok();
+                                           });
+  }
+  FetchStoreConfig();
+
   logger_.Info("checkout module started");
   return Ok();
 }
 
+bool Module::go(std::string name, std::function<void()> task) {
+  if (auto started = telemetry::SafeGo(tasks_, logger_, name, std::move(task)); !started) {
+    logger_.Error("background task not started", {{"task", name}, {"error", started.error()}});
+    return false;
+  }
+  return true;
+}
+
 Status Module::Stop(const Context&) {
+  if (unsubscribeSignIn_) std::exchange(unsubscribeSignIn_, nullptr)();
   if (auto inbox = VoidInbox()) inbox->Stop();
   if (auto manager = Voids()) manager->Stop();
   if (auto failover = failover_.Load()) failover->Stop();
@@ -223,7 +252,10 @@ std::shared_ptr<CouponService> Module::Coupons() const { return built(&Services:
 
 CartPayable Module::Payable(const CartSnapshot& sale) const {
   const std::shared_ptr<OrderService> orders = Orders();
-  return orders ? orders->Payable(sale) : cartPayable(std::nullopt, sale);
+  // Without the store's configuration nothing can be sold there; the cart
+  // still shows its own total.
+  if (!orders) return cartPayable(std::nullopt, sale);
+  return orders->Payable(storeID(), sale).value_or(cartPayable(std::nullopt, sale));
 }
 
 CartPayable Module::Payable() const { return Payable(cart_->Snapshot()); }
@@ -249,6 +281,39 @@ bool Module::IsOnline() const {
 std::int64_t Module::OfflineQueuedCount(const Context& ctx) const {
   if (!offline_) return 0;
   return offline_->CountPending(ctx).value_or(0);
+}
+
+StoreConfigState Module::SelectedStoreConfig() const {
+  const std::shared_ptr<StoreConfigs> configs = built(&Services::storeConfigs);
+  const std::string store = storeID();
+  if (!configs || store.empty() || configs->Holds(store)) return StoreConfigState::kHeld;
+  return fetchingConfig_ ? StoreConfigState::kFetching : StoreConfigState::kMissing;
+}
+
+void Module::FetchStoreConfig() {
+  const std::shared_ptr<StoreConfigs> configs = built(&Services::storeConfigs);
+  const std::string store = storeID();
+  if (!configs || store.empty() || configs->Holds(store) || fetchingConfig_.exchange(true)) return;
+  auto changed = [this] {
+    if (bus_) (void)events::Publish(*bus_, own_, kStoreConfigChanged);  // a full bus drops it
+  };
+  changed();
+  const bool started = go("checkout.fetchStoreConfig", [this, configs, store, changed] {
+    if (Status fetched = configs->Fetch(own_, store); !fetched) {
+      logger_.Warn("no store configuration for the selected store", {{"store_id", store}, {"error", fetched.error()}});
+    }
+    fetchingConfig_ = false;
+    changed();
+  });
+  if (!started) {
+    fetchingConfig_ = false;
+    changed();
+  }
+}
+
+std::string Module::storeID() const {
+  const auto store = auth_ ? auth_->State()->Store() : std::nullopt;
+  return store ? store->ID : std::string();
 }
 
 std::string Module::storeCurrency() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +69,13 @@ struct PaymentMethod;
 struct SettleNotice;
 struct VoidDeps;
 struct VoidInboxDeps;
+
+// Whether the till can sell for the selected store.
+enum class StoreConfigState : std::uint8_t {
+  kHeld = 0,      // it holds that store's configuration (or no store is selected)
+  kFetching = 1,  // it holds another store's and is asking the backend again
+  kMissing = 2,   // it holds another store's: no sale for this one
+};
 
 // What the module is built with besides its parts; tests replace them.
 struct ModuleOptions {
@@ -150,6 +159,14 @@ class Module final : public core::Module {
   // The same for the till's cart as it stands.
   CartPayable Payable() const;
 
+  // Whether the store configuration the till holds is the selected store's,
+  // whose tax and receipt its sales take; kHeld before Start.
+  StoreConfigState SelectedStoreConfig() const;
+  // Asks the backend for the store configuration again, on a task of the
+  // module, unless the till holds the selected store's or a fetch runs. Each
+  // sign-in to a store does so by itself.
+  void FetchStoreConfig();
+
   // What the register says of the sales a restart found sent but not
   // settled; none when there were none, once dismissed, and before Start.
   std::optional<checkout::SettleNotice> LastSalesNotice() const;
@@ -207,6 +224,10 @@ class Module final : public core::Module {
   void catalogueLoop(const Context& ctx, const std::shared_ptr<CheckoutProductStore>& catalogue);
   // The recovery records over what the module holds at this moment.
   PosPayRecoveryStore posPayRecovery() const;
+  // The selected store's ID; empty when none is selected.
+  std::string storeID() const;
+  // Runs `task` on the module's tasks; false, and logged, when it cannot start.
+  bool go(std::string name, std::function<void()> task);
 
   logging::Logger logger_ = logging::Discard();
   std::shared_ptr<events::Bus> bus_;
@@ -231,7 +252,10 @@ class Module final : public core::Module {
 
   // The module's own tasks and what ends them.
   CancelFunc cancel_;
+  Context own_ = Context::Background();  // the tasks' context, from Start
   clock::TaskGroup tasks_;
+  std::atomic<bool> fetchingConfig_{false};
+  events::UnsubscribeFunc unsubscribeSignIn_;
 };
 
 // As the program builds it: an empty cart and no parked tabs.

@@ -11,6 +11,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/orders/order_service.h"
 #include "internal/modules/checkout/reference/payment_service.h"
+#include "internal/modules/checkout/reference/store_configs.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
 #include "internal/modules/checkout/orders/sale_settler.h"
 #include "internal/modules/checkout/catalog/search_service.h"
@@ -30,6 +31,7 @@ struct Module::Services {
   std::shared_ptr<ReceiptService> receipt;  // only with a receipt spooler
   std::shared_ptr<ActiveCart> activeCart;
   std::shared_ptr<SaleSettler> settler;
+  std::shared_ptr<StoreConfigs> storeConfigs;
 };
 
 }  // namespace qb::checkout

@@ -142,14 +142,19 @@ Result<OrderService::Sale> OrderService::prepare(Cart& cart, const PaymentState*
   sale.Store = std::move(*store);
   sale.Analytics = deps_.SignIn->Analytics();
   sale.State = cart.Snapshot();
-  sale.Payable = Payable(sale.State);
+  auto payable = Payable(sale.Store.ID, sale.State);
+  if (!payable) return Fail(payable.error());
+  sale.Payable = std::move(*payable);
   sale.Body = buildPlaceOrderPayload(sale.State, payment, channel_id);
   sale.Sent = ToJSON(sale.Body);
   return sale;
 }
 
-CartPayable OrderService::Payable(const CartSnapshot& sale) const {
-  return cartPayable(deps_.TaxRuleset ? deps_.TaxRuleset() : std::nullopt, sale);
+Result<CartPayable> OrderService::Payable(std::string_view store_id, const CartSnapshot& sale) const {
+  if (!deps_.TaxRules) return cartPayable(std::nullopt, sale);
+  auto rules = deps_.TaxRules(store_id);
+  if (!rules) return Fail(rules.error());
+  return cartPayable(*rules, sale);
 }
 
 Status OrderService::tenderCovers(const Sale& sale, const PaymentState& payment) {
@@ -250,7 +255,12 @@ SettledSale OrderService::Settle(const Context& ctx, const SentSale& sent) {
   sale.Store.ID = sent.StoreID;
   sale.Analytics = deps_.SignIn->Analytics();
   sale.State = sent.Sale;
-  sale.Payable = Payable(sent.Sale);
+  // The body went out under its store's configuration; a till that no
+  // longer holds it still keeps the sale, and only the total it reports
+  // lacks that store's tax.
+  Result<CartPayable> payable = Payable(sent.StoreID, sent.Sale);
+  if (!payable) deps_.Logger.Warn("settle sale: its store's configuration is not held", {{"store_id", sent.StoreID}});
+  sale.Payable = payable.value_or(cartPayable(std::nullopt, sent.Sale));
   sale.Sent = sent.Body;
   auto unsettled = [](const Error& why) {
     return SettledSale{.Outcome = SettleOutcome::kUnsettled, .Order = std::nullopt, .Failure = why};

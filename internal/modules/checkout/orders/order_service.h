@@ -21,6 +21,7 @@
 #include "internal/modules/checkout/orders/place_order_payload.h"
 #include "internal/modules/checkout/cart/placement_journal.h"
 #include "internal/modules/checkout/reference/sign_in.h"
+#include "internal/modules/checkout/reference/store_configs.h"
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/modules/connect/endpoints/tax_ruleset_wire.h"
 #include "internal/modules/offline_orders/repo.h"
@@ -34,9 +35,6 @@ extern const Error ErrCartEmpty;
 extern const Error ErrOfflineCaptureUnavailable;
 // "stored sale is damaged": a captured sale whose body cannot be sent.
 extern const Error ErrStoredSaleDamaged;
-
-// The store's cached tax rules, as the store configuration holds them.
-using TaxRulesetSource = std::function<std::optional<connect::TaxRulesetWire>()>;
 
 // How the re-post of a captured sale went.
 enum class OfflineSyncOutcome : int {
@@ -73,7 +71,7 @@ struct OrderServiceDeps {
   // The cloud link's judge of the backend; without it (or without a queue)
   // no sale is judged offline.
   std::shared_ptr<connect::Reachability> Reachability;
-  TaxRulesetSource TaxRuleset;                   // may be empty
+  StoreTaxRules TaxRules;                        // may be empty: no sale is taxed
   std::shared_ptr<offline_orders::Repo> Queue;   // may be absent: captures then fail
   std::shared_ptr<clock::Clock> Clock;           // the real clock when absent
   clock::Duration PlaceLimit = std::chrono::seconds(8);  // the resilient placement's wait
@@ -94,17 +92,19 @@ class OrderService {
  public:
   explicit OrderService(OrderServiceDeps deps);
 
-  // What the customer owes for the sale under the store's tax ruleset: the
-  // figure the tender of a placement must cover exactly, and the total a
-  // capture records.
-  CartPayable Payable(const CartSnapshot& sale) const;
+  // What the customer owes for a sale at the store under that store's tax
+  // ruleset: the figure the tender of a placement must cover exactly, and
+  // the total a capture records. ErrNoStoreConfig when the till holds no
+  // configuration for that store.
+  Result<CartPayable> Payable(std::string_view store_id, const CartSnapshot& sale) const;
 
   // Places the sale, or captures it offline when the backend is known to be
   // down or the request (at most PlaceLimit) fails without any reply. The
   // result's Offline says which. A reply of 400 or above is never captured:
   // validation messages come back as an OrderError, other refusals as
   // "place order: <cause>". A tender that does not pay the sale's Payable
-  // exactly is refused before anything is sent. The journal keeps the sale
+  // exactly, or a sale for a store whose configuration the till does not
+  // hold, is refused before anything is sent. The journal keeps the sale
   // before it is sent (failing with "keep sale: <cause>") and hears how it
   // ended, when that is known.
   [[nodiscard]] Result<OrderResult> PlaceOrderResilient(const Context& ctx, Cart& cart, const PaymentState& payment,

@@ -257,6 +257,30 @@ TEST_F(OrderServiceTest, GuardsComeBeforeAnyRequest) {
   EXPECT_EQ(unavailable.error().Message(), "offline capture unavailable");
 }
 
+// The till holds store 42's configuration only: a sale there owes its VAT,
+// and one at another store is neither sent nor captured.
+TEST_F(OrderServiceTest, ASaleOwesItsOwnStoresTaxAndNoneIsTakenWithoutIt) {
+  OrderServiceDeps deps = Deps();
+  deps.TaxRules = [](std::string_view store_id) -> Result<std::optional<connect::TaxRulesetWire>> {
+    if (store_id != "42") return Fail(ErrNoStoreConfig);
+    return connect::TaxRulesetWire{.Enabled = true, .Places = 2, .Lines = {{.Rate = "7.5", .Label = "VAT"}}};
+  };
+  OrderService service(deps);
+  FillCart();
+  EXPECT_EQ(service.Payable("42", cart_.Snapshot()).value().Amount.StringFixed(2), "16.13");
+  EXPECT_TRUE(Is(service.Payable("9", cart_.Snapshot()).error(), ErrNoStoreConfig));
+
+  SelectStore("9");
+  for (const bool online : {true, false}) {
+    reachability_->Observe(online);
+    auto placed = service.PlaceOrderResilient(ctx_, cart_, PaidInCash(), "");
+    ASSERT_FALSE(placed);
+    EXPECT_TRUE(Is(placed.error(), ErrNoStoreConfig)) << placed.error().Message();
+  }
+  EXPECT_TRUE(server_->Requests().empty());
+  EXPECT_EQ(QueuedRows(), 0);
+}
+
 TEST_F(OrderServiceTest, AnotherStoresAnalyticsGetNoEvents) {
   FillCart();
   reachability_->Observe(false);

@@ -56,14 +56,15 @@ void WriteIncentive(print::ReceiptPayload& document, const IncentiveLine& incent
 
 }  // namespace
 
-ReceiptService::ReceiptService(ReceiptServiceDeps deps) : deps_(std::move(deps)) {}
+ReceiptService::ReceiptService(ReceiptServiceDeps deps)
+    : deps_(std::move(deps)), configs_(deps_.StationSync, deps_.HomeStore) {}
 
 std::optional<connect::ReceiptProfile> ReceiptService::profile() const {
   return deps_.StationSync ? deps_.StationSync->ReceiptProfile() : std::nullopt;
 }
 
-std::optional<connect::TaxRulesetWire> ReceiptService::taxRuleset() const {
-  return deps_.StationSync ? deps_.StationSync->GetTaxRuleset() : std::nullopt;
+std::optional<connect::TaxRulesetWire> ReceiptService::taxRules(std::string_view store_id) const {
+  return configs_.TaxRules(store_id).value_or(std::nullopt);
 }
 
 std::chrono::system_clock::time_point ReceiptService::now() const {
@@ -72,7 +73,7 @@ std::chrono::system_clock::time_point ReceiptService::now() const {
 
 std::optional<CartTax> ReceiptService::writeTax(print::ReceiptPayload& document, const OrderResult& order,
                                                 const CartSnapshot& sale) const {
-  const auto ruleset = taxRuleset();
+  const auto ruleset = taxRules(document.StoreID);
   const bool local = order.Offline || order.TaxTotal.empty();
   if (local && (!ruleset || ruleset->Lines.empty())) return std::nullopt;
   if (ruleset) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "internal/modules/checkout/orders/order_records.h"
 #include "internal/modules/checkout/orders/payment_state.h"
 #include "internal/modules/checkout/reference/sign_in.h"
+#include "internal/modules/checkout/reference/store_configs.h"
 #include "internal/modules/checkout/stations/station_relay.h"
 #include "internal/modules/checkout/stations/station_tickets.h"
 #include "internal/modules/connect/store_config/station_sync.h"
@@ -37,6 +39,9 @@ struct ReceiptServiceDeps {
   // The store configuration: receipt profile, tax rules and the stations;
   // may be absent.
   std::shared_ptr<connect::StationSync> StationSync;
+  // The till's paired store, whose configuration a reply that names no
+  // store is; may be empty.
+  std::function<std::string()> HomeStore;
   // The catalogue that maps products to stations; may be absent.
   std::shared_ptr<CheckoutProductStore> ProductStore;
   // The installation's partner organisation; empty matches no store.
@@ -134,7 +139,9 @@ class ReceiptService {
 
  private:
   std::optional<connect::ReceiptProfile> profile() const;
-  std::optional<connect::TaxRulesetWire> taxRuleset() const;
+  // The tax rules of the store `store_id`; none when the till holds another
+  // store's configuration, whose rules and registrations are not this one's.
+  std::optional<connect::TaxRulesetWire> taxRules(std::string_view store_id) const;
   std::chrono::system_clock::time_point now() const;
   // The tax section; the tax worked out here from the cart, when the
   // backend's is not there to print.
@@ -171,6 +178,7 @@ class ReceiptService {
   std::chrono::seconds failoverTimeout() const;
 
   ReceiptServiceDeps deps_;
+  StoreConfigs configs_;
   StationRouting routing_;
   std::shared_ptr<clock::Clock> timers_;  // runs the relay timers
   std::unique_ptr<clock::TaskPool> timerWork_;  // what a relay timer starts runs here

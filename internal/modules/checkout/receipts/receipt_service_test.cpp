@@ -210,6 +210,27 @@ TEST_F(ReceiptServiceTest, AnOfflineSaleIsTaxedHereAndKeptUnderItsStationReferen
   EXPECT_TRUE(log_.Has("customer receipt queued (station fan-out skipped — already fired)"));
 }
 
+// Signed in at store 42 on a till that holds store 7's configuration: the
+// receipt prints none of store 7's registrations, tax or profile; the tax
+// the backend worked out for the sale stays.
+TEST_F(ReceiptServiceTest, AnotherStoresConfigurationNeverReachesTheReceipt) {
+  std::string other = StoreConfig("7", kShowAll);
+  other.replace(other.find(R"("store_id": 42)"), 14, R"("store_id": 7)");
+  Configure(other);
+  RingUp();
+  // The same sale captured offline: its tax would be worked out here.
+  OrderResult offline = Online();
+  offline.Offline = true;
+  offline.TaxTotal.clear();
+  for (const OrderResult& order : {Online(), offline}) {
+    const print::ReceiptPayload printed = Service().buildOrderPayload(order, cart_, nullptr);
+    EXPECT_TRUE(printed.TaxRegistrations.empty()) << "offline " << order.Offline;
+    EXPECT_EQ(printed.TaxAmount, order.Offline ? "" : "7.50") << "offline " << order.Offline;
+    EXPECT_EQ(printed.StoreName, "High Street") << "offline " << order.Offline;
+    EXPECT_TRUE(printed.HeaderText.empty()) << "offline " << order.Offline;
+  }
+}
+
 TEST_F(ReceiptServiceTest, TheProfileSetsCopiesAndAutoPrint) {
   struct Case {
     const char* name;

@@ -40,7 +40,9 @@ class OrderTest : public ServiceTest {
                             .Bus = bus_,
                             .Logger = log_.Logger(),
                             .Reachability = reachability_,
-                            .TaxRuleset = [this] { return ruleset_; },
+                            .TaxRules = [this](std::string_view) -> Result<std::optional<connect::TaxRulesetWire>> {
+                              return ruleset_;
+                            },
                             .Queue = queue_,
                             .Clock = clock_,
                             .PlaceLimit = std::chrono::milliseconds(300)};

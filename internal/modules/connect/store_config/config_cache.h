@@ -25,6 +25,8 @@ inline constexpr std::string_view kTaxRulesetSetting = "tax_ruleset";
 inline constexpr std::string_view kStationHostingSetting = "station_hosting";
 inline constexpr std::string_view kStoreTimezoneSetting = "store_timezone";
 inline constexpr std::string_view kReceiptProfileSetting = "receipt_profile";
+// The store the configuration is for, as its reply named it.
+inline constexpr std::string_view kConfigStoreSetting = "config_store_id";
 
 class ConfigCache {
  public:

@@ -19,6 +19,11 @@ std::string RepeatedStationID(const std::vector<StationConfig>& stations) {
   return "";
 }
 
+// The store a configuration's reply names; "" for none.
+std::string NamedStore(const BrenkConfig& config) {
+  return config.StoreID > 0 ? std::to_string(config.StoreID) : std::string();
+}
+
 }  // namespace
 
 StationSync::StationSync(std::shared_ptr<APIClient> api, std::shared_ptr<store::Store> db, logging::Logger logger,
@@ -49,6 +54,7 @@ Status StationSync::Sync(const Context& ctx) {
     config_ = fresh;
     stations_ = fresh.Stations;
     taxRuleset_ = fresh.Tax;
+    configStore_ = NamedStore(fresh);
   }
   persist(ctx, fresh, repeated.empty());
   applyTimezone(ctx, fresh.Timezone);
@@ -68,6 +74,9 @@ void StationSync::persist(const Context& ctx, const BrenkConfig& fresh, bool sta
        cache_->PutSetting(ctx, kStationHostingSetting, EncodeStationHosting({fresh.Device, fresh.StationPrinting})));
   warn("persist receipt profile",
        cache_->PutSetting(ctx, kReceiptProfileSetting, EncodeReceiptProfile(fresh.ReceiptProfile)));
+  const std::string store = NamedStore(fresh);
+  warn("persist config store", store.empty() ? cache_->DeleteSetting(ctx, kConfigStoreSetting)
+                                             : cache_->PutSetting(ctx, kConfigStoreSetting, store));
 }
 
 void StationSync::applyTimezone(const Context& ctx, const std::string& zone) {
@@ -95,6 +104,7 @@ Status StationSync::Hydrate(const Context& ctx) {
   hydrateTimezone(ctx);
   hydrateStationHosting(ctx);
   hydrateReceiptProfile(ctx);
+  hydrateConfigStore(ctx);
   logger_.Info("station config hydrated from db", {{"stations", count}});
   return Ok();
 }
@@ -146,6 +156,13 @@ void StationSync::hydrateReceiptProfile(const Context& ctx) {
   std::unique_lock lock(mu_);
   if (!config_) config_.emplace();
   config_->ReceiptProfile = std::move(*profile);
+}
+
+void StationSync::hydrateConfigStore(const Context& ctx) {
+  auto stored = cache_->ReadSetting(ctx, kConfigStoreSetting, "hydrate config store");
+  if (!stored) return;
+  std::unique_lock lock(mu_);
+  configStore_ = std::move(*stored);
 }
 
 std::vector<StationConfig> StationSync::GetStations() const {
@@ -206,6 +223,13 @@ std::optional<ReceiptProfile> StationSync::ReceiptProfile() const {
   std::shared_lock lock(mu_);
   if (!config_) return std::nullopt;
   return config_->ReceiptProfile;
+}
+
+std::string StationSync::ConfigStoreID() const {
+  std::shared_lock lock(mu_);
+  if (!configStore_.empty()) return configStore_;
+  if (!config_ || !config_->ReceiptProfile) return "";
+  return config_->ReceiptProfile->StoreID;
 }
 
 }  // namespace qb::connect

@@ -64,6 +64,9 @@ class StationSync final : public print::StationPrinterResolver {
   std::optional<TaxRulesetWire> GetTaxRuleset() const;
   std::optional<BrenkConfig> GetConfig() const;
   std::optional<connect::ReceiptProfile> ReceiptProfile() const;
+  // The store the configuration is for: the one its reply named, else the
+  // one its receipt profile belongs to; "" when neither says.
+  std::string ConfigStoreID() const;
 
  private:
   // Applies what `fresh` says of the store's time zone; an unknown zone
@@ -74,6 +77,7 @@ class StationSync final : public print::StationPrinterResolver {
   void hydrateTimezone(const Context& ctx);
   void hydrateStationHosting(const Context& ctx);
   void hydrateReceiptProfile(const Context& ctx);
+  void hydrateConfigStore(const Context& ctx);
 
   std::shared_ptr<APIClient> api_;
   std::shared_ptr<store::Store> db_;
@@ -82,10 +86,11 @@ class StationSync final : public print::StationPrinterResolver {
   storetime::StoreClock& storeClock_;
   std::optional<ConfigCache> cache_;  // with a store only
 
-  mutable std::shared_mutex mu_;  // guards the three below
+  mutable std::shared_mutex mu_;  // guards the four below
   std::vector<StationConfig> stations_;
   std::optional<BrenkConfig> config_;
   std::optional<TaxRulesetWire> taxRuleset_;
+  std::string configStore_;  // "" when the reply named no store
 };
 
 }  // namespace qb::connect

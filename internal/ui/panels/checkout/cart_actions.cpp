@@ -212,7 +212,7 @@ void CheckoutPanel::requestCartReset() {
 
 void CheckoutPanel::startPayment() {
   const checkout::Cart& cart = *module_->Cart();
-  if (cart.IsEmpty()) return;
+  if (cart.IsEmpty() || paymentBlockedByStoreConfig()) return;
   // What the editor shows is what the wizard charges.
   if (editingQtyIdx_ >= 0) commitQtyEdit(cart.Items());
   paymentFlow_->Start();

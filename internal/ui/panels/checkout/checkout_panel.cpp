@@ -3,6 +3,7 @@
 #include "internal/events/topic.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/orders/sale_settler.h"
+#include "internal/modules/checkout/reference/store_configs.h"
 #include "internal/modules/checkout/voids/void_topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/imagecache/cache.h"
@@ -45,12 +46,18 @@ CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, RegisterH
                                              window.RequestRedraw();
                                              return Ok();
                                            });
+    unsubscribeStoreConfig_ = events::Subscribe(*bus, checkout::kStoreConfigChanged,
+                                                [&window = window_](const qb::Context&, const events::NoPayload&) {
+                                                  window.RequestRedraw();
+                                                  return Ok();
+                                                });
   }
 }
 
 CheckoutPanel::~CheckoutPanel() {
   if (unsubscribeVoids_) unsubscribeVoids_();
   if (unsubscribeSettle_) unsubscribeSettle_();
+  if (unsubscribeStoreConfig_) unsubscribeStoreConfig_();
   StopAutoRefresh();
   searchTimer_.StopAndWait();
 }
@@ -89,6 +96,7 @@ toolkit::Dimensions CheckoutPanel::Layout(toolkit::Context& ctx, const toolkit::
   auto column = [&](toolkit::Context& c) {
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {toolkit::Rigid([&](toolkit::Context& s) { return layoutSettleNotice(s, theme); }),
+            toolkit::Rigid([&](toolkit::Context& s) { return layoutStoreConfigNotice(s, theme); }),
             toolkit::Rigid([&](toolkit::Context& s) { return voidCenter_->LayoutStrip(s, theme); }),
             toolkit::Rigid([&](toolkit::Context& a) { return attention_->Layout(a, theme); }),
             toolkit::Flexed(1, [&](toolkit::Context& r) { return layoutMainRow(r, theme); })});

@@ -112,6 +112,12 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutMainRow(toolkit::Context& ctx, const toolkit::Theme& theme);
   // How the sales a restart found unsettled ended (settle_notice_strip.cpp).
   toolkit::Dimensions layoutSettleNotice(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // While the till holds another store's configuration than the selected
+  // store's (store_config_strip.cpp): the strip, with Try again, and the
+  // guard of payment, with the flash that says why.
+  toolkit::Dimensions layoutStoreConfigNotice(toolkit::Context& ctx, const toolkit::Theme& theme);
+  bool paymentBlockedByStoreConfig();
+  std::string noSaleForStoreText() const;
   toolkit::Dimensions layoutCartPanel(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   // Events and shortcuts (register_events.cpp).
@@ -310,6 +316,7 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   bool productsSynced_ = false;
   toolkit::Clickable refreshBtn_;
   toolkit::Clickable settleDismissBtn_;
+  toolkit::Clickable storeConfigRetryBtn_;
   std::optional<toolkit::VectorIcon> refreshIcon_;
   components::TextField searchField_;
   toolkit::Clickable searchClearBtn_;
@@ -375,6 +382,7 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // Ends the redraws the void engine's changes ask for; none without a bus.
   std::function<void()> unsubscribeVoids_;
   std::function<void()> unsubscribeSettle_;
+  std::function<void()> unsubscribeStoreConfig_;
 
   std::mutex refreshMu_;
   clock::Timer refreshTimer_;     // guarded by refreshMu_
