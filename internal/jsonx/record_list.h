@@ -43,6 +43,18 @@ void ReadOrLeaveUnknown(const Value& record, const std::string& path, UnknownFie
   if (Status outcome = fields.Outcome(); !outcome) unknown.push_back(outcome.error());
 }
 
+// A record reader for records that a parser of their own text reads (text →
+// Result<Item>), such as messages that other paths receive alone.
+template <typename Parse>
+auto ReadRawWith(Parse parse) {
+  return [parse](const Value& value, const std::string&, auto& item) -> Status {
+    auto parsed = parse(value.Raw());
+    if (!parsed) return Fail(parsed.error());
+    item = std::move(*parsed);
+    return Ok();
+  };
+}
+
 // The record's name in the log: the text or number at `id_key`, as written;
 // empty when there is none.
 std::string RecordID(const Value& record, std::string_view id_key);
@@ -79,6 +91,16 @@ template <typename Item, typename Read>
     items.push_back(std::move(item));
   }
   return items;
+}
+
+// The same into `items`, for a reply reader that gives a Status.
+template <typename Item, typename Read>
+[[nodiscard]] Status ReadRecordListInto(const Value& list, std::vector<Item>& items, const RecordListLog& log,
+                                        Read read) {
+  auto read_items = ReadRecordList<Item>(list, log, read);
+  if (!read_items) return Fail(read_items.error());
+  items = std::move(*read_items);
+  return Ok();
 }
 
 // The records of the member `key` of the object `reader` reads (a page's

@@ -147,5 +147,26 @@ TEST_F(RecordListTest, ReadsTheRecordsOfAMember) {
   EXPECT_THAT(ids(wrong.results), ElementsAre("before"));
 }
 
+TEST_F(RecordListTest, ReadsRecordsThatAParserOfTheirOwnTextReads) {
+  // A parser of one record's text, as messages received alone are read.
+  const auto parseRow = [](std::string_view text) -> Result<Row> {
+    auto document = Parse(text);
+    if (!document) return Fail(document.error());
+    Row row;
+    if (Status read = readRow(document->Root(), "", row); !read) return Fail(read.error());
+    return row;
+  };
+  std::vector<Row> rows{Row{.id = "before"}};
+  ASSERT_TRUE(ReadRecordListInto(parse(R"([{"id":"a"}, {"id":"b","count":true}, {"id":"c"}])"), rows, log(),
+                                 ReadRawWith(parseRow)));
+  EXPECT_THAT(ids(rows), ElementsAre("a", "c"));
+  EXPECT_THAT(logged("unreadable list record left out"), ElementsAre("b @1: count: cannot read a boolean as an integer"));
+
+  Status failed = ReadRecordListInto(parse(R"({"id":"a"})"), rows, log(), ReadRawWith(parseRow));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "cannot read an object as an array");
+  EXPECT_THAT(ids(rows), ElementsAre("a", "c")) << "a failed read leaves the list as it was";
+}
+
 }  // namespace
 }  // namespace qb::jsonx
