@@ -1,10 +1,10 @@
-#include "internal/jsonx/json_list.h"
 #include "internal/modules/checkout/reference/customer_service.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/reference/reference_cache.h"
@@ -28,27 +28,33 @@ Result<decimal::Decimal> ParseCredit(std::string_view text) {
   return decimal::Decimal::Parse(text);
 }
 
-Status ReadCustomer(const jsonx::Value& value, const std::string& path, CustomerResult& customer) {
+// A credit that is no plain decimal stays zero: the customer is still found
+// and attached, only without a store-credit toggle.
+Status ReadCustomer(const jsonx::Value& value, const std::string& path, CustomerResult& customer,
+                    jsonx::UnknownFields& unknown) {
   jsonx::ObjectReader r(value, path);
   r.Text("display_name", customer.Name);
   r.Text("pretty_number", customer.Phone);
-  r.Scalar("store_credit", customer.StoreCredit, ParseCredit);
+  jsonx::ReadOrLeaveUnknown(value, path, unknown, [&](jsonx::ObjectReader& credit) {
+    credit.Scalar("store_credit", customer.StoreCredit, ParseCredit);
+  });
   return r.Outcome();
 }
 
-Status ReadListed(const jsonx::Value& value, const std::string& path, CustomerResult& customer) {
+Status ReadListed(const jsonx::Value& value, const std::string& path, CustomerResult& customer,
+                  jsonx::UnknownFields& unknown) {
   jsonx::ObjectReader r(value, path);
   r.Text("id", customer.ID);
-  r.Adopt(ReadCustomer(value, path, customer));
+  r.Adopt(ReadCustomer(value, path, customer, unknown));
   return r.Outcome();
 }
 
-Status ReadCreated(const jsonx::Value& value, CustomerResult& customer) {
+Status ReadCreated(const jsonx::Value& value, CustomerResult& customer, jsonx::UnknownFields& unknown) {
   jsonx::ObjectReader r(value);
   std::int64_t id = 0;
   r.Int("id", id);
   customer.ID = std::to_string(id);
-  r.Adopt(ReadCustomer(value, "", customer));
+  r.Adopt(ReadCustomer(value, "", customer, unknown));
   return r.Outcome();
 }
 
@@ -70,7 +76,8 @@ Status CustomerService::LoadCustomers(const Context& ctx) {
   std::vector<CustomerResult> customers;
   Status got = signIn_->Client().Get(ctx, StorePath("/v1/api/customers/", store_id, "/checkout/"),
                                      [&](const jsonx::Value& reply) -> Status {
-                                       auto decoded = jsonx::ReadJSONList<CustomerResult>(reply, ReadListed);
+                                       auto decoded = jsonx::ReadRecordList<CustomerResult>(
+                                           reply, {logger_, "checkout customers"}, ReadListed);
                                        if (!decoded) return Fail(decoded.error());
                                        customers = std::move(*decoded);
                                        return Ok();
@@ -126,9 +133,15 @@ Result<CustomerResult> CustomerService::CreateCustomer(const Context& ctx, std::
   w.String(last_name);
   w.EndObject();
   CustomerResult created;
+  jsonx::UnknownFields unknown;
   Status sent = signIn_->Client().Post(ctx, StorePath("/v1/api/stores/", store_id, "/customers/"), w.Take(),
-                                       [&](const jsonx::Value& reply) { return ReadCreated(reply, created); });
+                                       [&](const jsonx::Value& reply) {
+                                         return ReadCreated(reply, created, unknown);
+                                       });
   if (!sent) return FailWrap(sent.error(), "create customer");
+  for (const Error& field : unknown) {
+    logger_.Warn("created customer read with a field unknown", {{"id", created.ID}, {"error", field}});
+  }
   {
     std::unique_lock lock(mu_);
     // The list of another store never takes this store's customer.

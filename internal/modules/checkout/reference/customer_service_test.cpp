@@ -114,9 +114,38 @@ TEST_F(CustomerServiceTest, DuplicateIDsLoadButKeepThePreviousCache) {
   EXPECT_EQ(CachedIDs("42"), (std::vector<std::string>{"c1", "c2", "c3"}));
   EXPECT_TRUE(log_.Has("persist customers cache failed"));
 
-  Serve("42", {testing::Json(200, R"([{"id": 5}])")});
+  Serve("42", {testing::Json(200, R"({"results": [{"id": "5"}]})")});
   EXPECT_FALSE(service->Reload(ctx_));
   EXPECT_EQ(CachedIDs("42"), (std::vector<std::string>{"c1", "c2", "c3"}));
+}
+
+TEST_F(CustomerServiceTest, AnUnreadableCustomerCostsOnlyItselfAndAnUnreadableCreditOnlyTheToggle) {
+  Serve("42", {testing::Json(200, R"([
+    {"id": "c1", "display_name": "Deli One", "store_credit": "12.50"},
+    {"id": "c2", "display_name": "Deli Two", "store_credit": "n/a"},
+    {"id": "c3", "display_name": "Deli Three", "store_credit": " 12.50 "},
+    {"id": "c4", "display_name": 7},
+    {"id": "c5", "display_name": "Deli Five", "store_credit": {"amount": "3"}},
+    {"id": "c6", "display_name": "Deli Six"}
+  ])")});
+  auto service = NewService();
+  EXPECT_EQ(Found(*service, "deli"), (std::vector<std::string>{"c1", "c2", "c3", "c5", "c6"}));
+  struct Case {
+    std::string_view query;
+    std::string credit;
+  };
+  for (const Case& c : {Case{"one", "12.5"}, Case{"two", "0"}, Case{"three", "0"}, Case{"five", "0"}}) {
+    EXPECT_EQ(service->Search(ctx_, c.query).value().at(0).StoreCredit.String(), c.credit) << c.query;
+  }
+  const auto left_out = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(left_out.size(), 1u);
+  EXPECT_NE(left_out[0].find(R"("id":"c4")"), std::string::npos) << left_out[0];
+  const auto kept = log_.WithMessage("list record kept with unreadable fields unknown");
+  ASSERT_EQ(kept.size(), 3u);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_NE(kept[i].find(std::string(R"("id":")") + std::vector{"c2", "c3", "c5"}[i]), std::string::npos) << kept[i];
+  }
+  EXPECT_EQ(CachedIDs("42"), (std::vector<std::string>{"c1", "c2", "c3", "c5", "c6"}));
 }
 
 TEST_F(CustomerServiceTest, ACreatedCustomerIsFoundWithoutAReload) {

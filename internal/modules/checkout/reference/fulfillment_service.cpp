@@ -1,4 +1,3 @@
-#include "internal/jsonx/json_list.h"
 #include "internal/modules/checkout/reference/fulfillment_service.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
@@ -25,13 +25,14 @@ Status ReadChannel(const jsonx::Value& value, const std::string& path, Fulfillme
 
 }  // namespace
 
-Result<std::vector<FulfillmentChannel>> FulfillmentChannelsFromJSON(const jsonx::Value& reply) {
-  auto bare = jsonx::ReadJSONList<FulfillmentChannel>(reply, ReadChannel);
+Result<std::vector<FulfillmentChannel>> FulfillmentChannelsFromJSON(const jsonx::Value& reply,
+                                                                   const jsonx::RecordListLog& log) {
+  auto bare = jsonx::ReadRecordList<FulfillmentChannel>(reply, log, ReadChannel);
   if (bare) return bare;
   if (reply.GetKind() == jsonx::Kind::kObject) {
     std::vector<FulfillmentChannel> results;
     jsonx::ObjectReader r(reply);
-    r.List("results", results, ReadChannel);
+    jsonx::ReadRecordsMember(r, "results", results, log, ReadChannel);
     if (r.Outcome()) return results;
   }
   return bare;
@@ -72,7 +73,8 @@ Result<std::vector<FulfillmentChannel>> FulfillmentService::fetchActive(const Co
   std::optional<Error> unreadable;
   Status got = signIn_->Client().Get(ctx, "/v1/api/fulfillment/" + urlx::PathSegmentEscape(store_id) + "/channels/",
                                      [&](const jsonx::Value& reply) -> Status {
-                                       auto decoded = FulfillmentChannelsFromJSON(reply);
+                                       auto decoded =
+                                           FulfillmentChannelsFromJSON(reply, {logger_, "fulfillment channels"});
                                        if (!decoded) {
                                          unreadable = decoded.error();
                                          return Fail(decoded.error());

@@ -13,6 +13,7 @@
 
 namespace qb::jsonx {
 class Value;
+struct RecordListLog;
 }
 
 namespace qb::checkout {
@@ -27,8 +28,10 @@ struct FulfillmentChannel {
   bool operator==(const FulfillmentChannel&) const = default;
 };
 
-// Reads a list of channels, bare or under "results".
-[[nodiscard]] Result<std::vector<FulfillmentChannel>> FulfillmentChannelsFromJSON(const jsonx::Value& reply);
+// Reads a list of channels, bare or under "results"; a channel that cannot
+// be read is left out and logged.
+[[nodiscard]] Result<std::vector<FulfillmentChannel>> FulfillmentChannelsFromJSON(const jsonx::Value& reply,
+                                                                                 const jsonx::RecordListLog& log);
 
 // The selected store's active fulfilment channels, fetched once per store and
 // mirrored into "fulfillment_channels_cache" for a till without a connection.

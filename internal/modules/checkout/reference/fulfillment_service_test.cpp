@@ -64,12 +64,31 @@ TEST_F(FulfillmentServiceTest, OfflineAfterARestartGivesTheCachedChannels) {
   EXPECT_TRUE(none.error().Message().starts_with("fetch channels: ")) << none.error().Message();
 }
 
+TEST_F(FulfillmentServiceTest, AnUnreadableChannelIsLeftOutInEitherShape) {
+  const std::string channels = R"([
+    {"id": "1", "name": "In store", "code": "in_store", "is_active": true},
+    {"id": 2, "name": "Drone", "code": "drone", "is_active": true},
+    {"id": "3", "name": "Delivery", "code": "delivery", "is_active": true}
+  ])";
+  Serve("42", {testing::Json(200, channels)});
+  Serve("43", {testing::Json(200, R"({"results": )" + channels + "}")});
+  for (const char* store : {"42", "43"}) {
+    SelectStore(store);
+    auto fetched = NewService()->FetchChannels(ctx_);
+    ASSERT_TRUE(fetched) << fetched.error().Message();
+    EXPECT_EQ(*fetched, kActive) << store;
+  }
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 2u);
+  for (const std::string& line : logged) EXPECT_NE(line.find(R"("id":"2")"), std::string::npos) << line;
+}
+
 TEST_F(FulfillmentServiceTest, AnUnreadableAnswerIsAnErrorAndChangesNothing) {
   SelectStore("42");
   Serve("42", {testing::Json(200, kChannels)});
   ASSERT_TRUE(NewService()->FetchChannels(ctx_));
 
-  for (const char* body : {R"({"results": "none"})", R"([{"id": 5}])", R"("text")"}) {
+  for (const char* body : {R"({"results": "none"})", R"({"results": {"id": "5"}})", R"("text")"}) {
     Serve("42", {testing::Json(200, body)});
     auto service = NewService();
     auto failed = service->FetchChannels(ctx_);

@@ -1,9 +1,9 @@
-#include "internal/jsonx/json_list.h"
 #include "internal/modules/checkout/reference/payment_method.h"
 
 #include <string>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 
 namespace qb::checkout {
@@ -31,8 +31,9 @@ Status ReadMethod(const jsonx::Value& value, const std::string& path, PaymentMet
 
 }  // namespace
 
-Result<std::vector<PaymentMethod>> PaymentMethodsFromJSON(const jsonx::Value& reply) {
-  return jsonx::ReadJSONList<PaymentMethod>(reply, ReadMethod);
+Result<std::vector<PaymentMethod>> PaymentMethodsFromJSON(const jsonx::Value& reply,
+                                                         const jsonx::RecordListLog& log) {
+  return jsonx::ReadRecordList<PaymentMethod>(reply, log, ReadMethod);
 }
 
 }  // namespace qb::checkout

@@ -8,6 +8,7 @@
 
 namespace qb::jsonx {
 class Value;
+struct RecordListLog;
 }
 
 namespace qb::checkout {
@@ -38,7 +39,8 @@ struct PaymentMethod {
 };
 
 // Reads the backend's JSON array of methods; missing keys keep their zero
-// values, a key of the wrong kind fails the whole reply.
-[[nodiscard]] Result<std::vector<PaymentMethod>> PaymentMethodsFromJSON(const jsonx::Value& reply);
+// values, a method with a key of the wrong kind is left out and logged.
+[[nodiscard]] Result<std::vector<PaymentMethod>> PaymentMethodsFromJSON(const jsonx::Value& reply,
+                                                                       const jsonx::RecordListLog& log);
 
 }  // namespace qb::checkout

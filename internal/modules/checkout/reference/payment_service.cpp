@@ -40,7 +40,7 @@ Result<std::vector<PaymentMethod>> PaymentService::fetchActive(const Context& ct
   std::vector<PaymentMethod> methods;
   Status got = signIn_->Client().Get(ctx, "/v1/api/payment-methods/store/" + urlx::PathSegmentEscape(store_id) + "/",
                                      [&](const jsonx::Value& reply) -> Status {
-                                       auto decoded = PaymentMethodsFromJSON(reply);
+                                       auto decoded = PaymentMethodsFromJSON(reply, {logger_, "payment methods"});
                                        if (!decoded) return Fail(decoded.error());
                                        methods = std::move(*decoded);
                                        return Ok();

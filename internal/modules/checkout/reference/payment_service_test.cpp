@@ -106,12 +106,32 @@ TEST_F(PaymentServiceTest, AnUnreadableReplyChangesNothing) {
   Serve("42", {testing::Json(200, kMethods)});
   ASSERT_TRUE(NewService()->FetchMethods(ctx_));
 
-  Serve("42", {testing::Json(200, R"([{"id": "one", "is_active": true}])")});
+  Serve("42", {testing::Json(200, R"({"results": [{"id": 4, "is_active": true}]})")});
   auto service = NewService();
   auto methods = service->FetchMethods(ctx_);
   ASSERT_TRUE(methods) << methods.error().Message();
   EXPECT_EQ(methods->size(), 2u);
   EXPECT_EQ(CachedRows("42"), 2);
+}
+
+TEST_F(PaymentServiceTest, AnUnreadableMethodIsLeftOutAndTheOthersLoad) {
+  SelectStore("42");
+  Serve("42", {testing::Json(200, R"([
+    {"id": 1, "name": "Card", "is_active": true, "type": {"code": "card"}},
+    {"id": "two", "name": "Voucher", "is_active": true, "type": {"code": "voucher"}},
+    {"id": 3, "name": "Cash", "is_active": true, "type": {"code": "cash", "is_active": "yes"}},
+    {"id": 4, "name": "Transfer", "is_active": true, "type": {"code": "bank_transfer"}}
+  ])")});
+  auto methods = NewService()->FetchMethods(ctx_);
+  ASSERT_TRUE(methods) << methods.error().Message();
+  std::vector<std::int64_t> ids;
+  for (const PaymentMethod& method : *methods) ids.push_back(method.ID);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 4}));
+  EXPECT_EQ(CachedRows("42"), 2);
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find(R"("id":"two")"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[1].find(R"("id":"3")"), std::string::npos) << logged[1];
 }
 
 TEST_F(PaymentServiceTest, OverlappingFetchesAgree) {
