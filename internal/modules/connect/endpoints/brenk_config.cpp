@@ -1,7 +1,9 @@
 #include "internal/modules/connect/endpoints/brenk_config.h"
 
 #include "internal/jsonx/document.h"
+#include "internal/jsonx/json_list.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/endpoints/endpoint_wire.h"
@@ -24,11 +26,12 @@ Status ReadPrinterAssignment(const Value& value, const std::string& path, Printe
   return r.Outcome();
 }
 
-Status ReadStation(const Value& value, const std::string& path, StationConfig& station) {
+Status ReadStation(const Value& value, const std::string& path, StationConfig& station,
+                   const jsonx::RecordListLog& printers) {
   ObjectReader r(value, path);
   ReadFlexMember(r, "id", station.ID);
   r.Text("name", station.Name);
-  r.List("printers", station.Printers, ReadPrinterAssignment);
+  jsonx::ReadRecordsMember(r, "printers", station.Printers, printers, ReadPrinterAssignment);
   r.Text("host_device_id", station.HostDeviceID);
   r.Text("host_device_name", station.HostDeviceName);
   return r.Outcome();
@@ -86,7 +89,8 @@ std::string EffectiveFailoverMode(const std::optional<StationPrintingConfig>& pr
   return printing && printing->FailoverMode == "auto" ? "auto" : "prompt";
 }
 
-Status ReadBrenkConfig(const Value& reply, BrenkConfig& config) {
+Status ReadBrenkConfig(const Value& reply, BrenkConfig& config, const logging::Logger& logger) {
+  const jsonx::RecordListLog printers{logger, "station printers", "printer_id"};
   ObjectReader r(reply);
   r.Optional("receipt_profile", config.ReceiptProfile, ReadReceiptProfile);
   r.Int("store_id", config.StoreID);
@@ -95,7 +99,10 @@ Status ReadBrenkConfig(const Value& reply, BrenkConfig& config) {
   r.Text("country_code", config.CountryCode);
   r.Text("timezone", config.Timezone);
   r.Optional("logo", config.Logo, ReadMedia);
-  r.List("stations", config.Stations, ReadStation);
+  jsonx::ReadRecordsMember(r, "stations", config.Stations, {logger, "stations"},
+                           [&](const Value& value, const std::string& path, StationConfig& station) {
+                             return ReadStation(value, path, station, printers);
+                           });
   r.Optional("tax", config.Tax, ReadTax);
   r.Optional("device", config.Device, ReadDeviceInfo);
   r.Optional("station_printing", config.StationPrinting, ReadStationPrinting);
@@ -124,7 +131,10 @@ std::string EncodePrinterAssignments(const std::vector<PrinterAssignment>& print
 Result<std::vector<PrinterAssignment>> DecodePrinterAssignments(std::string_view json) {
   return DecodeStored<std::vector<PrinterAssignment>>(json, [](const Value& root, auto& printers) -> Status {
     if (root.IsNull()) return Ok();
-    return ReadList(root, printers, ReadPrinterAssignment);
+    auto read = jsonx::ReadJSONList<PrinterAssignment>(root, ReadPrinterAssignment);
+    if (!read) return Fail(read.error());
+    printers = std::move(*read);
+    return Ok();
   });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/logging/logger.h"
 #include "internal/modules/connect/endpoints/endpoint_records.h"
 #include "internal/modules/connect/endpoints/receipt_profile.h"
 #include "internal/modules/connect/endpoints/tax_ruleset_wire.h"
@@ -94,8 +95,10 @@ struct HostedStation {
   bool operator==(const HostedStation&) const = default;
 };
 
-// The reply of the configuration endpoint; every key may be missing.
-[[nodiscard]] Status ReadBrenkConfig(const jsonx::Value& reply, BrenkConfig& config);
+// The reply of the configuration endpoint; every key may be missing. A
+// station, or a printer of a station, that cannot be read is left out and
+// logged.
+[[nodiscard]] Status ReadBrenkConfig(const jsonx::Value& reply, BrenkConfig& config, const logging::Logger& logger);
 
 // The `printers` column of the stations table: a JSON list, "null" for none.
 std::string EncodePrinterAssignments(const std::vector<PrinterAssignment>& printers);

@@ -1,4 +1,5 @@
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/client/api_client.h"
@@ -119,9 +120,11 @@ Status ReadCollection(const jsonx::Value& value, const std::string& path, Collec
   return reader.Outcome();
 }
 
+// A record of the page that cannot be read is left out and logged.
 template <typename Item, typename Read>
-void ReadPageFields(jsonx::ObjectReader& reader, CataloguePage<Item>& page, Read read) {
-  reader.List("results", page.Results, read);
+void ReadPageFields(jsonx::ObjectReader& reader, CataloguePage<Item>& page, const jsonx::RecordListLog& log,
+                    Read read) {
+  jsonx::ReadRecordsMember(reader, "results", page.Results, log, read);
   reader.Int("page", page.Page);
   reader.Int("limit", page.Limit);
   reader.Int("total", page.Total);
@@ -180,7 +183,9 @@ Result<ProductPage> APIClient::GetProducts(const Context& ctx, std::string_view 
                                            std::string_view query) {
   return GetPage<ProductPage>(*this, ctx, "/v1/api/brenk/catalog/products/" + PagedQuery(page, 100, since, query),
                               "get products",
-                              [](jsonx::ObjectReader& r, ProductPage& p) { ReadPageFields(r, p, ReadProduct); });
+                              [this](jsonx::ObjectReader& r, ProductPage& p) {
+                                ReadPageFields(r, p, {logger_, "catalogue products"}, ReadProduct);
+                              });
 }
 
 Result<MaterialPage> APIClient::GetMaterialSnapshot(const Context& ctx, std::string_view since,
@@ -190,28 +195,34 @@ Result<MaterialPage> APIClient::GetMaterialSnapshot(const Context& ctx, std::str
   if (!since.empty()) values["since"] = {std::string(since)};
   if (!until.empty()) values["until"] = {std::string(until)};
   return GetPage<MaterialPage>(*this, ctx, "/v1/api/brenk/catalog/materials/?" + urlx::EncodeQuery(values), "",
-                               [](jsonx::ObjectReader& r, MaterialPage& p) {
+                               [this](jsonx::ObjectReader& r, MaterialPage& p) {
                                  r.Text("sync_cursor", p.SyncCursor);
                                  r.Int("next_after_id", p.NextAfterID);
-                                 ReadPageFields(r, p, ReadMaterial);
+                                 ReadPageFields(r, p, {logger_, "catalogue materials"}, ReadMaterial);
                                });
 }
 
 Result<AssetPage> APIClient::GetAssets(const Context& ctx, std::string_view since, std::int64_t page,
                                        std::string_view query) {
   return GetPage<AssetPage>(*this, ctx, "/v1/api/brenk/catalog/assets/" + PagedQuery(page, 100, since, query),
-                            "get assets", [](jsonx::ObjectReader& r, AssetPage& p) { ReadPageFields(r, p, ReadAsset); });
+                            "get assets", [this](jsonx::ObjectReader& r, AssetPage& p) {
+                              ReadPageFields(r, p, {logger_, "catalogue assets"}, ReadAsset);
+                            });
 }
 
 Result<BatchPage> APIClient::GetBatches(const Context& ctx, std::string_view since, std::int64_t page) {
   return GetPage<BatchPage>(*this, ctx, "/v1/api/brenk/batches/" + PagedQuery(page, 100, since), "get batches",
-                            [](jsonx::ObjectReader& r, BatchPage& p) { ReadPageFields(r, p, ReadBatch); });
+                            [this](jsonx::ObjectReader& r, BatchPage& p) {
+                              ReadPageFields(r, p, {logger_, "batches"}, ReadBatch);
+                            });
 }
 
 Result<CollectionPage> APIClient::GetCollections(const Context& ctx, std::string_view since, std::int64_t page) {
   return GetPage<CollectionPage>(
       *this, ctx, "/v1/api/brenk/catalog/collections/" + PagedQuery(page, 25, since), "get collections",
-      [](jsonx::ObjectReader& r, CollectionPage& p) { ReadPageFields(r, p, ReadCollection); });
+      [this](jsonx::ObjectReader& r, CollectionPage& p) {
+        ReadPageFields(r, p, {logger_, "collections"}, ReadCollection);
+      });
 }
 
 Result<ApiBatch> APIClient::CreateDraftBatch(const Context& ctx, const CreateDraftBatchRequest& request) {

@@ -66,7 +66,7 @@ Result<BrenkDeviceInfo> APIClient::RenameDevice(const Context& ctx, std::string_
 Result<BrenkConfig> APIClient::GetConfig(const Context& ctx) {
   BrenkConfig config;
   auto sent = DoAuth(ctx, "GET", "/v1/api/brenk/config/", std::nullopt,
-                     [&](const jsonx::Value& reply) { return ReadBrenkConfig(reply, config); });
+                     [&](const jsonx::Value& reply) { return ReadBrenkConfig(reply, config, logger_); });
   if (!sent) return FailWrap(sent.error(), "get config");
   return config;
 }

@@ -1,6 +1,7 @@
 #include "internal/modules/connect/endpoints/duties.h"
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/client/api_client.h"
@@ -22,7 +23,16 @@ void Time(jsonx::ObjectReader& reader, std::string_view key, std::optional<clock
   field = *time;
 }
 
-Status ReadDutyAssignment(const jsonx::Value& value, const std::string& path, DutyAssignment& duty) {
+// A duty time that cannot be read (the zero time "0001-01-01T00:00:00Z"
+// among them, which no clock value holds) is unknown, as a null one is: the
+// roster shows "Time unavailable" for it.
+void DutyTime(const jsonx::Value& duty, const std::string& path, jsonx::UnknownFields& unknown, std::string_view key,
+              std::optional<clock::SystemTime>& field) {
+  jsonx::ReadOrLeaveUnknown(duty, path, unknown, [&](jsonx::ObjectReader& reader) { Time(reader, key, field); });
+}
+
+Status ReadDutyAssignment(const jsonx::Value& value, const std::string& path, DutyAssignment& duty,
+                          jsonx::UnknownFields& unknown) {
   jsonx::ObjectReader reader(value, path);
   reader.Text("id", duty.ID);
   reader.Text("kind", duty.Kind);
@@ -31,8 +41,8 @@ Status ReadDutyAssignment(const jsonx::Value& value, const std::string& path, Du
   NullableText(reader, "team_member_id", duty.TeamMemberID);
   NullableText(reader, "user_id", duty.UserID);
   NullableText(reader, "name", duty.Name);
-  Time(reader, "starts_at", duty.StartsAt);
-  Time(reader, "ends_at", duty.EndsAt);
+  DutyTime(value, path, unknown, "starts_at", duty.StartsAt);
+  DutyTime(value, path, unknown, "ends_at", duty.EndsAt);
   reader.Text("source", duty.Source);
   reader.Text("reason", duty.Reason);
   reader.Text("status", duty.Status);
@@ -41,12 +51,13 @@ Status ReadDutyAssignment(const jsonx::Value& value, const std::string& path, Du
   return reader.Outcome();
 }
 
-Status ReadSnapshot(const jsonx::Value& reply, DutySnapshot& snapshot) {
+Status ReadSnapshot(const jsonx::Value& reply, DutySnapshot& snapshot, const logging::Logger& logger) {
   jsonx::ObjectReader reader(reply);
   Time(reader, "as_of", snapshot.AsOf);
   reader.Text("timezone", snapshot.Timezone);
-  reader.List("duties", snapshot.Duties, ReadDutyAssignment);
-  reader.List("recent_duties", snapshot.RecentDuties, ReadDutyAssignment);
+  jsonx::ReadRecordsMember(reader, "duties", snapshot.Duties, {logger, "duties"}, ReadDutyAssignment);
+  jsonx::ReadRecordsMember(reader, "recent_duties", snapshot.RecentDuties, {logger, "recent duties"},
+                           ReadDutyAssignment);
   Time(reader, "next_change_at", snapshot.NextChangeAt);
   return reader.Outcome();
 }
@@ -60,9 +71,9 @@ Status ReadTask(const jsonx::Value& value, const std::string& path, DutyTask& ta
   return reader.Outcome();
 }
 
-Status ReadTaskPage(const jsonx::Value& reply, DutyTaskPage& page) {
+Status ReadTaskPage(const jsonx::Value& reply, DutyTaskPage& page, const logging::Logger& logger) {
   jsonx::ObjectReader reader(reply);
-  reader.List("results", page.Results, ReadTask);
+  jsonx::ReadRecordsMember(reader, "results", page.Results, {logger, "duty tasks"}, ReadTask);
   NullableText(reader, "next", page.Next);
   reader.Int("count", page.Count);
   return reader.Outcome();
@@ -85,7 +96,8 @@ std::pair<Context, CancelFunc> DutyRequestContext(const Context& ctx, std::strin
 Result<DutySnapshot> APIClient::GetDuties(const Context& ctx, std::string_view store_id) {
   DutySnapshot snapshot;
   auto sent = DoUserAuth(ctx, "GET", "/v1/api/rosters/" + urlx::PathSegmentEscape(store_id) + "/duties/",
-                         std::nullopt, [&](const jsonx::Value& reply) { return ReadSnapshot(reply, snapshot); });
+                         std::nullopt,
+                         [&](const jsonx::Value& reply) { return ReadSnapshot(reply, snapshot, logger_); });
   if (!sent) return FailWrap(sent.error(), "get duties");
   return snapshot;
 }
@@ -99,7 +111,7 @@ Result<DutySnapshot> APIClient::DutyUnavailable(const Context& ctx, std::string_
   body.EndObject();
   DutySnapshot snapshot;
   auto sent = DoUserAuth(ctx, "POST", DutyPath(store_id, duty_id, "unavailable"), body.Take(),
-                         [&](const jsonx::Value& reply) { return ReadSnapshot(reply, snapshot); });
+                         [&](const jsonx::Value& reply) { return ReadSnapshot(reply, snapshot, logger_); });
   if (!sent) return FailWrap(sent.error(), "mark duty unavailable");
   return snapshot;
 }
@@ -117,7 +129,7 @@ Result<DutySnapshot> APIClient::HandoverDuty(const Context& ctx, std::string_vie
   body.EndObject();
   DutySnapshot snapshot;
   auto sent = DoUserAuth(ctx, "POST", DutyPath(store_id, duty_id, "handover"), body.Take(),
-                         [&](const jsonx::Value& reply) { return ReadSnapshot(reply, snapshot); });
+                         [&](const jsonx::Value& reply) { return ReadSnapshot(reply, snapshot, logger_); });
   if (!sent) return FailWrap(sent.error(), "hand over duty");
   return snapshot;
 }
@@ -130,7 +142,7 @@ Result<DutyTaskPage> APIClient::GetDutyTasksPage(const Context& ctx, std::string
                                                {"status", {"in_progress"}}});
   DutyTaskPage tasks;
   auto sent = DoUserAuth(ctx, "GET", "/v1/api/tasks/" + urlx::PathSegmentEscape(store_id) + "/?" + query,
-                         std::nullopt, [&](const jsonx::Value& reply) { return ReadTaskPage(reply, tasks); });
+                         std::nullopt, [&](const jsonx::Value& reply) { return ReadTaskPage(reply, tasks, logger_); });
   if (!sent) return FailWrap(sent.error(), "get handover tasks");
   std::erase_if(tasks.Results, [&](const DutyTask& task) {
     return task.Status != "in_progress" || !task.DutyAssignmentID || *task.DutyAssignmentID != duty_id;

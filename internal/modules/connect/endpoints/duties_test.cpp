@@ -144,6 +144,60 @@ TEST_F(DutiesTest, TaskPageKeepsOnlyTheDutysTasksInProgress) {
   EXPECT_EQ(server_->Requests().at(0).query, "duty_assignment_id=d+1&page=2&page_size=100&status=in_progress");
 }
 
+TEST_F(DutiesTest, AnUnreadableDutyCostsOnlyItselfAndAnUnreadableTimeOnlyThatTime) {
+  server_->Script("GET", "/v1/api/rosters/st%201/duties/",
+                  {Json(200, R"({"as_of":"2025-03-01T12:00:00Z","duties":[)"
+                             R"({"id":"d1","status":"active","starts_at":"2025-03-01T11:00:00Z","ends_at":"2025-03-01T13:00:00Z"},)"
+                             R"({"id":"d2","status":"active","starts_at":"0001-01-01T00:00:00Z","ends_at":"2025-03-01T13:00:00Z"},)"
+                             R"({"id":"d3","status":"active","starts_at":null,"ends_at":"soon"},)"
+                             R"({"id":"d4","status":"active","revision":"three"},)"
+                             R"({"id":"d5","status":"active","starts_at":7}],)"
+                             R"("recent_duties":[{"id":"r1","capabilities":"all"},{"id":"r2"}]})")});
+  auto [ctx, cancel] = Scoped();
+  auto roster = client_->GetDuties(ctx, "st 1");
+  ASSERT_TRUE(roster) << roster.error().Message();
+  const struct {
+    std::string id;
+    std::optional<clock::SystemTime> starts, ends;
+  } expected[] = {{"d1", kNow - 1h, kNow + 1h}, {"d2", std::nullopt, kNow + 1h}, {"d3", std::nullopt, std::nullopt},
+                  {"d5", std::nullopt, std::nullopt}};
+  ASSERT_EQ(roster->Duties.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(roster->Duties[i].ID, expected[i].id);
+    EXPECT_EQ(roster->Duties[i].StartsAt, expected[i].starts) << expected[i].id;
+    EXPECT_EQ(roster->Duties[i].EndsAt, expected[i].ends) << expected[i].id;
+  }
+  ASSERT_EQ(roster->RecentDuties.size(), 1u);
+  EXPECT_EQ(roster->RecentDuties[0].ID, "r2");
+
+  const auto left_out = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(left_out.size(), 2u);
+  EXPECT_NE(left_out[0].find(R"("id":"d4")"), std::string::npos) << left_out[0];
+  EXPECT_NE(left_out[1].find(R"("id":"r1")"), std::string::npos) << left_out[1];
+  const auto kept = log_.WithMessage("list record kept with unreadable fields unknown");
+  ASSERT_EQ(kept.size(), 3u);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_NE(kept[i].find(std::string(R"("id":")") + std::vector{"d2", "d3", "d5"}[i]), std::string::npos) << kept[i];
+  }
+}
+
+TEST_F(DutiesTest, AnUnreadableTaskIsLeftOutOfItsPage) {
+  server_->Script("GET", "/v1/api/tasks/st%201/",
+                  {Json(200, R"({"count":3,"results":[)"
+                             R"({"id":"t1","status":"in_progress","duty_assignment_id":"d1"},)"
+                             R"({"id":"t2","status":["in_progress"],"duty_assignment_id":"d1"},)"
+                             R"({"id":"t3","status":"in_progress","duty_assignment_id":"d1"}]})")});
+  auto [ctx, cancel] = Scoped();
+  auto page = client_->GetDutyTasksPage(ctx, "st 1", "d1", 1);
+  ASSERT_TRUE(page) << page.error().Message();
+  ASSERT_EQ(page->Results.size(), 2u);
+  EXPECT_EQ(page->Results[0].ID, "t1");
+  EXPECT_EQ(page->Results[1].ID, "t3");
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find(R"("id":"t2")"), std::string::npos) << logged[0];
+}
+
 TEST_F(DutiesTest, ACallWhoseStaffScopeNoLongerHoldsIsRefused) {
   server_->Script("GET", "/v1/api/rosters/st%201/duties/", {Json(200, std::string(kSnapshot))});
   std::atomic<bool> open{false};

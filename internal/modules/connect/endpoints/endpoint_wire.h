@@ -39,15 +39,4 @@ void NullableInt(jsonx::ObjectReader& reader, std::string_view key, std::optiona
 void Decimal(jsonx::ObjectReader& reader, std::string_view key, std::string& field);
 void NullableDecimal(jsonx::ObjectReader& reader, std::string_view key, std::optional<std::string>& field);
 
-// A reply that is a list, read item by item.
-template <typename Item, typename Read>
-Status ReadList(const jsonx::Value& reply, std::vector<Item>& items, Read read) {
-  if (reply.GetKind() != jsonx::Kind::kArray) return Fail(jsonx::KindError(reply, "an array"));
-  items.resize(reply.Items().size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (auto item = read(reply.Items()[i], "[" + std::to_string(i) + "]", items[i]); !item) return item;
-  }
-  return Ok();
-}
-
 }  // namespace qb::connect

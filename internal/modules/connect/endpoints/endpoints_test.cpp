@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "internal/jsonx/document.h"
+#include "internal/modules/connect/endpoints/brenk_config.h"
 #include "internal/modules/connect/endpoints/catalogue_records.h"
 #include "internal/modules/connect/endpoints/endpoint_records.h"
 #include "internal/modules/connect/endpoints/flex_id.h"
+#include "internal/modules/connect/endpoints/shipping_labels.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 
 namespace qb::connect::testing {
@@ -282,6 +285,110 @@ TEST_F(ClientTest, CataloguePagesReadTheirRecords) {
   EXPECT_EQ(batch->CurrentQuantity, "12.5");
   EXPECT_EQ(RequestsTo("/v1/api/brenk/batches/create/").at(0).body,
             R"({"batch_number":"B1","batch_type":"material","material_id":7})");
+}
+
+// The IDs of what a list call read, or its failure's text.
+template <typename Item, typename Key>
+std::function<Result<std::vector<std::string>>()> IDsOf(std::function<Result<std::vector<Item>>()> call, Key key) {
+  return [call, key]() -> Result<std::vector<std::string>> {
+    auto items = call();
+    if (!items) return Fail(items.error());
+    std::vector<std::string> ids;
+    for (const Item& item : *items) ids.push_back(key(item));
+    return ids;
+  };
+}
+
+template <typename Page>
+std::function<Result<std::vector<typename decltype(Page::Results)::value_type>>()> ResultsOf(
+    std::function<Result<Page>()> call) {
+  return [call]() -> Result<std::vector<typename decltype(Page::Results)::value_type>> {
+    auto page = call();
+    if (!page) return Fail(page.error());
+    return page->Results;
+  };
+}
+
+TEST_F(ClientTest, AnUnreadableRecordIsLeftOutOfEachDeviceList) {
+  Pair();
+  const struct {
+    const char* name;
+    std::string path;
+    std::string reply;
+    std::function<Result<std::vector<std::string>>()> ids;
+    std::vector<std::string> expected;
+    std::string left_out;  // the logged ID
+  } cases[] = {
+      {"products", "/v1/api/brenk/catalog/products/",
+       R"({"results":[{"id":1,"public_id":"p-1"},{"id":2,"public_id":"p-2","enabled":"yes"},{"id":3,"public_id":"p-3"}],)"
+       R"("total":3})",
+       IDsOf<Product>(ResultsOf<ProductPage>([&] { return client_->GetProducts(ctx_, "", 1); }),
+                      [](const Product& p) { return p.PublicID; }),
+       {"p-1", "p-3"}, "2"},
+      {"materials", "/v1/api/brenk/catalog/materials/",
+       R"({"results":[{"id":7,"name":"Flour"},{"id":8,"canonical_aliases":"rye"},{"id":9,"name":"Salt"}]})",
+       IDsOf<Material>(ResultsOf<MaterialPage>([&] { return client_->GetMaterialSnapshot(ctx_, "", 0, "", 1); }),
+                       [](const Material& m) { return std::to_string(m.ID); }),
+       {"7", "9"}, "8"},
+      {"assets", "/v1/api/brenk/catalog/assets/",
+       R"({"results":[{"id":1,"public_id":"a-1"},{"id":2,"public_id":"a-2","status":false}]})",
+       IDsOf<ApiAsset>(ResultsOf<AssetPage>([&] { return client_->GetAssets(ctx_, "", 1); }),
+                       [](const ApiAsset& a) { return a.PublicID; }),
+       {"a-1"}, "2"},
+      {"batches", "/v1/api/brenk/batches/",
+       R"({"results":[{"id":"b-1","material_id":"seven"},{"id":"b-2"}]})",
+       IDsOf<ApiBatch>(ResultsOf<BatchPage>([&] { return client_->GetBatches(ctx_, "", 1); }),
+                       [](const ApiBatch& b) { return b.ID; }),
+       {"b-2"}, "b-1"},
+      {"collections", "/v1/api/brenk/catalog/collections/",
+       R"({"results":[{"id":"c-1","members":[{"position":"first"}]},{"id":"c-2","members":[]}]})",
+       IDsOf<Collection>(ResultsOf<CollectionPage>([&] { return client_->GetCollections(ctx_, "", 1); }),
+                         [](const Collection& c) { return c.ID; }),
+       {"c-2"}, "c-1"},
+      {"pending jobs", "/v1/api/brenk/jobs/pending/",
+       R"([{"id":"j1","station_id":"three"},{"id":"j2","kind":"customer_receipt"}])",
+       IDsOf<PendingJob>([&] { return client_->GetPendingJobs(ctx_); }, [](const PendingJob& j) { return j.ID; }),
+       {"j2"}, "j1"},
+      {"printers", "/v1/api/brenk/printers/", R"([{"id":"s2"},{"id":3},{"id":"s1"}])",
+       IDsOf<std::string>([&] { return client_->ListPrinterIDs(ctx_); }, [](const std::string& id) { return id; }),
+       {"s2", "s1"}, "3"},
+      {"shipping labels", "/v1/api/brenk/shipping/labels/",
+       R"([{"shipment_public_id":"sh-1","printed":"no"},{"shipment_public_id":"sh-2"}])",
+       IDsOf<ShippingLabelListItem>([&] { return client_->GetShippingLabels(ctx_, ""); },
+                                    [](const ShippingLabelListItem& l) { return l.ShipmentPublicID; }),
+       {"sh-2"}, "sh-1"},
+      {"stations", "/v1/api/brenk/config/",
+       R"({"store_id":1,"stations":[{"id":1,"name":"Grill"},{"id":2,"name":["Bar"]},{"id":"3","name":"Pass"}]})",
+       IDsOf<StationConfig>(
+           [&]() -> Result<std::vector<StationConfig>> {
+             auto config = client_->GetConfig(ctx_);
+             if (!config) return Fail(config.error());
+             return config->Stations;
+           },
+           [](const StationConfig& s) { return s.ID; }),
+       {"1", "3"}, "2"},
+      {"station printers", "/v1/api/brenk/config/",
+       R"({"stations":[{"id":1,"printers":[{"printer_id":"p1"},{"printer_id":"p2","priority":"high"},)"
+       R"({"printer_id":"p3"}]}]})",
+       IDsOf<PrinterAssignment>(
+           [&]() -> Result<std::vector<PrinterAssignment>> {
+             auto config = client_->GetConfig(ctx_);
+             if (!config) return Fail(config.error());
+             return config->Stations.at(0).Printers;
+           },
+           [](const PrinterAssignment& p) { return p.PrinterID; }),
+       {"p1", "p3"}, "p2"},
+  };
+  for (const auto& c : cases) {
+    server_->Script("GET", c.path, {Json(200, c.reply)});
+    const std::size_t before = log_.WithMessage("unreadable list record left out").size();
+    auto ids = c.ids();
+    ASSERT_TRUE(ids) << c.name << ": " << ids.error().Message();
+    EXPECT_EQ(*ids, c.expected) << c.name;
+    const auto logged = log_.WithMessage("unreadable list record left out");
+    ASSERT_EQ(logged.size(), before + 1) << c.name;
+    EXPECT_NE(logged.back().find(R"("id":")" + c.left_out + R"(")"), std::string::npos) << logged.back();
+  }
 }
 
 }  // namespace

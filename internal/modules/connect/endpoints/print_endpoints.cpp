@@ -1,5 +1,6 @@
 #include "internal/base/text.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/client/api_client.h"
@@ -103,7 +104,9 @@ Result<RelayPrintJobResponse> APIClient::RelayPrintJob(const Context& ctx, const
 Result<std::vector<PendingJob>> APIClient::GetPendingJobs(const Context& ctx) {
   std::vector<PendingJob> jobs;
   auto sent = DoAuth(ctx, "GET", "/v1/api/brenk/jobs/pending/", std::nullopt,
-                     [&](const jsonx::Value& reply) { return ReadList(reply, jobs, ReadPendingJob); });
+                     [&](const jsonx::Value& reply) {
+                       return jsonx::ReadRecordListInto(reply, jobs, {logger_, "pending jobs"}, ReadPendingJob);
+                     });
   if (!sent) return FailWrap(sent.error(), "get pending jobs");
   return jobs;
 }

@@ -1,4 +1,5 @@
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/client/api_client.h"
@@ -73,7 +74,9 @@ Result<std::int64_t> APIClient::PostPrinterStatuses(const Context& ctx, const st
 Result<std::vector<std::string>> APIClient::ListPrinterIDs(const Context& ctx) {
   std::vector<std::string> ids;
   auto sent = DoAuth(ctx, "GET", "/v1/api/brenk/printers/", std::nullopt,
-                     [&](const jsonx::Value& reply) { return ReadList(reply, ids, ReadPrinterID); });
+                     [&](const jsonx::Value& reply) {
+                       return jsonx::ReadRecordListInto(reply, ids, {logger_, "printers"}, ReadPrinterID);
+                     });
   if (!sent) return Fail(sent.error());
   return ids;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/endpoints/endpoint_wire.h"
@@ -55,7 +56,10 @@ Result<std::vector<ShippingLabelListItem>> APIClient::GetShippingLabels(const Co
   if (!since.empty()) path += "?since=" + urlx::QueryEscape(since);
   std::vector<ShippingLabelListItem> labels;
   auto sent = DoAuth(ctx, "GET", path, std::nullopt,
-                     [&](const jsonx::Value& reply) { return ReadList(reply, labels, ReadListItem); });
+                     [&](const jsonx::Value& reply) {
+                       return jsonx::ReadRecordListInto(
+                           reply, labels, {logger_, "shipping labels", "shipment_public_id"}, ReadListItem);
+                     });
   if (!sent) return FailWrap(sent.error(), "get shipping labels");
   return labels;
 }
