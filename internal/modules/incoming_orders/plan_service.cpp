@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/incoming_orders/plans/plan_errors.h"
 #include "internal/modules/incoming_orders/service.h"
@@ -26,25 +27,20 @@ connect::Output Into(Record& record, Read read) {
   };
 }
 
-Status ReadSubscriberList(const jsonx::Value& reply, std::vector<PlanSubscriber>& subscribers) {
+Status ReadSubscriberList(const jsonx::Value& reply, std::vector<PlanSubscriber>& subscribers,
+                          const jsonx::RecordListLog& log) {
   // A bare list first; a page's "results" next; else the list's own failure.
-  Status asList = Ok();
   if (reply.IsNull()) return Ok();
-  if (reply.GetKind() == jsonx::Kind::kArray) {
-    subscribers.assign(reply.Items().size(), {});
-    for (std::size_t i = 0; i < subscribers.size() && asList; ++i) {
-      asList = ReadPlanSubscriber(reply.Items()[i], fmt::format("[{}]", i), subscribers[i]);
-    }
-    if (asList) return Ok();
-  } else {
-    asList = Fail(jsonx::KindError(reply, "an array"));
+  auto bare = jsonx::ReadRecordList<PlanSubscriber>(reply, log, ReadPlanSubscriber);
+  if (bare) {
+    subscribers = std::move(*bare);
+    return Ok();
   }
-  subscribers.clear();
   jsonx::ObjectReader page(reply);
-  page.List("results", subscribers, ReadPlanSubscriber);
+  jsonx::ReadRecordsMember(page, "results", subscribers, log, ReadPlanSubscriber);
   if (page.Outcome()) return Ok();
   subscribers.clear();
-  return asList;
+  return Fail(bare.error());
 }
 
 }  // namespace
@@ -76,7 +72,7 @@ Result<std::vector<PlanSubscriber>> Service::ListActiveSubscribers(const Context
                                     [&](const jsonx::Value& reply) {
                                       answered = true;
                                       subscribers.clear();
-                                      return ReadSubscriberList(reply, subscribers);
+                                      return ReadSubscriberList(reply, subscribers, {logger_, "plan subscribers"});
                                     });
   if (!sent) return Fail(sent.error());
   if (!answered) return Fail("subscriber list reply is empty");

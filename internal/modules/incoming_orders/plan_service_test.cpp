@@ -146,7 +146,8 @@ TEST_F(PlanServiceTest, SubscribersComeAsABareListOrAPage) {
   server_->Script("GET", path,
                   {Json(200, "[" + subscriber + R"(,{"id":"sub-2","customer":null}])"),
                    Json(200, R"({"count":1,"results":[)" + subscriber + "]}"), Json(200, R"({"results":"none"})"),
-                   Json(200, R"([{"id":5}])")});
+                   Json(200, "[" + subscriber + R"(,{"id":5},{"id":"sub-3","available_units":"4"},{"id":"sub-4"}])"),
+                   Json(200, R"({"results":[{"id":"sub-5","paused":1},)" + subscriber + "]}")});
   for (int form = 0; form < 2; ++form) {
     auto listed = service_->ListActiveSubscribers(ctx_, "7");
     ASSERT_TRUE(listed) << listed.error().Message();
@@ -165,8 +166,20 @@ TEST_F(PlanServiceTest, SubscribersComeAsABareListOrAPage) {
   // Neither form: the bare list's own failure.
   EXPECT_EQ(service_->ListActiveSubscribers(ctx_, "7").error().Message(),
             "unmarshal response: cannot read an object as an array");
-  EXPECT_EQ(service_->ListActiveSubscribers(ctx_, "7").error().Message(),
-            "unmarshal response: [0].id: cannot read a number as text");
+  // An unreadable subscriber costs only itself, in either form.
+  for (const std::vector<std::string>& ids : {std::vector<std::string>{"sub-1", "sub-4"},
+                                              std::vector<std::string>{"sub-1"}}) {
+    auto listed = service_->ListActiveSubscribers(ctx_, "7");
+    ASSERT_TRUE(listed) << listed.error().Message();
+    std::vector<std::string> read;
+    for (const PlanSubscriber& s : *listed) read.push_back(s.ID);
+    EXPECT_EQ(read, ids);
+  }
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 3u);
+  for (std::size_t i = 0; i < logged.size(); ++i) {
+    EXPECT_THAT(logged[i], ::testing::HasSubstr(std::string(R"("id":")") + std::vector{"5", "sub-3", "sub-5"}[i]));
+  }
 }
 
 TEST_F(PlanServiceTest, AnOccurrenceReferenceMayHoldEitherID) {

@@ -4,6 +4,7 @@
 
 #include "internal/base/text.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
@@ -54,7 +55,7 @@ Result<ListResponse> Service::ListIncomingOrders(const Context& ctx, std::string
   Status sent = doWithFallback(ctx, "GET", listIncomingOrdersPath(storeID, status, channel, page, pageSize),
                                std::nullopt, [&](const jsonx::Value& reply) {
                                  list = {};  // the staff attempt reads afresh
-                                 return ReadListResponse(reply, list);
+                                 return ReadListResponse(reply, list, {logger_, "incoming orders"});
                                });
   if (!sent) return FailWrap(sent.error(), "list incoming orders");
   return list;
@@ -75,7 +76,9 @@ Result<std::vector<TimelineEvent>> Service::GetTimeline(const Context& ctx, std:
                                                         std::string_view entryID) {
   std::vector<TimelineEvent> events;
   Status sent = doWithFallback(ctx, "GET", entryPath(storeID, entryID, "timeline/"), std::nullopt,
-                               [&](const jsonx::Value& reply) { return ReadTimeline(reply, events); });
+                               [&](const jsonx::Value& reply) {
+                                 return ReadTimeline(reply, events, {logger_, "incoming order timeline"});
+                               });
   if (!sent) return FailWrap(sent.error(), "get incoming order timeline");
   return events;
 }
@@ -141,26 +144,21 @@ Result<StationFanOutResponse> Service::FanOutStationTickets(const Context& ctx, 
                                  jsonx::ObjectReader r(reply);
                                  r.Int("routed", routed);
                                  // A reply of another shape tells nothing, and is no failure.
-                                 if (r.Outcome()) result = parseStationFanOut(r.Member("jobs"), routed, &logger_);
+                                 if (r.Outcome()) result = parseStationFanOut(r.Member("jobs"), routed, logger_);
                                  return Ok();
                                });
   if (!sent) return FailWrap(sent.error(), "fan out station tickets");
   return result;
 }
 
-StationFanOutResponse parseStationFanOut(const jsonx::Value* jobs, std::int64_t routed, const logging::Logger* logger) {
+StationFanOutResponse parseStationFanOut(const jsonx::Value* jobs, std::int64_t routed, const logging::Logger& logger) {
   StationFanOutResponse result;
   result.Routed = routed;
   if (jobs == nullptr || jobs->GetKind() != jsonx::Kind::kArray) return result;
   result.JobsReported = true;
-  for (const jsonx::Value& item : jobs->Items()) {
-    Result<print::CloudJob> job = print::ParseCloudJob(item.Raw());
-    if (job) {
-      result.Jobs.push_back(std::move(*job));
-    } else if (logger != nullptr) {
-      logger->Warn("station fan-out response job unreadable", {{"error", job.error().Message()}});
-    }
-  }
+  auto read = jsonx::ReadRecordList<print::CloudJob>(*jobs, {logger, "station fan-out jobs"},
+                                                     jsonx::ReadRawWith(print::ParseCloudJob));
+  if (read) result.Jobs = std::move(*read);
   return result;
 }
 

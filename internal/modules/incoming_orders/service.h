@@ -117,7 +117,7 @@ std::string listIncomingOrdersPath(std::string_view storeID, std::string_view st
 
 // Reads the fan-out reply's "jobs" (none when absent or null) with the print
 // pipeline's job reader; a value that is no array reports no jobs, and an
-// unreadable job is skipped with a warning when a logger is given.
-StationFanOutResponse parseStationFanOut(const jsonx::Value* jobs, std::int64_t routed, const logging::Logger* logger);
+// unreadable job is left out and logged.
+StationFanOutResponse parseStationFanOut(const jsonx::Value* jobs, std::int64_t routed, const logging::Logger& logger);
 
 }  // namespace qb::incoming_orders

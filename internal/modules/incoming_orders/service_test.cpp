@@ -164,7 +164,7 @@ TEST_F(ServiceTest, FanOutReadsWhatItCanOfEveryReplyForm) {
     EXPECT_EQ(got->Routed, c.routed) << c.reply;
     EXPECT_EQ(got->JobsReported, c.reported) << c.reply;
   }
-  EXPECT_EQ(log_.WithMessage("station fan-out response job unreadable").size(), 1u);
+  EXPECT_EQ(log_.WithMessage("unreadable list record left out").size(), 1u);
 
   server_->Script("POST", path, {Json(500, R"({"message":"down"})")});
   EXPECT_EQ(service_->FanOutStationTickets(ctx_, "12", "o-1", "").error().Message(), "fan out station tickets: down");

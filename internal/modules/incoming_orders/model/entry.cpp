@@ -131,18 +131,18 @@ Result<IncomingOrderEntry> ParseEntry(std::string_view json) {
   return entry;
 }
 
-Status ReadListResponse(const jsonx::Value& value, ListResponse& list) {
+Status ReadListResponse(const jsonx::Value& value, ListResponse& list, const jsonx::RecordListLog& log) {
   jsonx::ObjectReader r(value);
   r.Int("count", list.Count);
-  r.List("results", list.Results, ReadEntry);
+  jsonx::ReadRecordsMember(r, "results", list.Results, log, ReadEntry);
   return r.Outcome();
 }
 
-Result<ListResponse> ParseListResponse(std::string_view json) {
+Result<ListResponse> ParseListResponse(std::string_view json, const jsonx::RecordListLog& log) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return Fail(doc.error());
   ListResponse list;
-  if (Status read = ReadListResponse(doc->Root(), list); !read) return Fail(read.error());
+  if (Status read = ReadListResponse(doc->Root(), list, log); !read) return Fail(read.error());
   return list;
 }
 

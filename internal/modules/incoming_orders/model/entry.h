@@ -10,6 +10,7 @@
 
 #include "internal/base/error.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/incoming_orders/model/flex.h"
@@ -120,8 +121,9 @@ struct ListResponse {
 void ReadEntryFields(jsonx::ObjectReader& r, IncomingOrderEntry& entry);
 [[nodiscard]] Status ReadEntry(const jsonx::Value& value, const std::string& path, IncomingOrderEntry& entry);
 [[nodiscard]] Result<IncomingOrderEntry> ParseEntry(std::string_view json);
-[[nodiscard]] Status ReadListResponse(const jsonx::Value& value, ListResponse& list);
-[[nodiscard]] Result<ListResponse> ParseListResponse(std::string_view json);
+// An entry of the list that cannot be read is left out and logged.
+[[nodiscard]] Status ReadListResponse(const jsonx::Value& value, ListResponse& list, const jsonx::RecordListLog& log);
+[[nodiscard]] Result<ListResponse> ParseListResponse(std::string_view json, const jsonx::RecordListLog& log);
 
 // The entry's members, in their key order, into an open object.
 void WriteEntryFields(jsonx::Writer& w, const IncomingOrderEntry& entry);

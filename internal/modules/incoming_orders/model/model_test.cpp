@@ -9,6 +9,7 @@
 #include "internal/modules/incoming_orders/model/labels.h"
 #include "internal/modules/incoming_orders/model/thread_qr.h"
 #include "internal/modules/incoming_orders/model/timeline.h"
+#include "internal/testsupport/testsupport.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::incoming_orders {
@@ -72,11 +73,29 @@ TEST(EntryTest, StrictFieldsOfTheWrongTypeFailTheReply) {
                            R"({"capabilities": {"can_accept": "yes"}})", R"({"scheduled_commerce": []})"}) {
     EXPECT_FALSE(ParseEntry(json)) << json;
   }
-  EXPECT_FALSE(ParseListResponse(R"({"count": 2, "results": [{"id": "a"}, {"status": false}]})"));
-  Result<ListResponse> list = ParseListResponse(R"({"count": 2, "results": [{"id": "a"}, {"id": "b"}]})");
+  Result<ListResponse> list =
+      ParseListResponse(R"({"count": 2, "results": [{"id": "a"}, {"id": "b"}]})", {logging::Discard(), "entries"});
   ASSERT_TRUE(list);
   EXPECT_EQ(list->Count, 2);
   EXPECT_EQ(list->Results[1].ID, "b");
+  EXPECT_FALSE(ParseListResponse(R"({"count": 2, "results": {"id": "a"}})", {logging::Discard(), "entries"}));
+}
+
+TEST(EntryTest, AnUnreadableEntryIsLeftOutOfItsList) {
+  testsupport::CapturedLog log;
+  Result<ListResponse> list = ParseListResponse(
+      R"({"count": 4, "results": [{"id": "a"}, {"id": "b", "status": false}, {"id": "c", "item_count": 1.5},)"
+      R"( {"id": "d", "total": 12.50}]})",
+      {log.Logger(), "entries"});
+  ASSERT_TRUE(list) << list.error().Message();
+  std::vector<std::string> ids;
+  for (const IncomingOrderEntry& entry : list->Results) ids.push_back(entry.ID);
+  EXPECT_THAT(ids, ElementsAre("a", "d"));
+  EXPECT_EQ(list->Count, 4);
+  const auto logged = log.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_THAT(logged[0], HasSubstr(R"("id":"b")"));
+  EXPECT_THAT(logged[1], HasSubstr(R"("id":"c")"));
 }
 
 TEST(EntryTest, WrittenInKeyOrderAndReadBackTheSame) {
@@ -244,7 +263,8 @@ TEST(TimelineTest, EventsReadWithTheirLabelsActorsAndEnds) {
     {"event_type": "order.", "created_by": null},
     {"event_type": "paid"},
     {"event_type": "order.9lives", "event_data": {"x": 1}},
-    {"event_type": "order.cancelled", "created_by": {"name": 5}}])");
+    {"event_type": "order.cancelled", "created_by": {"name": 5}}])",
+                                                            {logging::Discard(), "timeline"});
   ASSERT_TRUE(events) << events.error().Message();
   std::vector<std::string> labels, actors;
   std::vector<bool> terminal;
@@ -257,8 +277,12 @@ TEST(TimelineTest, EventsReadWithTheirLabelsActorsAndEnds) {
                                   "Cancelled"));
   EXPECT_THAT(actors, ElementsAre("Sam", "a@b.c", "", "", "", ""));
   EXPECT_THAT(terminal, ElementsAre(false, false, false, false, false, true));
-  EXPECT_FALSE(ParseTimeline(R"([{"event_data": "text"}])"));
-  EXPECT_FALSE(ParseTimeline(R"({"event_type": "order.paid"})"));
+  // An event that cannot be read is left out; a reply that is no list fails.
+  auto some = ParseTimeline(R"([{"event_type": "order.paid"}, {"event_data": "text"}, {"event_type": "order.ready"}])",
+                            {logging::Discard(), "timeline"});
+  ASSERT_TRUE(some) << some.error().Message();
+  EXPECT_EQ(some->size(), 2u);
+  EXPECT_FALSE(ParseTimeline(R"({"event_type": "order.paid"})", {logging::Discard(), "timeline"}));
 }
 
 TEST(ThreadQRTest, TheCodeReadsBackAsItsLink) {

@@ -55,22 +55,18 @@ bool TimelineEvent::IsTerminal() const {
   return EventType.ends_with(".rejected") || EventType.ends_with(".cancelled") || EventType.ends_with(".expired");
 }
 
-Status ReadTimeline(const jsonx::Value& root, std::vector<TimelineEvent>& events) {
-  if (root.GetKind() != jsonx::Kind::kArray) return Fail(jsonx::KindError(root, "an array"));
-  events.assign(root.Items().size(), {});
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (Status read = ReadEvent(root.Items()[i], "[" + std::to_string(i) + "]", events[i]); !read) {
-      return Fail(read.error());
-    }
-  }
-  return Ok();
+Status ReadTimeline(const jsonx::Value& root, std::vector<TimelineEvent>& events, const jsonx::RecordListLog& log) {
+  return jsonx::ReadRecordListInto(root, events, log,
+                                   [](const jsonx::Value& value, const std::string& path, TimelineEvent& event) {
+                                     return ReadEvent(value, path, event);
+                                   });
 }
 
-Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json) {
+Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json, const jsonx::RecordListLog& log) {
   Result<jsonx::Document> doc = jsonx::Parse(json);
   if (!doc) return Fail(doc.error());
   std::vector<TimelineEvent> events;
-  if (Status read = ReadTimeline(doc->Root(), events); !read) return Fail(read.error());
+  if (Status read = ReadTimeline(doc->Root(), events, log); !read) return Fail(read.error());
   return events;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/jsonx/record_list.h"
 
 namespace qb::jsonx {
 class Value;
@@ -31,8 +32,10 @@ struct TimelineEvent {
   friend bool operator==(const TimelineEvent&, const TimelineEvent&) = default;
 };
 
-// The reply is a JSON array of events.
-[[nodiscard]] Status ReadTimeline(const jsonx::Value& value, std::vector<TimelineEvent>& events);
-[[nodiscard]] Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json);
+// The reply is a JSON array of events; an event that cannot be read is left
+// out and logged.
+[[nodiscard]] Status ReadTimeline(const jsonx::Value& value, std::vector<TimelineEvent>& events,
+                                  const jsonx::RecordListLog& log);
+[[nodiscard]] Result<std::vector<TimelineEvent>> ParseTimeline(std::string_view json, const jsonx::RecordListLog& log);
 
 }  // namespace qb::incoming_orders

@@ -259,7 +259,8 @@ TEST_F(DetailTextsTest, TimelineRowsAndTheirDots) {
   auto events = incoming_orders::ParseTimeline(
       R"([{"event_type":"order.created","created_at":"2026-03-10T09:00:00Z","created_by":null},)"
       R"({"event_type":"order.cancelled","created_at":"2026-03-10T09:05:00Z","created_by":{"name":"","email":"ops@quarn.ng"}},)"
-      R"({"event_type":"order.cancelled_by_customer","created_at":"soon","created_by":{"display_name":"Ada"}}])");
+      R"({"event_type":"order.cancelled_by_customer","created_at":"soon","created_by":{"display_name":"Ada"}}])",
+      {logging::Discard(), "timeline"});
   ASSERT_TRUE(events) << events.error().Message();
   EXPECT_THAT(makeTimelineTexts(*events),
               ElementsAre(AllOf(Field(&timelineText::label, "Order placed"),
@@ -286,7 +287,8 @@ TEST_F(DetailTextsTest, TheCacheMakesTextsOncePerDetailObject) {
   (void)cache.For(std::shared_ptr<const incoming_orders::IncomingOrderDetail>());
   EXPECT_EQ(cache.Builds(), 2) << "nothing to draw keeps the last texts";
 
-  auto events = incoming_orders::ParseTimeline(R"([{"event_type":"order.paid","created_at":"2026-03-10T09:00:00Z"}])");
+  auto events = incoming_orders::ParseTimeline(R"([{"event_type":"order.paid","created_at":"2026-03-10T09:00:00Z"}])",
+                                               {logging::Discard(), "timeline"});
   ASSERT_TRUE(events);
   const std::vector<timelineText>* drawn = &cache.For(*events);
   EXPECT_EQ(drawn->at(0).label, "Payment received");
