@@ -7,6 +7,7 @@
 
 #include "internal/base/text.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/cart/cart_item.h"
@@ -289,9 +290,10 @@ Status ReadOrderDetail(const jsonx::Value& value, OrderDetail& detail) {
   return r.Outcome();
 }
 
-Status ReadOrderList(const jsonx::Value& value, std::vector<OrderSummary>& results, std::int64_t& count) {
+Status ReadOrderList(const jsonx::Value& value, std::vector<OrderSummary>& results, std::int64_t& count,
+                     const jsonx::RecordListLog& log) {
   jsonx::ObjectReader r(value);
-  r.List("results", results, ReadSummary);
+  jsonx::ReadRecordsMember(r, "results", results, log, ReadSummary);
   r.Int("count", count);
   return r.Outcome();
 }

@@ -9,6 +9,7 @@
 #include "internal/decimal/decimal.h"
 
 namespace qb::jsonx {
+struct RecordListLog;
 class Value;
 }
 
@@ -198,10 +199,11 @@ struct OrderDetail {
 };
 
 // Readers of the backend's replies (ObjectReader rules: unknown keys ignored,
-// null leaves a field as it is).
+// null leaves a field as it is); an order of a list that cannot be read is
+// left out and logged.
 [[nodiscard]] Status ReadOrderResult(const jsonx::Value& value, OrderResult& result);
 [[nodiscard]] Status ReadOrderDetail(const jsonx::Value& value, OrderDetail& detail);
 [[nodiscard]] Status ReadOrderList(const jsonx::Value& value, std::vector<OrderSummary>& results,
-                                   std::int64_t& count);
+                                   std::int64_t& count, const jsonx::RecordListLog& log);
 
 }  // namespace qb::checkout

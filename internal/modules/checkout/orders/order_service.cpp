@@ -374,7 +374,8 @@ Result<std::pair<std::vector<OrderSummary>, std::int64_t>> OrderService::ListOrd
   std::vector<OrderSummary> results;
   std::int64_t count = 0;
   Status listed = deps_.SignIn->Client().Get(
-      ctx, path, [&](const jsonx::Value& reply) { return ReadOrderList(reply, results, count); });
+      ctx, path,
+      [&](const jsonx::Value& reply) { return ReadOrderList(reply, results, count, {deps_.Logger, "orders"}); });
   if (!listed) return FailWrap(listed.error(), "list orders");
   return std::pair{std::move(results), count};
 }

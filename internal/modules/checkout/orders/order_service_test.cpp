@@ -371,6 +371,24 @@ TEST_F(OrderServiceTest, ListsPagesAndReadsOneOrder) {
   EXPECT_EQ(service->ListOrders(ctx_, 1, "").error().Message(), "no store selected");
 }
 
+TEST_F(OrderServiceTest, AnUnreadableOrderIsLeftOutOfItsPage) {
+  SelectStore("42");
+  server_->Script("GET", "/v1/api/stores/42/orders/", {Json(200, R"({"count": 4, "results": [
+      {"id": 1, "order_number": "A1", "total_price": "1.00"},
+      {"id": 2, "order_number": "A2", "total_price": "n/a"},
+      {"id": 3, "order_number": "A3", "status": ["paid"]},
+      {"id": 4, "order_number": "A4", "created_by": {"id": 2, "display_name": "Ada"}}]})")});
+  auto page = NewService()->ListOrders(ctx_, 1, "");
+  ASSERT_TRUE(page) << page.error().Message();
+  std::vector<std::string> numbers;
+  for (const OrderSummary& order : page->first) numbers.push_back(order.OrderNumber);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"A1", "A2", "A4"}));
+  EXPECT_EQ(page->second, 4);
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find(R"("id":"3")"), std::string::npos) << logged[0];
+}
+
 TEST(OrderRecordsTest, Accessors) {
   auto item = [](OrderQuantity quantity, std::optional<OrderItemProduct> product = std::nullopt) {
     OrderItem made;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
@@ -101,7 +102,7 @@ Result<std::vector<CardReader>> ServerDrivenStripeDriver::ListReaders(const Cont
   std::vector<CardReader> readers;
   Status got = transport_->Get(ctx, StepPath(store_id, "readers"), [&](const jsonx::Value& reply) {
     jsonx::ObjectReader r(reply);
-    r.List("readers", readers, ReadCardReader);
+    jsonx::ReadRecordsMember(r, "readers", readers, {logger_, "card readers", "reader_id"}, ReadCardReader);
     return r.Outcome();
   });
   if (!got) return FailWrap(got.error(), "list readers");

@@ -101,5 +101,18 @@ TEST_F(CardPresentTest, ListsTheStoreReaders) {
   EXPECT_TRUE(failed.error().Message().starts_with("list readers: ")) << failed.error().Message();
 }
 
+TEST_F(CardPresentTest, AnUnreadableReaderIsLeftOut) {
+  server_->Script("GET", "/v1/api/payment/card-present/42/readers",
+                  {Json(200, R"({"readers": [{"reader_id": "tmr_1"}, {"reader_id": "tmr_2", "status": {"online": true}},
+                                             {"reader_id": "tmr_3"}]})")});
+  auto readers = driver_->ListReaders(ctx_, "42");
+  ASSERT_TRUE(readers) << readers.error().Message();
+  ASSERT_EQ(readers->size(), 2u);
+  EXPECT_EQ((*readers)[1].ReaderID, "tmr_3");
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find(R"("id":"tmr_2")"), std::string::npos) << logged[0];
+}
+
 }  // namespace
 }  // namespace qb::checkout
