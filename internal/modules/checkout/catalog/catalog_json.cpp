@@ -2,9 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "internal/jsonx/value.h"
+
 namespace qb::checkout::catalog_json {
 
 using nlohmann::json;
+
+Status DecodeRecord(const jsonx::Value& record, const std::function<void(const json&)>& decode) {
+  try {
+    decode(json::parse(record.Raw()));
+  } catch (const json::exception& failure) {
+    return Fail(failure.what());
+  }
+  return Ok();
+}
 
 std::string Text(const json& object, const char* key) {
   auto found = object.find(key);

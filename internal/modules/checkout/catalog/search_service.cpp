@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "internal/base/text.h"
+#include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/checkout/cart/cart_item.h"
@@ -131,15 +133,10 @@ Result<std::vector<SearchResult>> SearchService::SearchBackend(const Context& ct
       fmt::format("/v1/api/inventory/store/{}/?query={}&page_size=20", urlx::PathSegmentEscape(store_id),
                   urlx::QueryEscape(query)),
       [&](const jsonx::Value& reply) -> Status {
-        try {
-          const json body = json::parse(reply.Raw());
-          if (auto items = body.find("results"); items != body.end() && !items->is_null()) {
-            for (const auto& item : *items) results.push_back(FromBackend(item));
-          }
-        } catch (const json::exception& failure) {
-          return Fail(failure.what());
-        }
-        return Ok();
+        jsonx::ObjectReader page(reply);
+        jsonx::ReadRecordsMember(page, "results", results, {logger_, "product search results"},
+                                 catalog_json::ReadRecordWith(FromBackend));
+        return page.Outcome();
       });
   if (!got) return Fail(got.error());
   return results;

@@ -98,6 +98,18 @@ TEST_F(SearchServiceTest, FallbacksNeedAStoreAndWrapBackendFailures) {
   EXPECT_EQ(search_->ProductCount(ctx_), 1);
 }
 
+TEST_F(SearchServiceTest, AnUnreadableBackendItemIsLeftOut) {
+  ServeInventory(R"({"id":"a","name":"Tea one"},{"id":"b","name":"Tea two","on_demand":"no"},{"id":"c","name":"Tea three"})");
+  auto found = search_->Search(ctx_, "tea");
+  ASSERT_TRUE(found) << found.error().Message();
+  std::vector<std::string> ids;
+  for (const SearchResult& result : *found) ids.push_back(result.PublicID);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "c"}));
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_THAT(logged[0], HasSubstr(R"("id":"b")"));
+}
+
 TEST_F(SearchServiceTest, BackendItemsConvertWithTheirStockRules) {
   ServeInventory(R"(
     {"id":"a","barcode":"a","available_stock":"3","low_stock_threshold":"3","price":"","raw_price":"1200",
