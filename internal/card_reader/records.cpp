@@ -1,6 +1,7 @@
 #include "internal/card_reader/records.h"
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/jsonx/writer.h"
 
@@ -44,9 +45,9 @@ Status Decode(const jsonx::Value& reply, Reader& reader) {
   return r.Outcome();
 }
 
-Status Decode(const jsonx::Value& reply, listLocationsResponse& response) {
+Status Decode(const jsonx::Value& reply, listLocationsResponse& response, const jsonx::RecordListLog& log) {
   jsonx::ObjectReader r(reply);
-  r.List("locations", response.Locations, ReadLocation);
+  jsonx::ReadRecordsMember(r, "locations", response.Locations, log, ReadLocation);
   return r.Outcome();
 }
 

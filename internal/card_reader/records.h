@@ -7,6 +7,7 @@
 
 namespace qb::jsonx {
 class Value;
+struct RecordListLog;
 }
 
 // The backend's card-present records, as the pairing service sends and
@@ -41,6 +42,8 @@ struct listLocationsResponse {
 std::string Encode(const PairRequest& request);
 
 [[nodiscard]] Status Decode(const jsonx::Value& reply, Reader& reader);
-[[nodiscard]] Status Decode(const jsonx::Value& reply, listLocationsResponse& response);
+// A location that cannot be read is left out and logged.
+[[nodiscard]] Status Decode(const jsonx::Value& reply, listLocationsResponse& response,
+                            const jsonx::RecordListLog& log);
 
 }  // namespace qb::card_reader

@@ -46,7 +46,9 @@ Result<std::vector<Location>> Service::ListLocations(const Context& ctx, std::st
   auto path = TerminalPath(store_id, "locations");
   if (!path) return Fail(path.error());
   listLocationsResponse response;
-  auto got = client_->Get(ctx, *path, [&](const jsonx::Value& reply) { return Decode(reply, response); });
+  auto got = client_->Get(ctx, *path, [&](const jsonx::Value& reply) {
+    return Decode(reply, response, {logger_, "card reader locations"});
+  });
   if (!got) return Fail(got.error());
   return std::move(response.Locations);
 }

@@ -52,6 +52,18 @@ TEST_F(ServiceTest, ListsTheStoresLocationsInTheBackendsOrder) {
   for (const auto& request : server_->Requests()) EXPECT_TRUE(request.Header("Authorization")) << request.path;
 }
 
+TEST_F(ServiceTest, AnUnreadableLocationIsLeftOut) {
+  server_->Script("GET", kLocationsPath,
+                  {Json(200, R"({"locations":[{"id":"tml_1"},{"id":"tml_2","display_name":7},{"id":"tml_3"}]})")});
+  auto listed = service_->ListLocations(ctx_, "42");
+  ASSERT_TRUE(listed) << listed.error().Message();
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[1].ID, "tml_3");
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_THAT(logged[0], HasSubstr(R"("id":"tml_2")"));
+}
+
 TEST_F(ServiceTest, PairingSavesThePairingDerivedFromTheAnswerAndTheRequest) {
   struct Case {
     const char* name;

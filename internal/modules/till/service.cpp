@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/connect/client/api_client.h"
@@ -27,12 +28,13 @@ Result<std::string> TwoDecimals(double amount) {
 
 std::string Segment(std::string_view id) { return urlx::PathSegmentEscape(id); }
 
-// The list under "results" of a list reply.
+// The list under "results" of a list reply; a record that cannot be read is
+// left out and logged.
 template <typename Item, typename Read>
-connect::Output ReadResults(std::vector<Item>& items, Read read) {
-  return [&items, read](const jsonx::Value& reply) -> Status {
+connect::Output ReadResults(std::vector<Item>& items, jsonx::RecordListLog log, Read read) {
+  return [&items, log = std::move(log), read](const jsonx::Value& reply) -> Status {
     jsonx::ObjectReader r(reply);
-    r.List("results", items, read);
+    jsonx::ReadRecordsMember(r, "results", items, log, read);
     return r.Outcome();
   };
 }
@@ -65,7 +67,7 @@ Result<std::vector<CashRegister>> Service::ListRegisters(const Context& ctx) {
   if (!store) return Fail(store.error());
   std::vector<CashRegister> registers;
   Status got = client_->Get(ctx, fmt::format("/v1/api/cash-registers/{}/", Segment(*store)),
-                            ReadResults(registers, ReadCashRegister));
+                            ReadResults(registers, {logger_, "cash registers"}, ReadCashRegister));
   if (!got) return FailWrap(got.error(), "list registers");
   return registers;
 }
@@ -75,7 +77,7 @@ Result<std::vector<CashShift>> Service::MyShifts(const Context& ctx) {
   if (!store) return Fail(store.error());
   std::vector<CashShift> shifts;
   Status got = client_->Get(ctx, fmt::format("/v1/api/cash-shifts/{}/my-shifts/", Segment(*store)),
-                            ReadResults(shifts, ReadCashShift));
+                            ReadResults(shifts, {logger_, "cash shifts"}, ReadCashShift));
   if (!got) return FailWrap(got.error(), "list my shifts");
   return shifts;
 }

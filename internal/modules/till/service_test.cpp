@@ -157,6 +157,47 @@ TEST_F(TillServiceTest, CurrentOpenShiftIsTheFirstExactlyOpen) {
   EXPECT_TRUE(failed.error().Message().starts_with("list my shifts: ")) << failed.error().Message();
 }
 
+TEST_F(TillServiceTest, AnUnreadableRegisterOrShiftIsLeftOutOfItsList) {
+  server_->Script("GET", "/v1/api/cash-registers/42/",
+                  {Json(200, R"({"results": [{"id": "r-1"}, {"id": "r-2", "location": 4}, {"id": "r-3"}]})")});
+  server_->Script("GET", "/v1/api/cash-shifts/42/my-shifts/",
+                  {Json(200, R"({"results": [{"id": "s-1", "status": "CLOSED"},
+                                             {"id": "s-2", "status": "OPEN", "opening_float": 50},
+                                             {"id": "s-3", "status": "OPEN"}]})")});
+  const struct {
+    const char* name;
+    std::function<Result<std::vector<std::string>>()> list;
+    std::vector<std::string> ids;
+    const char* left_out;
+  } cases[] = {
+      {"registers",
+       [&]() -> Result<std::vector<std::string>> {
+         auto registers = service_->ListRegisters(ctx_);
+         if (!registers) return Fail(registers.error());
+         std::vector<std::string> ids;
+         for (const CashRegister& r : *registers) ids.push_back(r.ID);
+         return ids;
+       },
+       {"r-1", "r-3"}, R"("id":"r-2")"},
+      {"shifts",
+       [&]() -> Result<std::vector<std::string>> {
+         auto shift = service_->CurrentOpenShift(ctx_);
+         if (!shift) return Fail(shift.error());
+         return std::vector<std::string>{*shift ? (*shift)->ID : ""};
+       },
+       {"s-3"}, R"("id":"s-2")"},
+  };
+  for (const auto& c : cases) {
+    auto ids = c.list();
+    ASSERT_TRUE(ids) << c.name << ": " << ids.error().Message();
+    EXPECT_EQ(*ids, c.ids) << c.name;
+    const auto logged = log_.WithMessage("unreadable list record left out");
+    ASSERT_FALSE(logged.empty()) << c.name;
+    EXPECT_NE(logged.back().find(c.left_out), std::string::npos) << logged.back();
+  }
+  EXPECT_EQ(log_.WithMessage("unreadable list record left out").size(), 2u);
+}
+
 TEST_F(TillServiceTest, IdentifiersAreOnePathSegment) {
   SelectStore("4/2");
   server_->Script("GET", "/v1/api/cash-registers/4%2F2/", {Json(200, R"({"results": [{"id": "r-1"}]})")});

@@ -7,6 +7,7 @@
 #include "internal/base/text.h"
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/modules/checkout/voids/void_lenient_text.h"
 
 namespace qb::checkout {
@@ -86,7 +87,7 @@ Result<StoreVoid> ParseStoreVoid(std::string_view raw) {
 
 Result<StoreVoid> parseStoreVoidEnvelope(std::string_view raw) { return ParseStoreVoid(voidEnvelopeBody(raw)); }
 
-Result<std::vector<StoreVoid>> parseStoreVoidList(std::string_view raw) {
+Result<std::vector<StoreVoid>> parseStoreVoidList(std::string_view raw, const jsonx::RecordListLog& log) {
   const std::string_view text = TrimSpace(raw);
   auto document = jsonx::Parse(text);
   if (!document) return FailWrap(document.error(), "parse cancellations");
@@ -101,12 +102,8 @@ Result<std::vector<StoreVoid>> parseStoreVoidList(std::string_view raw) {
     if (!results) return FailWrap(results.error(), "parse cancellations");
     list = *voids != nullptr && !(*voids)->Items().empty() ? *voids : *results;
   }
-  std::vector<StoreVoid> cancels;
-  if (list == nullptr) return cancels;
-  for (const jsonx::Value& element : list->Items()) {
-    if (auto cancel = ParseStoreVoid(element.Raw())) cancels.push_back(std::move(*cancel));
-  }
-  return cancels;
+  if (list == nullptr) return std::vector<StoreVoid>();
+  return jsonx::ReadRecordList<StoreVoid>(*list, log, jsonx::ReadRawWith(ParseStoreVoid));
 }
 
 std::string StoreVoid::ItemsLine(int max) const {

@@ -43,8 +43,8 @@ struct StoreVoid : VoidWire {
 // One cancel that may come wrapped as {"void": {...}}.
 [[nodiscard]] Result<StoreVoid> parseStoreVoidEnvelope(std::string_view raw);
 // An array of cancels, or an object's "voids" (its "results" when "voids" is
-// empty). Cancels that do not read are skipped; a reply of another shape
-// fails with "parse cancellations: <cause>".
-[[nodiscard]] Result<std::vector<StoreVoid>> parseStoreVoidList(std::string_view raw);
+// empty). Cancels that do not read are left out and logged; a reply of
+// another shape fails with "parse cancellations: <cause>".
+[[nodiscard]] Result<std::vector<StoreVoid>> parseStoreVoidList(std::string_view raw, const jsonx::RecordListLog& log);
 
 }  // namespace qb::checkout

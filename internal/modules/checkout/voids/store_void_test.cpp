@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/jsonx/record_list.h"
 #include "internal/modules/checkout/testing/ids.h"
+#include "internal/testsupport/testsupport.h"
 
 namespace qb::checkout {
 namespace {
@@ -75,13 +77,17 @@ TEST(StoreVoidTest, ListsComeBareOrUnderVoidsElseResultsAndSkipBadCancels) {
       {R"({"count": 0})", {}},
   };
   for (const auto& c : cases) {
-    auto cancels = parseStoreVoidList(c.body);
+    testsupport::CapturedLog log;
+    auto cancels = parseStoreVoidList(c.body, {log.Logger(), "cancellations"});
     ASSERT_TRUE(cancels) << c.body << ": " << cancels.error().Message();
     EXPECT_EQ(IDs(*cancels), c.ids) << c.body;
+    const auto logged = log.WithMessage("unreadable list record left out");
+    EXPECT_EQ(logged.size(), c.ids.empty() ? 0u : 1u) << c.body;
+    for (const std::string& line : logged) EXPECT_THAT(line, ::testing::HasSubstr(R"("list":"cancellations")"));
   }
 
   for (const char* bad : {"", "<html>busy</html>", R"("waiting")", R"({"voids": {"id": "a"}})"}) {
-    auto cancels = parseStoreVoidList(bad);
+    auto cancels = parseStoreVoidList(bad, {logging::Discard(), "cancellations"});
     ASSERT_FALSE(cancels) << bad;
     EXPECT_THAT(cancels.error().Message(), StartsWith("parse cancellations: ")) << bad;
   }

@@ -174,7 +174,7 @@ Status VoidInbox::Refresh(const Context& ctx) {
     publishChanged(ctx);
     return loaded;
   }
-  auto listed = parseStoreVoidList(reply);
+  auto listed = parseStoreVoidList(reply, {logger_, "cancellations"});
   if (!listed) return Fail(listed.error());
   std::vector<StoreVoid> waiting;
   for (auto it = listed->rbegin(); it != listed->rend(); ++it) {

@@ -34,7 +34,7 @@ void VoidManager::poll(const Context& ctx) {
     logger_.Debug("poll open voids", {{"error", listed.error()}});
     return;
   }
-  Result<std::vector<VoidWire>> open = parseVoidList(*listed);
+  Result<std::vector<VoidWire>> open = parseVoidList(*listed, {logger_, "open voids"});
   if (!open) {
     logger_.Warn("parse open voids", {{"error", open.error()}});
     return;

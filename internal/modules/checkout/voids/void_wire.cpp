@@ -5,6 +5,7 @@
 #include "internal/base/text.h"
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/checkout/voids/void_lenient_text.h"
 
@@ -169,29 +170,20 @@ std::string voidEnvelopeBody(std::string_view raw) {
 
 Result<VoidWire> parseVoidEnvelope(std::string_view raw) { return ParseVoidWire(voidEnvelopeBody(raw)); }
 
-Result<std::vector<VoidWire>> parseVoidList(std::string_view raw) {
+Result<std::vector<VoidWire>> parseVoidList(std::string_view raw, const jsonx::RecordListLog& log) {
   auto document = jsonx::Parse(TrimSpace(raw));
   if (!document) return FailWrap(document.error(), "parse void list");
   const jsonx::Value& root = document->Root();
-  std::vector<const jsonx::Value*> elements;
-  if (TrimSpace(raw).starts_with("[")) {
-    for (const jsonx::Value& item : root.Items()) elements.push_back(&item);
-  } else {
-    if (root.GetKind() != jsonx::Kind::kObject) {
-      return FailWrap(jsonx::KindError(root, "an object"), "parse void list");
-    }
-    for (std::string_view key : {"voids", "results"}) {
-      const jsonx::Value* list = root.Find(key);
-      if (list == nullptr || list->IsNull()) continue;
-      if (list->GetKind() != jsonx::Kind::kArray) {
-        return FailWrap(jsonx::KindError(*list, "an array").Wrapped(key), "parse void list");
-      }
-      for (const jsonx::Value& item : list->Items()) elements.push_back(&item);
-    }
-  }
+  const auto read = jsonx::ReadRawWith(parseVoidEnvelope);
+  if (TrimSpace(raw).starts_with("[")) return jsonx::ReadRecordList<VoidWire>(root, log, read);
+  if (root.GetKind() != jsonx::Kind::kObject) return FailWrap(jsonx::KindError(root, "an object"), "parse void list");
   std::vector<VoidWire> voids;
-  for (const jsonx::Value* element : elements) {
-    if (auto wire = parseVoidEnvelope(element->Raw())) voids.push_back(std::move(*wire));
+  for (std::string_view key : {"voids", "results"}) {
+    const jsonx::Value* list = root.Find(key);
+    if (list == nullptr || list->IsNull()) continue;
+    auto listed = jsonx::ReadRecordList<VoidWire>(*list, log, read, std::string(key));
+    if (!listed) return FailWrap(listed.error().Wrapped(key), "parse void list");
+    voids.insert(voids.end(), std::make_move_iterator(listed->begin()), std::make_move_iterator(listed->end()));
   }
   return voids;
 }

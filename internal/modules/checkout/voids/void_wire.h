@@ -7,6 +7,10 @@
 
 #include "internal/base/error.h"
 
+namespace qb::jsonx {
+struct RecordListLog;
+}  // namespace qb::jsonx
+
 // A void as the backend describes it, read leniently from its replies, pushes
 // and lists, and kept on the till in a stored form that reads back strictly.
 namespace qb::checkout {
@@ -83,9 +87,9 @@ std::string voidEnvelopeBody(std::string_view raw);
 // The void of such a text.
 [[nodiscard]] Result<VoidWire> parseVoidEnvelope(std::string_view raw);
 // An array of voids, or an object whose "voids" and "results" arrays are
-// joined in that order. Elements that do not read are skipped; a text that
-// does not decode fails with "parse void list: <cause>".
-[[nodiscard]] Result<std::vector<VoidWire>> parseVoidList(std::string_view raw);
+// joined in that order. Elements that do not read are left out and logged; a
+// text that does not decode fails with "parse void list: <cause>".
+[[nodiscard]] Result<std::vector<VoidWire>> parseVoidList(std::string_view raw, const jsonx::RecordListLog& log);
 
 // The stored form and its strict reading.
 std::string EncodeStoredVoidWire(const VoidWire& wire);

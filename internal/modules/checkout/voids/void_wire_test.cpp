@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "internal/jsonx/record_list.h"
 #include "internal/modules/checkout/testing/ids.h"
 #include "internal/modules/checkout/voids/void_bodies.h"
 #include "internal/modules/checkout/voids/void_reasons.h"
 #include "internal/modules/checkout/voids/void_refusal.h"
 #include "internal/modules/connect/client/api_error.h"
+#include "internal/testsupport/testsupport.h"
 #include "internal/timetext/timetext.h"
 
 namespace qb::checkout {
@@ -100,22 +102,30 @@ TEST(VoidWireTest, ErrorsComeInTheirOrder) {
   }
 }
 
-TEST(VoidWireTest, ListsKeepGoodElementsInOrder) {
+TEST(VoidWireTest, ListsKeepGoodElementsInOrderAndLogTheOthers) {
+  testsupport::CapturedLog log;
+  const jsonx::RecordListLog voids{log.Logger(), "voids"};
   auto array = parseVoidList(R"([{"id": "a", "status": "approved"}, {"id": "", "status": "approved"}, 7,
-                                 {"void": {"id": "c", "status": "completed"}}])");
+                                 {"void": {"id": "c", "status": "completed"}}, {"id": "d", "status": 5}])",
+                             voids);
   ASSERT_TRUE(array);
   EXPECT_THAT(IDs(*array), ElementsAre("a", "c"));
+  const auto logged = log.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_THAT(logged[2], ::testing::HasSubstr(R"("id":"d")"));
 
-  auto joined = parseVoidList(R"({"results": [{"id": "A", "status": "approved"}],
-                                  "voids": [{"id": "B", "status": "approved"}]})");
+  auto joined = parseVoidList(R"({"results": [{"id": "A", "status": "approved"}, {"id": "X"}],
+                                  "voids": [{"id": "B", "status": "approved"}]})",
+                              voids);
   ASSERT_TRUE(joined);
   EXPECT_THAT(IDs(*joined), ElementsAre("B", "A"));
+  EXPECT_EQ(log.WithMessage("unreadable list record left out").size(), 4u);
 
-  auto none = parseVoidList(R"({"count": 0})");
+  auto none = parseVoidList(R"({"count": 0})", voids);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  for (const char* raw : {"[1,", "", "\"text\""}) {
-    auto bad = parseVoidList(raw);
+  for (const char* raw : {"[1,", "", "\"text\"", R"({"voids": {"id": "a"}})"}) {
+    auto bad = parseVoidList(raw, voids);
     ASSERT_FALSE(bad) << raw;
     EXPECT_THAT(bad.error().Message(), StartsWith("parse void list: ")) << raw;
   }
