@@ -1,13 +1,16 @@
 #include "internal/ui/panels/checkout/customer_records.h"
 
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/ui/panels/checkout/lookup_request.h"
 
 namespace qb::checkout_panel {
 
 namespace {
 
-Status ReadCustomer(const jsonx::Value& value, const std::string& path, Customer& customer) {
+// A store credit that cannot be read stays empty: no credit line is shown.
+Status ReadCustomer(const jsonx::Value& value, const std::string& path, Customer& customer,
+                    jsonx::UnknownFields& unknown) {
   jsonx::ObjectReader r(value, path);
   r.Scalar("id", customer.ID, KeepText);
   r.Text("display_name", customer.DisplayName);
@@ -17,17 +20,19 @@ Status ReadCustomer(const jsonx::Value& value, const std::string& path, Customer
   r.Int("total_orders", customer.TotalOrders);
   r.Scalar("total_order_amount", customer.TotalOrderAmount, KeepText);
   r.Scalar("total_debt", customer.TotalDebt, KeepText);
-  r.Scalar("store_credit", customer.StoreCredit, KeepText);
+  jsonx::ReadOrLeaveUnknown(value, path, unknown, [&](jsonx::ObjectReader& credit) {
+    credit.Scalar("store_credit", customer.StoreCredit, KeepText);
+  });
   return r.Outcome();
 }
 
 }  // namespace
 
-Result<CustomerPage> ReadCustomerPage(const jsonx::Value& reply) {
+Result<CustomerPage> ReadCustomerPage(const jsonx::Value& reply, const jsonx::RecordListLog& log) {
   CustomerPage page;
   jsonx::ObjectReader r(reply);
   r.Int("count", page.count);
-  r.List("results", page.results, ReadCustomer);
+  jsonx::ReadRecordsMember(r, "results", page.results, log, ReadCustomer);
   if (Status read = r.Outcome(); !read) return Fail(read.error());
   return page;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 
 namespace qb::checkout_panel {
@@ -32,7 +33,7 @@ struct CustomerPage {
   std::vector<Customer> results;
 };
 
-[[nodiscard]] Result<CustomerPage> ReadCustomerPage(const jsonx::Value& reply);
+[[nodiscard]] Result<CustomerPage> ReadCustomerPage(const jsonx::Value& reply, const jsonx::RecordListLog& log);
 
 // The phone shown for a customer: the formatted number, else the raw one.
 std::string_view CustomerPhone(const Customer& customer);

@@ -95,7 +95,8 @@ void CustomersPanel::loadCustomers() {
   loading_ = true;
   errorMsg_.clear();
   StartLookup(
-      loads_, host_, logger_, auth_, {.task = "customers.loadCustomers", .failurePrefix = "Failed to load customers: "},
+      loads_, host_, logger_, auth_,
+      {.task = "customers.loadCustomers", .failurePrefix = "Failed to load customers: ", .list = "customers"},
       [page = page_, search = lastQuery_](std::string_view store) { return CustomersPath(store, page, search); },
       ReadCustomerPage);
 }

@@ -291,6 +291,23 @@ TEST_F(CustomersPanelTest, DetailHidesZeroDebtAndCreditAndFallsBackForPhone) {
   EXPECT_FALSE(Shows("—"));
 }
 
+TEST_F(CustomersPanelTest, AnUnreadableCustomerIsLeftOutAndAnUnreadableCreditOnlyHidden) {
+  ServeCustomers(R"({"count":4,"results":[)" + CustomerJson("1", "Ada", R"(,"store_credit":"5.00")") + "," +
+                 CustomerJson("2", "Bola", R"(,"total_orders":"many")") + "," +
+                 CustomerJson("3", "Chi", R"(,"store_credit":{"amount":"5"})") + "," + CustomerJson("4", "Dayo") +
+                 "]}");
+  Open();
+  std::vector<std::string> names;
+  for (const Customer& customer : CP::Rows(*customers_)) names.push_back(customer.DisplayName + "=" + customer.StoreCredit);
+  EXPECT_EQ(names, (std::vector<std::string>{"Ada=5.00", "Chi=", "Dayo="}));
+  const auto left_out = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(left_out.size(), 1u);
+  EXPECT_NE(left_out[0].find(R"("id":"2")"), std::string::npos) << left_out[0];
+  const auto kept = log_.WithMessage("list record kept with unreadable fields unknown");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find(R"("id":"3")"), std::string::npos) << kept[0];
+}
+
 TEST_F(CustomersPanelTest, DetailRefreshKeepsTheSelectionByIdText) {
   constexpr std::string_view kBig = "123456789012345678901234567890";
   ServeCustomers(fmt::format(R"({{"count":2,"results":[{},{}]}})", CustomerJson("123456789012345678901234567891", "Other"),

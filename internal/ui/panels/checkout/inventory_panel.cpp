@@ -66,7 +66,7 @@ void InventoryPanel::doSearch(std::string text) {
   errorMsg_.clear();
   StartLookup(
       searches_, host_, logger_, module_ ? module_->Auth() : nullptr,
-      {.task = "inventory.doSearch", .failurePrefix = "Search failed: "},
+      {.task = "inventory.doSearch", .failurePrefix = "Search failed: ", .list = "inventory"},
       [text = std::move(text), filter = stockFilter_](std::string_view store) {
         return InventoryPath(store, text, filter);
       },

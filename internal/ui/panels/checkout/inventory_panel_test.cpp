@@ -127,6 +127,19 @@ TEST_F(InventoryPanelTest, RowsShowPriceFallbackBarcodeAndStockLabel) {
   EXPECT_EQ(ProductPrice({}, "NGN"), "") << "no price at all leaves the line empty";
 }
 
+TEST_F(InventoryPanelTest, AnUnreadableProductIsLeftOutAndTheOthersShow) {
+  ServeInventory(ProductJson("Cola") + "," + ProductJson("Broken", R"(,"enabled":"yes")") + "," +
+                 ProductJson("Pie", R"(,"price":{"amount":1})") + "," + ProductJson("Gum"));
+  Open();
+  std::vector<std::string> names;
+  for (const invProduct& product : IP::Rows(*inventory_)) names.push_back(product.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Cola", "Gum"}));
+  const auto logged = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find(R"("id":"p-Broken")"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[1].find(R"("id":"p-Pie")"), std::string::npos) << logged[1];
+}
+
 TEST_F(InventoryPanelTest, TheTwoEmptyStates) {
   ServeInventory("");
   Open();

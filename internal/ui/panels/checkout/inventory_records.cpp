@@ -2,6 +2,7 @@
 
 #include "internal/decimal/decimal.h"
 #include "internal/jsonx/object_reader.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/ui/panels/checkout/lookup_request.h"
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/ui/components/palette.h"
@@ -35,10 +36,10 @@ Status ReadProduct(const jsonx::Value& value, const std::string& path, invProduc
 
 }  // namespace
 
-Result<std::vector<invProduct>> ReadInventoryReply(const jsonx::Value& reply) {
+Result<std::vector<invProduct>> ReadInventoryReply(const jsonx::Value& reply, const jsonx::RecordListLog& log) {
   std::vector<invProduct> products;
   jsonx::ObjectReader r(reply);
-  r.List("results", products, ReadProduct);
+  jsonx::ReadRecordsMember(r, "results", products, log, ReadProduct);
   if (Status read = r.Outcome(); !read) return Fail(read.error());
   return products;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/ui/toolkit/geometry.h"
 
@@ -29,7 +30,8 @@ struct invProduct {
 };
 
 // The products of one search; the reply's other keys are not read.
-[[nodiscard]] Result<std::vector<invProduct>> ReadInventoryReply(const jsonx::Value& reply);
+[[nodiscard]] Result<std::vector<invProduct>> ReadInventoryReply(const jsonx::Value& reply,
+                                                                 const jsonx::RecordListLog& log);
 
 // The coloured label under a product's price.
 struct StockLabel {

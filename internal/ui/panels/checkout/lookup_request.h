@@ -8,6 +8,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/telemetry/safe_go.h"
@@ -23,17 +24,20 @@ namespace qb::checkout_panel {
 // The staff GET of a lookup screen, in its task. Without a selected store
 // the outcome is "No store selected" and nothing is sent; else `makePath`
 // turns the store's ID, escaped as one path segment, into the request, and
-// the outcome is the reply read by `read`, or `failurePrefix` followed by
-// the error's text.
+// the outcome is the reply read by `read` (which logs the records it leaves
+// out to `log`), or `failurePrefix` followed by the error's text.
 template <typename Reply, typename MakePath>
 LookupOutcome<Reply> RunLookup(const qb::Context& ctx, const std::shared_ptr<auth::Module>& auth,
                                std::string_view failurePrefix, MakePath makePath,
-                               Result<Reply> (*read)(const jsonx::Value& reply));
+                               Result<Reply> (*read)(const jsonx::Value& reply, const jsonx::RecordListLog& log),
+                               const jsonx::RecordListLog& log);
 
-// What names a lookup: its task in the logs, and the prefix of its failures.
+// What names a lookup: its task in the logs, the prefix of its failures, and
+// the list it reads.
 struct LookupTexts {
   std::string_view task;
   std::string_view failurePrefix;
+  std::string_view list;
 };
 
 // Frame thread: starts the newest request of `requests` (cancelling the one
@@ -43,12 +47,13 @@ struct LookupTexts {
 template <typename Reply, typename MakePath>
 void StartLookup(const std::shared_ptr<LatestRequest<Reply>>& requests, LookupHost host, const logging::Logger& logger,
                  std::shared_ptr<auth::Module> auth, LookupTexts texts, MakePath makePath,
-                 Result<Reply> (*read)(const jsonx::Value& reply)) {
+                 Result<Reply> (*read)(const jsonx::Value& reply, const jsonx::RecordListLog& log)) {
   auto [generation, ctx] = requests->Start();
   host.window->RequestRedraw();
   auto lookup = [requests, window = host.window, auth = std::move(auth), generation, ctx = std::move(ctx),
-                 prefix = std::string(texts.failurePrefix), makePath = std::move(makePath), read] {
-    requests->Finish(generation, RunLookup<Reply>(ctx, auth, prefix, makePath, read));
+                 prefix = std::string(texts.failurePrefix), makePath = std::move(makePath), read,
+                 log = jsonx::RecordListLog{logger, std::string(texts.list)}] {
+    requests->Finish(generation, RunLookup<Reply>(ctx, auth, prefix, makePath, read, log));
     window->RequestRedraw();
   };
   if (Status started = telemetry::SafeGo(*host.tasks, logger, std::string(texts.task), std::move(lookup)); !started) {
@@ -71,12 +76,13 @@ inline Result<std::string> KeepText(std::string_view text) { return std::string(
 template <typename Reply, typename MakePath>
 LookupOutcome<Reply> RunLookup(const qb::Context& ctx, const std::shared_ptr<auth::Module>& auth,
                                std::string_view failurePrefix, MakePath makePath,
-                               Result<Reply> (*read)(const jsonx::Value& reply)) {
+                               Result<Reply> (*read)(const jsonx::Value& reply, const jsonx::RecordListLog& log),
+                               const jsonx::RecordListLog& log) {
   const std::optional<std::string> store = StoreSegment(auth);
   if (!store) return std::unexpected(std::string("No store selected"));
   Reply reply{};
   Status got = StaffGet(ctx, auth, makePath(*store), [&](const jsonx::Value& body) -> Status {
-    auto decoded = read(body);
+    auto decoded = read(body, log);
     if (!decoded) return Fail(decoded.error());
     reply = std::move(*decoded);
     return Ok();
