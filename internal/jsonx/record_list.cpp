@@ -9,13 +9,15 @@ std::string RecordID(const Value& record, std::string_view id_key) {
   return text ? std::string(*text) : "";
 }
 
+void LogRecordLeftOut(const RecordListLog& log, std::string_view id, std::size_t index, const Error& error) {
+  log.logger.Warn("unreadable list record left out",
+                  {{"list", log.list}, {"id", std::string(id)}, {"index", index}, {"error", error}});
+}
+
 namespace detail {
 
 void LogLeftOut(const RecordListLog& log, const Value& record, std::size_t index, const Error& error) {
-  log.logger.Warn("unreadable list record left out", {{"list", log.list},
-                                                      {"id", RecordID(record, log.id_key)},
-                                                      {"index", index},
-                                                      {"error", error}});
+  LogRecordLeftOut(log, RecordID(record, log.id_key), index, error);
 }
 
 void LogKeptWithUnknown(const RecordListLog& log, const Value& record, std::size_t index,

@@ -59,6 +59,10 @@ auto ReadRawWith(Parse parse) {
 // empty when there is none.
 std::string RecordID(const Value& record, std::string_view id_key);
 
+// Logs that the record named `id`, at `index` of the list, was left out for
+// `error`; for readers that meet a list's records one by one as they arrive.
+void LogRecordLeftOut(const RecordListLog& log, std::string_view id, std::size_t index, const Error& error);
+
 namespace detail {
 void LogLeftOut(const RecordListLog& log, const Value& record, std::size_t index, const Error& error);
 void LogKeptWithUnknown(const RecordListLog& log, const Value& record, std::size_t index,

@@ -148,6 +148,28 @@ TEST_F(CheckoutProductStoreTest, FailedSyncKeepsThePreviousCatalogue) {
   }
 }
 
+// A product, category or option group the till cannot read is left out and
+// logged with its ID; the rest of the catalogue loads.
+TEST_F(CheckoutProductStoreTest, ARecordThatCannotBeReadIsLeftOutAndTheRestLoad) {
+  Serve(R"([{"id":"a","name":"Apple"},{"id":"bad","name":"Bad","min_age":"eighteen"},{"id":"c","name":"Cherry"}])",
+        R"([{"id":1,"name":"Fruit","child_ids":[]},{"id":2,"name":"Broken","child_ids":"none"}])",
+        R"({"a":{"g":{"name":"G"}},"c":"no groups"})");
+  ASSERT_TRUE(catalog_->Sync(ctx_));
+  EXPECT_THAT(Names(catalog_->GetAll(ctx_, 0)), ElementsAre("Apple", "Cherry"));
+  auto categories = catalog_->Categories(ctx_);
+  ASSERT_TRUE(categories);
+  ASSERT_EQ(categories->size(), 1u);
+  EXPECT_EQ((*categories)[0].Name, "Fruit");
+  auto options = catalog_->Options(ctx_, "a");
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->size(), 1u);
+  const auto left_out = log_.WithMessage("unreadable list record left out");
+  ASSERT_EQ(left_out.size(), 3u);
+  EXPECT_THAT(left_out[0], HasSubstr(R"("id":"bad")"));
+  EXPECT_THAT(left_out[1], HasSubstr(R"("id":"2")"));
+  EXPECT_THAT(left_out[2], HasSubstr(R"("id":"c")"));
+}
+
 TEST_F(CheckoutProductStoreTest, AHundredThousandProductsSyncFromOneReplyReadItemByItem) {
   std::string list = "[";
   for (int i = 0; i < 100'000; ++i) {

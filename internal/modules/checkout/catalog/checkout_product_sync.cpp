@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
 #include "internal/modules/auth/auth_state.h"
 #include "internal/modules/checkout/cart/age_checks.h"
@@ -131,34 +132,43 @@ Result<Catalogue> LoadStored(const Context& ctx, store::Querier& db) {
   return Catalogue{std::move(*products), std::move(*categories), std::move(*options)};
 }
 
-// Reads every item of the list at `path` into `diff` by `decode`.
+// Reads every item of the list at `path` into `diff` by `decode`. An item
+// that cannot be read is left out and logged, so that one bad record never
+// costs the register its whole catalogue; an item of an object list is named
+// by its key.
 template <typename Decode>
 Status FetchInto(const Context& ctx, connect::APIClient& client, const std::string& path, RowDiff& diff,
-                 Decode decode) {
+                 const jsonx::RecordListLog& log, Decode decode) {
+  std::size_t index = 0;
   return client.GetItems(ctx, path, [&](std::string_view key, const jsonx::Value& item) -> Status {
     try {
       diff.Offer(decode(key, json::parse(item.Raw())));
     } catch (const json::exception& failure) {
-      return Fail(failure.what());
+      jsonx::LogRecordLeftOut(log, key.empty() ? jsonx::RecordID(item, log.id_key) : std::string(key), index,
+                              Error(failure.what()));
     }
+    ++index;
     return Ok();
   });
 }
 
-Status Fetch(const Context& ctx, connect::APIClient& client, const std::string& store_id, Catalogue& catalogue) {
+Status Fetch(const Context& ctx, connect::APIClient& client, const std::string& store_id, Catalogue& catalogue,
+             const logging::Logger& logger) {
   const std::string store = urlx::PathSegmentEscape(store_id);
   Status products = FetchInto(ctx, client, fmt::format("/v1/api/orders/{}/checkout-products/", store),
-                              catalogue.products, [&](std::string_view, const json& item) {
+                              catalogue.products, {logger, "checkout products"}, [&](std::string_view, const json& item) {
+                                auto row = DecodeProduct(item);
                                 ++catalogue.received;
-                                return DecodeProduct(item);
+                                return row;
                               });
   if (!products) return FailWrap(products.error(), "fetch checkout products");
   Status categories =
       FetchInto(ctx, client, fmt::format("/v1/api/product_categories/{}/checkout-categories/", store),
-                catalogue.categories, [](std::string_view, const json& item) { return DecodeCategory(item); });
+                catalogue.categories, {logger, "checkout categories"},
+                [](std::string_view, const json& item) { return DecodeCategory(item); });
   if (!categories) return FailWrap(categories.error(), "fetch checkout categories");
   Status options = FetchInto(ctx, client, fmt::format("/v1/api/product-options/{}/products/all/", store),
-                             catalogue.options, DecodeOptions);
+                             catalogue.options, {logger, "checkout product options"}, DecodeOptions);
   if (!options) return FailWrap(options.error(), "fetch checkout product options");
   return Ok();
 }
@@ -190,7 +200,7 @@ Status CheckoutProductStore::syncOnce(const Context& ctx, const std::string& sto
   const std::uint64_t writes = writes_.load();
   auto catalogue = LoadStored(ctx, *db_);
   if (!catalogue) return FailWrap(catalogue.error(), "read checkout catalogue");
-  if (auto fetched = Fetch(ctx, *client_, store_id, *catalogue); !fetched) return fetched;
+  if (auto fetched = Fetch(ctx, *client_, store_id, *catalogue, logger_); !fetched) return fetched;
   Status stored = db_->Tx(ctx, [&](store::Transaction& tx) -> Status {
     // Transactions run one at a time; a failed commit only costs another
     // sync a fresh start.
