@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -70,12 +71,16 @@ void LogKeptWithUnknown(const RecordListLog& log, const Value& record, std::size
 }  // namespace detail
 
 // The records of `list`, an array; `path` names it in failures ("results").
+// A list none of whose records can be read fails with the first one's error:
+// it is a reply the program cannot read, never an empty list that would
+// stand in for what the program keeps.
 template <typename Item, typename Read>
 [[nodiscard]] Result<std::vector<Item>> ReadRecordList(const Value& list, const RecordListLog& log, Read read,
                                                        const std::string& path = "") {
   if (list.GetKind() != Kind::kArray) return Fail(KindError(list, "an array"));
   std::vector<Item> items;
   items.reserve(list.Items().size());
+  std::optional<Error> first_failure;
   for (std::size_t i = 0; i < list.Items().size(); ++i) {
     const Value& record = list.Items()[i];
     const std::string at = path + "[" + std::to_string(i) + "]";
@@ -89,11 +94,13 @@ template <typename Item, typename Read>
     }
     if (!outcome) {
       detail::LogLeftOut(log, record, i, outcome.error());
+      if (!first_failure) first_failure = outcome.error();
       continue;
     }
     if (!unknown.empty()) detail::LogKeptWithUnknown(log, record, i, unknown);
     items.push_back(std::move(item));
   }
+  if (items.empty() && first_failure) return Fail(*first_failure);
   return items;
 }
 
@@ -115,8 +122,10 @@ void ReadRecordsMember(ObjectReader& reader, std::string_view key, std::vector<I
                        const RecordListLog& log, Read read) {
   const Value* value = reader.Member(key);
   if (value == nullptr) return;
+  if (value->GetKind() != Kind::kArray) return reader.Fail(key, KindError(*value, "an array"));
   auto items = ReadRecordList<Item>(*value, log, read, reader.Path(key));
-  if (!items) return reader.Fail(key, items.error());
+  // A record's failure already names its place in the object.
+  if (!items) return reader.Adopt(Fail(items.error()));
   field = std::move(*items);
 }
 

@@ -95,6 +95,15 @@ TEST_F(RecordListTest, OnlyAListThatIsNoArrayFails) {
   EXPECT_TRUE(handler_->Records().empty());
 }
 
+// A reply of which nothing can be read must not read as an empty list, which
+// would replace what the program keeps offline.
+TEST_F(RecordListTest, AListOfWhichNoRecordCanBeReadFailsWithTheFirstRecordsError) {
+  auto rows = ReadRecordList<Row>(parse(R"([{"id":"a","count":"x"},"stray"])"), log(), readRow);
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(rows.error().Message(), "[0].count: cannot read a string as an integer");
+  EXPECT_EQ(logged("unreadable list record left out").size(), 2u);
+}
+
 TEST_F(RecordListTest, KeepsARecordWithAFieldUnknownAndLogsItOnce) {
   const Value& reply = parse(R"([{"id":"a","note":"fine"},{"id":"b","note":12},{"id":"c","note":5,"count":"x"}])");
   auto rows = ReadRecordList<Row>(reply, log(), readRowWithNote);
@@ -109,7 +118,8 @@ TEST_F(RecordListTest, KeepsARecordWithAFieldUnknownAndLogsItOnce) {
 }
 
 TEST_F(RecordListTest, NamesRecordsByTheirOwnIDKey) {
-  const Value& reply = parse(R"([{"public_id":"p-1","count":"x"},{"id":"i-2","public_id":{},"count":"x"}])");
+  const Value& reply =
+      parse(R"([{"public_id":"p-1","count":"x"},{"id":"i-2","public_id":{},"count":"x"},{"id":"i-3"}])");
   ASSERT_TRUE(ReadRecordList<Row>(reply, log("public_id"), readRow));
   const auto records = handler_->WithMessage("unreadable list record left out");
   ASSERT_EQ(records.size(), 2u);
