@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <functional>
 #include <thread>
 
 #include "internal/clock/fake_clock.h"
@@ -108,7 +109,9 @@ class ModuleTest : public ::testing::Test {
   }
 
   // Starts the core with these keys of the "incoming_orders" section.
-  void Run(std::string_view incoming = "enabled = true\n", bool paired = true) {
+  // `before_start` runs once the module exists, before its loops start.
+  void Run(std::string_view incoming = "enabled = true\n", bool paired = true,
+           const std::function<void()>& before_start = {}) {
     configFile_ = (home_.path() / "quarn-brenk.toml").string();
     testsupport::WriteFile(configFile_,
                            fmt::format("[app]\ndevice_id = \"\"\n\n[events]\nworkers = 1\n\n[connect]\nbase_url = \"{}\"\n\n"
@@ -140,6 +143,7 @@ class ModuleTest : public ::testing::Test {
                                                       .PairedAt = std::chrono::floor<std::chrono::seconds>(
                                                           std::chrono::system_clock::now())}));
     }
+    if (before_start) before_start();
     auto [run, stop] = WithCancel(Context::Background());
     stop_ = stop;
     runner_ = std::thread([this, run = run] { ran_ = app_->Start(run); });
@@ -314,14 +318,17 @@ TEST_F(ModuleTest, TheLoopsAskTheBackendAndStopEndsThem) {
 
 TEST_F(ModuleTest, ACrashedLoopEndsAloneAndStopStaysPrompt) {
   List({EntryJSON("o1", true)});
-  ASSERT_NO_FATAL_FAILURE(Run());
   std::atomic<int> raised{-1};
   std::atomic<std::size_t> waiting{0};
-  module_->SetAttentionHook([&](AlertLevel level, const std::vector<IncomingOrderEntry>& entries) {
-    raised = level;
-    waiting = entries.size();
-    throw std::runtime_error("window gone");
-  });
+  // In place before the loops start: on a busy machine the alerter's first
+  // look may come before the test thread runs again.
+  ASSERT_NO_FATAL_FAILURE(Run("enabled = true\n", true, [&] {
+    module_->SetAttentionHook([&](AlertLevel level, const std::vector<IncomingOrderEntry>& entries) {
+      raised = level;
+      waiting = entries.size();
+      throw std::runtime_error("window gone");
+    });
+  }));
   ASSERT_TRUE(Eventually([&] { return module_->Tracker()->Count() == 1; }));
   // The order has waited 10 minutes: the alerter's first look escalates it.
   // A bound far above a quiet machine's need, for a busy or instrumented one.
