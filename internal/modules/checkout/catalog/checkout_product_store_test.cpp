@@ -126,6 +126,7 @@ TEST_F(CheckoutProductStoreTest, FailedSyncKeepsThePreviousCatalogue) {
   };
   const std::vector<Case> cases = {
       {"options request fails", ProductList("new", 2), "[]", 500, "fetch checkout product options: "},
+      {"no product readable", R"([{"id":"x","name":"A","min_age":"adult"}])", "[]", 200, "fetch checkout products: "},
       {"duplicate product ID", R"([{"id":"x","name":"A"},{"id":"x","name":"B"}])", "[]", 200,
        "store checkout products: "},
       {"duplicate category ID", ProductList("new", 2), R"([{"id":2,"name":"A"},{"id":2,"name":"B"}])", 200,

@@ -135,21 +135,27 @@ Result<Catalogue> LoadStored(const Context& ctx, store::Querier& db) {
 // Reads every item of the list at `path` into `diff` by `decode`. An item
 // that cannot be read is left out and logged, so that one bad record never
 // costs the register its whole catalogue; an item of an object list is named
-// by its key.
+// by its key. A list none of whose items can be read fails, as the other
+// backend lists do, rather than emptying the catalogue.
 template <typename Decode>
 Status FetchInto(const Context& ctx, connect::APIClient& client, const std::string& path, RowDiff& diff,
                  const jsonx::RecordListLog& log, Decode decode) {
-  std::size_t index = 0;
-  return client.GetItems(ctx, path, [&](std::string_view key, const jsonx::Value& item) -> Status {
+  std::size_t index = 0, offered = 0;
+  std::optional<Error> first_failure;
+  Status fetched = client.GetItems(ctx, path, [&](std::string_view key, const jsonx::Value& item) -> Status {
     try {
       diff.Offer(decode(key, json::parse(item.Raw())));
+      ++offered;
     } catch (const json::exception& failure) {
-      jsonx::LogRecordLeftOut(log, key.empty() ? jsonx::RecordID(item, log.id_key) : std::string(key), index,
-                              Error(failure.what()));
+      Error error(failure.what());
+      jsonx::LogRecordLeftOut(log, key.empty() ? jsonx::RecordID(item, log.id_key) : std::string(key), index, error);
+      if (!first_failure) first_failure = std::move(error);
     }
     ++index;
     return Ok();
   });
+  if (fetched && offered == 0 && first_failure) return Fail(*first_failure);
+  return fetched;
 }
 
 Status Fetch(const Context& ctx, connect::APIClient& client, const std::string& store_id, Catalogue& catalogue,
