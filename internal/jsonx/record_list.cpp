@@ -9,16 +9,18 @@ std::string RecordID(const Value& record, std::string_view id_key) {
   return text ? std::string(*text) : "";
 }
 
-void LogRecordLeftOut(const RecordListLog& log, std::string_view id, std::size_t index, const Error& error) {
-  log.logger.Warn("unreadable list record left out",
-                  {{"list", log.list}, {"id", std::string(id)}, {"index", index}, {"error", error}});
+void RecordTally::LeftOut(std::string_view id, std::size_t index, const Error& error) {
+  log_.logger.Warn("unreadable list record left out",
+                   {{"list", log_.list}, {"id", std::string(id)}, {"index", index}, {"error", error}});
+  if (!first_failure_) first_failure_ = error;
+}
+
+Status RecordTally::Outcome() const {
+  if (kept_ == 0 && first_failure_) return Fail(*first_failure_);
+  return Ok();
 }
 
 namespace detail {
-
-void LogLeftOut(const RecordListLog& log, const Value& record, std::size_t index, const Error& error) {
-  LogRecordLeftOut(log, RecordID(record, log.id_key), index, error);
-}
 
 void LogKeptWithUnknown(const RecordListLog& log, const Value& record, std::size_t index,
                         const UnknownFields& unknown) {

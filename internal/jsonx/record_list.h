@@ -60,27 +60,40 @@ auto ReadRawWith(Parse parse) {
 // empty when there is none.
 std::string RecordID(const Value& record, std::string_view id_key);
 
-// Logs that the record named `id`, at `index` of the list, was left out for
-// `error`; for readers that meet a list's records one by one as they arrive.
-void LogRecordLeftOut(const RecordListLog& log, std::string_view id, std::size_t index, const Error& error);
+// The tally of a list's reading: each record left out is logged, and a list
+// none of whose records could be read fails with the first one's error, since
+// it is a reply the program cannot read, never an empty list that would stand
+// in for what the program keeps. Readers that meet a list's records one by one
+// as they arrive keep one too.
+class RecordTally {
+ public:
+  explicit RecordTally(const RecordListLog& log) : log_(log) {}
+
+  void Kept() { ++kept_; }
+  // The record named `id`, at `index` of the list, left out for `error`.
+  void LeftOut(std::string_view id, std::size_t index, const Error& error);
+  [[nodiscard]] Status Outcome() const;
+
+ private:
+  const RecordListLog& log_;
+  std::size_t kept_ = 0;
+  std::optional<Error> first_failure_;
+};
 
 namespace detail {
-void LogLeftOut(const RecordListLog& log, const Value& record, std::size_t index, const Error& error);
 void LogKeptWithUnknown(const RecordListLog& log, const Value& record, std::size_t index,
                         const UnknownFields& unknown);
 }  // namespace detail
 
 // The records of `list`, an array; `path` names it in failures ("results").
-// A list none of whose records can be read fails with the first one's error:
-// it is a reply the program cannot read, never an empty list that would
-// stand in for what the program keeps.
+// A list none of whose records can be read fails (RecordTally).
 template <typename Item, typename Read>
 [[nodiscard]] Result<std::vector<Item>> ReadRecordList(const Value& list, const RecordListLog& log, Read read,
                                                        const std::string& path = "") {
   if (list.GetKind() != Kind::kArray) return Fail(KindError(list, "an array"));
   std::vector<Item> items;
   items.reserve(list.Items().size());
-  std::optional<Error> first_failure;
+  RecordTally tally(log);
   for (std::size_t i = 0; i < list.Items().size(); ++i) {
     const Value& record = list.Items()[i];
     const std::string at = path + "[" + std::to_string(i) + "]";
@@ -93,14 +106,14 @@ template <typename Item, typename Read>
       outcome = read(record, at, item);
     }
     if (!outcome) {
-      detail::LogLeftOut(log, record, i, outcome.error());
-      if (!first_failure) first_failure = outcome.error();
+      tally.LeftOut(RecordID(record, log.id_key), i, outcome.error());
       continue;
     }
     if (!unknown.empty()) detail::LogKeptWithUnknown(log, record, i, unknown);
+    tally.Kept();
     items.push_back(std::move(item));
   }
-  if (items.empty() && first_failure) return Fail(*first_failure);
+  if (Status read_any = tally.Outcome(); !read_any) return Fail(read_any.error());
   return items;
 }
 

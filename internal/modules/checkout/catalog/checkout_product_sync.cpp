@@ -140,22 +140,20 @@ Result<Catalogue> LoadStored(const Context& ctx, store::Querier& db) {
 template <typename Decode>
 Status FetchInto(const Context& ctx, connect::APIClient& client, const std::string& path, RowDiff& diff,
                  const jsonx::RecordListLog& log, Decode decode) {
-  std::size_t index = 0, offered = 0;
-  std::optional<Error> first_failure;
+  jsonx::RecordTally tally(log);
+  std::size_t index = 0;
   Status fetched = client.GetItems(ctx, path, [&](std::string_view key, const jsonx::Value& item) -> Status {
     try {
       diff.Offer(decode(key, json::parse(item.Raw())));
-      ++offered;
+      tally.Kept();
     } catch (const json::exception& failure) {
-      Error error(failure.what());
-      jsonx::LogRecordLeftOut(log, key.empty() ? jsonx::RecordID(item, log.id_key) : std::string(key), index, error);
-      if (!first_failure) first_failure = std::move(error);
+      tally.LeftOut(key.empty() ? jsonx::RecordID(item, log.id_key) : std::string(key), index, Error(failure.what()));
     }
     ++index;
     return Ok();
   });
-  if (fetched && offered == 0 && first_failure) return Fail(*first_failure);
-  return fetched;
+  if (!fetched) return fetched;
+  return tally.Outcome();
 }
 
 Status Fetch(const Context& ctx, connect::APIClient& client, const std::string& store_id, Catalogue& catalogue,
