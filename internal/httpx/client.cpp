@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -179,8 +180,7 @@ class CurlClient : public Client {
       }
       std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
       if (result == CURLE_OPERATION_TIMEDOUT) {
-        return failed(ErrDeadlineExceeded.Retexted(
-            fmt::format("request timed out after {} ms ({})", request.timeout.count(), reason)));
+        return failed(ErrDeadlineExceeded.Retexted(fmt::format("request timed out ({})", reason)));
       }
       return failed(Error(reason));
     }
@@ -223,6 +223,12 @@ class CurlClient : public Client {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     if (request.timeout.count() > 0) {
       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    }
+    if (request.stall_timeout.count() > 0) {
+      // libcurl's low-speed check: under one byte a second for that long.
+      const auto seconds = std::max<long>(1, static_cast<long>((request.stall_timeout.count() + 999) / 1000));
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
     }
     if (connectTo_) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo_.get());
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);

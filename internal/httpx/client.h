@@ -30,6 +30,10 @@ struct Request {
   std::string body{};
   // The whole exchange, connection included; the context may end it sooner.
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+  // When above zero: an exchange that receives nothing for this long (whole
+  // seconds, at least one) fails as a time-out too, so that a long download
+  // may have a generous `timeout` and still fail soon once it goes silent.
+  std::chrono::milliseconds stall_timeout{0};
   // Redirects (up to ten) are followed only when the caller asks, so that a
   // request carrying credentials or a body is never sent on to an address its
   // caller did not choose; when on, an https request stays on https.

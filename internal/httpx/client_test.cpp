@@ -115,6 +115,36 @@ TEST_F(ClientTest, TimeOutIsADeadlineError) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
+// A stall limit ends a silent exchange long before its whole time-out, and
+// leaves one that keeps receiving alone however long it takes.
+TEST_F(ClientTest, AStallLimitEndsOnlyASilentExchange) {
+  server_->Script("GET", "/silent", {Reply{.body = "late", .delay = 10s}});
+  auto started = std::chrono::steady_clock::now();
+  auto silent =
+      client_->Do(Context::Background(), {.url = Url("/silent"), .timeout = 60s, .stall_timeout = 1s});
+  ASSERT_FALSE(silent);
+  EXPECT_TRUE(Is(silent.error(), ErrDeadlineExceeded)) << silent.error().Message();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+
+  // The reader takes its time over every chunk: the exchange lasts well over
+  // the stall limit, but bytes keep coming.
+  const std::string body(160'000, 'b');
+  server_->Script("GET", "/flowing", {Reply{.body = body}});
+  std::string streamed;
+  started = std::chrono::steady_clock::now();
+  auto flowing = client_->Do(Context::Background(), {.url = Url("/flowing"),
+                                                     .timeout = 60s,
+                                                     .stall_timeout = 1s,
+                                                     .on_body = [&](std::string_view chunk) -> Status {
+                                                       streamed.append(chunk);
+                                                       std::this_thread::sleep_for(250ms);
+                                                       return Ok();
+                                                     }});
+  ASSERT_TRUE(flowing) << flowing.error().Message();
+  EXPECT_EQ(streamed, body);
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 1500ms) << "the exchange outlasted the stall limit";
+}
+
 TEST_F(ClientTest, CancellationEndsTheRequestAtOnce) {
   server_->Script("GET", "/slow", {Reply{.delay = 10s}});
   auto [ctx, cancel] = WithCancel(Context::Background());

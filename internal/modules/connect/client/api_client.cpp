@@ -23,6 +23,10 @@ const Error ErrInsecureBaseURL = Error::Sentinel("insecure base URL: credentials
 namespace {
 
 constexpr auto kRequestLimit = std::chrono::seconds(30);
+// A list read item by item (a catalogue of a hundred thousand products is
+// tens of MB) may take longer than one request's limit on a slow line; it
+// fails once it has gone silent for that limit instead.
+constexpr auto kItemListLimit = std::chrono::minutes(10);
 constexpr auto kProbeLimit = std::chrono::seconds(4);
 constexpr std::string_view kScanPrefix = "/v1/api/pos-pay/";
 
@@ -117,6 +121,8 @@ Status APIClient::doHTTP(const Context& ctx, std::string_view method, std::strin
     items.emplace(*reader.items, jsonx::ItemLimits{.max_item_bytes = kItemReplyLimit.max_item_bytes,
                                                    .max_item_values = kItemReplyLimit.max_item_values});
     request.max_body_bytes = kItemReplyLimit.max_body_bytes;
+    request.timeout = kItemListLimit;
+    request.stall_timeout = kRequestLimit;
     request.on_body = [&items](std::string_view chunk) { return items->Feed(chunk); };
     request.streams = [](int status) { return status >= 200 && status < 300; };
   }
