@@ -13,10 +13,12 @@
 
 namespace qb::checkout_panel {
 
-toolkit::Dimensions CheckoutPanel::layoutCartActions(toolkit::Context& ctx, const toolkit::Theme& theme,
+toolkit::Dimensions CheckoutPanel::layoutCartActions(toolkit::Context& given, const toolkit::Theme& theme,
                                                      const checkout::Cart& cart,
                                                      const checkout::CartPayable& payable) {
-  if (cart.IsEmpty()) return {};
+  // An empty cart shows the block switched off rather than leaving it out,
+  // so that the first product tapped moves nothing above it.
+  toolkit::Context ctx = cart.IsEmpty() ? given.Disabled() : given;
   const bool clearArmed = resetArmed_ && clock_.SteadyNow() < resetUntil_;
   // The cart's own currency: no store stands in for it here.
   const std::string total = CartMoney(payable.Amount, cart.Currency());
