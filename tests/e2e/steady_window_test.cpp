@@ -39,14 +39,19 @@ std::string Order(int n) {
       n);
 }
 
-// The till paired and signed in at Harbour, on the register with the cola's
-// and the coffee's cards.
+// The till paired and signed in at Harbour, on the register with the cards
+// of a cola, a coffee and the last tea.
 class SteadyWindowTest : public WindowHarness {
  protected:
   void SetUp() override {
     WindowHarness::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     Serve(SaleRoutes());
+    // And a tea of which one is left.
+    Serve({{"GET", "/v1/api/orders/2/checkout-products/", 200,
+            R"([{"id":"p1","name":"Cola","price":"2.50","barcode":"4006381333931","available_stock":"50"},
+                {"id":"p2","name":"Coffee","price":"4","barcode":"9780201379624","available_stock":"50"},
+                {"id":"p3","name":"Tea","price":"1.75","barcode":"5012345678900","available_stock":"1"}])"}});
     Serve({{"GET", kOrdersListPath, 200, R"({"count": 0, "results": []})"},
            {"GET", std::string(kOrdersListPath) + "count/", 200, R"({"count": 0})"},
            {"GET", "/v1/api/operating-hours/7/", 200, "{}"}});
@@ -110,6 +115,17 @@ TEST_F(SteadyWindowTest, TapsOnTheRegisterAndTheirFlashMoveNothing) {
     EXPECT_TRUE(flashed) << "the flash came";
   }
   EXPECT_EQ(modules_.Checkout->Cart()->Items().size(), 2u);
+}
+
+// A tap on the tea's plus, past the one in stock: the cart's flash says so,
+// and the totals and buttons around it stay.
+TEST_F(SteadyWindowTest, TheCartsFlashMovesNothing) {
+  ClickText("Tea");
+  ASSERT_TRUE(FramesUntil([&] { return modules_.Checkout->Cart()->Items().size() == 1; }));
+  Hand().FramesUntil([] { return false; }, 1500ms);
+  bool flashed = false;
+  EXPECT_THAT(MovesAfter([&] { ClickText("+"); }, "Available stock reached for Tea", flashed), ::testing::IsEmpty());
+  EXPECT_TRUE(flashed) << "the flash came";
 }
 
 // An online order arrives while the cashier works on the register, the
