@@ -20,8 +20,7 @@ Status ComposeTill(const ComposeOptions& options, ComposedTill& till) {
     return FailWrap(prepared.error(), "prepare");
   }
   core::AppDeps deps = till.app->Deps();
-  // Tall enough for the payment step's rows below its check-in QR.
-  till.driver = toolkit::testing::Headless::New({.sizeDp = {1200, 1400}, .clock = options.clock});
+  till.driver = toolkit::testing::Headless::New({.sizeDp = options.sizeDp, .clock = options.clock});
   toolkit::testing::Headless& driver = *till.driver;
   auto made = compose::NewAppWindow(
       {.Store = deps.Store,

@@ -39,6 +39,9 @@ struct ComposeOptions {
   const clock::Clock* clock = nullptr;
   // Where the core's records go; empty for standard error.
   logging::Writer logWriter;
+  // The window's size; tall enough for the payment step's rows below its
+  // check-in QR.
+  toolkit::Point sizeDp{1200, 1400};
 };
 
 // Loads the configuration the environment names (QUARN_BRENK_CONFIG_FILE,

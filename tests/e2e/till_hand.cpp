@@ -56,11 +56,36 @@ bool TillHand::clickFrame(toolkit::Rect r) {
   return Frame().has_value();
 }
 
-bool TillHand::ClickText(std::string_view text) {
+std::optional<toolkit::Rect> TillHand::TextAt(std::string_view text) const {
   for (const auto& i : driver_.Record().items) {
-    if (IsText(i) && i.text == text) return clickFrame(i.rect);
+    if (IsText(i) && i.text == text) return i.rect;
   }
-  return false;
+  return std::nullopt;
+}
+
+std::optional<toolkit::Rect> TillHand::FirstField() const {
+  for (const auto& a : driver_.Record().areas) {
+    if (a.role == toolkit::Role::kTextField) return a.rect;
+  }
+  return std::nullopt;
+}
+
+std::optional<toolkit::Rect> TillHand::FieldBeside(std::string_view label) const {
+  for (const auto& i : driver_.Record().items) {
+    if (!IsText(i) || i.text != label) continue;
+    const int middle = MiddleY(i.rect);
+    for (const auto& a : driver_.Record().areas) {
+      if (a.role == toolkit::Role::kTextField && a.rect.y0 <= middle && a.rect.y1 >= middle && a.rect.x0 >= i.rect.x1) {
+        return a.rect;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool TillHand::ClickText(std::string_view text) {
+  const std::optional<toolkit::Rect> at = TextAt(text);
+  return at && clickFrame(*at);
 }
 
 bool TillHand::ClickLastText(std::string_view text) {
@@ -92,29 +117,16 @@ bool TillHand::ClickBeside(std::string_view label, std::string_view text) {
 }
 
 bool TillHand::Type(const std::string& text) {
-  for (const auto& a : driver_.Record().areas) {
-    if (a.role != toolkit::Role::kTextField) continue;
-    if (!clickFrame(a.rect)) return false;
-    break;
-  }
+  if (const std::optional<toolkit::Rect> field = FirstField(); field && !clickFrame(*field)) return false;
   driver_.Text(text);
   return Frame().has_value();
 }
 
 bool TillHand::TypeBeside(std::string_view label, const std::string& text) {
-  for (const auto& i : driver_.Record().items) {
-    if (!IsText(i) || i.text != label) continue;
-    const int middle = MiddleY(i.rect);
-    for (const auto& a : driver_.Record().areas) {
-      if (a.role != toolkit::Role::kTextField || a.rect.y0 > middle || a.rect.y1 < middle || a.rect.x0 < i.rect.x1) {
-        continue;
-      }
-      if (!clickFrame(a.rect)) return false;
-      driver_.Text(text);
-      return Frame().has_value();
-    }
-  }
-  return false;
+  const std::optional<toolkit::Rect> field = FieldBeside(label);
+  if (!field || !clickFrame(*field)) return false;
+  driver_.Text(text);
+  return Frame().has_value();
 }
 
 std::optional<toolkit::Rect> TillHand::FieldUnder(std::string_view label) const {

@@ -37,6 +37,12 @@ class TillHand {
   bool ShowsWrapped(std::string_view text) const;
   // The first drawn text that starts with `prefix`.
   std::optional<std::string> TextStartingWith(std::string_view prefix) const;
+  // Where the first text `text` was drawn.
+  std::optional<toolkit::Rect> TextAt(std::string_view text) const;
+  // The first text field drawn.
+  std::optional<toolkit::Rect> FirstField() const;
+  // The text field on the row of the text `label`, to its right.
+  std::optional<toolkit::Rect> FieldBeside(std::string_view label) const;
 
   // Each tap and each typed text is followed by a frame. False when the
   // frame holds no such text or field.
@@ -60,8 +66,9 @@ class TillHand {
   // the last on its row to its right, else the first under it.
   std::vector<std::string> AmountsFor(std::string_view label) const;
 
- private:
   static toolkit::Point Middle(toolkit::Rect r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
+
+ private:
   bool clickFrame(toolkit::Rect r);
 
   toolkit::testing::Headless& driver_;

@@ -37,14 +37,22 @@ class CartActionBlockTest : public testing::RegisterTest {
   std::vector<bool> switchedUserWhilePaying_;
 };
 
-TEST_F(CartActionBlockTest, TheBlockShowsOnlyWithLines) {
-  for (const char* text : {"ORDER TOTAL", "Clear (F1)", "Park (F4)", "Choose payment (F2)"}) {
-    EXPECT_FALSE(Shows(text)) << text;
-  }
+// An empty cart shows the block switched off, where it stands once the
+// first line comes: a tap on it does nothing.
+TEST_F(CartActionBlockTest, TheBlockStandsSwitchedOffUntilTheFirstLine) {
+  const toolkit::DrawnItem* emptyPay = DrawnText("Choose payment (F2)");
+  ASSERT_NE(emptyPay, nullptr);
+  const toolkit::Rect payAt = emptyPay->rect;
+  for (const char* text : {"ORDER TOTAL", "Clear (F1)", "Park (F4)"}) EXPECT_TRUE(Shows(text)) << text;
+  driver_->Click({(payAt.x0 + payAt.x1) / 2, (payAt.y0 + payAt.y1) / 2});
+  Frame();
+  EXPECT_EQ(payment_->starts, 0) << "an empty cart";
   Ring();
-  for (const char* text : {"ORDER TOTAL", "₦1,500", "Clear (F1)", "Park (F4)", "Choose payment (F2)"}) {
-    EXPECT_TRUE(Shows(text)) << text;
-  }
+  for (const char* text : {"ORDER TOTAL", "₦1,500", "Clear (F1)", "Park (F4)"}) EXPECT_TRUE(Shows(text)) << text;
+  ASSERT_NE(DrawnText("Choose payment (F2)"), nullptr);
+  EXPECT_EQ(DrawnText("Choose payment (F2)")->rect, payAt) << "the first line moved it";
+  Tap(Probe::PayButton(*panel_));
+  EXPECT_EQ(payment_->starts, 1);
 }
 
 TEST_F(CartActionBlockTest, PayAndF2StartTheWizardOnceAndOnlyWithLines) {

@@ -49,14 +49,18 @@ toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const 
               return toolkit::Inset{.bottom = 12}.Layout(h, [&](toolkit::Context& t) { return layoutCartHeader(t, theme); });
             }),
             toolkit::Rigid([&](toolkit::Context& t) { return layoutDraftTabBar(t, theme); }),
-            toolkit::Flexed(1, [&](toolkit::Context& l) { return layoutCartLines(l, theme, lines); }),
+            toolkit::Flexed(1,
+                            [&](toolkit::Context& l) {
+                              const toolkit::Dimensions list = layoutCartLines(l, theme, lines);
+                              layoutActionFlash(l, theme, l.constraints.max);
+                              return list;
+                            }),
             toolkit::Rigid([&](toolkit::Context& s) { return layoutServiceTypePicker(s, theme, cart); }),
             toolkit::Rigid([&](toolkit::Context& d) {
               return toolkit::Inset{.top = 8, .bottom = 12}.Layout(
                   d, [&](toolkit::Context& rule) { return components::Divider(rule, theme); });
             }),
             toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, cart, payable); }),
-            toolkit::Rigid([&](toolkit::Context& f) { return layoutActionFlash(f, theme); }),
             toolkit::Rigid([&](toolkit::Context& a) {
               return toolkit::Inset{.top = 12}.Layout(
                   a, [&](toolkit::Context& b) { return layoutCartActions(b, theme, cart, payable); });

@@ -293,7 +293,8 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // The action block and the flash (cart_action_block.cpp).
   toolkit::Dimensions layoutCartActions(toolkit::Context& ctx, const toolkit::Theme& theme,
                                         const checkout::Cart& cart, const checkout::CartPayable& payable);
-  toolkit::Dimensions layoutActionFlash(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // The flash lies over the foot of the cart's list, of size `list`.
+  void layoutActionFlash(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Point list);
 
   const std::shared_ptr<checkout::Module> module_;
   toolkit::WindowHost& window_;

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace qb::toolkit::testing {
 namespace {
@@ -18,6 +20,15 @@ std::map<Tag, std::vector<const RecordedArea*>> ByOwner(const DrawRecord& record
   return owners;
 }
 
+// Whether `after` has a control of the same kind at that very place: a
+// screen that draws a list from a pool of clickables may hand a line's
+// button to another owner when a line is added.
+bool StillThere(const RecordedArea& was, const DrawRecord& after) {
+  return std::any_of(after.areas.begin(), after.areas.end(), [&](const RecordedArea& a) {
+    return a.rect == was.rect && a.role == was.role && a.description == was.description;
+  });
+}
+
 }  // namespace
 
 std::vector<std::string> MovedAreas(const DrawRecord& before, const DrawRecord& after) {
@@ -27,6 +38,7 @@ std::vector<std::string> MovedAreas(const DrawRecord& before, const DrawRecord& 
     const auto found = later.find(owner);
     for (std::size_t i = 0; i < areas.size(); ++i) {
       const RecordedArea& was = *areas[i];
+      if (StillThere(was, after)) continue;
       const std::string name = was.description.empty() ? std::string("area") : was.description;
       if (found == later.end() || i >= found->second.size()) {
         moved.push_back(fmt::format("{} {} -> gone", name, Shown(was.rect)));
@@ -38,10 +50,16 @@ std::vector<std::string> MovedAreas(const DrawRecord& before, const DrawRecord& 
   return moved;
 }
 
-std::vector<std::string> MovesOver(Headless& driver, FrameLayout layout, const DrawRecord& before,
-                                   clock::Duration span, clock::Duration step) {
+namespace {
+
+// Frames until `elapsed` has reached `span`, with `pass` letting a step of
+// time go by after each.
+std::vector<std::string> MovesWhile(Headless& driver, const FrameLayout& layout, const DrawRecord& before,
+                                    clock::Duration span, const std::function<clock::Duration()>& elapsed,
+                                    const std::function<void()>& pass) {
   std::vector<std::string> moves;
-  for (clock::Duration waited{}; waited <= span; waited += step) {
+  for (;;) {
+    const clock::Duration waited = elapsed();
     auto drawn = driver.Frame(layout);
     if (!drawn) return {"frame failed: " + drawn.error().Message()};
     for (std::string& move : MovedAreas(before, driver.Record())) {
@@ -52,9 +70,27 @@ std::vector<std::string> MovesOver(Headless& driver, FrameLayout layout, const D
       if (!seen) moves.push_back(fmt::format("{} (after {} ms)", move,
                                              std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
     }
-    driver.Steady().Advance(step);
+    pass();
+    if (waited >= span) return moves;
   }
-  return moves;
+}
+
+}  // namespace
+
+std::vector<std::string> MovesOver(Headless& driver, FrameLayout layout, const DrawRecord& before,
+                                   clock::Duration span, clock::Duration step) {
+  const clock::SteadyTime start = driver.Steady().SteadyNow();
+  return MovesWhile(
+      driver, layout, before, span, [&] { return driver.Steady().SteadyNow() - start; },
+      [&] { driver.Steady().Advance(step); });
+}
+
+std::vector<std::string> MovesOver(Headless& driver, FrameLayout layout, const DrawRecord& before,
+                                   const clock::Clock& frames, clock::Duration span, clock::Duration step) {
+  const clock::SteadyTime start = frames.SteadyNow();
+  return MovesWhile(
+      driver, layout, before, span, [&] { return frames.SteadyNow() - start; },
+      [&] { std::this_thread::sleep_for(step); });
 }
 
 }  // namespace qb::toolkit::testing

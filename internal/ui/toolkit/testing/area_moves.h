@@ -12,8 +12,9 @@
 namespace qb::toolkit::testing {
 
 // Every area of `before` that `after` drew elsewhere, or not at all, as
-// "description [x0,y0 x1,y1] -> [...]" (or "-> gone"). Areas are matched by
-// owner, in drawing order; empty ones are left out.
+// "description [x0,y0 x1,y1] -> [...]" (or "-> gone"). An area that `after`
+// draws again at the same place, as the same kind of control, stayed;
+// others are matched by owner, in drawing order. Empty ones are left out.
 std::vector<std::string> MovedAreas(const DrawRecord& before, const DrawRecord& after);
 
 // Draws frames `layout` over `span` of the driver's steady clock, one every
@@ -21,6 +22,14 @@ std::vector<std::string> MovedAreas(const DrawRecord& before, const DrawRecord& 
 // once, as first seen moved).
 [[nodiscard]] std::vector<std::string> MovesOver(Headless& driver, FrameLayout layout, const DrawRecord& before,
                                                  clock::Duration span,
+                                                 clock::Duration step = std::chrono::milliseconds(100));
+
+// The same over frames whose times come from `frames`, the clock a
+// composition gave the driver (Headless::Options::clock): the span passes on
+// that clock while the composition's tasks run on their own threads, one
+// frame every `step` or so.
+[[nodiscard]] std::vector<std::string> MovesOver(Headless& driver, FrameLayout layout, const DrawRecord& before,
+                                                 const clock::Clock& frames, clock::Duration span,
                                                  clock::Duration step = std::chrono::milliseconds(100));
 
 }  // namespace qb::toolkit::testing
