@@ -61,7 +61,9 @@ constexpr const char* kShifts = R"({"results": [
    "variance_status": "SHORT", "opened_at": "2026-11-16T08:00:00Z", "closed_at": "2026-11-16T18:00:00Z"},
   {"id": "s-even", "status": "CLOSED", "cash_register": {"id": "r-3", "register_number": "3"},
    "opening_float": "150.00", "expected_cash": "9150.00", "actual_cash": "9150.00", "variance": "0.00",
-   "variance_status": "BALANCED", "opened_at": "2026-11-15T08:00:00Z", "closed_at": "2026-11-15T16:00:00Z"}]})";
+   "variance_status": "BALANCED", "opened_at": "2026-11-15T08:00:00Z", "closed_at": "2026-11-15T16:00:00Z"},
+  {"id": "s-bare", "status": "CLOSED", "cash_register": {"id": "r-4", "register_number": "4"},
+   "opening_float": "150.00", "expected_cash": "150.00", "opened_at": "2026-11-14T08:00:00Z"}]})";
 constexpr const char* kRegisters = R"({"results": [
   {"id": "r-1", "register_number": "1", "default_opening_float": "150.00"},
   {"id": "r-2", "register_number": "2", "default_opening_float": "100.00"}]})";
@@ -148,7 +150,7 @@ Status TillStage::reachView() {
     case TillView::kDetailFull:
       return screen.Click("Register 2 · CLOSED");
     case TillView::kDetailFewest:
-      return screen.Click("Register 1 · OPEN");
+      return screen.Click("Register 4 · CLOSED");
     case TillView::kFailedBanner:
       // The refusal arrives after Cancel.
       return steps({[&] { return screen.Click("Close Shift"); },

@@ -38,7 +38,7 @@ enum class TillView : std::uint8_t {
   kCloseError,      // the close form refusing its count
   kSafeDropError,   // the safe-drop form refusing its amount
   kDetailFull,      // a closed shift with every line
-  kDetailFewest,    // the open shift, without the closing lines
+  kDetailFewest,    // a closed shift whose record has no count nor close time
   kFailedBanner,    // home after a refused close
 };
 

@@ -162,7 +162,7 @@ toolkit::Dimensions TillPanel::layoutNoShiftCopy(toolkit::Context& ctx, const to
        Rigid([&](toolkit::Context& c) {
          return toolkit::Inset{.top = 4}.Layout(c, [&](toolkit::Context& lc) {
            return TillText(lc, theme, {.color = components::TextSec(theme)},
-                           "Open a shift to start accepting cash payments.");
+                           "Sales need no shift. Open one to count the cash drawer, from its float to its close.");
          });
        })});
 }

@@ -89,6 +89,8 @@ void TillPanel::applyStaged() {
     currentShift_ = std::move(staged.load->open);
     if (staged.load->shifts) {
       myShifts_ = std::move(*staged.load->shifts);
+      // The history lists completed shifts; the open one has the status card.
+      std::erase_if(myShifts_, [](const till::CashShift& shift) { return shift.Status == till::kShiftOpen; });
       shiftBtns_ = std::vector<toolkit::Clickable>(myShifts_.size());
     }
     loading_ = false;

@@ -24,7 +24,9 @@ namespace {
 
 using connect::testing::Json;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using toolkit::DrawnItem;
 
 constexpr const char* kMyShifts = "/v1/api/cash-shifts/42/my-shifts/";
@@ -98,9 +100,9 @@ class TillPanelTest : public connect::testing::ClientTest {
     }
     return posts;
   }
-  // The home view with the open shift loaded.
+  // The home view with the open shift and a closed one loaded.
   void ShowOpenShift() {
-    server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift}))});
+    server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift, kOverShift}))});
     Settle();
     ASSERT_TRUE(Shows("Shift Active"));
   }
@@ -198,6 +200,19 @@ TEST_F(TillPanelTest, TheNewestLoadWins) {
   EXPECT_TRUE(Shows("No recent shifts"));
 }
 
+// Sales are taken with no shift open: the card says what a shift is for.
+TEST_F(TillPanelTest, WithNoShiftTheCardSaysAShiftCountsTheDrawer) {
+  Settle();
+  const std::vector<std::string> texts = Texts();
+  auto from = std::find(texts.begin(), texts.end(), "No active shift");
+  auto to = std::find(from, texts.end(), "Open Shift");
+  ASSERT_NE(to, texts.end());
+  std::string copy;
+  for (auto line = from + 1; line != to; ++line) copy += *line + " ";
+  EXPECT_THAT(copy, HasSubstr("count the cash drawer"));
+  EXPECT_THAT(copy, Not(HasSubstr("accepting cash")));
+}
+
 TEST_F(TillPanelTest, TheHistoryShowsEachShiftsResult) {
   server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift, kOverShift, kShortShift, kLowerCaseShift}))});
   Settle();
@@ -205,8 +220,7 @@ TEST_F(TillPanelTest, TheHistoryShowsEachShiftsResult) {
   auto from = std::find(texts.begin(), texts.end(), "Review cash shifts completed on this terminal.");
   ASSERT_NE(from, texts.end());
   EXPECT_THAT(std::vector<std::string>(from + 1, texts.end()),
-              ElementsAre("Register 1 · OPEN", "2026-11-18 08:00",                   // the open shift: no result
-                          "Register 2 · CLOSED", "2026-11-17 08:00", "Over ₦12.50",  //
+              ElementsAre("Register 2 · CLOSED", "2026-11-17 08:00", "Over ₦12.50",  // not the open shift
                           "CLOSED", "2026-11-16 08:00", "Short ₦-1,500.00",          //
                           "CLOSED", "2026-11-15T08:0", "Balanced"));                 // 15 characters: unchanged
   EXPECT_EQ(Drawn("Over ₦12.50")->color, components::StatusWarning);
@@ -225,7 +239,7 @@ TEST_F(TillPanelTest, TheHistoryShowsEachShiftsResult) {
 }
 
 TEST_F(TillPanelTest, ARowOpensItsDetailsWhichLaterLoadsLeave) {
-  server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift, kOverShift}))});
+  server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift, kOverShift, kShortShift}))});
   Settle();
   Click("Register 2 · CLOSED");
   ASSERT_TRUE(Shows("Shift Details"));
@@ -239,14 +253,15 @@ TEST_F(TillPanelTest, ARowOpensItsDetailsWhichLaterLoadsLeave) {
   EXPECT_GT(Drawn("₦312.50")->rect.x1, driver_->SizePx().x - 40);
 
   Click("← Back");
-  Click("Register 1 · OPEN");
+  Click("CLOSED");
   std::vector<std::string> labels;
   for (const char* label : {"Status", "Opened", "Closed", "Opening Float", "Expected Cash", "Counted Cash",
                             "Total Sales", "Total Safe Drops"}) {
     if (Shows(label)) labels.push_back(label);
   }
-  EXPECT_THAT(labels,
-              ElementsAre("Status", "Opened", "Opening Float", "Expected Cash", "Total Sales", "Total Safe Drops"));
+  EXPECT_THAT(labels, ElementsAre("Status", "Opened", "Opening Float", "Expected Cash", "Counted Cash", "Total Sales",
+                                  "Total Safe Drops"))
+      << "no close time: no line for it";
   Click("← Back");
   EXPECT_TRUE(Shows("Recent shifts"));
 }
@@ -405,11 +420,11 @@ TEST_F(TillPanelTest, OpeningShowsTheShiftAndReloads) {
   Frame();
   EXPECT_TRUE(Shows("Shift Active")) << "the shift the backend returned, before the reload";
   EXPECT_EQ(tasks_.Held(), 1u) << "the reload";
-  server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift}))});
+  server_->Script("GET", kMyShifts, {Json(200, Results({kOpenShift, kOverShift}))});
   tasks_.RunAll();
   Frame();
   EXPECT_TRUE(Shows("Shift Active"));
-  EXPECT_TRUE(Shows("Register 1 · OPEN"));
+  EXPECT_TRUE(Shows("Register 2 · CLOSED")) << "the reloaded history";
   EXPECT_EQ(Posts(kOpen)[0].body, R"({"cash_register_id":"r-1","opening_float":"50.00"})");
 }
 
@@ -500,7 +515,7 @@ TEST_F(TillPanelTest, WithoutAStoreEveryCallFails) {
   tasks_.RunAll();
   Frame();
   EXPECT_TRUE(Shows("No active shift")) << "a failed load shows no shift";
-  EXPECT_TRUE(Shows("Register 1 · OPEN")) << "and keeps the rows";
+  EXPECT_TRUE(Shows("Register 2 · CLOSED")) << "and keeps the rows";
   EXPECT_FALSE(Shows("Till action failed"));
   EXPECT_TRUE(log_.Has("failed to get current shift"));
   EXPECT_TRUE(log_.Has("failed to list my shifts"));
