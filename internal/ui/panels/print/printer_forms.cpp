@@ -182,9 +182,10 @@ void PrinterForm::ShowErrors(const SaveOutcome& outcome) {
 
 toolkit::Dimensions PrinterForm::Layout(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view title,
                                         std::optional<toolkit::Widget> queueRow) {
-  const std::string_view chosen = TypeOfChoice(type.Selected);
-  const bool labelRows = chosen != print::kPrinterTypeReceipt;
-  const bool receiptRows = chosen != print::kPrinterTypeLabel;
+  // Read after the type choice took the frame's clicks: the frame of a
+  // choice draws the rows of the type chosen, and nothing of the others.
+  auto labelRows = [&] { return TypeOfChoice(type.Selected) != print::kPrinterTypeReceipt; };
+  auto receiptRows = [&] { return TypeOfChoice(type.Selected) != print::kPrinterTypeLabel; };
   // Each part with the 8 dp that follows it; a part not shown takes none.
   auto spaced = [](toolkit::Context& c, bool shown, toolkit::Widget w) {
     if (!shown) return toolkit::Dimensions{};
@@ -215,17 +216,17 @@ toolkit::Dimensions PrinterForm::Layout(toolkit::Context& ctx, const toolkit::Th
   auto dpiField = [&](toolkit::Context& c) { return dpi.Layout(c, theme); };
   auto layoutChoice = [&](toolkit::Context& c) { return layout.Layout(c, theme); };
   auto sizes = [&](toolkit::Context& c) {
-    if (!labelRows) return toolkit::Dimensions{};
+    if (!labelRows()) return toolkit::Dimensions{};
     return halves(c, widthField, heightField);
   };
   auto resolution = [&](toolkit::Context& c) {
-    if (!labelRows) return toolkit::Dimensions{};
+    if (!labelRows()) return toolkit::Dimensions{};
     return toolkit::Inset{.top = 8, .bottom = 8}.Layout(c, [&](toolkit::Context& in) {
       return halves(in, dpiField, layoutChoice);
     });
   };
   auto receiptFields = [&](toolkit::Context& c) {
-    return spaced(c, receiptRows, [&](toolkit::Context& in) { return receipt.Layout(in, theme); });
+    return spaced(c, receiptRows(), [&](toolkit::Context& in) { return receipt.Layout(in, theme); });
   };
   auto buttons = [&](toolkit::Context& c) {
     return toolkit::Flex{}.Layout(

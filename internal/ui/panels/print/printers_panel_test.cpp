@@ -121,7 +121,6 @@ class PrintersPanelTest : public print::testing::DatabaseTest {
       if (row.deferred && row.text == item) {
         ui_->Click(Middle(row.rect));
         Frame();
-        Frame();  // the form follows the choice from the next frame
         return;
       }
     }
@@ -354,6 +353,22 @@ TEST_F(PrintersPanelTest, EnterSavesFromTheFormsFieldsButNotFromTheReceiptFields
   EXPECT_TRUE(Shows("Printer added"));
   EXPECT_EQ(Column("SELECT name || ' ' || label_width_mm || ' ' || dpi || ' ' || default_layout FROM printers"),
             std::vector<std::string>{"Till 0.0 0 column"});
+}
+
+// A type chosen redraws the form in the frame that takes the choice, so a
+// click on what that frame shows lands on it.
+TEST_F(PrintersPanelTest, ATypeChoiceRedrawsTheFormInTheFrameThatTakesIt) {
+  Show();
+  Click("Add printer");
+  Type("Friendly Name", "Till");
+  Choose("Label", "Receipt");
+  EXPECT_TRUE(Shows("Receipt side margin (mm)"));
+  EXPECT_FALSE(Shows("Label Width (mm) *"));
+  EXPECT_FALSE(Shows("Default Layout"));
+  Click("Save");
+  Show();
+  EXPECT_TRUE(Shows("Printer added"));
+  EXPECT_EQ(Column("SELECT name || ' ' || printer_type FROM printers"), std::vector<std::string>{"Till receipt"});
 }
 
 TEST_F(PrintersPanelTest, EditShowsTheStoredPrinterAndItsProfile) {
