@@ -22,6 +22,9 @@ namespace qb::print_panels {
 
 namespace {
 
+// The header's button, which the empty list's line names.
+constexpr std::string_view kAddLabel = "Add printer";
+
 // "label" reads "Label".
 std::string capitalized(std::string_view text) {
   std::string out(text);
@@ -248,7 +251,7 @@ toolkit::Dimensions PrintersPanel::layoutSection(toolkit::Context& ctx, const to
     case Section::kHosted:
       return layoutHostedStations(ctx, theme);
     case Section::kEmpty:
-      return BodyText(ctx, theme, "No printers configured. Click \"+ Add Printer\" to get started.", 16,
+      return BodyText(ctx, theme, fmt::format("No printers configured. Click \"{}\" to get started.", kAddLabel), 16,
                       components::TextSec(theme));
     case Section::kCard:
       return layoutPrinterCard(ctx, theme, card);
@@ -265,7 +268,7 @@ toolkit::Dimensions PrintersPanel::layoutHeader(toolkit::Context& ctx, const too
        .Action = [&](toolkit::Context& c) {
          return buttonPair(
              c, [&](toolkit::Context& b) { return components::GhostButton(b, theme, refreshBtn_, "Refresh"); },
-             [&](toolkit::Context& b) { return components::PrimaryButton(b, theme, addBtn_, "Add printer"); });
+             [&](toolkit::Context& b) { return components::PrimaryButton(b, theme, addBtn_, kAddLabel); });
        }});
 }
 

@@ -172,7 +172,7 @@ TEST_F(PrintersPanelTest, IsThePrintersScreenAndLoadsOnItsFirstFrame) {
   EXPECT_EQ(tasks_.Held(), 0u) << "and only the first";
   for (std::string_view text : {"PRINT HARDWARE", "Printers", "Configure local and server-backed output devices.",
                                 "Refresh", "Add printer",
-                                "No printers configured. Click \"+ Add Printer\" to get started."}) {
+                                "No printers configured. Click \"Add printer\" to get started."}) {
     EXPECT_TRUE(Shows(text)) << text;
   }
   AddStored("P1", "Shelf", "label");
@@ -181,7 +181,20 @@ TEST_F(PrintersPanelTest, IsThePrintersScreenAndLoadsOnItsFirstFrame) {
   Panel().Refresh();
   Show();
   EXPECT_TRUE(Shows("Shelf"));
-  EXPECT_FALSE(Shows("No printers configured. Click \"+ Add Printer\" to get started."));
+  EXPECT_FALSE(Shows("No printers configured. Click \"Add printer\" to get started."));
+}
+
+// The empty list's line names the button that adds a printer as it reads.
+TEST_F(PrintersPanelTest, TheEmptyListNamesTheAddButtonByItsLabel) {
+  Show();
+  const std::vector<std::string> texts = Texts();
+  auto line = std::ranges::find_if(texts, [](const std::string& t) { return t.starts_with("No printers configured."); });
+  ASSERT_NE(line, texts.end());
+  const std::size_t open = line->find('"');
+  const std::size_t close = line->find('"', open + 1);
+  ASSERT_NE(close, std::string::npos) << *line;
+  Click(line->substr(open + 1, close - open - 1));
+  EXPECT_TRUE(Shows("Friendly Name *")) << "the button it names opens the form";
 }
 
 TEST_F(PrintersPanelTest, CardsShowStatusSizeTypeAndLastError) {
@@ -310,7 +323,7 @@ TEST_F(PrintersPanelTest, AddSavesTheFormsValuesAndKeepsThemForTheNextOpening) {
   Show();
   Click("Add printer");
   Frame();
-  EXPECT_FALSE(Shows("No printers configured. Click \"+ Add Printer\" to get started."));
+  EXPECT_FALSE(Shows("No printers configured. Click \"Add printer\" to get started."));
   EXPECT_TRUE(Shows("Friendly Name *"));
   EXPECT_FALSE(Shows("Receipt printable width (mm)")) << "a label printer has no receipt fields";
   Choose("Label", "Both");
@@ -430,7 +443,7 @@ TEST_F(PrintersPanelTest, TheHostedStationsBannerFollowsItsCallbacks) {
   Frame();
   EXPECT_TRUE(Shows("Every till prints its own orders' station tickets (store setting: not distributed)."))
       << "an absent distributed callback counts as not distributed";
-  EXPECT_TRUE(Shows("No printers configured. Click \"+ Add Printer\" to get started."));
+  EXPECT_TRUE(Shows("No printers configured. Click \"Add printer\" to get started."));
   bool distributed = true;
   hosted = {{"Bar", "Bar printer"}, {"Grill", ""}};
   Panel().SetHostedStations([&] { return hosted; }, [&] { return distributed; });
