@@ -41,12 +41,14 @@ std::string headline(const print::PrintActivity& row) {
   return fmt::format("{} | {} | {}", kind, row.OrderID.empty() ? row.JobID : row.OrderID, status);
 }
 
-// "07 Mar 09:05 | Ada Obi | Shelf | 2 copies | reason", in this computer's zone.
+// "07 Mar 09:05 | Ada Obi | Shelf | 2 copies | reason" ("1 copy"), in this
+// computer's zone.
 std::string detail(const print::PrintActivity& row) {
   const std::time_t created = std::chrono::system_clock::to_time_t(row.CreatedAt);
   const std::string& staff = row.Attribution.StaffName;
-  return fmt::format("{:%d %b %H:%M} | {} | {} | {} copies | {}", fmt::localtime(created),
-                     staff.empty() ? "Unattributed / automatic" : staff, row.PrinterName, row.Copies, row.Reason);
+  return fmt::format("{:%d %b %H:%M} | {} | {} | {} {} | {}", fmt::localtime(created),
+                     staff.empty() ? "Unattributed / automatic" : staff, row.PrinterName, row.Copies,
+                     row.Copies == 1 ? "copy" : "copies", row.Reason);
 }
 
 // The context itself, or its disabled form while `busy`.
@@ -311,10 +313,12 @@ toolkit::Dimensions ActivityPanel::layoutRow(toolkit::Context& ctx, const toolki
                                              const print::PrintActivity& row) {
   ActivityButtons& buttons = buttonsOf(row.JobID);
   const bool held = row.Status == "held";
-  const bool cancellable = !finished(row.Status);
-  const bool hasPrinter = !row.PrinterID.empty();
+  const bool waiting = !finished(row.Status);
   auto found = paused_.find(row.PrinterID);
   const bool paused = found != paused_.end() && found->second;
+  // A queue is paused from a row still waiting on it; a paused one can be
+  // resumed from any of its rows, as none may be waiting.
+  const bool queueAction = !row.PrinterID.empty() && (waiting || paused);
   auto controls = [&](toolkit::Context& c) {
     toolkit::Context in = inputWhile(c, drawnBusy_);
     // Each control, when the row has it, with 8 dp to its right.
@@ -323,14 +327,15 @@ toolkit::Dimensions ActivityPanel::layoutRow(toolkit::Context& ctx, const toolki
       return SpacedRight(8, [&](toolkit::Context& s) { return components::SmallButton(s, theme, buttons.release, "Release"); })(b);
     };
     auto cancel = [&](toolkit::Context& b) {
-      if (!cancellable) return toolkit::Dimensions{};
+      if (!waiting) return toolkit::Dimensions{};
       return SpacedRight(8, [&](toolkit::Context& s) {
         return components::SmallDangerButton(s, theme, buttons.cancel, "Cancel");
       })(b);
     };
     auto pause = [&](toolkit::Context& b) {
-      if (!hasPrinter) return toolkit::Dimensions{};
-      return components::SmallButton(b, theme, buttons.pause, paused ? "Resume Brenk queue" : "Pause Brenk queue");
+      if (!queueAction) return toolkit::Dimensions{};
+      return components::SmallGhostButton(b, theme, buttons.pause,
+                                          paused ? "Resume Brenk queue" : "Pause Brenk queue");
     };
     return kMiddleRow.Layout(in, {toolkit::Rigid(release), toolkit::Rigid(cancel), toolkit::Rigid(pause)});
   };

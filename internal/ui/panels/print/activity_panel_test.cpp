@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/testing/history_screen.h"
 
 namespace qb::print_panels {
@@ -128,11 +129,10 @@ TEST_F(ActivityPanelTest, RowsShowKindOrderStatusAndWhoAskedWhereAndWhen) {
     if (row.Kind == "shipping_label") external = &row;
   }
   ASSERT_NE(external, nullptr);
-  EXPECT_EQ(LinesFrom("shipping label | shipment:S1 | OS completed", 3),
+  EXPECT_EQ(LinesFrom("shipping label | shipment:S1 | OS completed", 2),
             (std::vector<std::string>{"shipping label | shipment:S1 | OS completed",
-                                      fmt::format("{} | Unattributed / automatic | Back | 1 copies | {}",
-                                                  Shown(external->CreatedAt), external->Reason),
-                                      "Pause Brenk queue"}));
+                                      fmt::format("{} | Unattributed / automatic | Back | 1 copy | {}",
+                                                  Shown(external->CreatedAt), external->Reason)}));
   // No printer: no queue button; the job ID stands for the order.
   const print::PrintActivity* unassigned = nullptr;
   for (const auto& row : View().jobs()) {
@@ -142,9 +142,16 @@ TEST_F(ActivityPanelTest, RowsShowKindOrderStatusAndWhoAskedWhereAndWhen) {
   EXPECT_EQ(unassigned->PrinterID, "");
   const std::string line = fmt::format("test | {} | submitted", unassigned->JobID);
   EXPECT_EQ(LinesFrom(line, 3),
-            (std::vector<std::string>{line, fmt::format("{} | Ada Obi |  | 1 copies | ", Shown(unassigned->CreatedAt)),
+            (std::vector<std::string>{line, fmt::format("{} | Ada Obi |  | 1 copy | ", Shown(unassigned->CreatedAt)),
                                       "Cancel"}));
-  EXPECT_EQ(Count("Pause Brenk queue"), 2U);
+  EXPECT_EQ(Count("Pause Brenk queue"), 1U) << "the waiting row's only: a finished row has nothing to pause";
+  EXPECT_NE(FillBehind("Pause Brenk queue"), components::BrandPrimary) << "no primary button on every row";
+
+  // A paused queue with nothing waiting is resumed from its finished row.
+  ASSERT_TRUE(activity_->Pause(ctx, "P2", true));
+  Click("Refresh");
+  Loaded();
+  EXPECT_EQ(Count("Resume Brenk queue"), 1U);
 }
 
 TEST_F(ActivityPanelTest, ReleaseCancelAndTheQueueButtonActOnTheirRows) {
