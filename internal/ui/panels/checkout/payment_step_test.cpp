@@ -615,9 +615,9 @@ TEST_F(PaymentStepTest, TheOfflineBannerCountsTheSalesWaitingWhenTheStepIsEntere
   GoOffline();
   Frame();
   EXPECT_TRUE(Shows("Working offline"));
-  EXPECT_TRUE(ShowsWrapped(
-      "Offline — cash & card only. This sale saves on-device and syncs automatically when you're back online."))
-      << "counted on entering only";
+  EXPECT_TRUE(ShowsWrapped("Offline — Cash, Card & Bank Transfer only. This sale saves on-device and syncs "
+                           "automatically when you're back online."))
+      << "the methods the step offers; counted on entering only";
   Leave();
 
   Press(toolkit::Key::kF2);
@@ -626,7 +626,8 @@ TEST_F(PaymentStepTest, TheOfflineBannerCountsTheSalesWaitingWhenTheStepIsEntere
   ClickText("Anonymous Checkout");
   Frame();
   EXPECT_EQ(Wizard::OfflineQueued(W()), 2);
-  EXPECT_TRUE(ShowsWrapped("Offline — cash & card only. 2 sale(s) waiting to sync. This one saves on-device too."));
+  EXPECT_TRUE(ShowsWrapped(
+      "Offline — Cash, Card & Bank Transfer only. 2 sale(s) waiting to sync. This one saves on-device too."));
 }
 
 TEST_F(PaymentStepTest, TheChannelRowAndItsPicker) {

@@ -21,12 +21,17 @@ std::string CouponDetail(const checkout::AppliedCoupon& coupon, std::string_view
   return deal + " • −" + checkout::FormatMoney(coupon.DiscountAmount.String(), currency);
 }
 
-std::string OfflineMessage(std::int64_t queued) {
-  if (queued > 0) {
-    return fmt::format("Offline — cash & card only. {} sale(s) waiting to sync. This one saves on-device too.",
-                       queued);
+std::string OfflineMessage(std::int64_t queued, const std::vector<checkout::PaymentMethod>& offered) {
+  std::string methods;
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    if (i > 0) methods += i + 1 == offered.size() ? " & " : ", ";
+    methods += offered[i].Name;
   }
-  return "Offline — cash & card only. This sale saves on-device and syncs automatically when you're back online.";
+  const std::string offline = methods.empty() ? "Offline." : "Offline — " + methods + " only.";
+  if (queued > 0) {
+    return fmt::format("{} {} sale(s) waiting to sync. This one saves on-device too.", offline, queued);
+  }
+  return offline + " This sale saves on-device and syncs automatically when you're back online.";
 }
 
 std::string ChannelLine(const std::vector<checkout::FulfillmentChannel>& channels, std::int64_t selected) {

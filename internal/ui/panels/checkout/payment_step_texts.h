@@ -9,6 +9,7 @@
 #include "internal/decimal/decimal.h"
 #include "internal/modules/checkout/cart/cart_item.h"
 #include "internal/modules/checkout/reference/fulfillment_service.h"
+#include "internal/modules/checkout/reference/payment_method.h"
 
 // The payment step's texts, from the figures it shows.
 namespace qb::checkout_panel {
@@ -22,8 +23,9 @@ std::string QuantityLine(std::string_view quantityDisplay);
 // The coupon's second line: its deal (or "Applied"), then its exact discount.
 std::string CouponDetail(const checkout::AppliedCoupon& coupon, std::string_view currency);
 
-// The offline banner's message, with the sales waiting to sync when there are any.
-std::string OfflineMessage(std::int64_t queued);
+// The offline banner's message: the methods the step offers, by name, and the
+// sales waiting to sync when there are any.
+std::string OfflineMessage(std::int64_t queued, const std::vector<checkout::PaymentMethod>& offered);
 
 // "Fulfillment: " and the chosen channel's name; "In Store" past the list.
 std::string ChannelLine(const std::vector<checkout::FulfillmentChannel>& channels, std::int64_t selected);

@@ -20,10 +20,22 @@ TEST(PaymentStepTextsTest, CouponDetailShowsTheExactDiscount) {
   EXPECT_EQ(CouponDetail({.Code = "SAVE", .DiscountAmount = D("1500")}, "NGN"), "Applied • −₦1,500");
 }
 
-TEST(PaymentStepTextsTest, OfflineMessageCountsTheWaitingSales) {
-  EXPECT_EQ(OfflineMessage(0),
-            "Offline — cash & card only. This sale saves on-device and syncs automatically when you're back online.");
-  EXPECT_EQ(OfflineMessage(3), "Offline — cash & card only. 3 sale(s) waiting to sync. This one saves on-device too.");
+TEST(PaymentStepTextsTest, OfflineMessageNamesTheMethodsOfferedAndCountsTheWaitingSales) {
+  const checkout::PaymentMethod cash{.Name = "Cash"}, card{.Name = "Card"}, bank{.Name = "Bank Transfer"};
+  struct Case {
+    std::vector<checkout::PaymentMethod> offered;
+    std::int64_t queued;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{cash, card, bank}, 0,
+       "Offline — Cash, Card & Bank Transfer only. This sale saves on-device and syncs automatically when you're back "
+       "online."},
+      {{cash, bank}, 3, "Offline — Cash & Bank Transfer only. 3 sale(s) waiting to sync. This one saves on-device too."},
+      {{cash}, 0, "Offline — Cash only. This sale saves on-device and syncs automatically when you're back online."},
+      {{}, 1, "Offline. 1 sale(s) waiting to sync. This one saves on-device too."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OfflineMessage(c.queued, c.offered), c.message);
 }
 
 TEST(PaymentStepTextsTest, ChannelLineFallsBackToInStore) {

@@ -135,7 +135,7 @@ toolkit::Dimensions PaymentWizard::layoutPaymentStep(toolkit::Context& ctx, cons
 
 toolkit::Dimensions PaymentWizard::layoutOfflineBanner(toolkit::Context& ctx, const toolkit::Theme& theme) {
   if (module_->IsOnline()) return {};
-  const std::string message = OfflineMessage(offlineQueued_);
+  const std::string message = OfflineMessage(offlineQueued_, visibleMethods());
   return Above(ctx, 14, [&](toolkit::Context& c) {
     return components::StatusBanner(c, theme, components::ToneWarning,
                                     {.Title = "Working offline", .Message = message, .Trailing = std::nullopt});
