@@ -125,6 +125,16 @@ class SaleRoadTest : public WindowHarness {
     driver_->Key(toolkit::Key::kEscape);
     ASSERT_TRUE(FramesUntil([&] { return Shows("Choose payment (F2)"); }));
   }
+  // The sale paid in cash and captured while the backend is down, once the
+  // till saw its payment methods while it was up.
+  void CaptureOfflineSale() {
+    RingUpSale();
+    Tender({});
+    LeavePayment();
+    StopBackend();
+    Tender({{"Cash", "6.50"}});
+    PlaceOrder("Saved Offline");
+  }
   // What the placement's tender paid, to the penny.
   static std::string PaidInBody(const json& body) {
     decimal::Decimal sum;
@@ -231,13 +241,7 @@ TEST_F(SaleRoadTest, APlacementRefusedForAnExpiredSignInIsPlacedAfterSigningInAg
 }
 
 TEST_F(SaleRoadTest, ASaleWhileTheBackendIsDownIsCapturedPrintedAndSentOnceWhenItIsBack) {
-  // The till saw its payment methods while the backend was up.
-  RingUpSale();
-  Tender({});
-  LeavePayment();
-  StopBackend();
-  Tender({{"Cash", "6.50"}});
-  PlaceOrder("Saved Offline");
+  CaptureOfflineSale();
   ASSERT_EQ(Count("SELECT COUNT(*) FROM offline_orders"), 1);
   EXPECT_EQ(Text("SELECT status FROM offline_orders"), "queued");
   const std::string localRef = Text("SELECT local_ref FROM offline_orders");
@@ -257,6 +261,29 @@ TEST_F(SaleRoadTest, ASaleWhileTheBackendIsDownIsCapturedPrintedAndSentOnceWhenI
 
   EXPECT_EQ(SyncPass(), 0u);
   EXPECT_EQ(Placements().size(), 1u) << "a second pass sends nothing";
+}
+
+// A sale saved offline keeps its confirmation until New Order, through
+// visits to other screens. Once the queue has sent it, the confirmation says
+// so on the return to Checkout, rather than promising a sync that happened.
+TEST_F(SaleRoadTest, AnOfflineSalesConfirmationSaysItWasSentOnceTheQueueSentIt) {
+  constexpr const char* kWillSync = "No connection — this sale will sync automatically once you're back online.";
+  CaptureOfflineSale();
+  EXPECT_TRUE(ShowsWrapped(kWillSync));
+
+  ClickArea("Offline Orders");
+  RestartBackend();
+  modules_.Connect->APIClient()->ProbeReachability(Context::Background());
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Synced · 1001"); })) << "the queue sent it";
+  ClickArea("Checkout");
+  ASSERT_TRUE(FramesUntil([&] { return ShowsWrapped("Synced — this sale was sent as order #1001."); }))
+      << "the confirmation on the return";
+  EXPECT_FALSE(ShowsWrapped(kWillSync));
+  EXPECT_TRUE(Shows("Order #" + Text("SELECT local_ref FROM offline_orders"))) << "still the sale's own confirmation";
+
+  ClickText("New Order");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); }));
+  EXPECT_FALSE(ShowsWrapped("Synced — this sale was sent as order #1001."));
 }
 
 TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {

@@ -109,6 +109,7 @@ void PaymentWizard::confirmPaidScan(const checkout::OrderDetail& detail, const c
   confirmedCart_ = cart;
   confirmedPayment_ = PaidTender(detail);
   placedOffline_ = false;
+  followOfflineSale();
   stationReprintMsg_.clear();
   stationReprintIsErr_ = false;
   stationBatch_.clear();

@@ -1,11 +1,16 @@
-// The confirmation step's operations: "New Order", and the receipt and
-// station ticket reprints, each on a task of its own over copies of the
-// placed sale, on a cart of its own so that the register's is never touched.
+// The confirmation step's operations: "New Order", the receipt and station
+// ticket reprints, each on a task of its own over copies of the placed sale,
+// on a cart of its own so that the register's is never touched, and the
+// offline sale's state as the queue's changes give it.
 #include <utility>
 
+#include "internal/events/topic.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
+#include "internal/modules/offline_orders/repo.h"
+#include "internal/modules/offline_orders/topics.h"
+#include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
 #include "internal/ui/panels/checkout/reprint_status.h"
 
@@ -110,6 +115,59 @@ void PaymentWizard::applyStationReprint(StationReprintOutcome outcome) {
   stationReprintMsg_ = std::move(outcome.message);
   stationReprintIsErr_ = outcome.isError;
   if (outcome.batch) stationBatch_ = std::move(*outcome.batch);
+  invalidate();
+}
+
+events::UnsubscribeFunc PaymentWizard::followOfflineQueue() {
+  const std::shared_ptr<events::Bus>& bus = module_->Bus();
+  if (!bus) return {};
+  // The handler holds only what outlives the subscription: the shared
+  // state, the module, and the register's tasks and window.
+  return events::Subscribe(
+      *bus, offline_orders::kChanged,
+      [shared = shared_, module = module_, &tasks = tasks_, &window = window_, logger = logger_](
+          const Context&, const events::NoPayload&) -> Status {
+        std::string key;
+        {
+          std::lock_guard lock(shared->mu);
+          key = shared->offlineSaleKey;
+        }
+        const std::shared_ptr<offline_orders::Repo>& queue = module->OfflineRepo();
+        if (key.empty() || !queue) return Ok();
+        return telemetry::SafeGo(tasks, logger, "offlineSaleState", [shared, queue, &window, logger, key] {
+          Result<std::optional<offline_orders::OfflineOrder>> row =
+              queue->GetByIdempotencyKey(Context::Background(), key);
+          if (!row) {
+            logger.Warn("failed to read the offline sale's state", {{"error", row.error()}});
+            return;
+          }
+          if (!*row || (*row)->Status != offline_orders::Status::kSynced) return;
+          {
+            std::lock_guard lock(shared->mu);
+            shared->offlineSent =
+                OfflineSaleSent{.queueKey = key, .orderNumber = (*row)->SyncedOrderNumber.value_or("")};
+          }
+          window.RequestRedraw();
+        });
+      });
+}
+
+std::string PaymentWizard::offlineSaleKey() const {
+  // The queue keeps a capture under its cart's station reference.
+  return orderResult_ && placedOffline_ && confirmedCart_ ? confirmedCart_->StationReference : std::string();
+}
+
+void PaymentWizard::followOfflineSale() {
+  sentAs_.reset();
+  std::lock_guard lock(shared_->mu);
+  shared_->offlineSaleKey = offlineSaleKey();
+  shared_->offlineSent.reset();
+}
+
+void PaymentWizard::applyOfflineSent(OfflineSaleSent sent) {
+  // A lookup that ends after its sale was left speaks for it no longer.
+  if (sent.queueKey.empty() || sent.queueKey != offlineSaleKey()) return;
+  sentAs_ = std::move(sent.orderNumber);
   invalidate();
 }
 

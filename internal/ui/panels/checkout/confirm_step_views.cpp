@@ -2,6 +2,7 @@
 // titles, the order number and total, the reprint buttons, the banner of the
 // last station printing, its station ticket strip and "New Order".
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ namespace {
 constexpr float kColumnMaxDp = 320;
 constexpr float kDiscDp = 56;
 constexpr const char* kOfflineNote = "No connection — this sale will sync automatically once you're back online.";
+
+// The note under an offline sale: the sync to come, or once the queue says
+// it was sent, the order it went as.
+std::string OfflineNote(const std::optional<std::string>& sentAs) {
+  if (!sentAs) return kOfflineNote;
+  if (sentAs->empty()) return "Synced — this sale was sent.";
+  return "Synced — this sale was sent as order #" + *sentAs + ".";
+}
 
 toolkit::Dimensions Then(toolkit::Context& ctx, float gapDp, toolkit::Widget content) {
   return toolkit::Inset{.bottom = gapDp}.Layout(ctx, content);
@@ -103,7 +112,8 @@ toolkit::Dimensions PaymentWizard::layoutConfirmColumn(toolkit::Context& ctx, co
   const auto orderLine = text(16, toolkit::Weight::kNormal, secondary, number);
   const auto totalLine = text(24, toolkit::Weight::kBold, theme.palette.fg, total, toolkit::FontStack::kHeading);
   auto disc = [&](toolkit::Context& c) { return SuccessDisc(c, theme); };
-  auto note = [&](toolkit::Context& c) { return CentredNote(c, theme, kOfflineNote); };
+  const std::string offlineNote = OfflineNote(sentAs_);
+  auto note = [&](toolkit::Context& c) { return CentredNote(c, theme, offlineNote); };
   auto rule = [&](toolkit::Context& c) { return components::Divider(c, theme); };
   auto receiptBtn = [&](toolkit::Context& c) {
     return Across(c, [&](toolkit::Context& b) { return components::SecondaryButton(b, theme, reprintBtn_, "Reprint Receipt"); });

@@ -219,6 +219,7 @@ void PaymentWizard::applyPlacement(PlacementOutcome outcome) {
   orderResult_ = std::move(outcome.order);
   confirmedCart_ = std::move(outcome.cart);
   confirmedPayment_ = std::move(outcome.payment);
+  followOfflineSale();
   stationReprintMsg_.clear();
   stationReprintIsErr_ = false;
   stationBatch_.clear();

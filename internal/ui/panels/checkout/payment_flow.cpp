@@ -63,9 +63,13 @@ PaymentWizard::PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterH
   SingleLineField(createLastField_, "Last Name", "Last name");
   SingleLineField(couponField_, "", "Enter coupon code");
   couponField_.OnSubmit = [this] { withoutCustomerQR([this] { handleCouponApply(); }); };
+  unfollowOfflineQueue_ = followOfflineQueue();
 }
 
-PaymentWizard::~PaymentWizard() { searchTimer_.StopAndWait(); }
+PaymentWizard::~PaymentWizard() {
+  if (unfollowOfflineQueue_) unfollowOfflineQueue_();
+  searchTimer_.StopAndWait();
+}
 
 void PaymentWizard::invalidate() const { window_.RequestRedraw(); }
 
@@ -107,6 +111,7 @@ void PaymentWizard::applyStaged() {
   std::optional<StationReprintOutcome> reprint;
   std::optional<PlacementOutcome> placement;
   std::optional<AutoPrintOutcome> autoPrint;
+  std::optional<OfflineSaleSent> offlineSent;
   {
     std::lock_guard lock(shared_->mu);
     staged = std::exchange(shared_->prefetch, std::nullopt);
@@ -114,10 +119,12 @@ void PaymentWizard::applyStaged() {
     reprint = std::exchange(shared_->stationReprint, std::nullopt);
     placement = std::exchange(shared_->placement, std::nullopt);
     autoPrint = std::exchange(shared_->autoPrint, std::nullopt);
+    offlineSent = std::exchange(shared_->offlineSent, std::nullopt);
   }
   if (coupon) applyCouponOutcome(*coupon);
   if (placement) applyPlacement(std::move(*placement));
   if (autoPrint) applyAutoPrint(std::move(*autoPrint));
+  if (offlineSent) applyOfflineSent(std::move(*offlineSent));
   if (reprint) applyStationReprint(std::move(*reprint));
   // Lists fetched for a store that is no longer selected would offer its
   // methods and channels to this one.
@@ -157,6 +164,7 @@ void PaymentWizard::Start() {
   payErrors_.clear();
   orderResult_.reset();
   placedOffline_ = false;
+  followOfflineSale();
   cancelPendingSearch();
   const std::optional<checkout::Customer> onCart = module_->Cart()->Customer();
   {

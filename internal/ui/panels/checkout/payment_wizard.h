@@ -13,6 +13,7 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/decimal/decimal.h"
+#include "internal/events/bus.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/cart/cart_snapshot.h"
 #include "internal/modules/checkout/orders/order_records.h"
@@ -82,6 +83,12 @@ struct AutoPrintOutcome {
   StationReprintOutcome banner;
 };
 
+// An offline sale the queue says was sent, with the order it went as.
+struct OfflineSaleSent {
+  std::string queueKey;     // its idempotency key
+  std::string orderNumber;  // empty when the backend gave none
+};
+
 struct PaymentWizardOptions {
   Context::Clock::duration couponLimit = kCouponLimit;  // tests shorten it
 };
@@ -113,6 +120,10 @@ struct WizardShared {
   // The submission's two steps, taken up in this order.
   std::optional<PlacementOutcome> placement;
   std::optional<AutoPrintOutcome> autoPrint;
+  // The offline sale the confirmation shows, whose state the queue's
+  // changes are looked up for; empty: none. And what a lookup found.
+  std::string offlineSaleKey;
+  std::optional<OfflineSaleSent> offlineSent;
 };
 
 // The payment wizard in the register's cart pane: the customer step, then
@@ -122,7 +133,8 @@ class PaymentWizard final : public PaymentFlow {
  public:
   PaymentWizard(std::shared_ptr<checkout::Module> module, RegisterHost host, logging::Logger logger,
                 PaymentWizardOptions options = {});
-  // Stops the search pause, waiting for it when it is firing.
+  // Stops following the offline queue and the search pause, waiting for it
+  // when it is firing.
   ~PaymentWizard() override;
   PaymentWizard(const PaymentWizard&) = delete;
   PaymentWizard& operator=(const PaymentWizard&) = delete;
@@ -293,6 +305,15 @@ class PaymentWizard final : public PaymentFlow {
   void reprintReceipt();
   void reprintStationTickets();
   void applyStationReprint(StationReprintOutcome outcome);
+  // On each change of the offline queue, from the bus's thread, the state
+  // of the offline sale shown is read on a task and staged once it was sent.
+  events::UnsubscribeFunc followOfflineQueue();
+  // After the confirmation's sale changed: the queue is followed for it
+  // when it was saved offline, else for none.
+  void followOfflineSale();
+  // The queue's key of the offline sale shown; empty: none shown.
+  std::string offlineSaleKey() const;
+  void applyOfflineSent(OfflineSaleSent sent);
 
   // Its drawing (confirm_step_views.cpp).
   toolkit::Dimensions layoutConfirmStep(toolkit::Context& ctx, const toolkit::Theme& theme);
@@ -349,6 +370,7 @@ class PaymentWizard final : public PaymentFlow {
   // The confirmation step.
   std::optional<checkout::OrderResult> orderResult_;
   bool placedOffline_ = false;
+  std::optional<std::string> sentAs_;  // the order an offline sale went as, once sent
   toolkit::Clickable newOrderBtn_, reprintBtn_, reprintStationBtn_;
   std::optional<checkout::CartSnapshot> confirmedCart_;
   std::optional<checkout::PaymentState> confirmedPayment_;
@@ -367,6 +389,8 @@ class PaymentWizard final : public PaymentFlow {
   // prefetch runs, then the brand's discovery QR, kept per link.
   std::unique_ptr<AppPayment> waitingQR_;
   std::unique_ptr<AppPayment> discoveryQR_;
+
+  events::UnsubscribeFunc unfollowOfflineQueue_;
 };
 
 }  // namespace qb::checkout_panel
