@@ -119,8 +119,11 @@ TEST_F(OfflineSyncRoadTest, GivenUpReceiptsAreShownWithTheirReasonAndSyncNowSend
   EXPECT_TRUE(Shows("Receipt rejected."));
   ClickText("Sync now");
   ASSERT_TRUE(FramesUntil([&] { return Sent(kReceiptSyncPath) == 3; })) << "the three uploaded";
-  ASSERT_TRUE(FramesUntil([&] { return !Shows("3 printed receipts not sent to Quarn"); })) << "the line gone";
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM receipt_jobs WHERE status = 'synced'"), 3);
+  // Each is marked synced as its reply comes, and the line counts down with
+  // them ("1 printed receipt ..."): it is gone once all three are.
+  ASSERT_TRUE(FramesUntil([&] { return Count("SELECT COUNT(*) FROM receipt_jobs WHERE status = 'synced'") == 3; }))
+      << "the three marked synced";
+  ASSERT_TRUE(FramesUntil([&] { return !ShowsWrapped("not sent to Quarn"); })) << "the line gone";
 }
 
 // Three failed sales after a restart, and again after the till went to
