@@ -511,6 +511,11 @@ Metric Window::CurrentMetric() const { return impl_->CurrentMetric(); }
 
 Result<print::Image> Window::Capture(FrameLayout layout) {
   Impl& w = *impl_;
+  // A capture is the whole frame: what changed since the last one (a theme,
+  // a scene staged between captures) asked its redraw through SDL's queue,
+  // which no loop reads here, so a loader's deadline alone would repaint
+  // only the loader's square over the last frame.
+  w.core->Scheduler().Invalidate();
   // A frame that lacked a font is drawn again once it is baked.
   for (int attempt = 0; attempt < 8; ++attempt) {
     Status drawn = w.DrawFrame(layout);

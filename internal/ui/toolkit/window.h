@@ -77,7 +77,7 @@ class Window final : public WindowHost {
   FrameQueue& Queue() override;
   TextureStore& Textures() override;
 
-  // Draws a frame now (again while fonts are still being baked for it) and
+  // Draws a whole frame now (again while fonts are still being baked for it) and
   // reads it back as an RGBA image.
   [[nodiscard]] Result<print::Image> Capture(FrameLayout layout);
 
