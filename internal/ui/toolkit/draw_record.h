@@ -37,6 +37,8 @@ struct RecordedArea {
   Role role = Role::kNone;
   std::string description{};
   bool deferred = false;
+  bool modal = false;  // takes every tap and wheel turn of what was drawn before it
+  bool wheel = false;  // takes only the wheel: a scrolled view, never tapped
 };
 
 struct DrawRecord {

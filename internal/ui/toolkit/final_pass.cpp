@@ -114,7 +114,7 @@ class Pass {
           result_.areas.push_back({hit, op.ptr, op.flag, op.modal, op.wheel, static_cast<Role>(op.id) == Role::kTextField});
           if (record_) {
             record_->areas.push_back({hit, op.ptr, op.flag, static_cast<Role>(op.id),
-                                      std::string(ops_.Text(op.begin, op.end)), deferring_});
+                                      std::string(ops_.Text(op.begin, op.end)), deferring_, op.modal, op.wheel});
           }
           break;
         }

@@ -63,6 +63,14 @@ Result<bool> FrameCore::Prepare() {
   return rebuilt;
 }
 
+void FrameCore::UseAtlasWithoutRenderer() {
+  ImFontAtlas* atlas = fonts_.Atlas();
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+  atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(1)));
+}
+
 void FrameCore::Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record) {
   MakeCurrent();
   // Input, queued work and baked fonts invalidate; a frame only of a

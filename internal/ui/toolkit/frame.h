@@ -70,6 +70,10 @@ class FrameCore {
   // again).
   [[nodiscard]] Result<bool> Prepare();
 
+  // For frames that no renderer draws: gives a newly baked atlas the pixels
+  // and texture id that ImGui asks of every atlas.
+  void UseAtlasWithoutRenderer();
+
   // Lays the frame out and turns it into ImGui's draw data (ImGui::GetDrawData
   // while this core is current). `record`, when given, gets what was drawn.
   void Draw(const FrameInput& input, FrameLayout layout, DrawRecord* record);

@@ -200,6 +200,7 @@ struct Window::Impl {
   std::unique_ptr<FrameCore> core;
   GlTextures textures;
   std::unique_ptr<Canvas> canvas;  // with the GL context
+  DrawRecord record;  // the last frame's, while the window only records
   bool rendererUp = false;
   bool closing = false;
   std::uint64_t frames = 0;
@@ -341,6 +342,12 @@ struct Window::Impl {
   Status DrawFrame(FrameLayout layout) {
     auto rebuilt = core->Prepare();
     if (!rebuilt) return Fail(Wrap(rebuilt.error(), "prepare frame"));
+    if (options.recordOnly) {
+      if (*rebuilt) core->UseAtlasWithoutRenderer();
+      core->Draw({SizePx(), CurrentMetric(), clock->SteadyNow(), clock->Now()}, layout, &record);
+      ++frames;
+      return Ok();
+    }
     if (!rendererUp) {
       if (!ImGui_ImplOpenGL3_Init("#version 330 core")) return Fail("start the OpenGL renderer");
       rendererUp = true;
@@ -506,6 +513,7 @@ void Window::RequestRedraw() {
 FrameQueue& Window::Queue() { return impl_->core->Queue(); }
 TextureStore& Window::Textures() { return impl_->textures; }
 std::uint64_t Window::Frames() const { return impl_->frames; }
+const DrawRecord& Window::Record() const { return impl_->record; }
 Point Window::SizePx() const { return impl_->SizePx(); }
 Metric Window::CurrentMetric() const { return impl_->CurrentMetric(); }
 
@@ -523,6 +531,7 @@ Result<print::Image> Window::Capture(FrameLayout layout) {
     if (!w.fonts->Pending()) break;
     w.fonts->AwaitBake();
   }
+  if (w.options.recordOnly) return print::Image::New(1, 1);
   Point size = w.SizePx();
   auto image = print::Image::New(size.x, size.y);
   if (!image) return Fail(image.error());

@@ -38,6 +38,10 @@ struct WindowOptions {
   // The platform calls of Show, Raise and Flash; SDL's when null. It must
   // outlive the window.
   WindowCalls* calls = nullptr;
+  // Frames are laid out into a draw record (Record) and never rendered, for
+  // checks that read what was drawn rather than its pixels; Capture then
+  // reads back no pixels and gives a 1 x 1 image.
+  bool recordOnly = false;
 };
 
 // The host: an SDL2 window with an OpenGL 3.3 core context, drawing the
@@ -80,6 +84,9 @@ class Window final : public WindowHost {
   // Draws a whole frame now (again while fonts are still being baked for it) and
   // reads it back as an RGBA image.
   [[nodiscard]] Result<print::Image> Capture(FrameLayout layout);
+
+  // What the last frame drew; empty unless the window only records.
+  const DrawRecord& Record() const;
 
   std::uint64_t Frames() const override;
   Point SizePx() const;

@@ -138,14 +138,7 @@ Result<const DrawRecord*> Headless::Frame(FrameLayout layout) {
   redraw_.store(false);
   auto rebuilt = core_->Prepare();
   if (!rebuilt) return Fail(rebuilt.error());
-  if (*rebuilt) {
-    // No renderer: the atlas only needs pixels and a texture id.
-    ImFontAtlas* atlas = fonts_->Atlas();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
-    atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(1)));
-  }
+  if (*rebuilt) core_->UseAtlasWithoutRenderer();
   Metric metric{options_.density, options_.density};
   core_->Draw({SizePx(), metric, FrameSteadyNow(), FrameWallNow()}, layout, options_.record ? &record_ : nullptr);
   ++frames_;
