@@ -85,7 +85,7 @@ clock::Duration toPhase(clock::SystemTime now, std::chrono::nanoseconds offset) 
 
 std::span<const BannerScene> BannerScenes() { return kBannerScenes; }
 
-Result<std::unique_ptr<BannerStage>> BannerStage::New(const BannerScene& scene, float density) {
+Result<std::unique_ptr<BannerStage>> BannerStage::New(const BannerScene& scene, const StageLook& look) {
   std::unique_ptr<BannerStage> s(new BannerStage());
   s->state_ = scene.state;
   s->world_ = std::make_unique<incoming::testing::BackendWorld>();
@@ -98,7 +98,7 @@ Result<std::unique_ptr<BannerStage>> BannerStage::New(const BannerScene& scene, 
                                   : incoming::testing::JsonReply("{}")});
   s->tasks_ = std::make_unique<shell::testing::HeldTasks>();
   incoming::IncomingBanner* made = nullptr;
-  auto stage = ScreenStage::New(kBannerSizeDp, density, [&](toolkit::WindowHost& host) {
+  auto stage = ScreenStage::New(kBannerSizeDp, look, [&](toolkit::WindowHost& host) {
     s->orders_ = std::make_shared<incoming::testing::TrackedOrders>(*s->world_, clock::SystemTime{});
     s->banner_ = incoming::NewIncomingBanner(
         {.source = s->orders_, .bus = s->world_->Bus(), .window = &host, .tasks = s->tasks_.get()});
@@ -112,14 +112,16 @@ Result<std::unique_ptr<BannerStage>> BannerStage::New(const BannerScene& scene, 
   const clock::SystemTime shot = s->stage_->Clock().Now() + 1s;
   s->orders_->Clock().Set(shot);
   for (const Order& order : ordersOf(scene.state, shot)) s->orders_->Add(order);
-  s->driver_ = toolkit::testing::Headless::New({.sizeDp = kBannerSizeDp, .density = density});
+  s->driver_ = toolkit::testing::Headless::New({.sizeDp = kBannerSizeDp, .density = look.density});
   s->driver_->Wall().Set(shot);
   return s;
 }
 
 BannerStage::~BannerStage() {
-  stage_.reset();
+  // The banner leaves the bus first: a change it hears asks the window,
+  // which goes with the stage, for a frame.
   if (banner_) banner_->Cleanup();
+  stage_.reset();
 }
 
 void BannerStage::click(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -49,7 +50,7 @@ std::span<const BannerScene> BannerScenes();
 
 class BannerStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<BannerStage>> New(const BannerScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<BannerStage>> New(const BannerScene& scene, const StageLook& look);
   ~BannerStage();
 
   // The scene in the light or dark palette.

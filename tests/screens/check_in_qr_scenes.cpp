@@ -153,7 +153,7 @@ Result<print::Image> ShootCheckInQR(ScreenStage& stage, const CheckInQRScene& sc
   failing();
   // The discovery code, made in the first frame, has faded in.
   if (scene.kind == Kind::kDiscovery) stage.Clock().Advance(200ms);
-  return stage.Window().Capture(layout);
+  return stage.Settle(layout, dark);
 }
 
 }  // namespace qb::screens

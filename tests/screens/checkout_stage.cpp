@@ -27,8 +27,8 @@ std::shared_ptr<clock::Clock> borrowed(clock::FakeClock& clock) {
 
 }  // namespace
 
-Result<std::unique_ptr<CheckoutStage>> CheckoutStage::New(toolkit::Point size, float density, bool holdTasks) {
-  auto stage = ScreenStage::New(size, density);
+Result<std::unique_ptr<CheckoutStage>> CheckoutStage::New(toolkit::Point size, const StageLook& look, bool holdTasks) {
+  auto stage = ScreenStage::New(size, look);
   if (!stage) return Fail(stage.error());
   auto checkout = std::make_unique<CheckoutStage>(holdTasks);
   checkout->stage = std::move(*stage);
@@ -38,7 +38,7 @@ Result<std::unique_ptr<CheckoutStage>> CheckoutStage::New(toolkit::Point size, f
   // What the engine stamps, parked tabs and voids among it, comes from the stage's clock.
   checkout->module = checkout::NewModule(auth::NewModule(checkout->staff), nullptr,
                                          {.Clock = borrowed(checkout->stage->Clock())});
-  checkout->driver = toolkit::testing::Headless::New({.sizeDp = size, .density = density});
+  checkout->driver = toolkit::testing::Headless::New({.sizeDp = size, .density = look.density});
   return checkout;
 }
 
@@ -76,7 +76,7 @@ Result<print::Image> CheckoutStage::Shoot(bool dark, std::string_view panel, std
   if (auto reached = reach(); !reached) return Fail(Wrap(reached.error(), std::string(scene)));
   if (auto shown = stage->Window().Capture(layout); !shown) return shown;
   stage->Clock().Advance(std::chrono::seconds(1));
-  return stage->Window().Capture(layout);
+  return stage->Settle(layout, dark);
 }
 
 }  // namespace qb::screens

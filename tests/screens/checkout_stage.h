@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/panels/checkout/register_host.h"
@@ -30,7 +31,7 @@ namespace qb::screens {
 // in, a checkout engine that has not started, on the stage's clock, and a
 // headless driver of the stage's size for the scene's taps.
 struct CheckoutStage {
-  [[nodiscard]] static Result<std::unique_ptr<CheckoutStage>> New(toolkit::Point size, float density,
+  [[nodiscard]] static Result<std::unique_ptr<CheckoutStage>> New(toolkit::Point size, const StageLook& look,
                                                                   bool holdTasks);
   explicit CheckoutStage(bool holdTasks) : tasks(holdTasks) {}
   ~CheckoutStage();

@@ -90,14 +90,14 @@ ConfirmStage::~ConfirmStage() {
   std::filesystem::remove_all(p.dir, ec);
 }
 
-Result<std::unique_ptr<ConfirmStage>> ConfirmStage::New(const ConfirmScene& scene, float density) {
+Result<std::unique_ptr<ConfirmStage>> ConfirmStage::New(const ConfirmScene& scene, const StageLook& look) {
   std::unique_ptr<ConfirmStage> made(new ConfirmStage());
   Parts& p = *made->parts_;
   std::error_code ec;
   std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-confirm-XXXXXX").string();
   if (ec || ::mkdtemp(folder.data()) == nullptr) return Fail("confirm stage folder: cannot be made");
   p.dir = folder;
-  auto stage = ScreenStage::New(kConfirmSizeDp, density);
+  auto stage = ScreenStage::New(kConfirmSizeDp, look);
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
 

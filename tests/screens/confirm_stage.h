@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -29,7 +30,7 @@ std::span<const ConfirmScene> ConfirmScenes();
 // station board.
 class ConfirmStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<ConfirmStage>> New(const ConfirmScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<ConfirmStage>> New(const ConfirmScene& scene, const StageLook& look);
   ~ConfirmStage();
   [[nodiscard]] Result<print::Image> Shoot(bool dark);
 

@@ -93,21 +93,21 @@ DutiesStage::~DutiesStage() {
   p.panel.reset();
 }
 
-Result<std::unique_ptr<DutiesStage>> DutiesStage::New(const DutiesScene& scene, float density) {
+Result<std::unique_ptr<DutiesStage>> DutiesStage::New(const DutiesScene& scene, const StageLook& look) {
   std::unique_ptr<DutiesStage> duties(new DutiesStage());
   duties->scene_ = scene;
   Parts& p = *duties->parts_;
   auto modules = duties::testing::SignedInModules::Open(p.backend->BaseUrl());
   if (!modules) return Fail(modules.error());
   p.modules = std::move(*modules);
-  p.driver = toolkit::testing::Headless::New({.sizeDp = kDutiesSizeDp, .density = density});
+  p.driver = toolkit::testing::Headless::New({.sizeDp = kDutiesSizeDp, .density = look.density});
   p.tasks = std::make_unique<SceneTasks>(scene.view == DutiesView::kLoading);
   p.panel = duties::NewPanel({.authModule = p.modules->Auth(),
                               .connectModule = p.modules->Connect(),
                               .window = p.driver.get(),
                               .tasks = p.tasks.get(),
                               .backOfficeOrigin = "https://office.example"});
-  auto stage = ScreenStage::New(kDutiesSizeDp, density,
+  auto stage = ScreenStage::New(kDutiesSizeDp, look,
                                 [&](toolkit::WindowHost&) { return duties::BannerOf(p.panel); });
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
@@ -212,7 +212,7 @@ Result<print::Image> DutiesStage::Shoot(bool dark) {
   if (auto reached = reachView(); !reached) return Fail(Wrap(reached.error(), std::string(scene_.name)));
   if (auto shown = p.stage->Window().Capture(layout); !shown) return shown;
   p.stage->Clock().Advance(std::chrono::seconds(1));
-  return p.stage->Window().Capture(layout);
+  return p.stage->Settle(layout, dark);
 }
 
 }  // namespace qb::screens

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
@@ -47,7 +48,7 @@ std::span<const DutiesScene> DutiesScenes();
 // a headless driver; the window then shoots what the screen shows.
 class DutiesStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<DutiesStage>> New(const DutiesScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<DutiesStage>> New(const DutiesScene& scene, const StageLook& look);
   ~DutiesStage();
 
   [[nodiscard]] Result<print::Image> Shoot(bool dark);

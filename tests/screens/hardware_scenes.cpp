@@ -140,17 +140,17 @@ HardwareStage::~HardwareStage() {
   parts_->panel.reset();
 }
 
-Result<std::unique_ptr<HardwareStage>> HardwareStage::New(const HardwareScene& scene, float density) {
+Result<std::unique_ptr<HardwareStage>> HardwareStage::New(const HardwareScene& scene, const StageLook& look) {
   std::unique_ptr<HardwareStage> made(new HardwareStage());
   Parts& p = *made->parts_;
   p.scene = scene;
-  auto stage = ScreenStage::New(kHardwareSizeDp, density);
+  auto stage = ScreenStage::New(kHardwareSizeDp, look);
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
   config::Store defaults;
   config::LoadDefaults(defaults);
   p.cfg = config::NewProvider(std::move(defaults), (p.dir.path() / "quarn-brenk.toml").string());
-  p.ui = toolkit::testing::Headless::New({.sizeDp = kHardwareSizeDp, .density = density});
+  p.ui = toolkit::testing::Headless::New({.sizeDp = kHardwareSizeDp, .density = look.density});
   if (ShowsReader(scene.view)) {
     if (auto built = p.buildReader(); !built) return FailWrap(built.error(), "card reader");
   } else {

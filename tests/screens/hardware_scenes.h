@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "tests/screens/printers_scenes.h"
 
@@ -33,7 +34,7 @@ std::span<const HardwareScene> HardwareScenes();
 // driver; the window then shoots it in both palettes.
 class HardwareStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<HardwareStage>> New(const HardwareScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<HardwareStage>> New(const HardwareScene& scene, const StageLook& look);
   ~HardwareStage();
 
   [[nodiscard]] Result<PrintersShots> Shoot();

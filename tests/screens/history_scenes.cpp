@@ -148,8 +148,8 @@ class HistoryParts {
   }
 };
 
-Result<std::unique_ptr<HistoryStage>> HistoryStage::New(float density) {
-  auto stage = ScreenStage::New(kHistorySizeDp, density);
+Result<std::unique_ptr<HistoryStage>> HistoryStage::New(const StageLook& look) {
+  auto stage = ScreenStage::New(kHistorySizeDp, look);
   if (!stage) return Fail(stage.error());
   std::unique_ptr<HistoryStage> made(new HistoryStage());
   made->parts_ = std::make_unique<HistoryParts>();
@@ -195,7 +195,7 @@ Result<std::unique_ptr<HistoryStage>> HistoryStage::New(float density) {
       !saved) {
     return FailWrap(saved.error(), "pair");
   }
-  p.ui = toolkit::testing::Headless::New({.sizeDp = kHistorySizeDp, .density = density});
+  p.ui = toolkit::testing::Headless::New({.sizeDp = kHistorySizeDp, .density = look.density});
   return made;
 }
 

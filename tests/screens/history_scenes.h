@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "tests/screens/printers_scenes.h"
 
@@ -35,7 +36,7 @@ class HistoryParts;
 // Both screens in the main layout of one window, made again for each scene.
 class HistoryStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<HistoryStage>> New(float density);
+  [[nodiscard]] static Result<std::unique_ptr<HistoryStage>> New(const StageLook& look);
   ~HistoryStage();
 
   [[nodiscard]] Result<PrintersShots> Shoot(const HistoryScene& scene);

@@ -168,10 +168,10 @@ std::vector<Order> pageOf(int page) {
 
 std::span<const IncomingScene> IncomingScenes() { return kIncomingScenes; }
 
-Result<std::unique_ptr<IncomingStage>> IncomingStage::New(const IncomingScene& scene, float density) {
+Result<std::unique_ptr<IncomingStage>> IncomingStage::New(const IncomingScene& scene, const StageLook& look) {
   std::unique_ptr<IncomingStage> s(new IncomingStage());
   s->state_ = scene.state;
-  auto stage = ScreenStage::New(scene.sizeDp, density);
+  auto stage = ScreenStage::New(scene.sizeDp, look);
   if (!stage) return Fail(stage.error());
   s->stage_ = std::move(*stage);
   s->world_ = std::make_unique<incoming::testing::BackendWorld>();
@@ -268,7 +268,7 @@ Result<std::unique_ptr<IncomingStage>> IncomingStage::New(const IncomingScene& s
   // The payment summary shows as to finance staff.
   s->panel_->ShowFees = [] { return true; };
   s->stage_->App().RegisterPanel(s->panel_);
-  s->driver_ = toolkit::testing::Headless::New({.sizeDp = scene.sizeDp, .density = density});
+  s->driver_ = toolkit::testing::Headless::New({.sizeDp = scene.sizeDp, .density = look.density});
   return s;
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
@@ -61,7 +62,7 @@ std::span<const IncomingScene> IncomingScenes();
 
 class IncomingStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<IncomingStage>> New(const IncomingScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<IncomingStage>> New(const IncomingScene& scene, const StageLook& look);
   ~IncomingStage();
 
   // The scene in the light or dark palette.

@@ -176,8 +176,8 @@ Status driveLabel(const LabelScene& scene, SceneHands& hands, LabelParts& p) {
 
 }  // namespace
 
-Result<std::unique_ptr<LabelStage>> LabelStage::New(float density) {
-  auto stage = ScreenStage::New(kLabelSizeDp, density);
+Result<std::unique_ptr<LabelStage>> LabelStage::New(const StageLook& look) {
+  auto stage = ScreenStage::New(kLabelSizeDp, look);
   if (!stage) return Fail(stage.error());
   std::unique_ptr<LabelStage> made(new LabelStage());
   made->parts_ = std::make_unique<LabelParts>();
@@ -250,7 +250,7 @@ Result<std::unique_ptr<LabelStage>> LabelStage::New(float density) {
       !saved) {
     return FailWrap(saved.error(), "pair");
   }
-  p.ui = toolkit::testing::Headless::New({.sizeDp = kLabelSizeDp, .density = density});
+  p.ui = toolkit::testing::Headless::New({.sizeDp = kLabelSizeDp, .density = look.density});
   // The preview goes to the window's textures, which shoot it.
   p.ui->SetTextures(&p.stage->Window().Textures());
   auto renderer = print::NewRenderer();

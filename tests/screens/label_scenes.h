@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "tests/screens/printers_scenes.h"
 
@@ -38,7 +39,7 @@ class LabelParts;
 // each scene over the same database and its one label printer.
 class LabelStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<LabelStage>> New(float density);
+  [[nodiscard]] static Result<std::unique_ptr<LabelStage>> New(const StageLook& look);
   ~LabelStage();
 
   [[nodiscard]] Result<PrintersShots> Shoot(const LabelScene& scene);

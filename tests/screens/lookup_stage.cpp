@@ -206,14 +206,14 @@ LookupStage::~LookupStage() {
   std::filesystem::remove_all(parts_->dir, ec);
 }
 
-Result<std::unique_ptr<LookupStage>> LookupStage::New(const LookupScene& scene, float density) {
+Result<std::unique_ptr<LookupStage>> LookupStage::New(const LookupScene& scene, const StageLook& look) {
   std::unique_ptr<LookupStage> made(new LookupStage());
   Parts& p = *made->parts_;
   std::error_code ec;
   std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-lookup-XXXXXX").string();
   if (ec || ::mkdtemp(folder.data()) == nullptr) return Fail("lookup stage folder: cannot be made");
   p.dir = folder;
-  auto stage = ScreenStage::New(kLookupSizeDp, density);
+  auto stage = ScreenStage::New(kLookupSizeDp, look);
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
 
@@ -243,7 +243,7 @@ Result<std::unique_ptr<LookupStage>> LookupStage::New(const LookupScene& scene, 
   p.staff->SetSession("gallery-session", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
                       auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
 
-  p.driver = toolkit::testing::Headless::New({.sizeDp = kLookupSizeDp, .density = density});
+  p.driver = toolkit::testing::Headless::New({.sizeDp = kLookupSizeDp, .density = look.density});
   const checkout_panel::LookupHost host{.window = p.driver.get(), .tasks = &p.tasks};
   if (IsCustomers(scene.state)) {
     p.panel = checkout_panel::NewCustomersPanel(p.auth, host, logging::Discard());

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -35,7 +36,7 @@ std::span<const LookupScene> LookupScenes();
 // as it stands in the main layout of the offscreen window.
 class LookupStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<LookupStage>> New(const LookupScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<LookupStage>> New(const LookupScene& scene, const StageLook& look);
   ~LookupStage();
 
   [[nodiscard]] Result<print::Image> Shoot(bool dark);

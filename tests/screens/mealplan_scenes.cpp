@@ -143,10 +143,10 @@ fakes::Reply ActionReply(MealPlanState state) {
 
 std::span<const MealPlanScene> MealPlanScenes() { return kMealPlanScenes; }
 
-Result<std::unique_ptr<MealPlanStage>> MealPlanStage::New(const MealPlanScene& scene, float density) {
+Result<std::unique_ptr<MealPlanStage>> MealPlanStage::New(const MealPlanScene& scene, const StageLook& look) {
   std::unique_ptr<MealPlanStage> s(new MealPlanStage());
   s->state_ = scene.state;
-  auto stage = ScreenStage::New(scene.sizeDp, density);
+  auto stage = ScreenStage::New(scene.sizeDp, look);
   if (!stage) return Fail(stage.error());
   s->stage_ = std::move(*stage);
   s->world_ = std::make_unique<incoming::testing::BackendWorld>();
@@ -181,7 +181,7 @@ Result<std::unique_ptr<MealPlanStage>> MealPlanStage::New(const MealPlanScene& s
                                   .tasks = &tasks,
                                   .authModule = s->staff_->Module()});
   s->stage_->App().RegisterPanel(s->panel_);
-  s->driver_ = toolkit::testing::Headless::New({.sizeDp = scene.sizeDp, .density = density});
+  s->driver_ = toolkit::testing::Headless::New({.sizeDp = scene.sizeDp, .density = look.density});
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
@@ -67,7 +68,7 @@ std::span<const MealPlanScene> MealPlanScenes();
 
 class MealPlanStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<MealPlanStage>> New(const MealPlanScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<MealPlanStage>> New(const MealPlanScene& scene, const StageLook& look);
   ~MealPlanStage();
 
   // The scene in the light or dark palette.

@@ -110,8 +110,8 @@ OfflineStage::OfflineStage() : parts_(std::make_unique<Parts>()) {}
 // The window and the shell first: they draw with the rest.
 OfflineStage::~OfflineStage() { parts_->base->stage.reset(); }
 
-Result<std::unique_ptr<OfflineStage>> OfflineStage::New(const OfflineScene& scene, float density) {
-  auto base = CheckoutStage::New(kSize, density, false);
+Result<std::unique_ptr<OfflineStage>> OfflineStage::New(const OfflineScene& scene, const StageLook& look) {
+  auto base = CheckoutStage::New(kSize, look, false);
   if (!base) return Fail(base.error());
   std::unique_ptr<OfflineStage> offline(new OfflineStage());
   offline->scene_ = scene;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -34,7 +35,7 @@ std::span<const OfflineScene> OfflineScenes();
 // the window then shoots what the screen shows.
 class OfflineStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<OfflineStage>> New(const OfflineScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<OfflineStage>> New(const OfflineScene& scene, const StageLook& look);
   ~OfflineStage();
 
   [[nodiscard]] Result<print::Image> Shoot(bool dark);

@@ -116,10 +116,10 @@ OrdersStage::OrdersStage() : parts_(std::make_unique<Parts>()) {}
 // The window and the shell first: they draw with the rest.
 OrdersStage::~OrdersStage() { parts_->base->stage.reset(); }
 
-Result<std::unique_ptr<OrdersStage>> OrdersStage::New(const OrdersScene& scene, float density) {
+Result<std::unique_ptr<OrdersStage>> OrdersStage::New(const OrdersScene& scene, const StageLook& look) {
   const toolkit::Point size = scene.view == OrdersView::kDetailOneColumn ? kNarrow : kWide;
   // Nothing the screen starts runs: the scene is staged.
-  auto base = CheckoutStage::New(size, density, true);
+  auto base = CheckoutStage::New(size, look, true);
   if (!base) return Fail(base.error());
   std::unique_ptr<OrdersStage> orders(new OrdersStage());
   orders->scene_ = scene;

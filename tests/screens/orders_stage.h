@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -38,7 +39,7 @@ std::span<const OrdersScene> OrdersScenes();
 // finished request leaves it, and its voids restored from the database.
 class OrdersStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<OrdersStage>> New(const OrdersScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<OrdersStage>> New(const OrdersScene& scene, const StageLook& look);
   ~OrdersStage();
 
   [[nodiscard]] Result<print::Image> Shoot(bool dark);

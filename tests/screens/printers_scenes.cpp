@@ -91,8 +91,8 @@ class PrintersParts {
   shell::testing::HeldTasks tasks;
 };
 
-Result<std::unique_ptr<PrintersStage>> PrintersStage::New(float density) {
-  auto stage = ScreenStage::New(kSizeDp, density);
+Result<std::unique_ptr<PrintersStage>> PrintersStage::New(const StageLook& look) {
+  auto stage = ScreenStage::New(kSizeDp, look);
   if (!stage) return Fail(stage.error());
   std::unique_ptr<PrintersStage> made(new PrintersStage());
   made->parts_ = std::make_unique<PrintersParts>();
@@ -102,7 +102,7 @@ Result<std::unique_ptr<PrintersStage>> PrintersStage::New(float density) {
   p.service = std::make_unique<print::service::PrintService>(std::make_shared<SceneDriver>(), *p.repo, *p.bus,
                                                              logging::Discard(), std::chrono::milliseconds(0),
                                                              p.stage->Clock());
-  p.ui = toolkit::testing::Headless::New({.sizeDp = kSizeDp, .density = density});
+  p.ui = toolkit::testing::Headless::New({.sizeDp = kSizeDp, .density = look.density});
   return made;
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -46,7 +47,7 @@ class PrintersParts;
 // scene over the same database, whose printers the scene sets.
 class PrintersStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<PrintersStage>> New(float density);
+  [[nodiscard]] static Result<std::unique_ptr<PrintersStage>> New(const StageLook& look);
   ~PrintersStage();
 
   [[nodiscard]] Result<PrintersShots> Shoot(const PrintersScene& scene);

@@ -119,8 +119,8 @@ void StageScan(checkout_panel::PaymentWizard& wizard, checkout::Cart& cart, View
 
 std::span<const ScanScene> ScanScenes() { return kScanScenes; }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::NewScan(const ScanScene& scene, float density) {
-  auto stage = Open({1280, 900}, density);
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewScan(const ScanScene& scene, const StageLook& look) {
+  auto stage = Open({1280, 900}, look);
   if (!stage) return stage;
   auto& s = **stage;
   // Nothing the wizard starts ever runs: the session is staged.

@@ -188,7 +188,7 @@ Result<std::shared_ptr<shell::QuarnTheme>> StageTheme(float density) {
 
 }  // namespace
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, float density) {
+Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, const StageLook& look) {
   std::unique_ptr<ScreenStage> stage(new ScreenStage());
   std::error_code ec;
   std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-screens-XXXXXX").string();
@@ -200,12 +200,17 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, fl
   if (auto migrated = store::RunMigrations(Context::Background(), stage->db_->DB(), logging::Discard()); !migrated) {
     return FailWrap(migrated.error(), "migrate");
   }
-  auto theme = StageTheme(density);
+  auto theme = StageTheme(look.density);
   if (!theme) return Fail(theme.error());
   stage->theme_ = *theme;
-  auto window = toolkit::Window::New(
-      {.sizeDp = sizeDp, .offscreen = true, .density = density, .clock = &stage->clock_, .logger = logging::Discard()},
-      stage->theme_->Fonts());
+  stage->settled_ = look.settled;
+  auto window = toolkit::Window::New({.sizeDp = look.sizeDp.value_or(sizeDp),
+                                      .offscreen = true,
+                                      .density = look.density,
+                                      .clock = &stage->clock_,
+                                      .logger = logging::Discard(),
+                                      .recordOnly = static_cast<bool>(look.settled)},
+                                     stage->theme_->Fonts());
   if (!window) return FailWrap(window.error(), "open window");
   stage->window_ = std::move(*window);
   toolkit::testing::KeepOffscreenVideo();
@@ -223,9 +228,9 @@ shell::AppWindowParts ScreenStage::Parts() {
   return parts;
 }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, float density,
+Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, const StageLook& look,
                                                      const BannerMaker& banner) {
-  auto stage = Open(sizeDp, density);
+  auto stage = Open(sizeDp, look);
   if (!stage) return stage;
   // No sign-in module and no mode screen: the main layout at once.
   auto& s = **stage;
@@ -253,8 +258,8 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::New(toolkit::Point sizeDp, flo
   return stage;
 }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene, float density) {
-  auto stage = Open(scene.sizeDp, density);
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewMode(const ModeScene& scene, const StageLook& look) {
+  auto stage = Open(scene.sizeDp, look);
   if (!stage) return stage;
   auto& s = **stage;
   if (!scene.lastMode.empty()) {
@@ -494,8 +499,8 @@ std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::u
                                           logging::Discard(), nullptr);
 }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScene& scene, float density) {
-  auto stage = Open(scene.sizeDp, density);
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewRegister(const RegisterScene& scene, const StageLook& look) {
+  auto stage = Open(scene.sizeDp, look);
   if (!stage) return stage;
   auto& s = **stage;
   auto panel = s.buildRegister(std::make_unique<InlineTasks>());
@@ -555,14 +560,20 @@ Result<print::Image> ScreenStage::ShootScreen(std::string_view mode, std::string
   if (auto shown = window_->Capture(layout); !shown) return shown;
   if (prepare) prepare();
   clock_.Advance(std::chrono::seconds(1));
-  return window_->Capture(layout);
+  return Settle(layout, dark);
 }
 
 toolkit::WindowHost& ScreenStage::Host() { return *window_; }
 
+Result<print::Image> ScreenStage::Settle(toolkit::FrameLayout layout, bool dark) {
+  auto shot = window_->Capture(layout);
+  if (shot && settled_) settled_(dark, window_->Record());
+  return shot;
+}
+
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewPairing(const PairingScene& scene, toolkit::Point sizeDp,
-                                                             float density) {
-  auto stage = Open(sizeDp, density);
+                                                             const StageLook& look) {
+  auto stage = Open(sizeDp, look);
   if (!stage) return stage;
   auto& s = **stage;
   shell::SettingsRows rows(*s.db_);
@@ -582,7 +593,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewPairing(const PairingScene&
 
   // The screen's logo goes to the window's textures; its input and its
   // frame queue are the driver's.
-  auto driver = toolkit::testing::Headless::New({.sizeDp = sizeDp, .density = density});
+  auto driver = toolkit::testing::Headless::New({.sizeDp = sizeDp, .density = look.density});
   s.driver_ = std::move(driver);
   s.driver_->SetTextures(&s.window_->Textures());
   if (scene.answered) {
@@ -623,7 +634,7 @@ Result<print::Image> ScreenStage::ShootPairing(bool dark) {
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
   // The first frame takes the remembered mode; the next shows the pairing.
   if (auto first = window_->Capture(layout); !first) return first;
-  return window_->Capture(layout);
+  return Settle(layout, dark);
 }
 
 Result<print::Image> ScreenStage::ShootMode(bool dark) {
@@ -631,14 +642,14 @@ Result<print::Image> ScreenStage::ShootMode(bool dark) {
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
   if (auto first = window_->Capture(layout); !first) return first;
   clock_.Advance(std::chrono::seconds(1));
-  return window_->Capture(layout);
+  return Settle(layout, dark);
 }
 
 }  // namespace qb::screens
 
 namespace qb::screens {
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSidebar(float density) { return Open({1280, 800}, density); }
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSidebar(const StageLook& look) { return Open({1280, 800}, look); }
 
 Result<print::Image> ScreenStage::ShootSidebar(const SidebarScene& scene, bool dark) {
   static constexpr std::uint8_t kBroken[] = {0x89, 'P', 'N', 'G', 0, 1, 2};
@@ -679,7 +690,7 @@ Result<print::Image> ScreenStage::ShootSidebar(const SidebarScene& scene, bool d
   // The first frame bakes the fonts; the next, once the page has slid in.
   if (auto first = window_->Capture(layout); !first) return first;
   clock_.Advance(std::chrono::seconds(1));
-  return window_->Capture(layout);
+  return Settle(layout, dark);
 }
 
 }  // namespace qb::screens
@@ -731,8 +742,8 @@ checkout::VoidRecord cardVoid(int tone) {
 
 }  // namespace
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::NewVoidCards(float density) {
-  auto stage = Open({760, 160}, density);
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewVoidCards(const StageLook& look) {
+  auto stage = Open({760, 160}, look);
   if (!stage) return stage;
   (*stage)->tasks_ = std::make_unique<InlineTasks>();
   return stage;
@@ -751,7 +762,7 @@ Result<print::Image> ScreenStage::ShootVoidCards(const VoidCardScene& scene, boo
   };
   // The first frame bakes the fonts; the second shows them.
   if (auto first = window_->Capture(layout); !first) return first;
-  return window_->Capture(layout);
+  return Settle(layout, dark);
 }
 
 }  // namespace qb::screens

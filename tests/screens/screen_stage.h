@@ -9,10 +9,12 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/clock/fake_clock.h"
 #include "internal/clock/task_runner.h"
 #include "internal/modules/print/render/image.h"
+#include "internal/ui/toolkit/frame.h"
 #include "internal/ui/toolkit/geometry.h"
 
 namespace qb::clock {
@@ -210,11 +212,11 @@ class ScreenStage {
  public:
   // A strip for the main layout, made over the stage's window.
   using BannerMaker = std::function<std::shared_ptr<shell::Banner>(toolkit::WindowHost&)>;
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, float density,
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> New(toolkit::Point sizeDp, const StageLook& look,
                                                                const BannerMaker& banner = {});
   // The window with its mode choice screen, which has seen `lastMode`
   // chosen on an earlier run.
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewMode(const ModeScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewMode(const ModeScene& scene, const StageLook& look);
   ~ScreenStage();
 
   // The scene in the light or dark palette, once its page entry has settled.
@@ -236,30 +238,34 @@ class ScreenStage {
   // link and a fake backend; the code is typed into the pairing screen
   // through a headless driver, whose frames apply the attempt's outcome.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewPairing(const PairingScene& scene,
-                                                                      toolkit::Point sizeDp, float density);
+                                                                      toolkit::Point sizeDp, const StageLook& look);
   [[nodiscard]] Result<print::Image> ShootPairing(bool dark);
   // The window for sidebar scenes; each shot draws a sidebar of its own,
   // made for the scene, in the main layout.
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSidebar(const StageLook& look);
   [[nodiscard]] Result<print::Image> ShootSidebar(const SidebarScene& scene, bool dark);
   // The window in checkout mode on the register, over a checkout engine that
   // has not started: the scene's catalogue state is staged into the screen.
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewRegister(const RegisterScene& scene, const StageLook& look);
   // The register with a sale rung up and its payment wizard open, the
   // customer step staged into the scene's view (wizard_stage.cpp).
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewWizard(const WizardScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewWizard(const WizardScene& scene, const StageLook& look);
   // The register with its wizard on the scan checkout screen of the scene.
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewScan(const ScanScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewScan(const ScanScene& scene, const StageLook& look);
   // The window in checkout mode over the sign-in module and a fake backend;
   // the screen is driven through a headless driver, whose frames apply the
   // outcomes of the requests it makes.
   [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewSignIn(const SignInScene& scene,
-                                                                     toolkit::Point sizeDp, float density);
+                                                                     toolkit::Point sizeDp, const StageLook& look);
   [[nodiscard]] Result<print::Image> ShootSignIn(bool dark);
   // The window for void card scenes; each shot draws the scene's cards on
   // the palette's background.
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewVoidCards(float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> NewVoidCards(const StageLook& look);
   [[nodiscard]] Result<print::Image> ShootVoidCards(const VoidCardScene& scene, bool dark);
+
+  // The settled frame of a shot in the palette: captured, and its draw
+  // record handed to the look's `settled` where the window only records.
+  [[nodiscard]] Result<print::Image> Settle(toolkit::FrameLayout layout, bool dark);
 
   shell::QuarnTheme& Theme() { return *theme_; }
   // For a stage that drives its screen between the frames it shoots: the
@@ -271,7 +277,7 @@ class ScreenStage {
  private:
   ScreenStage() = default;
   // The folder, the migrated database, the theme and the window.
-  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, float density);
+  [[nodiscard]] static Result<std::unique_ptr<ScreenStage>> Open(toolkit::Point sizeDp, const StageLook& look);
   shell::AppWindowParts Parts();
   // The app window over `tasks` with placeholders for every screen but the
   // register, and the register over a checkout module of its own, not yet
@@ -285,6 +291,7 @@ class ScreenStage {
   std::filesystem::path dir_;
   std::shared_ptr<store::SQLiteStore> db_;
   std::shared_ptr<shell::QuarnTheme> theme_;
+  StageLook::Settled settled_;
   clock::FakeClock clock_;
   std::unique_ptr<clock::TaskRunner> tasks_;
   std::unique_ptr<toolkit::Window> window_;

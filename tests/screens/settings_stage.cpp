@@ -195,15 +195,15 @@ SettingsStage::~SettingsStage() {
   std::filesystem::remove_all(parts_->dir, ec);
 }
 
-Result<std::unique_ptr<SettingsStage>> SettingsStage::New(const SettingsScene& scene, float density) {
+Result<std::unique_ptr<SettingsStage>> SettingsStage::New(const SettingsScene& scene, const StageLook& look) {
   std::unique_ptr<SettingsStage> made(new SettingsStage());
   Parts& p = *made->parts_;
   std::error_code ec;
   std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-settings-XXXXXX").string();
   if (ec || ::mkdtemp(folder.data()) == nullptr) return Fail("settings stage folder: cannot be made");
   p.dir = folder;
-  p.density = density;
-  auto stage = ScreenStage::New(kSettingsSizeDp, density);
+  p.density = look.density;
+  auto stage = ScreenStage::New(kSettingsSizeDp, look);
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
 
@@ -240,7 +240,7 @@ Result<std::unique_ptr<SettingsStage>> SettingsStage::New(const SettingsScene& s
   defaults.insert_or_assign("app.data_dir", std::string("/var/lib/quarn-brenk"));
   defaults.insert_or_assign("app.device_id", std::string("01HZXW3QGALLERY000000000000"));
   auto cfg = config::NewProvider(std::move(defaults), (p.dir / "quarn-brenk.toml").string());
-  p.driver = toolkit::testing::Headless::New({.sizeDp = kSettingsSizeDp, .density = density});
+  p.driver = toolkit::testing::Headless::New({.sizeDp = kSettingsSizeDp, .density = look.density});
   if (scene.state == State::kCheckoutSettings) {
     p.checkout = std::make_shared<settings::CheckoutSettingsPanel>(
         settings::CheckoutSettingsParts{.cfg = cfg, .writes = &p.writes});

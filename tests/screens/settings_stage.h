@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -37,7 +38,7 @@ std::span<const SettingsScene> SettingsScenes();
 // offscreen window.
 class SettingsStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<SettingsStage>> New(const SettingsScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<SettingsStage>> New(const SettingsScene& scene, const StageLook& look);
   ~SettingsStage();
 
   [[nodiscard]] Result<print::Image> Shoot(bool dark);

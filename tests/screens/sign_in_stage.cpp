@@ -55,8 +55,8 @@ bool IsCodeRoad(Road road) { return road >= Road::kCodeEmpty; }
 std::span<const SignInScene> SignInScenes() { return kSignInScenes; }
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSignIn(const SignInScene& scene, toolkit::Point sizeDp,
-                                                            float density) {
-  auto stage = Open(sizeDp, density);
+                                                            const StageLook& look) {
+  auto stage = Open(sizeDp, look);
   if (!stage) return stage;
   auto& s = **stage;
   const Context ctx = Context::Background();
@@ -96,7 +96,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewSignIn(const SignInScene& s
 
   // The screen's logo goes to the window's textures; its input and its
   // frame queue are the driver's.
-  s.driver_ = toolkit::testing::Headless::New({.sizeDp = sizeDp, .density = density});
+  s.driver_ = toolkit::testing::Headless::New({.sizeDp = sizeDp, .density = look.density});
   s.driver_->SetTextures(&s.window_->Textures());
   s.attempts_ = std::make_unique<shell::testing::HeldTasks>();
   s.login_ = login::NewLoginScreen(s.auth_, *s.driver_, logging::Discard(), *s.attempts_);
@@ -193,7 +193,7 @@ Result<print::Image> ScreenStage::ShootSignIn(bool dark) {
   app_->handleModeSwitch(std::string(shell::kCheckoutMode));
   auto layout = [&](toolkit::Context& ctx) { app_->layoutFrame(ctx); };
   if (auto entered = window_->Capture(layout); !entered) return entered;
-  return window_->Capture(layout);
+  return Settle(layout, dark);
 }
 
 }  // namespace qb::screens

@@ -79,8 +79,8 @@ TabsStage::TabsStage() : parts_(std::make_unique<Parts>()) {}
 // The window and the shell first: they draw with the rest.
 TabsStage::~TabsStage() { parts_->base->stage.reset(); }
 
-Result<std::unique_ptr<TabsStage>> TabsStage::New(const TabsScene& scene, float density) {
-  auto base = CheckoutStage::New(kSize, density, false);
+Result<std::unique_ptr<TabsStage>> TabsStage::New(const TabsScene& scene, const StageLook& look) {
+  auto base = CheckoutStage::New(kSize, look, false);
   if (!base) return Fail(base.error());
   std::unique_ptr<TabsStage> tabs(new TabsStage());
   tabs->scene_ = scene;

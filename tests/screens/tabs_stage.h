@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 
@@ -36,7 +37,7 @@ std::span<const TabsScene> TabsScenes();
 // headless driver; the window then shoots what the screen shows.
 class TabsStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<TabsStage>> New(const TabsScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<TabsStage>> New(const TabsScene& scene, const StageLook& look);
   ~TabsStage();
 
   [[nodiscard]] Result<print::Image> Shoot(bool dark);

@@ -74,8 +74,8 @@ using connect::testing::Json;
 
 std::span<const TillScene> TillScenes() { return kTillScenes; }
 
-Result<std::unique_ptr<TillStage>> TillStage::New(const TillScene& scene, float density) {
-  auto stage = ScreenStage::New(scene.sizeDp, density);
+Result<std::unique_ptr<TillStage>> TillStage::New(const TillScene& scene, const StageLook& look) {
+  auto stage = ScreenStage::New(scene.sizeDp, look);
   if (!stage) return Fail(stage.error());
   std::unique_ptr<TillStage> till(new TillStage());
   till->scene_ = scene;
@@ -104,7 +104,7 @@ Result<std::unique_ptr<TillStage>> TillStage::New(const TillScene& scene, float 
   till->staff_->SetSession("session-1", auth::UserInfo{.ID = "7", .FirstName = "Ada"},
                            auth::StoreInfo{.ID = "42", .Name = "Lekki", .Currency = "NGN"});
 
-  till->driver_ = toolkit::testing::Headless::New({.sizeDp = scene.sizeDp, .density = density});
+  till->driver_ = toolkit::testing::Headless::New({.sizeDp = scene.sizeDp, .density = look.density});
   till->tasks_ = std::make_unique<SceneTasks>(scene.view == TillView::kHistoryLoading);
   till->panel_ = till_panel::NewTillPanel(
       {.module = checkout::NewModule(auth::NewModule(till->staff_), nullptr),
@@ -180,7 +180,7 @@ Result<print::Image> TillStage::Shoot(bool dark) {
   if (auto reached = reachView(); !reached) return Fail(Wrap(reached.error(), std::string(scene_.name)));
   if (auto shown = stage_->Window().Capture(layout); !shown) return shown;
   stage_->Clock().Advance(std::chrono::seconds(1));
-  return stage_->Window().Capture(layout);
+  return stage_->Settle(layout, dark);
 }
 
 }  // namespace qb::screens

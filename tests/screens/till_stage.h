@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
@@ -57,7 +58,7 @@ std::span<const TillScene> TillScenes();
 // then shoots what the screen shows.
 class TillStage {
  public:
-  [[nodiscard]] static Result<std::unique_ptr<TillStage>> New(const TillScene& scene, float density);
+  [[nodiscard]] static Result<std::unique_ptr<TillStage>> New(const TillScene& scene, const StageLook& look);
   ~TillStage();
 
   [[nodiscard]] Result<print::Image> Shoot(bool dark);

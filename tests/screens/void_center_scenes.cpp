@@ -140,7 +140,7 @@ Result<print::Image> ShootVoidCenter(ScreenStage& stage, const VoidCenterScene& 
   };
   // The first frame bakes the fonts; the second shows them.
   if (auto first = stage.Window().Capture(layout); !first) return first;
-  return stage.Window().Capture(layout);
+  return stage.Settle(layout, dark);
 }
 
 }  // namespace qb::screens

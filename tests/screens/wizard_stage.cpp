@@ -151,8 +151,8 @@ void StageView(checkout_panel::PaymentWizard& wizard, checkout::Cart& cart, View
 std::span<const WizardScene> WizardScenes() { return kWizardScenes; }
 std::span<const WizardScene> WizardPaymentScenes() { return kWizardPaymentScenes; }
 
-Result<std::unique_ptr<ScreenStage>> ScreenStage::NewWizard(const WizardScene& scene, float density) {
-  auto stage = Open({1280, 900}, density);
+Result<std::unique_ptr<ScreenStage>> ScreenStage::NewWizard(const WizardScene& scene, const StageLook& look) {
+  auto stage = Open({1280, 900}, look);
   if (!stage) return stage;
   auto& s = **stage;
   // The opening's prefetch is held and never runs: the step is staged.
