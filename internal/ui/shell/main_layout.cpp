@@ -46,12 +46,16 @@ toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& them
   };
   int top = 0;
   for (Banner* banner : parts.banners) {
+    // Beneath the banner's controls: a press on the rest of it stays off the
+    // screen it lies over.
+    const std::uint32_t cover = toolkit::AddInputArea(ctx, banner, {});
     const toolkit::Dimensions d =
         toolkit::Place(ctx, toolkit::Constraints::Loose({contentWidth, size.y - top}), {contentAt, top},
                        [&](toolkit::Context& c) {
                          return components::LayoutOver(c, backing,
                                                        [&](toolkit::Context& b) { return banner->Layout(b, theme); });
                        });
+    ctx.ops->At(cover).rect = toolkit::Rect::FromSize({contentAt, top}, d.size);
     top += d.size.y;
   }
   if (top > 0) toolkit::Fill(ctx, {contentAt, top, size.x, top + ctx.Dp(1)}, components::P(theme).Divider);
