@@ -16,6 +16,7 @@
 #include "internal/ui/panels/incoming/view_parts.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/line_label.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::incoming {
@@ -126,7 +127,12 @@ toolkit::Dimensions Panel::layoutThreadHandoff(toolkit::Context& ctx, const tool
             }),
             toolkit::Rigid([&](toolkit::Context& b) {
               if (handoff_.url.empty()) return toolkit::Dimensions{};
-              return centred(b, {.sizeSp = theme.textSize * 12 / 16, .color = palette.TextTertiary}, handoff_.url);
+              // One line: a link too long for a code would run the card off the window.
+              return toolkit::LayoutLineLabel(b, theme,
+                                              {.sizeSp = theme.textSize * 12 / 16,
+                                               .color = palette.TextTertiary,
+                                               .align = toolkit::TextAlign::kMiddle},
+                                              handoff_.url);
             })});
   };
   auto card = [&](toolkit::Context& c) {
