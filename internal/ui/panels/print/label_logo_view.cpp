@@ -96,10 +96,22 @@ toolkit::Dimensions LabelPanel::layoutLogoField(toolkit::Context& ctx, const too
     c.ops->Call(remove.recording);
     return {{name.dims.size.x + gap + remove.dims.size.x, height}};
   };
+  // The name and its button beside the buttons where they fit there on one
+  // line, else on a line of their own below them.
   auto row = [&](toolkit::Context& c) {
-    return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-        c, {toolkit::Rigid(upload), toolkit::Rigid(useDefault), toolkit::Rigid([&](toolkit::Context& t) {
-              return toolkit::Inset{.left = 8}.Layout(t, nameAndRemove);
+    auto buttons = [&](toolkit::Context& b) {
+      return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(b, {toolkit::Rigid(upload),
+                                                                                toolkit::Rigid(useDefault)});
+    };
+    auto named = [&](toolkit::Context& t) { return toolkit::Inset{.left = 8}.Layout(t, nameAndRemove); };
+    const toolkit::Constraints unbounded = toolkit::Constraints::Loose({c.constraints.max.x * 4, c.constraints.max.y});
+    const int beside = toolkit::Measure(c, unbounded, buttons).dims.size.x + toolkit::Measure(c, unbounded, named).dims.size.x;
+    if (logoFilename_.empty() || beside <= c.constraints.max.x) {
+      return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(c, {toolkit::Rigid(buttons), toolkit::Rigid(named)});
+    }
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {toolkit::Rigid(buttons), toolkit::Rigid([&](toolkit::Context& t) {
+              return toolkit::Inset{.top = 8}.Layout(t, nameAndRemove);
             })});
   };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
