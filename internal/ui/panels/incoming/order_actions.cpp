@@ -128,8 +128,18 @@ toolkit::Dimensions Panel::layoutActionBar(toolkit::Context& ctx, const toolkit:
   };
   return toolkit::Inset{.top = 12}.Layout(ctx, [&](toolkit::Context& c) {
     c.constraints.min.x = c.constraints.max.x;
-    return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
-        c, {toolkit::Rigid(left), toolkit::Rigid(right)});
+    // One line where both groups fit on it; else the order's actions on a
+    // line of their own below the others, never squeezed past the window.
+    const toolkit::Constraints unbounded = toolkit::Constraints::Loose({c.constraints.max.x * 4, c.constraints.max.y});
+    const int oneLine =
+        toolkit::Measure(c, unbounded, left).dims.size.x + toolkit::Measure(c, unbounded, right).dims.size.x;
+    if (oneLine <= c.constraints.max.x) {
+      return toolkit::Flex{.spacing = toolkit::Spacing::kBetween, .alignment = toolkit::Alignment::kMiddle}.Layout(
+          c, {toolkit::Rigid(left), toolkit::Rigid(right)});
+    }
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {toolkit::Rigid(left),
+            toolkit::Rigid([&](toolkit::Context& b) { return toolkit::Inset{.top = 8}.Layout(b, right); })});
   });
 }
 
