@@ -244,6 +244,25 @@ TEST_F(EditorTest, FocusFollowsPressesAndTab) {
   EXPECT_EQ(first.Text(), "ad");
 }
 
+// What is typed right behind a click, before a frame has drawn, is the
+// clicked editor's, wherever the focus was.
+TEST_F(EditorTest, TypingInTheFrameOfAClickReachesTheClickedEditor) {
+  for (bool firstFocused : {false, true}) {
+    SCOPED_TRACE(firstFocused ? "from the other editor" : "from nothing focused");
+    first.SetText("");
+    second.SetText("");
+    Frame();
+    if (firstFocused) FocusFirst();
+    driver->Click({20, 65});
+    driver->Text("7");
+    Frame();
+    EXPECT_EQ(first.Text(), "");
+    EXPECT_EQ(second.Text(), "7");
+    driver->Click({390, 190});
+    Frame();
+  }
+}
+
 TEST_F(EditorTest, PressPlacesTheCaretAtTheNearestCharacter) {
   FocusFirst();
   Type("wide text");

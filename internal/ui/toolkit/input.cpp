@@ -149,7 +149,14 @@ void Router::BeginFrame() {
         if (grabbed_ != nullptr) Deliver(grabbed_, {.kind = InputEvent::Kind::kCancel});
         const InputArea* hit = TopmostAt(q.position);
         grabbed_ = hit != nullptr ? hit->owner : nullptr;
-        if (grabbed_ != focused_ && IsText(focused_)) focused_ = nullptr;
+        // A press on an editor gives it the focus at once, so that what is
+        // typed behind the press, before a frame has laid the editor out,
+        // is its own.
+        if (IsText(grabbed_)) {
+          focused_ = grabbed_;
+        } else if (grabbed_ != focused_ && IsText(focused_)) {
+          focused_ = nullptr;
+        }
         pressed_.push_back(grabbed_);
         Deliver(grabbed_, {.kind = InputEvent::Kind::kPress,
                            .position = q.position,

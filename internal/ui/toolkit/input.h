@@ -101,9 +101,10 @@ struct InputArea {
 // the pointer, or nowhere; keys go to the owner with the keyboard focus (Tab
 // and Shift+Tab move it, Enter and Space click).
 // Under a modal area the focus stays among the areas above it, and Escape
-// goes to the topmost modal area's owner. A press elsewhere takes the focus
-// from an editor at once, so that what is typed after it is not the
-// editor's. Text, and Enter and Backspace, that reach no editor are kept for
+// goes to the topmost modal area's owner. A press on an editor gives it the
+// focus at once, and a press elsewhere takes the focus from an editor at
+// once, so that what is typed after a press, in the same frame, goes where
+// the press went. Text, and Enter and Backspace, that reach no editor are kept for
 // the frame as stray input, which a screen may hand to an editor of its
 // choice. Only the UI thread uses it.
 class Router {
