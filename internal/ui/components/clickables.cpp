@@ -20,6 +20,28 @@ Dimensions WithFocusOutline(Context& ctx, const Clickable& click, Widget content
   return d;
 }
 
+// PointerClickable's look, with the area told as `semantics`.
+Dimensions VeiledClickable(Context& ctx, Clickable& click, Widget content, toolkit::Semantics semantics) {
+  Context c = WithMinTarget(ctx, true, true);
+  return click.Layout(
+      c,
+      [&](Context& cc) {
+        const bool pressed = click.Pressed();
+        auto under = [&](Context& uc, Point size) {
+          if (click.Hovered() || HasKeyboardFocus(uc, click)) toolkit::Fill(uc, Rect::FromSize({}, size), kVeil);
+          PaintRipples(uc, click, Rect::FromSize({}, size));
+        };
+        return LayoutOver(cc, under, [&](Context& lc) {
+          if (!pressed) return WithFocusOutline(lc, click, content);
+          lc.ops->PushOffset({0, 1});
+          Dimensions d = WithFocusOutline(lc, click, content);
+          lc.ops->PopOffset();
+          return d;
+        });
+      },
+      semantics);
+}
+
 }  // namespace
 
 Context WithMinTarget(const Context& ctx, bool width, bool height) {
@@ -47,24 +69,12 @@ void paintFocusOutline(Context& ctx, Point size) {
 }
 
 Dimensions PointerClickable(Context& ctx, Clickable& click, Widget content, std::string_view description) {
-  Context c = WithMinTarget(ctx, true, true);
-  return click.Layout(
-      c,
-      [&](Context& cc) {
-        const bool pressed = click.Pressed();
-        auto under = [&](Context& uc, Point size) {
-          if (click.Hovered() || HasKeyboardFocus(uc, click)) toolkit::Fill(uc, Rect::FromSize({}, size), kVeil);
-          PaintRipples(uc, click, Rect::FromSize({}, size));
-        };
-        return LayoutOver(cc, under, [&](Context& lc) {
-          if (!pressed) return WithFocusOutline(lc, click, content);
-          lc.ops->PushOffset({0, 1});
-          Dimensions d = WithFocusOutline(lc, click, content);
-          lc.ops->PopOffset();
-          return d;
-        });
-      },
-      {.role = toolkit::Role::kButton, .description = description});
+  return VeiledClickable(ctx, click, content, {.role = toolkit::Role::kButton, .description = description});
+}
+
+Dimensions PointerOnlyClickable(Context& ctx, Clickable& click, Widget content, std::string_view description) {
+  return VeiledClickable(ctx, click, content,
+                         {.role = toolkit::Role::kButton, .description = description, .focusable = false});
 }
 
 Dimensions SurfaceClickable(Context& ctx, Clickable& click, Widget content, std::string_view description,

@@ -38,6 +38,9 @@ void paintFocusOutline(Context& ctx, Point size);
 // hand cursor, a 44 x 44 dp minimum, a 1 px drop while pressed and the focus
 // outline. `description` is told to assistive technology.
 Dimensions PointerClickable(Context& ctx, Clickable& click, Widget content, std::string_view description = {});
+// As PointerClickable, but out of the Tab order: a card among many whose
+// Enter is the screen's own (the register's scan field), not a tap.
+Dimensions PointerOnlyClickable(Context& ctx, Clickable& click, Widget content, std::string_view description = {});
 
 // The content as a plain button area: hand cursor, 44 x 44 dp minimum and the
 // focus outline, without veil, ripples or drop. `role` is told to assistive

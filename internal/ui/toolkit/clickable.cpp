@@ -51,7 +51,7 @@ Dimensions Clickable::Layout(Context& ctx, Widget content, Semantics semantics) 
   Update(ctx);
   if (description_ != semantics.description) description_.assign(semantics.description);
   // The area goes before the content so that clickables inside it lie above.
-  std::uint32_t area = AddInputArea(ctx, this, {}, true, semantics.role, semantics.description);
+  std::uint32_t area = AddInputArea(ctx, this, {}, semantics.focusable, semantics.role, semantics.description);
   std::uint32_t cursor = AddCursorArea(ctx, {});
   Dimensions d = content(ctx);
   Rect bounds = Rect::FromSize({}, d.size);

@@ -24,6 +24,9 @@ struct Press {
 struct Semantics {
   Role role = Role::kButton;
   std::string_view description;
+  // False: taken by the pointer only, never in the Tab order, so that Enter
+  // stays with the screen.
+  bool focusable = true;
 };
 
 // A tappable area owned by a screen's state and kept across frames. It
@@ -48,7 +51,8 @@ class Clickable {
   const std::string& Description() const { return description_; }
 
   // Lays `content` out and makes its area this clickable's: it takes presses
-  // and keyboard focus and shows the hand cursor.
+  // and, unless the semantics say otherwise, keyboard focus, and shows the
+  // hand cursor.
   Dimensions Layout(Context& ctx, Widget content, Semantics semantics = {});
 
  private:

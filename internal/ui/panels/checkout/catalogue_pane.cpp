@@ -316,7 +316,8 @@ toolkit::Dimensions CheckoutPanel::layoutProductCard(toolkit::Context& ctx, cons
       });
     });
   };
-  return components::PointerClickable(ctx, button, card);
+  // Out of the Tab order: Enter on the register is the scan field's.
+  return components::PointerOnlyClickable(ctx, button, card);
 }
 
 }  // namespace qb::checkout_panel

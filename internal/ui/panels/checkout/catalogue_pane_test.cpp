@@ -312,5 +312,22 @@ TEST_F(SteadyRegisterTest, NothingMovesUnderTheCashiersFingerAfterATapOrANotice)
   EXPECT_EQ(TakeRung(), (std::vector<std::string>{"Suya×1", "Chapman×1"})) << "the tap landed on its card";
 }
 
+// Tab walks the register's controls, and Enter at a card would ring it up
+// again: the cards are the pointer's, and Enter stays the scan field's.
+TEST_F(SteadyRegisterTest, TheKeyboardNeverRingsUpAProductByItsCard) {
+  module_->Cart()->Clear();
+  const auto& areas = driver_->Record().areas;
+  const auto stops = std::count_if(areas.begin(), areas.end(), [](const toolkit::RecordedArea& a) { return a.focusable; });
+  for (long i = 0; i <= stops; ++i) {
+    Press(toolkit::Key::kTab);
+    for (int card = 0; card < 6; ++card) {
+      if (!testing::Probe::ResultButton(*panel_, card)->Focused()) continue;
+      Press(toolkit::Key::kEnter);
+      Settle();
+    }
+  }
+  EXPECT_TRUE(TakeRung().empty());
+}
+
 }  // namespace
 }  // namespace qb::checkout_panel
