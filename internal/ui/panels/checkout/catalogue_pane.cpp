@@ -23,6 +23,12 @@
 namespace qb::checkout_panel {
 namespace {
 
+constexpr float kThumbnailDp = 48;
+// The least a card's name is given beside its figures; a narrower card puts
+// the figures on a line of their own, so that the name never wraps a letter
+// a line.
+constexpr float kCardNameMinDp = 120;
+
 // Text at a size given for the base of 16 sp.
 toolkit::Dimensions paneText(toolkit::Context& ctx, const toolkit::Theme& theme, float sizeSp, toolkit::Weight weight,
                              toolkit::Color color, std::string_view text,
@@ -279,7 +285,7 @@ toolkit::Dimensions CheckoutPanel::layoutProductCard(toolkit::Context& ctx, cons
     };
     auto thumbnail = [&](toolkit::Context& t) {
       return toolkit::Inset{.right = 12}.Layout(t, [&](toolkit::Context& i) {
-        return LayoutProductThumbnail(i, theme, *imgCache_, product.Name, product.ImageURL, 48);
+        return LayoutProductThumbnail(i, theme, *imgCache_, product.Name, product.ImageURL, kThumbnailDp);
       });
     };
     auto names = [&](toolkit::Context& n) {
@@ -296,9 +302,13 @@ toolkit::Dimensions CheckoutPanel::layoutProductCard(toolkit::Context& ctx, cons
     };
     const std::string price = ProductPriceLine(product, module_->Cart()->QuantityForProduct(product.PublicID));
     const std::string stock = checkout::StockDisplay(product);
-    auto figures = [&](toolkit::Context& f) {
-      return toolkit::Inset{.left = 12}.Layout(f, [&](toolkit::Context& col) {
-        return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = toolkit::Alignment::kEnd}.Layout(
+    // Price and stock at the card's end, or under the picture and the name
+    // when beside them they would leave the name too little width.
+    auto figures = [&](toolkit::Context& f, bool under) {
+      const toolkit::Inset inset = under ? toolkit::Inset{.top = 4} : toolkit::Inset{.left = 12};
+      return inset.Layout(f, [&](toolkit::Context& col) {
+        const toolkit::Alignment alignment = under ? toolkit::Alignment::kStart : toolkit::Alignment::kEnd;
+        return toolkit::Flex{.axis = toolkit::Axis::kVertical, .alignment = alignment}.Layout(
             col, {toolkit::Rigid([&](toolkit::Context& t) {
                     return paneText(t, theme, 16, toolkit::Weight::kSemiBold, components::BrandPrimary, price);
                   }),
@@ -311,8 +321,20 @@ toolkit::Dimensions CheckoutPanel::layoutProductCard(toolkit::Context& ctx, cons
     };
     return components::LayoutOver(c, under, [&](toolkit::Context& content) {
       return toolkit::Inset{.top = 14, .right = 16, .bottom = 14, .left = 16}.Layout(content, [&](toolkit::Context& r) {
-        return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-            r, {toolkit::Rigid(thumbnail), toolkit::Flexed(1, names), toolkit::Rigid(figures)});
+        const toolkit::Measured beside = toolkit::Measure(r, toolkit::Constraints::Loose(r.constraints.max),
+                                                          [&](toolkit::Context& f) { return figures(f, false); });
+        const int nameWidth = r.constraints.max.x - r.Dp(kThumbnailDp + 12) - beside.dims.size.x;
+        if (nameWidth >= r.Dp(kCardNameMinDp)) {
+          return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+              r, {toolkit::Rigid(thumbnail), toolkit::Flexed(1, names),
+                  toolkit::Rigid([&](toolkit::Context& f) { return figures(f, false); })});
+        }
+        return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+            r, {toolkit::Rigid([&](toolkit::Context& n) {
+                  return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+                      n, {toolkit::Rigid(thumbnail), toolkit::Flexed(1, names)});
+                }),
+                toolkit::Rigid([&](toolkit::Context& f) { return figures(f, true); })});
       });
     });
   };

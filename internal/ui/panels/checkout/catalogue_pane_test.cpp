@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/print/render/png.h"
@@ -310,6 +311,38 @@ TEST_F(SteadyRegisterTest, NothingMovesUnderTheCashiersFingerAfterATapOrANotice)
     Settle();
   }
   EXPECT_EQ(TakeRung(), (std::vector<std::string>{"Suya×1", "Chapman×1"})) << "the tap landed on its card";
+}
+
+// The register's share of the window, with the sidebar expanded or on its
+// rail: a card keeps room for its name, which wraps between words, and its
+// figures read whole.
+TEST_F(SteadyRegisterTest, ASqueezedCardKeepsItsNameReadableAndItsFiguresWhole) {
+  struct Case {
+    const char* name;
+    toolkit::Point sizeDp;  // the window less the sidebar, its rule and the register's 16 dp inset
+  } cases[] = {{"1024 x 768, sidebar expanded", {1024 - 273 - 32, 768 - 32}},
+               {"1280 x 800, sidebar expanded", {1280 - 273 - 32, 800 - 32}},
+               {"1024 x 768, sidebar on its rail", {1024 - 65 - 32, 768 - 32}}};
+  const std::vector<std::string> names = {"Chapman", "Cake (by weight)", "Puff-puff"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_->SetSize(c.sizeDp);
+    Frame();
+    std::vector<std::string> lines;
+    for (const toolkit::DrawnItem& item : driver_->Record().items) {
+      if (item.kind == toolkit::DrawnItem::Kind::kText) lines.push_back(item.text);
+    }
+    for (const std::string& name : names) {
+      std::istringstream words(name);
+      for (std::string word; words >> word;) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(word) != std::string::npos; }))
+            << "\"" << word << "\" of " << name << " on one line";
+      }
+    }
+    EXPECT_TRUE(Shows("₦1,500 · 1 in cart"));
+    EXPECT_TRUE(Shows("₦1,500"));
+  }
 }
 
 // Tab walks the register's controls, and Enter at a card would ring it up
