@@ -186,7 +186,7 @@ TEST_F(CartActionsTest, TypedQuantities) {
     EXPECT_EQ(Probe::EditingQuantity(*panel_), 0) << "typing keeps the editor open";
     Press(toolkit::Key::kEnter);
     EXPECT_EQ(Probe::EditingQuantity(*panel_), -1) << "Enter closes the editor, applied or not";
-    EXPECT_TRUE(Shows("Quantity · Edit")) << "the box is drawn in display mode in the frame of the Enter";
+    EXPECT_TRUE(Drawn(Probe::QuantityButton(*panel_, 0))) << "the box is drawn in display mode in the frame of the Enter";
     EXPECT_THAT(Lines(), ElementsAre(std::string("soda×") + c.after));
     EXPECT_EQ(Flash(), c.flash);
   }

@@ -1,5 +1,7 @@
 // The pieces the cart's line forms share: the compact line and its text
 // block, the quantity box with its in-place editor, and the step buttons.
+#include <string_view>
+
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/components/clickables.h"
@@ -18,44 +20,34 @@ namespace {
 constexpr float kQtyBoxWidthDp = 144;
 constexpr float kQtyBoxMinHeightDp = 80;
 constexpr float kStepButtonDp = 56;
+// The figure alone: room for "999.5" at the figure's size, a target high.
+constexpr float kQtyFigureBoxWidthDp = 72;
+constexpr float kCompactStepButtonDp = 44;
 // The quantity figure keeps its size whatever the theme's text size.
 constexpr float kQtyFigureSp = 22;
 constexpr float kQtyHintSp = 11;
+constexpr std::string_view kFractionsHint = "Decimals OK · e.g. 0.5";
 
 }  // namespace
 
+// One row: what the line is, its quantity between the steps, and Remove.
 toolkit::Dimensions CheckoutPanel::layoutCompactCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
                                                          const checkout::CartItem& line, int index) {
   ctx.constraints.min.x = ctx.constraints.max.x;
   auto under = [&](toolkit::Context& u, toolkit::Point size) {
     if (index % 2 == 0) toolkit::Fill(u, toolkit::Rect::FromSize({}, size), components::P(theme).SurfaceSubtle);
   };
-  auto infoRow = [&](toolkit::Context& c) {
-    return toolkit::Flex{}.Layout(
-        c, {toolkit::Flexed(1, [&](toolkit::Context& t) { return layoutCompactCartInfo(t, theme, line); }),
-            toolkit::Rigid([&](toolkit::Context& r) { return layoutRemoveButton(r, theme, index); })});
-  };
-  auto quantityRow = [&](toolkit::Context& c) {
-    return toolkit::Inset{.top = 8}.Layout(c, [&](toolkit::Context& q) {
-      q.constraints.min.x = q.constraints.max.x;
-      return toolkit::Flex{.spacing = toolkit::Spacing::kStart, .alignment = toolkit::Alignment::kMiddle}.Layout(
-          q, {toolkit::Rigid([&](toolkit::Context& b) {
-                return layoutCartQtyButton(b, theme, cartDecBtns_.At(index), "\u2212",
-                                           line.Quantity <= decimal::Decimal(1));
-              }),
-              toolkit::Rigid([&](toolkit::Context& v) {
-                return toolkit::Inset{.right = 4, .left = 4}.Layout(
-                    v, [&](toolkit::Context& box) { return layoutQuantityValue(box, theme, line, index); });
-              }),
-              toolkit::Rigid([&](toolkit::Context& b) {
-                return layoutCartQtyButton(b, theme, cartIncBtns_.At(index), "+", false);
-              })});
+  auto quantity = [&](toolkit::Context& c) {
+    return toolkit::Inset{.left = 8}.Layout(c, [&](toolkit::Context& q) {
+      return layoutQuantityControls(q, theme, line, index, QuantityBlock::kFigure);
     });
   };
   return components::LayoutOver(ctx, under, [&](toolkit::Context& content) {
-    return toolkit::Inset{.top = 12, .right = 4, .bottom = 12, .left = 4}.Layout(content, [&](toolkit::Context& col) {
-      return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-          col, {toolkit::Rigid(infoRow), toolkit::Rigid(quantityRow)});
+    return toolkit::Inset{.top = 8, .right = 4, .bottom = 8, .left = 4}.Layout(content, [&](toolkit::Context& row) {
+      return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
+          row, {toolkit::Flexed(1, [&](toolkit::Context& t) { return layoutCompactCartInfo(t, theme, line); }),
+                toolkit::Rigid(quantity),
+                toolkit::Rigid([&](toolkit::Context& r) { return layoutRemoveButton(r, theme, index); })});
     });
   });
 }
@@ -71,11 +63,21 @@ toolkit::Dimensions CheckoutPanel::layoutCompactCartInfo(toolkit::Context& ctx, 
                 return CartLabel(p, theme, toolkit::FontStack::kMono, 14, toolkit::Weight::kSemiBold,
                                  palette.TextSecondary, CompactPriceLine(line));
               });
+            }),
+            // The quantity box has no room for its hint; a line that takes
+            // decimals, the exception, says so here.
+            toolkit::Rigid([&](toolkit::Context& t) {
+              if (!line.AllowFractions) return toolkit::Dimensions{};
+              return toolkit::Inset{.top = 2}.Layout(t, [&](toolkit::Context& h) {
+                return toolkit::LayoutLabel(h, theme, {.sizeSp = kQtyHintSp, .color = palette.TextSecondary},
+                                            kFractionsHint);
+              });
             })});
 }
 
 toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                       const checkout::CartItem& line, int index) {
+                                                       const checkout::CartItem& line, int index,
+                                                       QuantityBlock block) {
   const bool hasEditor = index >= 0 && static_cast<std::size_t>(index) < cartQtyEditors_.size();
   bool editing = hasEditor && editingQtyIdx_ == index;
   if (editing) {
@@ -112,14 +114,19 @@ toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, co
                                 checkout::FormatQuantity(line.Quantity));
   };
   auto box = [&](toolkit::Context& c) {
-    c.constraints.min.x = c.constraints.max.x = c.Dp(kQtyBoxWidthDp);
-    c.constraints.min.y = std::max(c.constraints.min.y, c.Dp(kQtyBoxMinHeightDp));
+    const bool captioned = block == QuantityBlock::kCaptioned;
+    c.constraints.min.x = c.constraints.max.x = c.Dp(captioned ? kQtyBoxWidthDp : kQtyFigureBoxWidthDp);
+    c.constraints.min.y = std::max(c.constraints.min.y, c.Dp(captioned ? kQtyBoxMinHeightDp : kCompactStepButtonDp));
     auto under = [](toolkit::Context& u, toolkit::Point size) {
       const float radius = static_cast<float>(u.Dp(8));
       toolkit::Ring(u, toolkit::Rect::FromSize({}, size), radius, static_cast<float>(u.Dp(1)),
                     components::BrandPrimary);
     };
     return components::LayoutOver(c, under, [&](toolkit::Context& content) {
+      if (!captioned) {
+        return toolkit::Inset{.right = 6, .left = 6}.Layout(
+            content, [&](toolkit::Context& f) { return toolkit::Center(f, value); });
+      }
       return toolkit::Inset::Uniform(8).Layout(content, [&](toolkit::Context& col) {
         col.constraints.min.x = col.constraints.max.x;
         return toolkit::Flex{.axis = toolkit::Axis::kVertical,
@@ -136,7 +143,7 @@ toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, co
                             return toolkit::LayoutLabel(
                                 t, theme,
                                 {.sizeSp = kQtyHintSp, .color = palette.TextSecondary},
-                                line.AllowFractions ? "Decimals OK · e.g. 0.5" : "Whole numbers only");
+                                line.AllowFractions ? kFractionsHint : "Whole numbers only");
                           })});
       });
     });
@@ -144,16 +151,16 @@ toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, co
   if (editing) return box(ctx);
   toolkit::Clickable* button = cartQtyBtns_.At(index);
   if (button == nullptr) return {};
-  return components::PointerClickable(ctx, *button, box);
+  return components::PointerClickable(ctx, *button, box, block == QuantityBlock::kFigure ? "Quantity · Edit" : "");
 }
 
 toolkit::Dimensions CheckoutPanel::layoutCartQtyButton(toolkit::Context& ctx, const toolkit::Theme& theme,
                                                        toolkit::Clickable* button, std::string_view label,
-                                                       bool disabled) {
+                                                       bool disabled, QuantityBlock block) {
   if (button == nullptr) return {};
   const components::Palette& palette = components::P(theme);
   auto square = [&](toolkit::Context& c) {
-    const int side = c.Dp(kStepButtonDp);
+    const int side = c.Dp(block == QuantityBlock::kCaptioned ? kStepButtonDp : kCompactStepButtonDp);
     const bool hovered = !disabled && button->Hovered();
     const float radius = static_cast<float>(c.Dp(8));
     toolkit::FillRounded(c, toolkit::Rect::FromSize({}, {side, side}), radius, palette.Border);

@@ -170,18 +170,19 @@ toolkit::Dimensions CheckoutPanel::layoutFullCartInfo(toolkit::Context& ctx, con
 }
 
 toolkit::Dimensions CheckoutPanel::layoutQuantityControls(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                          const checkout::CartItem& line, int index) {
+                                                          const checkout::CartItem& line, int index,
+                                                          QuantityBlock block) {
   return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& b) {
               return layoutCartQtyButton(b, theme, cartDecBtns_.At(index), "\u2212",
-                                         line.Quantity <= decimal::Decimal(1));
+                                         line.Quantity <= decimal::Decimal(1), block);
             }),
             toolkit::Rigid([&](toolkit::Context& q) {
               return toolkit::Inset{.right = 2, .left = 2}.Layout(
-                  q, [&](toolkit::Context& v) { return layoutQuantityValue(v, theme, line, index); });
+                  q, [&](toolkit::Context& v) { return layoutQuantityValue(v, theme, line, index, block); });
             }),
             toolkit::Rigid([&](toolkit::Context& b) {
-              return layoutCartQtyButton(b, theme, cartIncBtns_.At(index), "+", false);
+              return layoutCartQtyButton(b, theme, cartIncBtns_.At(index), "+", false, block);
             })});
 }
 

@@ -65,8 +65,14 @@ TEST_F(CartPaneTest, LinesAreFullFrom520DpAndCompactBelow) {
     Frame();
     EXPECT_EQ(Shows("₦1,250.5 × 2  ·  ₦2,501"), !full) << "the compact price line";
     EXPECT_EQ(Shows("₦1,250.5 × 2") && Shows("₦2,501"), full) << "the full line's two figures";
-    EXPECT_TRUE(Shows("Quantity · Edit"));
-    EXPECT_TRUE(Shows("Whole numbers only"));
+    // A compact line's quantity box shows the figure alone, and tells its
+    // caption to assistive technology.
+    EXPECT_EQ(Shows("Quantity · Edit"), full);
+    EXPECT_EQ(Shows("Whole numbers only"), full);
+    const auto& areas = driver_->Record().areas;
+    EXPECT_EQ(std::any_of(areas.begin(), areas.end(),
+                          [](const toolkit::RecordedArea& a) { return a.description == "Quantity · Edit"; }),
+              !full);
   }
 }
 
@@ -108,6 +114,39 @@ TEST_F(CartPaneTest, StripesFollowTheCartOrderWhenScrolled) {
   }
   EXPECT_GT(checked, 1);
   EXPECT_FALSE(Shows("Line 0")) << "scrolled past the first lines";
+}
+
+// The register's share of the small windows a till runs in, with the
+// sidebar on its rail or expanded: the cart shows at least five lines whole,
+// each with its name, its quantity steps and its Remove.
+TEST_F(CartPaneTest, ASmallWindowShowsSeveralCartLinesWhole) {
+  struct Case {
+    const char* name;
+    toolkit::Point sizeDp;  // the window less the sidebar, its rule and the register's 16 dp inset
+  } cases[] = {{"1024 x 768, sidebar on its rail", {1024 - 65 - 32, 768 - 32}},
+               {"1024 x 768, sidebar expanded", {1024 - 273 - 32, 768 - 32}},
+               {"1280 x 800, sidebar expanded", {1280 - 273 - 32, 800 - 32}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open({.sizeDp = c.sizeDp, .idle = true});
+    Cart().Clear();
+    for (int i = 0; i < 8; ++i) Cart().AddItem(PaneProduct("p" + std::to_string(i), "Line " + std::to_string(i)));
+    Frame();
+    const auto whole = [](const toolkit::Rect& r, const toolkit::Rect& clip) { return clip.Intersect(r) == r; };
+    int shown = 0;
+    for (int i = 0; i < 8; ++i) {
+      const std::vector<const toolkit::DrawnItem*> names = Texts("Line " + std::to_string(i));
+      if (names.size() != 1 || !whole(names[0]->rect, names[0]->clip)) continue;
+      const auto& areas = driver_->Record().areas;
+      const int rowY = names[0]->rect.y0;
+      // The line's own controls: the areas level with its name, below the line before.
+      const auto controls = std::count_if(areas.begin(), areas.end(), [&](const toolkit::RecordedArea& a) {
+        return a.rect.y0 <= rowY + 40 && a.rect.y1 >= names[0]->rect.y1 && a.rect.Height() >= 44;
+      });
+      shown += controls >= 3;
+    }
+    EXPECT_GE(shown, 5);
+  }
 }
 
 }  // namespace

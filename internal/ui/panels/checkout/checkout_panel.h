@@ -248,8 +248,13 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
                                          const checkout::CartItem& line, int index);
   toolkit::Dimensions layoutFullCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
                                          const checkout::CartItem& line);
+  // How a line shows its quantity: the box with its caption and hint beside
+  // full-size steps, or, on a compact line, the figure alone between
+  // smaller ones, so that a 768 dp window shows several lines.
+  enum class QuantityBlock : std::uint8_t { kCaptioned, kFigure };
   toolkit::Dimensions layoutQuantityControls(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                             const checkout::CartItem& line, int index);
+                                             const checkout::CartItem& line, int index,
+                                             QuantityBlock block = QuantityBlock::kCaptioned);
   toolkit::Dimensions layoutRemoveButton(toolkit::Context& ctx, const toolkit::Theme& theme, int index);
 
   // Compact lines and the quantity box (cart_line_parts.cpp).
@@ -258,9 +263,10 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   toolkit::Dimensions layoutCompactCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
                                             const checkout::CartItem& line);
   toolkit::Dimensions layoutQuantityValue(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                          const checkout::CartItem& line, int index);
+                                          const checkout::CartItem& line, int index, QuantityBlock block);
   toolkit::Dimensions layoutCartQtyButton(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                          toolkit::Clickable* button, std::string_view label, bool disabled);
+                                          toolkit::Clickable* button, std::string_view label, bool disabled,
+                                          QuantityBlock block);
 
   // Service type (service_type.cpp): the picker sets the cart's service
   // type from its own clicks while it is drawn.
