@@ -104,15 +104,22 @@ toolkit::Dimensions LabelPanel::layoutPrintColumn(toolkit::Context& ctx, const t
             }),
             toolkit::Rigid([&](toolkit::Context& s) { return copyStepper_.Layout(s, theme); })});
   };
+  const std::string_view blocker = printBlocker();
   auto buttons = [&](toolkit::Context& c) {
     return toolkit::Flex{}.Layout(c, {toolkit::Rigid([&](toolkit::Context& b) {
                                         return toolkit::Inset{.right = 8}.Layout(b, [&](toolkit::Context& in) {
-                                          return components::PrimaryButton(in, theme, printBtn_, "Print");
+                                          toolkit::Context print = blocker.empty() ? in : in.Disabled();
+                                          return components::PrimaryButton(print, theme, printBtn_, "Print");
                                         });
                                       }),
                                       toolkit::Rigid([&](toolkit::Context& b) {
                                         return components::GhostButton(b, theme, clearBtn_, "Clear Form");
                                       })});
+  };
+  auto reason = [&](toolkit::Context& c) {
+    if (blocker.empty()) return toolkit::Dimensions{};
+    return toolkit::Inset{.top = 8}.Layout(
+        c, [&](toolkit::Context& in) { return BodyText(in, theme, blocker, 13, components::TextSec(theme)); });
   };
   auto status = [&](toolkit::Context& c) {
     if (statusMsg_.empty()) return toolkit::Dimensions{};
@@ -127,7 +134,8 @@ toolkit::Dimensions LabelPanel::layoutPrintColumn(toolkit::Context& ctx, const t
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& c) { return layoutPreview(c, theme); }), toolkit::Rigid(header),
             toolkit::Rigid(spaced(8, layout)), toolkit::Rigid(spaced(8, printerRow)),
-            toolkit::Rigid(spaced(16, copiesRow)), toolkit::Rigid(buttons), toolkit::Rigid(status)});
+            toolkit::Rigid(spaced(16, copiesRow)), toolkit::Rigid(buttons), toolkit::Rigid(reason),
+            toolkit::Rigid(status)});
 }
 
 }  // namespace qb::print_panels

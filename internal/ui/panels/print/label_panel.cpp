@@ -192,7 +192,9 @@ void LabelPanel::handleClicks(const toolkit::Context& ctx, bool isPaired) {
     }
   }
   while (refreshPrintersBtn_.Clicked(ctx)) loadPrinters();
-  while (printBtn_.Clicked(ctx)) onPrint();
+  while (printBtn_.Clicked(ctx)) {
+    if (printBlocker().empty()) onPrint();
+  }
   while (clearBtn_.Clicked(ctx)) resetForm();
 }
 
@@ -351,6 +353,13 @@ std::string LabelPanel::selectedItemID() const {
       break;
   }
   return "";
+}
+
+std::string_view LabelPanel::printBlocker() const {
+  if (printers_.empty()) return "Add a label printer under Printers to print";
+  const int chosen = printerDropdown_.Selected;
+  if (chosen < 0 || static_cast<std::size_t>(chosen) >= printers_.size()) return "Choose a printer to print";
+  return {};
 }
 
 void LabelPanel::onPrint() {

@@ -119,6 +119,9 @@ class LabelPanel final : public shell::Panel, public shell::Refreshable {
   bool paired() const;
   // The form applies: not paired, Manual mode, or an item of the mode picked.
   bool hasSelectedItem(bool paired) const;
+  // Why Print cannot run: no label printer set up or none chosen; empty
+  // once one is chosen.
+  std::string_view printBlocker() const;
   void apply(LabelStaged staged);
   void handleClicks(const toolkit::Context& ctx, bool paired);
   void handleChoices(const toolkit::Context& ctx);

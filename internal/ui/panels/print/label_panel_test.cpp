@@ -188,6 +188,7 @@ TEST_F(LabelScreenTest, ThePrinterListShowsLabelPrintersAndKeepsItThroughAFailed
 }
 
 TEST_F(LabelScreenTest, ValidationShowsFieldErrorsAndTheSummary) {
+  AddLabelPrinter("P1", "Shelf", "label");
   Make();
   Settle();
   Type("Price", "12abc");
@@ -199,10 +200,10 @@ TEST_F(LabelScreenTest, ValidationShowsFieldErrorsAndTheSummary) {
   EXPECT_TRUE(Shows("Invalid price"));
   EXPECT_TRUE(Shows("EAN-13 requires 12 or 13 digits"));
   EXPECT_TRUE(Shows("Please fix the errors above"));
-  EXPECT_FALSE(Shows("No printers configured")) << "the printer entry has no field";
   EXPECT_TRUE(Panel().statusErr());
+  EXPECT_EQ(Column("SELECT id FROM print_jobs").size(), 0u);
 
-  // With the fields right, no label printer still stops the print with the summary alone.
+  // With the fields right, the errors go and the print goes out.
   Type("Product Name", "Honey");
   Type("Price", "1250");
   Type("Barcode Value", "123456789012");
@@ -211,8 +212,31 @@ TEST_F(LabelScreenTest, ValidationShowsFieldErrorsAndTheSummary) {
   EXPECT_FALSE(Shows("Product name is required"));
   EXPECT_FALSE(Shows("Invalid price"));
   EXPECT_FALSE(Shows("EAN-13 requires 12 or 13 digits"));
-  EXPECT_EQ(Panel().statusMsg(), "Please fix the errors above");
-  EXPECT_EQ(Column("SELECT id FROM print_jobs").size(), 0u);
+  EXPECT_EQ(Column("SELECT id FROM print_jobs").size(), 1u);
+}
+
+// Print waits for a label printer and says why it cannot run: a tap on it
+// then neither checks the form nor makes a job.
+TEST_F(LabelScreenTest, PrintStaysOffWithItsReasonUntilAPrinterIsChosen) {
+  struct Case {
+    const char* name;
+    bool printer;
+    std::size_t jobs;
+  } cases[] = {{"no label printer", false, 0}, {"a label printer", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.printer) AddLabelPrinter("P1", "Shelf", "label");
+    Make();
+    Settle();
+    Type("Product Name", "Honey");
+    Type("Price", "1250");
+    EXPECT_EQ(Shows("Add a label printer under Printers to print"), !c.printer);
+    EXPECT_FALSE(Shows("Choose a printer to print"));
+    Click("Print");
+    Settle();
+    EXPECT_EQ(Column("SELECT id FROM print_jobs").size(), c.jobs);
+    EXPECT_EQ(Panel().statusMsg().empty(), !c.printer) << "the form is checked only once Print runs";
+  }
 }
 
 TEST_F(LabelScreenTest, APrintSubmitsTheFormAsOneJob) {
