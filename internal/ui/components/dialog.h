@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "internal/ui/toolkit/context.h"
@@ -18,7 +19,12 @@ namespace qb::components {
 // Escape pressed while it is the topmost; without it Escape does nothing
 // here. Keys still reach the screen's own shortcuts. Dialogs are not nested:
 // one drawn inside another would share its Escape.
+// With DialogScope::kWindow the scrim and the shield cover the whole window,
+// drawn above the rest of the frame (the shell's sidebar, banners and
+// margins too); the card stays centred in the area.
+enum class DialogScope : std::uint8_t { kArea, kWindow };
 toolkit::Dimensions DialogTransition(toolkit::Context& ctx, const toolkit::Theme& theme, float widthDp, float progress,
-                                     toolkit::Widget content, const std::function<void()>& onEscape = {});
+                                     toolkit::Widget content, const std::function<void()>& onEscape = {},
+                                     DialogScope scope = DialogScope::kArea);
 
 }  // namespace qb::components

@@ -226,7 +226,9 @@ toolkit::Dimensions ProductConfigurator::Layout(toolkit::Context& ctx, const too
             toolkit::Rigid(error), toolkit::Rigid(buttons)});
   };
   // Escape leaves it open: only Cancel or a valid confirm closes it.
-  return components::DialogTransition(ctx, theme, kConfiguratorWidthDp, reveal_.Value(ctx, 1, kEntrance), body);
+  // Over the whole window: the shell's margins round the register too.
+  return components::DialogTransition(ctx, theme, kConfiguratorWidthDp, reveal_.Value(ctx, 1, kEntrance), body, {},
+                                      components::DialogScope::kWindow);
 }
 
 toolkit::Dimensions ProductConfigurator::layoutGroup(toolkit::Context& ctx, const toolkit::Theme& theme,

@@ -224,6 +224,45 @@ TEST_F(RegisterConfiguratorTest, TheDialogRisesIntoPlace) {
   EXPECT_EQ(DrawnText("Configure Pizza")->rect.y0, settled) << "at rest once the entrance ran";
 }
 
+// The register inside the shell's 16 dp margin, beside a control that
+// stands for the sidebar: once risen, the configurator's scrim dims the
+// whole window, margin and sidebar too, and takes the presses there.
+TEST_F(RegisterConfiguratorTest, TheScrimCoversTheWholeWindow) {
+  OpenPizza();
+  toolkit::Clickable sidebarItem;
+  int sidebarClicks = 0;
+  auto shellFrame = [&] {
+    auto drawn = driver_->Frame([&](toolkit::Context& ctx) {
+      sidebarClicks += sidebarItem.Clicks(ctx);
+      toolkit::Place(ctx, toolkit::Constraints::Exact({ctx.Dp(60), ctx.Dp(60)}), {}, [&](toolkit::Context& c) {
+        return sidebarItem.Layout(c, [](toolkit::Context& i) { return toolkit::Dimensions{i.constraints.max}; });
+      });
+      const toolkit::Point size = ctx.constraints.max;
+      toolkit::Place(ctx, toolkit::Constraints::Exact({size.x - ctx.Dp(61), size.y}), {ctx.Dp(61), 0},
+                     [&](toolkit::Context& c) {
+                       return toolkit::Inset::Uniform(16).Layout(
+                           c, [&](toolkit::Context& p) { return panel_->Layout(p, driver_->theme()); });
+                     });
+    });
+    ASSERT_TRUE(drawn) << drawn.error().Message();
+  };
+  driver_->Steady().Advance(std::chrono::milliseconds(400));
+  shellFrame();
+  shellFrame();
+  const toolkit::Rect window = toolkit::Rect::FromSize({}, driver_->SizePx());
+  const auto& items = driver_->Record().items;
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const toolkit::DrawnItem& item) {
+    return item.kind == toolkit::DrawnItem::Kind::kFill && item.color == toolkit::Rgba(0x0B0A13, 168) &&
+           item.rect.Intersect(item.clip) == window;
+  })) << "a scrim over all of the window";
+  driver_->Click({30, 30});  // at density 1
+  shellFrame();
+  driver_->Click({window.x1 - 8, window.y1 - 8});
+  shellFrame();
+  EXPECT_EQ(sidebarClicks, 0);
+  EXPECT_TRUE(Configurator().Active()) << "a press on the scrim closes nothing";
+}
+
 TEST_F(RegisterConfiguratorTest, TheLineIsPricedAsConfigured) {
   for (int round = 1; round <= 2; ++round) {
     OpenPizza();
