@@ -62,15 +62,16 @@ Dimensions SplashScreen::Layout(Context& ctx, const toolkit::Theme& theme) {
   Context c = ctx;
   c.constraints = {{cardW, 0}, {cardW, window.y}};
   const toolkit::Measured card = toolkit::Measure(c, c.constraints, [&](Context& cc) {
+    // Spaced to fit, with a margin, the 768 dp height of a till's window.
     return components::Card(cc, theme, [&](Context& in) {
-      return toolkit::Inset::Uniform(8).Layout(in, [&](Context& col) {
+      return toolkit::Inset{.right = 8, .left = 8}.Layout(in, [&](Context& col) {
         const float sub = theme.textSize / 16;
         return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
             col,
             {Rigid([&](Context& l) {
                return Centred(l, [&](Context& lc) {
                  const Dimensions d = logo_.Layout(lc, 200);
-                 return d.size.y == 0 ? d : Dimensions{{d.size.x, d.size.y + lc.Dp(32)}};
+                 return d.size.y == 0 ? d : Dimensions{{d.size.x, d.size.y + lc.Dp(20)}};
                });
              }),
              Rigid(Below(8, Full(Text(theme, "Welcome to Quarn Brenk",
@@ -81,10 +82,10 @@ Dimensions SplashScreen::Layout(Context& ctx, const toolkit::Theme& theme) {
              Rigid(Below(20, Full(Text(
                                  theme, "Connect this device to your store so it can sync your catalog, print, and take orders.",
                                  {.sizeSp = 14 * sub, .color = P(theme).TextSecondary, .align = toolkit::TextAlign::kMiddle})))),
-             Rigid(Below(24, [&](Context& h) { return layoutHelp(h, theme); })),
+             Rigid(Below(16, [&](Context& h) { return layoutHelp(h, theme); })),
              Rigid([&](Context& f) { return layoutForm(f, theme); }),
              Rigid([&](Context& d) {
-               return toolkit::Inset{.top = 24, .bottom = 20}.Layout(d, [&](Context& dc) {
+               return toolkit::Inset{.top = 16, .bottom = 16}.Layout(d, [&](Context& dc) {
                  return components::Divider(dc, theme);
                });
              }),

@@ -172,6 +172,34 @@ TEST_F(SplashScreenTest, TheFormStartsWithTheHostNameAndTheScreensTexts) {
   EXPECT_EQ(logo->rect.Size(), (Point{200, 80}));
 }
 
+// In the small windows a till runs in, the card takes its content's height,
+// centred, with every text inside it.
+TEST_F(SplashScreenTest, TheCardTakesItsContentsHeightCentredInTheWindow) {
+  Screen();
+  for (Point size : {Point{1024, 768}, Point{1280, 800}}) {
+    SCOPED_TRACE(::testing::Message() << size.x << " x " << size.y);
+    host_->SetSize(size);
+    Frame();
+    const auto& items = host_->Record().items;
+    Rect card{};
+    for (const DrawnItem& i : items) {
+      // The border, drawn after the shadow of its size.
+      if (i.kind == DrawnItem::Kind::kRoundedFill && i.rect.Width() * i.rect.Height() >= card.Width() * card.Height()) {
+        card = i.rect;
+      }
+    }
+    Rect content{size.x, size.y, 0, 0};
+    for (const DrawnItem& i : items) {
+      if (i.kind != DrawnItem::Kind::kText) continue;
+      content = {std::min(content.x0, i.rect.x0), std::min(content.y0, i.rect.y0), std::max(content.x1, i.rect.x1),
+                 std::max(content.y1, i.rect.y1)};
+    }
+    EXPECT_EQ(card.Intersect(content), content) << "every text inside the card";
+    EXPECT_LE(card.Height(), size.y - 32) << "a margin above and below";
+    EXPECT_NEAR(card.y0, size.y - card.y1, 1) << "centred";
+  }
+}
+
 TEST_F(SplashScreenTest, CodesAreCheckedBeforeAnythingIsSent) {
   struct Case {
     std::string typed;
