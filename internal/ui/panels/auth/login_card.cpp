@@ -47,8 +47,14 @@ Dimensions LoginScreen::Layout(toolkit::Context& ctx, const toolkit::Theme& them
   const float v = entryFX_.Value(ctx, 1, kCardEntrance);
   const int rise = static_cast<int>(static_cast<float>(ctx.Dp(10)) * (1 - v));
   toolkit::Context c = ctx;
-  // The store list takes all the height there is; the other steps their own.
-  c.constraints = {{cardW, step_ == LoginStep::kStoreSelect ? area.y : 0}, {cardW, area.y}};
+  c.constraints = {{cardW, 0}, {cardW, area.y}};
+  // The store list takes what the rest of the card leaves of the card's own
+  // height: its stores' when they fit, else the window's.
+  if (step_ == LoginStep::kStoreSelect) {
+    const int natural =
+        toolkit::Measure(c, c.constraints, [&](toolkit::Context& cc) { return layoutCard(cc, theme); }).dims.size.y;
+    c.constraints.min.y = c.constraints.max.y = std::min(natural, area.y);
+  }
   const toolkit::Measured card =
       toolkit::Measure(c, c.constraints, [&](toolkit::Context& cc) { return layoutCard(cc, theme); });
   ctx.ops->SetOffset(card.slot, {(area.x - card.dims.size.x) / 2, std::max(0, (area.y - card.dims.size.y) / 2) + rise});
@@ -92,8 +98,10 @@ Dimensions LoginScreen::layoutCard(toolkit::Context& ctx, const toolkit::Theme& 
                                       .sizeSp = ScaledSp(theme, 24),
                                       .color = P(theme).TextPrimary,
                                       .align = toolkit::TextAlign::kMiddle};
-      const toolkit::FlexChild body =
-          step_ == LoginStep::kStoreSelect ? toolkit::Flexed(1, content) : Rigid(content);
+      // Flexed only in a card given its height.
+      const toolkit::FlexChild body = step_ == LoginStep::kStoreSelect && col.constraints.min.y > 0
+                                          ? toolkit::Flexed(1, content)
+                                          : Rigid(content);
       return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
           col, {Rigid(logo), Rigid(SpaceBelow(6, FullWidth(TextLine(theme, stepTitle(), title)))),
                 Rigid(SpaceBelow(20, [&](toolkit::Context& sc) { return layoutStepSubtitle(sc, theme); })),

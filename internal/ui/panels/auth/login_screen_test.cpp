@@ -364,6 +364,34 @@ TEST_F(LoginScreenTest, EachStoreCardSelectsTheStoreItShows) {
   }
 }
 
+// In the small windows a till runs in, the store choice's card takes its
+// content's height, centred, with every store inside it.
+TEST_F(LoginScreenTest, TheStoreChoiceTakesItsContentsHeightCentred) {
+  ScriptStores(R"([{"id": 1, "name": "Zoo Lane", "currency": "NGN"}, {"id": 2, "name": "Harbour", "currency": "GBP"}])");
+  CodeStep();
+  Verify();
+  ASSERT_EQ(screen_->step(), LoginStep::kStoreSelect);
+  std::vector<int> heights;
+  for (Point size : {Point{1024, 768}, Point{1280, 800}}) {
+    SCOPED_TRACE(::testing::Message() << size.x << " x " << size.y);
+    host_->SetSize(size);
+    host_->Steady().Advance(std::chrono::seconds(1));
+    Frame();
+    Rect card{};
+    for (const DrawnItem& i : host_->Record().items) {
+      // The border, drawn after the shadow of its size.
+      if (i.kind == DrawnItem::Kind::kRoundedFill && i.rect.Width() * i.rect.Height() >= card.Width() * card.Height()) {
+        card = i.rect;
+      }
+    }
+    heights.push_back(card.Height());
+    EXPECT_LT(card.Height(), size.y);
+    EXPECT_NEAR(card.y0, size.y - card.y1, 1) << "centred";
+    for (const char* store : {"Zoo Lane", "Harbour"}) EXPECT_TRUE(card.Contains(Middle(AreaAround(store)))) << store;
+  }
+  EXPECT_EQ(heights.front(), heights.back()) << "its content's height, whatever the window's";
+}
+
 TEST_F(LoginScreenTest, NoneOneOrSeveralStoresGiveTheirOutcomes) {
   struct Case {
     std::string stores;

@@ -44,8 +44,7 @@ Dimensions LoginScreen::layoutStoreSelectStep(toolkit::Context& ctx, const toolk
   // Rebuilt every frame, so rows and buttons never drift apart.
   const std::vector<StoreRow> rows = BuildStoreRows(storeGroups_, storeBtns_);
   auto list = [&](toolkit::Context& c) {
-    c.constraints.min = c.constraints.max;
-    storeList_.Layout(c, theme, static_cast<int>(rows.size()), [&](toolkit::Context& rc, int i) {
+    return storeList_.Layout(c, theme, static_cast<int>(rows.size()), [&](toolkit::Context& rc, int i) {
       const StoreRow& row = rows[static_cast<std::size_t>(i)];
       if (!row.header.empty()) {
         return toolkit::Inset{.top = row.first ? 0.0f : 16.0f, .bottom = 8, .left = 4}.Layout(
@@ -59,7 +58,6 @@ Dimensions LoginScreen::layoutStoreSelectStep(toolkit::Context& ctx, const toolk
         return layoutStoreCard(sc, theme, row.store, *row.btn);
       }));
     });
-    return Dimensions{c.constraints.max};
   };
   auto creating = [&](toolkit::Context& c) {
     if (!loading_) return Dimensions{};
@@ -68,7 +66,10 @@ Dimensions LoginScreen::layoutStoreSelectStep(toolkit::Context& ctx, const toolk
                               {.sizeSp = ScaledSp(theme, 14), .color = P(theme).TextSecondary,
                                .align = toolkit::TextAlign::kMiddle})));
   };
-  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(ctx, {toolkit::Flexed(1, list), Rigid(creating)});
+  // Measured at its stores' height; given the card's, the list takes what
+  // the line under it leaves.
+  const toolkit::FlexChild stores = ctx.constraints.min.y > 0 ? toolkit::Flexed(1, list) : Rigid(list);
+  return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(ctx, {stores, Rigid(creating)});
 }
 
 Dimensions LoginScreen::layoutStoreCard(toolkit::Context& ctx, const toolkit::Theme& theme, const auth::UserStore& store,
