@@ -1,6 +1,7 @@
 // The Print Label screen's form: the manual fields and the "LABEL",
 // "BARCODE" and "LABEL OPTIONS" sections.
 #include <algorithm>
+#include <array>
 
 #include "internal/ui/components/cards.h"
 #include "internal/ui/components/palette.h"
@@ -86,8 +87,21 @@ toolkit::Dimensions LabelPanel::layoutCustomDate(toolkit::Context& ctx, const to
   auto day = part("Day", dateDayStepper_, 12);
   auto month = part("Month", dateMonthStepper_, 12);
   auto year = part("Year", dateYearStepper_, 0);
-  return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-      ctx, {toolkit::Rigid(day), toolkit::Rigid(month), toolkit::Rigid(year)});
+  // A part that does not fit beside those before it starts the next line.
+  const std::array<toolkit::Widget, 3> parts{day, month, year};
+  toolkit::Point at{}, used{};
+  int lineHeight = 0;
+  for (toolkit::Widget part : parts) {
+    const toolkit::Measured m = toolkit::Measure(ctx, toolkit::Constraints::Loose(ctx.constraints.max), part);
+    if (at.x > 0 && at.x + m.dims.size.x > ctx.constraints.max.x) at = {0, at.y + lineHeight + ctx.Dp(kRowGapDp)};
+    if (at.x == 0) lineHeight = 0;
+    ctx.ops->SetOffset(m.slot, at);
+    ctx.ops->Call(m.recording);
+    at.x += m.dims.size.x;
+    lineHeight = std::max(lineHeight, m.dims.size.y);
+    used = {std::max(used.x, at.x), at.y + lineHeight};
+  }
+  return {ctx.constraints.Constrain(used)};
 }
 
 }  // namespace qb::print_panels

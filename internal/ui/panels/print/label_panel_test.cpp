@@ -187,6 +187,29 @@ TEST_F(LabelScreenTest, ThePrinterListShowsLabelPrintersAndKeepsItThroughAFailed
   EXPECT_TRUE(Log().Has("failed to load printers"));
 }
 
+// The screen's share of the narrow windows a till runs in (the window less
+// the expanded sidebar, its rule and the screen's 24 dp margins), tall
+// enough for the whole form: the custom date's steppers show whole across.
+TEST_F(LabelScreenTest, TheCustomDateFitsANarrowWindow) {
+  const auto whole = [&](std::string_view text) {
+    const std::vector<toolkit::DrawnItem> drawn = Texts(text);
+    return !drawn.empty() && std::all_of(drawn.begin(), drawn.end(), [&](const toolkit::DrawnItem& item) {
+      return item.rect.x0 >= item.clip.x0 && item.rect.x1 <= item.clip.x1 && item.rect.x1 <= ui_->SizePx().x;
+    });
+  };
+  for (int width : {1024 - 273 - 48, 1280 - 273 - 48}) {
+    SCOPED_TRACE(width);
+    ui_->SetSize({width, 1600});
+    Make();
+    Settle();
+    Click("Custom");
+    Frame();
+    for (const char* text : {"Day", "Month", "Year", "2027"}) EXPECT_TRUE(whole(text)) << text;
+    ClickStepper("Year", "+");
+    EXPECT_TRUE(whole("2028")) << "the year's + is there to tap";
+  }
+}
+
 TEST_F(LabelScreenTest, ValidationShowsFieldErrorsAndTheSummary) {
   AddLabelPrinter("P1", "Shelf", "label");
   Make();
