@@ -12,6 +12,7 @@ namespace qb::shell {
 Sidebar::Sidebar(toolkit::WindowHost& host, SidebarImages images)
     : host_(host), logo_(host, images.logo), iconLogo_(host, images.mark) {
   NavList.SetAxis(toolkit::Axis::kVertical);
+  ColumnList.SetAxis(toolkit::Axis::kVertical);
 }
 
 void Sidebar::SetMode(const AppMode& mode) {

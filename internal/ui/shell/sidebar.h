@@ -85,6 +85,7 @@ struct Sidebar {
   bool Collapsed = false;          // the rail instead of the expanded column
   toolkit::Clickable CollapseBtn;  // "Collapse" and the rail's expand button
   toolkit::List NavList;           // the expanded column's navigation
+  toolkit::List ColumnList;        // the expanded column, when the window is too short for it
   UpdateBannerState UpdateState = UpdateBannerState::kHidden;
   std::string UpdateVersion;
   std::string UpdateFileSizeHuman;

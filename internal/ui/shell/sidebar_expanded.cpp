@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "internal/ui/components/badges.h"
@@ -17,6 +19,8 @@ using toolkit::Inset;
 using toolkit::Rigid;
 
 constexpr float kLogoWidthDp = 112;
+// Height offered to a block measured for the column's natural height.
+constexpr int kUnbounded = 1 << 20;
 constexpr std::string_view kWordmark = "Quarn Brenk";
 
 // "Sign Out", the mode link and "Change Mode": small tertiary text that
@@ -64,18 +68,14 @@ Dimensions Sidebar::layoutExpanded(toolkit::Context& ctx, const toolkit::Theme& 
       return toolkit::LayoutLabel(lc, theme, {.sizeSp = TextSp(theme, 12), .color = p.TextTertiary}, Version);
     });
   };
-  auto navigation = [&](toolkit::Context& c) {
-    return Inset{.top = 8}.Layout(c, [&](toolkit::Context& lc) {
-      return NavList.Layout(lc, theme, static_cast<int>(Items.size()), [&](toolkit::Context& ec, int i) {
-        toolkit::Context entry = sidebar_parts::FullWidth(ec);
-        const bool opensSection = i == 0 || Items[i].Section != Items[i - 1].Section;
-        return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-            entry, {Rigid([&](toolkit::Context& hc) {
-                      return opensSection ? layoutSectionLabel(hc, theme, Items[i].Section) : Dimensions{};
-                    }),
-                    Rigid([&](toolkit::Context& ic) { return navItem(ic, theme, i); })});
-      });
-    });
+  auto navEntry = [&](toolkit::Context& ec, int i) {
+    toolkit::Context entry = sidebar_parts::FullWidth(ec);
+    const bool opensSection = i == 0 || Items[i].Section != Items[i - 1].Section;
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        entry, {Rigid([&](toolkit::Context& hc) {
+                  return opensSection ? layoutSectionLabel(hc, theme, Items[i].Section) : Dimensions{};
+                }),
+                Rigid([&](toolkit::Context& ic) { return navItem(ic, theme, i); })});
   };
   const bool banner = UpdateState != UpdateBannerState::kHidden;
   auto header = [&](toolkit::Context& c) { return layoutHeader(c, theme); };
@@ -84,21 +84,57 @@ Dimensions Sidebar::layoutExpanded(toolkit::Context& ctx, const toolkit::Theme& 
   auto account = [&](toolkit::Context& c) { return layoutAccountRow(c, theme); };
   auto themeToggle = [&](toolkit::Context& c) { return layoutThemeToggle(c, theme); };
   auto update = [&](toolkit::Context& c) { return layoutUpdateBanner(c, theme); };
+  auto topRule = rule(0);
+  auto footRule = rule(4);
+  auto shownStore = shown(IsLoggedIn, store);
+  auto shownStaff = shown(IsLoggedIn, staffName);
+  auto shownAccount = shown(IsLoggedIn, account);
+  auto shownUpdate = shown(banner, update);
+  auto navStart = [](toolkit::Context& c) { return Dimensions{{0, c.Dp(8)}}; };
+  // Scrolled, the update card comes before the items, where it shows.
+  const std::array<toolkit::Widget, 5> above{header, topRule, shownStore, shownUpdate, navStart};
+  const std::array<toolkit::Widget, 7> below{collapse,   footRule,    shownStaff, shownAccount,
+                                             changeMode, themeToggle, version};
+  const int items = static_cast<int>(Items.size());
+  auto block = [&](toolkit::Context& c, int i) {
+    const int n = static_cast<int>(above.size());
+    if (i < n) return above[static_cast<std::size_t>(i)](c);
+    if (i < n + items) return navEntry(c, i - n);
+    return below[static_cast<std::size_t>(i - n - items)](c);
+  };
+  const int blocks = static_cast<int>(above.size() + below.size()) + items;
+  // A window too short for the whole column scrolls it as one, so that
+  // every item shows at its full height; one tall enough keeps the blocks
+  // after the items at the bottom of the column.
+  int natural = 0;
+  for (int i = 0; i < blocks; ++i) {
+    natural += toolkit::Measure(ctx, toolkit::Constraints::Loose({ctx.constraints.max.x, kUnbounded}),
+                                [&](toolkit::Context& c) { return block(c, i); })
+                   .dims.size.y;
+  }
+  if (natural > ctx.constraints.max.y) {
+    toolkit::Context list = ctx;
+    list.constraints.min = list.constraints.max;
+    return ColumnList.Layout(list, theme, blocks, block);
+  }
+  auto navigation = [&](toolkit::Context& c) {
+    return Inset{.top = 8}.Layout(c, [&](toolkit::Context& lc) { return NavList.Layout(lc, theme, items, navEntry); });
+  };
   // The list takes what the others leave, so the blocks after it sit at
   // the bottom of the column.
   const toolkit::Flex column{.axis = toolkit::Axis::kVertical};
   return column.Layout(ctx, {
       Rigid(header),
-      Rigid(rule(0)),
-      Rigid(shown(IsLoggedIn, store)),
+      Rigid(topRule),
+      Rigid(shownStore),
       toolkit::Flexed(1, navigation),
       Rigid(collapse),
-      Rigid(rule(4)),
-      Rigid(shown(IsLoggedIn, staffName)),
-      Rigid(shown(IsLoggedIn, account)),
+      Rigid(footRule),
+      Rigid(shownStaff),
+      Rigid(shownAccount),
       Rigid(changeMode),
       Rigid(themeToggle),
-      Rigid(shown(banner, update)),
+      Rigid(shownUpdate),
       Rigid(version),
   });
 }

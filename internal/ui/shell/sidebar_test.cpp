@@ -72,7 +72,7 @@ TEST(SidebarTest, SetModeReplacesTheTableAndStartsItOver) {
 // acts once, in the fixed order, and the later of two items keeps the
 // highlight.
 TEST(SidebarTest, TheClicksOfAFrameActInTheirOrder) {
-  SidebarHarness h({.sizeDp = {800, 900}});
+  SidebarHarness h({.sizeDp = {800, 1200}});
   Sidebar& s = h.sidebar();
   h.RecordCallbacks();
   s.IsLoggedIn = true;
@@ -278,30 +278,64 @@ TEST(SidebarTest, TheRailsBlocksKeepTheirMargins) {
   }
 }
 
-// Only the expanded list scrolls: the header and the foot stay put; the
-// rail's items do not move under the wheel.
-TEST(SidebarTest, OnlyTheExpandedNavigationListScrolls) {
+// An expanded column taller than the window scrolls as one, header and foot
+// with the items, so that no item hides in a box of its own; the rail's
+// items do not move under the wheel.
+TEST(SidebarTest, AColumnTooTallForTheWindowScrollsAsAWhole) {
   for (float density : {1.0f, 2.0f}) {
     SCOPED_TRACE(density);
     SidebarHarness h({.density = density, .sizeDp = {800, 420}});
     Sidebar& s = h.sidebar();
     h.Frame();
     const Rect item = h.AreaOf(&s.Items[1].Click);
-    const Rect collapse = h.AreaOf(&s.CollapseBtn);
-    const auto logo = h.Inside({0, 0, h.Dp(272), h.Dp(100)}, DrawnItem::Kind::kImage);
-    ASSERT_EQ(logo.size(), 1u);
+    ASSERT_EQ(h.Texts("Offline").size(), 1u);
+    const int badge = h.Texts("Offline")[0].rect.y0;
+    EXPECT_FALSE(h.Drew(&s.CollapseBtn)) << "the foot lies below the window";
     h.driver().Wheel(SidebarHarness::Middle(item), {0, 2});
     h.Frame();
-    EXPECT_LT(h.AreaOf(&s.Items[1].Click).y0, item.y0) << "the list moved";
-    EXPECT_EQ(h.AreaOf(&s.CollapseBtn), collapse);
-    EXPECT_EQ(h.Inside({0, 0, h.Dp(272), h.Dp(100)}, DrawnItem::Kind::kImage).at(0).rect, logo[0].rect);
+    const int moved = item.y0 - h.AreaOf(&s.Items[1].Click).y0;
+    EXPECT_GT(moved, 0) << "the column moved";
+    const std::vector<DrawnItem> header = h.Texts("Offline");
+    if (!header.empty()) EXPECT_EQ(header[0].rect.y0, badge - moved) << "the header with them";
+    for (int turn = 0; turn < 20; ++turn) h.driver().Wheel(SidebarHarness::Middle(item), {0, 2});
+    h.Frame();
+    EXPECT_TRUE(h.Drew(&s.CollapseBtn)) << "the foot scrolls into view";
 
     s.SetMode("checkout");
     h.Frame();
     const Rect railItem = h.AreaOf(&s.Items[1].Click);
     h.driver().Wheel(SidebarHarness::Middle(railItem), {0, 2});
     h.Frame();
-    EXPECT_EQ(h.AreaOf(&s.Items[1].Click), railItem);
+    EXPECT_EQ(h.AreaOf(&s.Items[1].Click), railItem) << "the rail does not scroll";
+  }
+}
+
+// In the small windows a till runs in, signed in, the expanded column shows
+// every item of either table whole, at its full height; an update card, when
+// there is one, comes first.
+TEST(SidebarTest, TheExpandedColumnShowsEveryItemInASmallWindow) {
+  struct Case {
+    const char* mode;
+    toolkit::Point sizeDp;
+  } cases[] = {{"tools", {1024, 768}}, {"checkout", {1024, 768}}, {"tools", {1280, 800}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mode << " at " << c.sizeDp.x << " x " << c.sizeDp.y);
+    SidebarHarness h({.sizeDp = c.sizeDp});
+    Sidebar& s = h.sidebar();
+    s.SetMode(c.mode);
+    s.Collapsed = false;
+    s.IsLoggedIn = true;
+    s.StoreName = "Main";
+    s.UserName = "Ann O.";
+    h.Frame();
+    for (NavItem& item : s.Items) {
+      const Rect area = h.AreaOf(&item.Click);
+      EXPECT_GE(area.Height(), h.Dp(44)) << item.Label;
+      EXPECT_LE(area.y1, h.driver().SizePx().y) << item.Label;
+    }
+    s.UpdateState = UpdateBannerState::kReady;
+    h.Frame();
+    EXPECT_TRUE(h.Drew(&s.UpdateInstallBtn)) << "the update card in view";
   }
 }
 

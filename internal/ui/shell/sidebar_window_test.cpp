@@ -23,6 +23,7 @@ class SidebarWindowTest : public testing::AppWindowTest {
 // frame after, the window stays in the new mode's first screen.
 TEST_F(SidebarWindowTest, TheModeLinkLeavesTheWindowInTheNewModesFirstScreen) {
   AppWindow& window = Make();
+  driver_->SetSize({1000, 1100});  // tall enough for the whole expanded column, foot and all
   Register("dashboard");
   Register("checkout");
   SignInStaff();

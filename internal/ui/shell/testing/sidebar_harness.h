@@ -21,7 +21,7 @@ class SidebarHarness {
  public:
   struct Options {
     float density = 1;
-    toolkit::Point sizeDp{800, 700};
+    toolkit::Point sizeDp{800, 1100};  // tall enough for the whole expanded column
     SidebarImages images{};
   };
 

@@ -90,10 +90,13 @@ std::vector<std::string> TextFaults(const DrawRecord& record) {
     if (item.kind != DrawnItem::Kind::kText || item.text.find_first_not_of(' ') == std::string::npos) continue;
     const Rect shown = item.rect.Intersect(item.clip);
     if (shown.Empty()) continue;
-    if (const std::optional<Rect> box = BoxOf(record, i); box && !Holds(*box, item.rect, kSlackPx)) {
+    // A text that a scrolled view's edge cuts reads whole once scrolled, in
+    // its box as under its clip.
+    const bool scrolledOut = CutAtAScrolledViewsEdge(record, item.rect, shown);
+    if (const std::optional<Rect> box = BoxOf(record, i); box && !Holds(*box, item.rect, kSlackPx) && !scrolledOut) {
       faults.push_back(fmt::format("text \"{}\" {} extends past its box {}", item.text, Show(item.rect), Show(*box)));
     }
-    if (!Holds(item.clip, item.rect, kSlackPx) && !CutAtAScrolledViewsEdge(record, item.rect, shown)) {
+    if (!Holds(item.clip, item.rect, kSlackPx) && !scrolledOut) {
       faults.push_back(fmt::format("text \"{}\" {} is cut by its clip {}", item.text, Show(item.rect), Show(item.clip)));
     }
   }
