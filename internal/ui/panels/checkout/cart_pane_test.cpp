@@ -116,17 +116,10 @@ TEST_F(CartPaneTest, StripesFollowTheCartOrderWhenScrolled) {
   EXPECT_FALSE(Shows("Line 0")) << "scrolled past the first lines";
 }
 
-// The register's share of the small windows a till runs in, with the
-// sidebar on its rail or expanded: the cart shows at least five lines whole,
-// each with its name, its quantity steps and its Remove.
+// In the small windows a till runs in, the cart shows at least five lines
+// whole, each with its name, its quantity steps and its Remove.
 TEST_F(CartPaneTest, ASmallWindowShowsSeveralCartLinesWhole) {
-  struct Case {
-    const char* name;
-    toolkit::Point sizeDp;  // the window less the sidebar, its rule and the register's 16 dp inset
-  } cases[] = {{"1024 x 768, sidebar on its rail", {1024 - 65 - 32, 768 - 32}},
-               {"1024 x 768, sidebar expanded", {1024 - 273 - 32, 768 - 32}},
-               {"1280 x 800, sidebar expanded", {1280 - 273 - 32, 800 - 32}}};
-  for (const Case& c : cases) {
+  for (const testing::SmallWindow& c : testing::kSmallWindows) {
     SCOPED_TRACE(c.name);
     Open({.sizeDp = c.sizeDp, .idle = true});
     Cart().Clear();

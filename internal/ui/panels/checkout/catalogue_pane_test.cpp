@@ -313,18 +313,11 @@ TEST_F(SteadyRegisterTest, NothingMovesUnderTheCashiersFingerAfterATapOrANotice)
   EXPECT_EQ(TakeRung(), (std::vector<std::string>{"Suya×1", "Chapman×1"})) << "the tap landed on its card";
 }
 
-// The register's share of the window, with the sidebar expanded or on its
-// rail: a card keeps room for its name, which wraps between words, and its
-// figures read whole.
+// In the small windows a till runs in, a card keeps room for its name,
+// which wraps between words, and its figures read whole.
 TEST_F(SteadyRegisterTest, ASqueezedCardKeepsItsNameReadableAndItsFiguresWhole) {
-  struct Case {
-    const char* name;
-    toolkit::Point sizeDp;  // the window less the sidebar, its rule and the register's 16 dp inset
-  } cases[] = {{"1024 x 768, sidebar expanded", {1024 - 273 - 32, 768 - 32}},
-               {"1280 x 800, sidebar expanded", {1280 - 273 - 32, 800 - 32}},
-               {"1024 x 768, sidebar on its rail", {1024 - 65 - 32, 768 - 32}}};
   const std::vector<std::string> names = {"Chapman", "Cake (by weight)", "Puff-puff"};
-  for (const Case& c : cases) {
+  for (const testing::SmallWindow& c : testing::kSmallWindows) {
     SCOPED_TRACE(c.name);
     driver_->SetSize(c.sizeDp);
     Frame();

@@ -39,6 +39,17 @@ struct RegisterWindow {
   std::shared_ptr<const config::Provider> cfg;
 };
 
+// The register's share of the small windows a till runs in: the window less
+// the sidebar (on its rail or expanded), its 1 dp rule and the register's
+// 16 dp inset.
+struct SmallWindow {
+  const char* name;
+  toolkit::Point sizeDp;
+};
+inline constexpr SmallWindow kSmallWindows[] = {{"1024 x 768, sidebar on its rail", {1024 - 65 - 32, 768 - 32}},
+                                                {"1024 x 768, sidebar expanded", {1024 - 273 - 32, 768 - 32}},
+                                                {"1280 x 800, sidebar expanded", {1280 - 273 - 32, 800 - 32}}};
+
 class RegisterTest : public checkout::testing::ModuleTest {
  protected:
   static constexpr const char* kInventoryPath = "/v1/api/inventory/store/42/";
