@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,10 +27,7 @@ struct Known {
   std::string_view text;  // the text, or a clickable's description
   std::string_view reason;
 };
-constexpr Known kKnown[] = {
-    {"pairing-error", "Setup guide →",
-     "the pairing card stands full height, so at 768 px its links meet; the layouts branch mends it"},
-};
+constexpr std::array<Known, 0> kKnown{};
 
 bool IsKnown(std::string_view scene, const std::string& fault) {
   for (const Known& known : kKnown) {
