@@ -100,7 +100,12 @@ start_program() {  # sets `program`; the run's log is run-<n>.log
   run=$((run + 1))
   SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/run-$run.log" &
   program=$!
-  wait_until logged "$home/run-$run.log" '"msg":"offline order sync started"'
+  if ! wait_until logged "$home/run-$run.log" '"msg":"offline order sync started"'; then
+    # What the program said before it went quiet or died tells why.
+    echo "run $run did not start; the end of its log:" >&2
+    tail -n 20 "$home/run-$run.log" >&2
+    return 1
+  fi
 }
 kill_program() {
   kill -9 "$program"
