@@ -31,6 +31,7 @@ struct Rect {
   Point Size() const { return {x1 - x0, y1 - y0}; }
   bool Empty() const { return x0 >= x1 || y0 >= y1; }
   bool Contains(Point p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
+  bool Encloses(const Rect& r) const { return r.x0 >= x0 && r.y0 >= y0 && r.x1 <= x1 && r.y1 <= y1; }
   Rect Offset(Point d) const { return {x0 + d.x, y0 + d.y, x1 + d.x, y1 + d.y}; }
   Rect Intersect(const Rect& o) const {
     Rect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};

@@ -42,7 +42,9 @@ std::vector<std::string> MovedAreas(const DrawRecord& before, const DrawRecord& 
       const std::string name = was.description.empty() ? std::string("area") : was.description;
       if (found == later.end() || i >= found->second.size()) {
         moved.push_back(fmt::format("{} {} -> gone", name, Shown(was.rect)));
-      } else if (found->second[i]->rect != was.rect) {
+      } else if (!found->second[i]->rect.Encloses(was.rect)) {
+        // Moved or shrunk, so that a tap aimed at it may miss; one that grew
+        // in place (a banner listing one more order) still takes it.
         moved.push_back(fmt::format("{} {} -> {}", name, Shown(was.rect), Shown(found->second[i]->rect)));
       }
     }

@@ -14,7 +14,8 @@ namespace qb::toolkit::testing {
 // Every area of `before` that `after` drew elsewhere, or not at all, as
 // "description [x0,y0 x1,y1] -> [...]" (or "-> gone"). An area that `after`
 // draws again at the same place, as the same kind of control, stayed;
-// others are matched by owner, in drawing order. Empty ones are left out.
+// others are matched by owner, in drawing order, and one that grew in place
+// (holding every point it held) stayed too. Empty ones are left out.
 std::vector<std::string> MovedAreas(const DrawRecord& before, const DrawRecord& after);
 
 // Draws frames `layout` over `span` of the driver's steady clock, one every
