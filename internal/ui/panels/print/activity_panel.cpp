@@ -46,9 +46,9 @@ std::string headline(const print::PrintActivity& row) {
 std::string detail(const print::PrintActivity& row) {
   const std::time_t created = std::chrono::system_clock::to_time_t(row.CreatedAt);
   const std::string& staff = row.Attribution.StaffName;
-  return fmt::format("{:%d %b %H:%M} | {} | {} | {} {} | {}", fmt::localtime(created),
-                     staff.empty() ? "Unattributed / automatic" : staff, row.PrinterName, row.Copies,
-                     row.Copies == 1 ? "copy" : "copies", row.Reason);
+  return fmt::format("{:%d %b %H:%M} | {} | {} | {} | {}", fmt::localtime(created),
+                     staff.empty() ? "Unattributed / automatic" : staff, row.PrinterName, CopiesText(row.Copies),
+                     row.Reason);
 }
 
 // The context itself, or its disabled form while `busy`.

@@ -107,7 +107,7 @@ std::string detailLine(const print::PrintJob& job) {
 }
 
 std::string voidedLine(const print::PrintJob& job) {
-  std::string line = job.Status == "voided" ? fmt::format("Voided: all {} copies", job.Copies)
+  std::string line = job.Status == "voided" ? "Voided: all " + CopiesText(job.Copies)
                                             : fmt::format("Voided: {} of {} copies", job.VoidedCopies, job.Copies);
   if (setText(job.VoidReason)) line += " \u2014 " + *job.VoidReason;
   return line;

@@ -207,6 +207,9 @@ TEST_F(HistoryPanelTest, TheDetailAndVoidedLinesShowOnlyTheirSetParts) {
   const std::string every = Queue("Every", 3);
   Move(every, "printed");
   ASSERT_TRUE(spooler_->VoidJob(ctx, every, ""));
+  const std::string single = Queue("Single");
+  Move(single, "printed");
+  ASSERT_TRUE(spooler_->VoidJob(ctx, single, ""));
   MakeLabels();
 
   struct Case {
@@ -219,6 +222,7 @@ TEST_F(HistoryPanelTest, TheDetailAndVoidedLinesShowOnlyTheirSetParts) {
       {"Unbatched", {"Printer: P1  |  Column  |  Attempt 0/20", "Reprint"}},
       {"Part", {"Printer: P1  |  Column", "Voided: 1 of 3 copies \u2014 Smudged", "Reprint"}},
       {"Every", {"Printer: P1  |  Column", "Voided: all 3 copies", "Reprint"}},
+      {"Single", {"Printer: P1  |  Column", "Voided: all 1 copy", "Reprint"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

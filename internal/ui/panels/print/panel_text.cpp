@@ -1,5 +1,7 @@
 #include "internal/ui/panels/print/panel_text.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "internal/ui/toolkit/label.h"
@@ -23,6 +25,8 @@ toolkit::Dimensions FixedWidth(toolkit::Context& ctx, float dp, toolkit::Widget 
   c.constraints.min.x = c.constraints.max.x;
   return w(c);
 }
+
+std::string CopiesText(int copies) { return fmt::format("{} {}", copies, copies == 1 ? "copy" : "copies"); }
 
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";

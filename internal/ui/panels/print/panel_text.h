@@ -45,6 +45,9 @@ inline auto SpacedAbove(float dp, toolkit::Widget w) {
 inline constexpr toolkit::Flex kMiddleRow{.alignment = toolkit::Alignment::kMiddle};
 inline constexpr toolkit::Flex kColumn{.axis = toolkit::Axis::kVertical};
 
+// "1 copy", "2 copies".
+std::string CopiesText(int copies);
+
 // The text in double quotes, its quotes and backslashes escaped.
 std::string Quoted(std::string_view text);
 
