@@ -104,6 +104,7 @@ class OrderSubmissionTest : public testing::RegisterTest {
     ClickText("Anonymous Checkout");
     Frame();
     ASSERT_EQ(Wizard::Step(W()), kPaymentStep);
+    Settle();  // the count of the sales waiting
     for (std::size_t i = 0; i < amounts.size(); ++i) {
       if (amounts[i].empty()) continue;
       ClickArea(&Wizard::AmountField(W(), i).Editor);

@@ -112,6 +112,7 @@ void PaymentWizard::applyStaged() {
   std::optional<PlacementOutcome> placement;
   std::optional<AutoPrintOutcome> autoPrint;
   std::optional<OfflineSaleSent> offlineSent;
+  std::optional<std::int64_t> offlineQueued;
   {
     std::lock_guard lock(shared_->mu);
     staged = std::exchange(shared_->prefetch, std::nullopt);
@@ -120,7 +121,9 @@ void PaymentWizard::applyStaged() {
     placement = std::exchange(shared_->placement, std::nullopt);
     autoPrint = std::exchange(shared_->autoPrint, std::nullopt);
     offlineSent = std::exchange(shared_->offlineSent, std::nullopt);
+    offlineQueued = std::exchange(shared_->offlineQueued, std::nullopt);
   }
+  if (offlineQueued) offlineQueued_ = *offlineQueued;
   if (coupon) applyCouponOutcome(*coupon);
   if (placement) applyPlacement(std::move(*placement));
   if (autoPrint) applyAutoPrint(std::move(*autoPrint));
@@ -250,8 +253,21 @@ std::vector<checkout::PaymentMethod> PaymentWizard::visibleMethods() const {
 }
 
 void PaymentWizard::advanceToPayment() {
+  enterPaymentStep();
+  // The banner goes without a count until the queue's is read.
+  spawn("offlineQueuedCount", [module = module_, shared = shared_, &window = window_] {
+    const std::int64_t queued = module->OfflineQueuedCount(qb::Context::Background());
+    {
+      std::lock_guard lock(shared->mu);
+      shared->offlineQueued = queued;
+    }
+    window.RequestRedraw();
+  });
+}
+
+void PaymentWizard::enterPaymentStep() {
   step_ = kPaymentStep;
-  offlineQueued_ = module_->OfflineQueuedCount(qb::Context::Background());
+  offlineQueued_ = 0;
   paymentState_ = checkout::NewPaymentState(module_->Payable().Amount, methods_);
   methodFields_.clear();
   useRemainingBtns_.clear();

@@ -110,6 +110,7 @@ class PaymentStepTest : public testing::RegisterTest {
     ClickText("Anonymous Checkout");
     Frame();
     ASSERT_EQ(Wizard::Step(W()), kPaymentStep);
+    Settle();  // the count of the sales waiting
   }
   // Enters it with Ada chosen from the search, her store credit as given.
   void EnterAsAda(const std::string& credit) {
@@ -603,7 +604,7 @@ TEST_F(PaymentStepTest, AnAmountReadsWholeOnceTheFieldLosesTheFocus) {
   }
 }
 
-TEST_F(PaymentStepTest, TheOfflineBannerCountsTheSalesWaitingWhenTheStepIsEntered) {
+TEST_F(PaymentStepTest, TheOfflineBannerCountsTheSalesWaitingOnATaskWhenTheStepIsEntered) {
   EnterAnonymous();
   EXPECT_FALSE(Shows("Working offline"));
   for (const char* id : {"o-1", "o-2"}) {
@@ -624,6 +625,12 @@ TEST_F(PaymentStepTest, TheOfflineBannerCountsTheSalesWaitingWhenTheStepIsEntere
   Settle();
   GoOffline();
   ClickText("Anonymous Checkout");
+  Frame();
+  // The queue is read on a task, never by the frame that enters the step,
+  // which draws the banner without a count meanwhile.
+  EXPECT_EQ(Wizard::OfflineQueued(W()), 0);
+  EXPECT_TRUE(ShowsWrapped("Offline — Cash, Card & Bank Transfer only. This sale saves on-device"));
+  Settle();
   Frame();
   EXPECT_EQ(Wizard::OfflineQueued(W()), 2);
   EXPECT_TRUE(ShowsWrapped(

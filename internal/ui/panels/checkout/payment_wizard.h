@@ -112,6 +112,8 @@ struct WizardShared {
   bool createLoading = false;
   std::string createError;
   bool pendingAdvanceToPayment = false;
+  // The offline sales waiting, read for the payment step's banner.
+  std::optional<std::int64_t> offlineQueued;
   std::optional<PrefetchResult> prefetch;
   // The coupon check's end: the coupon is on the cart, or why not.
   std::optional<Status> couponOutcome;
@@ -172,7 +174,10 @@ class PaymentWizard final : public PaymentFlow {
   // Start's recovery of a saved scan checkout: loaded hidden and refreshed,
   // or, when it cannot be read, an object without a record that retries.
   void resumeSavedScan();
+  // Enters the payment step; the offline sales waiting are counted on a task.
   void advanceToPayment();
+  // The payment step's state as it starts, with no sale counted waiting.
+  void enterPaymentStep();
   std::vector<checkout::PaymentMethod> visibleMethods() const;
 
   // The customer check-in QR (customer_qr.cpp): a live scan checkout for the

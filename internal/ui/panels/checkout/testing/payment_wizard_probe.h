@@ -130,7 +130,7 @@ struct PaymentWizardProbe {
       std::lock_guard lock(w.shared_->mu);
       w.shared_->selectedCustomer = std::move(view.customer);
     }
-    w.advanceToPayment();
+    w.enterPaymentStep();
     for (std::size_t i = 0; i < std::min(view.amounts.size(), w.methodFields_.size()); ++i) {
       w.methodFields_[i]->Editor.SetText(view.amounts[i]);
     }
