@@ -286,6 +286,23 @@ TEST_F(SaleRoadTest, AnOfflineSalesConfirmationSaysItWasSentOnceTheQueueSentIt) 
   EXPECT_FALSE(ShowsWrapped("Synced — this sale was sent as order #1001."));
 }
 
+// The queue gives up on an offline sale the backend turns down for good: its
+// confirmation says it was not sent and where staff find it.
+TEST_F(SaleRoadTest, AnOfflineSaleTheQueueGaveUpOnSaysOnItsConfirmationThatItWasNotSent) {
+  CaptureOfflineSale();
+  RestartBackend();
+  backend_->On("POST", kSalePlacePath,
+               placements_.Route(kSalePlacePath, fakes::InTurn({Json(400, R"({"detail": "Till closed."})")})));
+  modules_.Connect->APIClient()->ProbeReachability(Context::Background());
+  ASSERT_TRUE(FramesUntil([&] { return Text("SELECT status FROM offline_orders") == "failed"; })) << "given up";
+  EXPECT_TRUE(FramesUntil([&] {
+    return ShowsWrapped("Not sent — this sale could not be synced. Find it under Offline Orders, where it needs "
+                        "attention.");
+  })) << "the confirmation";
+  EXPECT_FALSE(ShowsWrapped("will sync automatically"));
+  EXPECT_TRUE(Shows("Order #" + Text("SELECT local_ref FROM offline_orders"))) << "still the sale's own confirmation";
+}
+
 TEST_F(SaleRoadTest, ASplitTenderSendsCashAndCardInTheirOrderAndPrintsBoth) {
   RingUpSale();
   Tender({{"Card", "4.00"}, {"Cash", "2.50"}});

@@ -141,11 +141,11 @@ events::UnsubscribeFunc PaymentWizard::followOfflineQueue() {
             logger.Warn("failed to read the offline sale's state", {{"error", row.error()}});
             return;
           }
-          if (!*row || (*row)->Status != offline_orders::Status::kSynced) return;
+          if (!*row) return;
           {
             std::lock_guard lock(shared->mu);
-            shared->offlineSent =
-                OfflineSaleSent{.queueKey = key, .orderNumber = (*row)->SyncedOrderNumber.value_or("")};
+            shared->offlineState = OfflineSaleState{
+                .queueKey = key, .status = (*row)->Status, .orderNumber = (*row)->SyncedOrderNumber.value_or("")};
           }
           window.RequestRedraw();
         });
@@ -158,16 +158,16 @@ std::string PaymentWizard::offlineSaleKey() const {
 }
 
 void PaymentWizard::followOfflineSale() {
-  sentAs_.reset();
+  offlineState_.reset();
   std::lock_guard lock(shared_->mu);
   shared_->offlineSaleKey = offlineSaleKey();
-  shared_->offlineSent.reset();
+  shared_->offlineState.reset();
 }
 
-void PaymentWizard::applyOfflineSent(OfflineSaleSent sent) {
+void PaymentWizard::applyOfflineState(OfflineSaleState state) {
   // A lookup that ends after its sale was left speaks for it no longer.
-  if (sent.queueKey.empty() || sent.queueKey != offlineSaleKey()) return;
-  sentAs_ = std::move(sent.orderNumber);
+  if (state.queueKey.empty() || state.queueKey != offlineSaleKey()) return;
+  offlineState_ = std::move(state);
   invalidate();
 }
 

@@ -31,12 +31,23 @@ constexpr float kColumnMaxDp = 320;
 constexpr float kDiscDp = 56;
 constexpr const char* kOfflineNote = "No connection — this sale will sync automatically once you're back online.";
 
-// The note under an offline sale: the sync to come, or once the queue says
-// it was sent, the order it went as.
-std::string OfflineNote(const std::optional<std::string>& sentAs) {
-  if (!sentAs) return kOfflineNote;
-  if (sentAs->empty()) return "Synced — this sale was sent.";
-  return "Synced — this sale was sent as order #" + *sentAs + ".";
+// The note under an offline sale: the sync to come, or as the queue last
+// said: the order it went as once sent, or where staff find it once the
+// queue gave up on it.
+std::string OfflineNote(const std::optional<OfflineSaleState>& state) {
+  if (!state) return kOfflineNote;
+  switch (state->status) {
+    case offline_orders::Status::kSynced:
+      if (state->orderNumber.empty()) return "Synced — this sale was sent.";
+      return "Synced — this sale was sent as order #" + state->orderNumber + ".";
+    case offline_orders::Status::kFailed:
+      return "Not sent — this sale could not be synced. Find it under Offline Orders, where it needs attention.";
+    case offline_orders::Status::kQueued:
+    case offline_orders::Status::kSyncing:
+    case offline_orders::Status::kUnknown:
+      break;
+  }
+  return kOfflineNote;
 }
 
 toolkit::Dimensions Then(toolkit::Context& ctx, float gapDp, toolkit::Widget content) {
@@ -112,7 +123,7 @@ toolkit::Dimensions PaymentWizard::layoutConfirmColumn(toolkit::Context& ctx, co
   const auto orderLine = text(16, toolkit::Weight::kNormal, secondary, number);
   const auto totalLine = text(24, toolkit::Weight::kBold, theme.palette.fg, total, toolkit::FontStack::kHeading);
   auto disc = [&](toolkit::Context& c) { return SuccessDisc(c, theme); };
-  const std::string offlineNote = OfflineNote(sentAs_);
+  const std::string offlineNote = OfflineNote(offlineState_);
   auto note = [&](toolkit::Context& c) { return CentredNote(c, theme, offlineNote); };
   auto rule = [&](toolkit::Context& c) { return components::Divider(c, theme); };
   auto receiptBtn = [&](toolkit::Context& c) {

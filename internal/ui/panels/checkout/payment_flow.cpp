@@ -111,7 +111,7 @@ void PaymentWizard::applyStaged() {
   std::optional<StationReprintOutcome> reprint;
   std::optional<PlacementOutcome> placement;
   std::optional<AutoPrintOutcome> autoPrint;
-  std::optional<OfflineSaleSent> offlineSent;
+  std::optional<OfflineSaleState> offlineState;
   std::optional<std::int64_t> offlineQueued;
   {
     std::lock_guard lock(shared_->mu);
@@ -120,14 +120,14 @@ void PaymentWizard::applyStaged() {
     reprint = std::exchange(shared_->stationReprint, std::nullopt);
     placement = std::exchange(shared_->placement, std::nullopt);
     autoPrint = std::exchange(shared_->autoPrint, std::nullopt);
-    offlineSent = std::exchange(shared_->offlineSent, std::nullopt);
+    offlineState = std::exchange(shared_->offlineState, std::nullopt);
     offlineQueued = std::exchange(shared_->offlineQueued, std::nullopt);
   }
   if (offlineQueued) offlineQueued_ = *offlineQueued;
   if (coupon) applyCouponOutcome(*coupon);
   if (placement) applyPlacement(std::move(*placement));
   if (autoPrint) applyAutoPrint(std::move(*autoPrint));
-  if (offlineSent) applyOfflineSent(std::move(*offlineSent));
+  if (offlineState) applyOfflineState(std::move(*offlineState));
   if (reprint) applyStationReprint(std::move(*reprint));
   // Lists fetched for a store that is no longer selected would offer its
   // methods and channels to this one.

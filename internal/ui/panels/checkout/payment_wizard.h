@@ -21,6 +21,7 @@
 #include "internal/modules/checkout/reference/customer_service.h"
 #include "internal/modules/checkout/reference/fulfillment_service.h"
 #include "internal/modules/checkout/reference/payment_method.h"
+#include "internal/modules/offline_orders/offline_order.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/components/toggle.h"
 #include "internal/ui/panels/checkout/app_payment.h"
@@ -83,10 +84,11 @@ struct AutoPrintOutcome {
   StationReprintOutcome banner;
 };
 
-// An offline sale the queue says was sent, with the order it went as.
-struct OfflineSaleSent {
-  std::string queueKey;     // its idempotency key
-  std::string orderNumber;  // empty when the backend gave none
+// An offline sale as the queue last said it stands.
+struct OfflineSaleState {
+  std::string queueKey;  // its idempotency key
+  offline_orders::Status status = offline_orders::Status::kQueued;
+  std::string orderNumber;  // the order it went as once sent; empty when the backend gave none
 };
 
 struct PaymentWizardOptions {
@@ -125,7 +127,7 @@ struct WizardShared {
   // The offline sale the confirmation shows, whose state the queue's
   // changes are looked up for; empty: none. And what a lookup found.
   std::string offlineSaleKey;
-  std::optional<OfflineSaleSent> offlineSent;
+  std::optional<OfflineSaleState> offlineState;
 };
 
 // The payment wizard in the register's cart pane: the customer step, then
@@ -311,14 +313,14 @@ class PaymentWizard final : public PaymentFlow {
   void reprintStationTickets();
   void applyStationReprint(StationReprintOutcome outcome);
   // On each change of the offline queue, from the bus's thread, the state
-  // of the offline sale shown is read on a task and staged once it was sent.
+  // of the offline sale shown is read on a task and staged.
   events::UnsubscribeFunc followOfflineQueue();
   // After the confirmation's sale changed: the queue is followed for it
   // when it was saved offline, else for none.
   void followOfflineSale();
   // The queue's key of the offline sale shown; empty: none shown.
   std::string offlineSaleKey() const;
-  void applyOfflineSent(OfflineSaleSent sent);
+  void applyOfflineState(OfflineSaleState state);
 
   // Its drawing (confirm_step_views.cpp).
   toolkit::Dimensions layoutConfirmStep(toolkit::Context& ctx, const toolkit::Theme& theme);
@@ -375,7 +377,7 @@ class PaymentWizard final : public PaymentFlow {
   // The confirmation step.
   std::optional<checkout::OrderResult> orderResult_;
   bool placedOffline_ = false;
-  std::optional<std::string> sentAs_;  // the order an offline sale went as, once sent
+  std::optional<OfflineSaleState> offlineState_;  // none until the queue's changes tell it
   toolkit::Clickable newOrderBtn_, reprintBtn_, reprintStationBtn_;
   std::optional<checkout::CartSnapshot> confirmedCart_;
   std::optional<checkout::PaymentState> confirmedPayment_;
