@@ -572,6 +572,12 @@ TEST_P(PayableRoadTest, EveryTotalShownAndCollectedIsThePayable) {
   PlaceOrder(c.online ? "Order Placed!" : "Saved Offline");
   const std::string number = c.online ? "1001" : Text("SELECT local_ref FROM offline_orders");
   EXPECT_THAT(AmountsFor("Order #" + number), ElementsAre(payable)) << "the confirmation";
+  // Beside it, the placed sale's own summary, though the register's cart is
+  // cleared, in the frames after the one that took the placement up.
+  Frame();
+  EXPECT_THAT(AmountsFor("Total"), ElementsAre(payable)) << "the placed sale's summary";
+  EXPECT_TRUE(Shows("Cola") && Shows("Coffee") && Shows("2 items")) << "the placed sale's lines";
+  EXPECT_FALSE(Shows("Review items before placing order"));
 
   const print::ReceiptPayload receipt = PrintedReceipt();
   EXPECT_EQ(Cents(receipt.Total), c.payable);

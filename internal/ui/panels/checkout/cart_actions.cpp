@@ -289,8 +289,9 @@ std::function<void(std::string)> CheckoutPanel::flashSink() const {
   };
 }
 
-void CheckoutPanel::syncCartButtons() {
-  const std::size_t count = module_->Cart()->ItemCount();
+void CheckoutPanel::syncCartButtons() { sizeCartButtons(module_->Cart()->ItemCount()); }
+
+void CheckoutPanel::sizeCartButtons(std::size_t count) {
   if (count == cartIncBtns_.Size()) return;
   for (ClickablePool* pool : {&cartIncBtns_, &cartDecBtns_, &cartDelBtns_, &cartQtyBtns_}) pool->Reset(count);
   cartQtyEditors_.clear();

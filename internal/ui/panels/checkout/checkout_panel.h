@@ -176,7 +176,9 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // cancel goes ahead, unless the cart meanwhile holds another sale.
   void openCartTabVoid();
   std::optional<checkout::DraftTab> parkForTabVoid(const checkout::CartSnapshot& sent);
+  // The line controls follow the cart's lines, or `count` lines drawn in its place.
   void syncCartButtons();
+  void sizeCartButtons(std::size_t count);
   // Frames that let armed states and the action flash fall back unprompted.
   void scheduleDeadlineRedraws(toolkit::Context& ctx) const;
   // The selected store's currency; empty without one.

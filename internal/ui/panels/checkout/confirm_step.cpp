@@ -152,6 +152,11 @@ events::UnsubscribeFunc PaymentWizard::followOfflineQueue() {
       });
 }
 
+std::optional<checkout::CartSnapshot> PaymentWizard::placedSale() const {
+  if (!active_ || step_ != kConfirmStep || !orderResult_) return std::nullopt;
+  return confirmedCart_;
+}
+
 std::string PaymentWizard::offlineSaleKey() const {
   // The queue keeps a capture under its cart's station reference.
   return orderResult_ && placedOffline_ && confirmedCart_ ? confirmedCart_->StationReference : std::string();

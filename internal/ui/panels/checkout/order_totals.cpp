@@ -1,6 +1,7 @@
 // The money of the sale: the totals under the cart lines, and the order
 // summary that takes the catalogue's place while a payment runs, with the
-// cart's customer, its lines and the same totals over its item count.
+// cart's customer, its lines and the same totals over its item count; once
+// the sale is placed, those of the sale as placed, since the cart is cleared.
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
@@ -71,11 +72,14 @@ toolkit::Dimensions CheckoutPanel::totalRow(toolkit::Context& ctx, const toolkit
 }
 
 toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  const checkout::Cart& cart = *module_->Cart();
+  const std::optional<checkout::CartSnapshot> placed = paymentFlow_->placedSale();
+  checkout::Cart placedCart;
+  if (placed) placedCart.Restore(*placed);
+  const checkout::Cart& cart = placed ? placedCart : *module_->Cart();
   const CartLines lines = cart.Items();
-  const checkout::CartPayable payable = module_->Payable();
-  // The summary draws the cart's own line controls: their pools follow it.
-  syncCartButtons();
+  const checkout::CartPayable payable = placed ? module_->Payable(*placed) : module_->Payable();
+  // The summary draws the cart's own line controls: their pools follow its lines.
+  sizeCartButtons(lines.size());
   const components::Palette& palette = components::P(theme);
   const toolkit::Point size = ctx.constraints.max;
   // The list takes the free height, so the card reaches the bottom.
@@ -88,7 +92,7 @@ toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, con
   auto subtitle = [&](toolkit::Context& c) {
     return toolkit::Inset{.top = 4, .bottom = 16}.Layout(c, [&](toolkit::Context& t) {
       return CartLabel(t, theme, toolkit::FontStack::kDefault, 14, toolkit::Weight::kNormal, palette.TextSecondary,
-                       "Review items before placing order");
+                       placed ? "Items in this sale" : "Review items before placing order");
     });
   };
   // The lines as the cart pane draws them, with their controls disabled: the

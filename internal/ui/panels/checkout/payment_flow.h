@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "internal/logging/logger.h"
+#include "internal/modules/checkout/cart/cart_snapshot.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/theme.h"
 #include "internal/ui/panels/checkout/register_host.h"
@@ -42,6 +43,8 @@ class PaymentFlow {
   virtual bool active() const = 0;
   // The app-payment sheet; none without one.
   virtual std::optional<AppPaymentSheet> appPay() const = 0;
+  // The sale the confirmation shows, as it was placed; none before one was.
+  virtual std::optional<checkout::CartSnapshot> placedSale() const = 0;
   // What "Sign in again" starts once the backend has turned the staff
   // member's sign-in away; without it the button is not offered.
   virtual void SetSignInAgain(std::function<void()> signIn) = 0;

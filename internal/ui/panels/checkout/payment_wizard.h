@@ -151,6 +151,7 @@ class PaymentWizard final : public PaymentFlow {
   toolkit::Dimensions layoutPendingCheckout(toolkit::Context& ctx, const toolkit::Theme& theme) override;
   bool active() const override { return active_; }
   std::optional<AppPaymentSheet> appPay() const override;
+  std::optional<checkout::CartSnapshot> placedSale() const override;
   void SetSignInAgain(std::function<void()> signIn) override { signInAgain_ = std::move(signIn); }
 
   toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme& theme) { return LayoutInline(ctx, theme); }

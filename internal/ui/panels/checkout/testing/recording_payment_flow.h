@@ -43,6 +43,7 @@ class RecordingPaymentFlow final : public PaymentFlow {
   }
   bool active() const override { return calls_->active; }
   std::optional<AppPaymentSheet> appPay() const override { return calls_->sheet; }
+  std::optional<checkout::CartSnapshot> placedSale() const override { return std::nullopt; }
   void SetSignInAgain(std::function<void()>) override {}
 
  private:
