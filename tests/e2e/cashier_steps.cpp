@@ -84,4 +84,14 @@ Status Tender(TillHand& hand, const std::vector<std::pair<std::string, std::stri
   return Ok();
 }
 
+Status NewOrder(TillHand& hand) {
+  return Until(
+      hand,
+      [&] {
+        if (hand.Shows("New Order")) (void)hand.ClickText("New Order");
+        return hand.Shows("No items yet");
+      },
+      "empty register after New Order");
+}
+
 }  // namespace qb::e2e

@@ -34,5 +34,8 @@ Status RingUpSale(TillHand& hand, const checkout::Cart& cart);
 Status AddCola(TillHand& hand, const checkout::Cart& cart);
 // Pay, no customer, and each (method, amount) typed into the method's field.
 Status Tender(TillHand& hand, const std::vector<std::pair<std::string, std::string>>& amounts);
+// New Order on the confirmation, tapped until the register is empty: the
+// confirmation takes no press for a moment after it appears.
+Status NewOrder(TillHand& hand);
 
 }  // namespace qb::e2e

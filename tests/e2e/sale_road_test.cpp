@@ -92,6 +92,10 @@ class SaleRoadTest : public WindowHarness {
   }
   // The text drawn last of that name: the one on top.
   void ClickLastText(std::string_view text) { ASSERT_TRUE(Hand().ClickLastText(text)) << "no text " << text; }
+  void NewOrder() {
+    TillHand hand = Hand();
+    ASSERT_TRUE(e2e::NewOrder(hand));
+  }
   // Place Order, until the confirmation shows `heading`.
   void PlaceOrder(std::string_view heading) {
     ClickText("Place Order");
@@ -207,8 +211,7 @@ TEST_F(SaleRoadTest, ACashSaleIsPlacedOncePrintsTheCashTakenAndLeavesTheCartEmpt
   EXPECT_EQ(placed[0]["payment"]["payment_methods"], json::parse(R"([{"payment_method_id": 1, "amount": "6.50"}])"));
   EXPECT_EQ(Cents(PrintedReceipt().AmountReceived), "6.50");
 
-  ClickText("New Order");
-  ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); }));
+  NewOrder();
   EXPECT_TRUE(RegisterCart().Items().empty());
   EXPECT_EQ(Placements().size(), 1u);
 }
@@ -281,8 +284,7 @@ TEST_F(SaleRoadTest, AnOfflineSalesConfirmationSaysItWasSentOnceTheQueueSentIt) 
   EXPECT_FALSE(ShowsWrapped(kWillSync));
   EXPECT_TRUE(Shows("Order #" + Text("SELECT local_ref FROM offline_orders"))) << "still the sale's own confirmation";
 
-  ClickText("New Order");
-  ASSERT_TRUE(FramesUntil([&] { return Shows("No items yet"); }));
+  NewOrder();
   EXPECT_FALSE(ShowsWrapped("Synced — this sale was sent as order #1001."));
 }
 
@@ -429,7 +431,7 @@ TEST_F(SaleRoadTest, AVoidWhoseReplyIsLostIsNotConfirmedUntilTheBackendAnswersIt
   RingUpSale();
   Tender({{"Cash", "6.50"}});
   PlaceOrder("Order Placed!");
-  ClickText("New Order");
+  NewOrder();
   ClickArea("Orders");
   ASSERT_TRUE(FramesUntil([&] { return Shows("#1001"); })) << "the orders list";
   ClickText("#1001");

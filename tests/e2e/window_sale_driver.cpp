@@ -190,8 +190,7 @@ class Register {
     }
     const std::string number = hand_->TextStartingWith("Order #").value_or("Order #?").substr(7);
     Mark((hand_->Shows("Order Placed!") ? "confirmed order=" : "captured ref=") + number);
-    if (!hand_->ClickText("New Order")) return Fail("no New Order");
-    if (!hand_->FramesUntil([&] { return hand_->Shows("No items yet"); })) return Fail("no empty register");
+    if (Status ended = e2e::NewOrder(*hand_); !ended) return ended;
     Mark("done");
     Settle();
     return Ok();

@@ -62,11 +62,7 @@ toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& them
   if (BannerBand* band = parts.band) {
     if (top > band->heightPx) band->grewAt = ctx.now;
     band->heightPx = top;
-    const clock::SteadyTime guardEnds = band->grewAt + kBannerPressGuard;
-    if (top > 0 && ctx.now < guardEnds) {
-      toolkit::AddInputArea(ctx, band, {contentAt, 0, size.x, top});
-      ctx.InvalidateAt(guardEnds);
-    }
+    if (top > 0) components::GuardPresses(ctx, band, {contentAt, 0, size.x, top}, band->grewAt);
   }
   return {size, 0};
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "internal/ui/components/motion.h"
+#include "internal/ui/components/press_guard.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/layout.h"
 
@@ -19,12 +20,12 @@ class Banner {
 
 // What the banners covered in the frames before, kept by the window: a
 // banner that comes or grows lies over the screen, and for a moment takes
-// no press, so a tap aimed at what was there before is not taken by it.
+// no press (components::GuardPresses), so a tap aimed at what was there
+// before is not taken by it.
 struct BannerBand {
   int heightPx = 0;
   clock::SteadyTime grewAt{};
 };
-inline constexpr clock::Duration kBannerPressGuard = std::chrono::milliseconds(500);
 
 // What the main layout is made of this frame.
 struct MainLayoutParts {

@@ -192,7 +192,7 @@ TEST_P(MainLayoutTest, ABannerThatComesMovesNothingAndTakesNoPressAtFirst) {
   tapTop();
   EXPECT_EQ(banner.clicks, 0) << "just come";
   EXPECT_EQ(panel.clicks[0], 0) << "nor by what lies under it";
-  driver_->Steady().Advance(kBannerPressGuard);
+  driver_->Steady().Advance(components::kPressGuard);
   Frame(&panel, banners);
   tapTop();
   EXPECT_EQ(banner.clicks, 1) << "once it has been seen";

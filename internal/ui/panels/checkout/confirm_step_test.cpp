@@ -17,6 +17,7 @@
 #include "internal/modules/print/stations/station_board.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/testsupport/testsupport.h"
+#include "internal/ui/components/press_guard.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/checkout/reprint_status.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
@@ -99,8 +100,11 @@ class ConfirmStepTest : public testing::RegisterTest {
     held_.RunAll();
     Draw();
   }
+  // The confirmation, and a moment after it appeared, when its buttons take presses.
   void Confirm(Wizard::Confirmation confirmation) {
     Wizard::StageConfirmation(W(), std::move(confirmation));
+    Draw();
+    driver_->Steady().Advance(components::kPressGuard);
     Draw();
   }
   // Paid in full: the tender's total is the order's.

@@ -15,6 +15,7 @@
 #include "internal/ui/components/icons.h"
 #include "internal/ui/components/notices.h"
 #include "internal/ui/components/palette.h"
+#include "internal/ui/components/press_guard.h"
 #include "internal/ui/panels/checkout/lookup_request.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
@@ -93,11 +94,19 @@ std::string PaymentWizard::confirmCurrency() const {
 
 toolkit::Dimensions PaymentWizard::layoutConfirmStep(toolkit::Context& ctx, const toolkit::Theme& theme) {
   if (!orderResult_) return {};
-  return CentredInArea(ctx, [&](toolkit::Context& c) {
+  if (const std::string& sale = checkout::SaleKey(*orderResult_); sale != confirmShownFor_) {
+    confirmShownFor_ = sale;
+    confirmShownAt_ = ctx.now;
+  }
+  const toolkit::Rect area = toolkit::Rect::FromSize({}, ctx.constraints.max);
+  const toolkit::Dimensions drawn = CentredInArea(ctx, [&](toolkit::Context& c) {
     c.constraints.max.x = std::min(c.constraints.max.x, c.Dp(kColumnMaxDp));
     c.constraints.min = {c.constraints.max.x, 0};
     return layoutConfirmColumn(c, theme);
   });
+  // A second tap of Place Order lands on the confirmation's buttons.
+  components::GuardPresses(ctx, &confirmShownAt_, area, confirmShownAt_);
+  return drawn;
 }
 
 toolkit::Dimensions PaymentWizard::layoutConfirmColumn(toolkit::Context& ctx, const toolkit::Theme& theme) {

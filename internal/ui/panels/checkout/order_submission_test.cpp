@@ -14,6 +14,7 @@
 #include "internal/modules/print/receipt/receipt_json.h"
 #include "internal/modules/print/stations/station_board.h"
 #include "internal/modules/print/testing/ledger.h"
+#include "internal/ui/components/press_guard.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
@@ -420,6 +421,28 @@ TEST_F(OrderPrintingTest, ThePlacedSalePrintsItsReceiptWithTheCashTakenAndItsSta
   EXPECT_EQ(module_->StationBoard()->Rows(Wizard::StationBatch(W())).size(), 1u);
 }
 
+// Place Order tapped twice: the confirmation comes up under the second tap,
+// in the till's window with Reprint Receipt where Place Order was, and its
+// buttons take no press for a moment.
+TEST_F(OrderPrintingTest, TheConfirmationsButtonsTakeNoPressAsItAppears) {
+  Tender({"100"});
+  PlaceOrder();
+  Finish();
+  ASSERT_EQ(Wizard::Step(W()), kConfirmStep);
+  const std::size_t printed = Jobs().size();
+  ClickText("Reprint Receipt");
+  Frame();
+  EXPECT_EQ(held_.Held(), 0u) << "a tap as the confirmation appears reprinted";
+
+  driver_->Steady().Advance(components::kPressGuard);
+  Frame();
+  ClickText("Reprint Receipt");
+  Frame();
+  EXPECT_EQ(held_.Held(), 1u) << "a tap once the moment has passed reprints";
+  Finish();
+  EXPECT_EQ(Jobs().size(), printed + 1);
+}
+
 TEST_F(OrderPrintingTest, ANextSaleStartedBeforeThePrintingEndsKeepsItsLines) {
   Tender({"100"});
   PlaceOrder();
@@ -427,6 +450,8 @@ TEST_F(OrderPrintingTest, ANextSaleStartedBeforeThePrintingEndsKeepsItsLines) {
   FinishWith([&] {
     Frame();
     ASSERT_EQ(Wizard::Step(W()), kConfirmStep);
+    driver_->Steady().Advance(components::kPressGuard);  // its buttons take presses from then on
+    Frame();
     ClickText("New Order");
     Frame();
     module_->Cart()->AddItem({.PublicID = "d2", .Name = "Chapman", .Price = "50", .Currency = "NGN"});

@@ -386,6 +386,10 @@ class PaymentWizard final : public PaymentFlow {
   std::string stationReprintMsg_;
   bool stationReprintIsErr_ = false;
   std::string stationBatch_;  // the station board batch the strip shows; empty: no strip
+  // The sale the confirmation was first drawn for, and when: it appears
+  // where Place Order was, so its buttons take no press for a moment.
+  std::string confirmShownFor_;
+  clock::SteadyTime confirmShownAt_{};
 
   // The scan checkout, last so that it goes first.
   bool starting_ = false;         // a Start is under way
