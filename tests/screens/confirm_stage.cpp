@@ -17,8 +17,8 @@
 #include "internal/modules/print/stations/station_board.h"
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/platform/key_store.h"
-#include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/store/testing/migrated_copy.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/checkout/testing/station_printing.h"
@@ -101,13 +101,10 @@ Result<std::unique_ptr<ConfirmStage>> ConfirmStage::New(const ConfirmScene& scen
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
 
-  auto opened = store::Open((p.dir / "brenk.db").string(), logging::Discard());
-  if (!opened) return FailWrap(opened.error(), "open database");
+  auto opened = store::testing::OpenMigratedCopy(p.dir / "brenk.db");
+  if (!opened) return Fail(opened.error());
   p.db = std::move(*opened);
   const Context ctx = Context::Background();
-  if (auto migrated = store::RunMigrations(ctx, p.db->DB(), logging::Discard()); !migrated) {
-    return FailWrap(migrated.error(), "migrate");
-  }
   if (auto started = p.bus->Start(); !started) return FailWrap(started.error(), "bus");
   p.backend = fakes::HttpFake::Start();
   auto keys = platform::NewFileKeyStore(p.dir / "keys");

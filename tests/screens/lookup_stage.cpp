@@ -15,8 +15,8 @@
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/module.h"
 #include "internal/platform/key_store.h"
-#include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/store/testing/migrated_copy.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -217,12 +217,9 @@ Result<std::unique_ptr<LookupStage>> LookupStage::New(const LookupScene& scene, 
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
 
-  auto opened = store::Open((p.dir / "brenk.db").string(), logging::Discard());
-  if (!opened) return FailWrap(opened.error(), "open database");
+  auto opened = store::testing::OpenMigratedCopy(p.dir / "brenk.db");
+  if (!opened) return Fail(opened.error());
   p.db = std::move(*opened);
-  if (auto migrated = store::RunMigrations(Context::Background(), p.db->DB(), logging::Discard()); !migrated) {
-    return FailWrap(migrated.error(), "migrate");
-  }
   p.backend = fakes::HttpFake::Start();
   p.serve(scene.state);
   auto keys = platform::NewFileKeyStore(p.dir / "keys");

@@ -24,8 +24,8 @@
 #include "tests/screens/register_overlays.h"
 #include "internal/modules/print/jobs/label_job_repo.h"
 #include "internal/modules/print/printer_repo.h"
-#include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/store/testing/migrated_copy.h"
 #include "internal/ui/components/type_scale.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/main_layout.h"
@@ -186,34 +186,6 @@ Result<std::shared_ptr<shell::QuarnTheme>> StageTheme(float density) {
   return shared.theme;
 }
 
-// The stages of one process start from one migrated database, copied into
-// each stage's folder: migrating anew for each of some hundreds of scenes
-// was a fourth of a recorded check's time.
-Result<std::filesystem::path> MigratedDatabase() {
-  struct Template {
-    Result<std::filesystem::path> path;
-    ~Template() {
-      std::error_code ec;
-      if (path) std::filesystem::remove_all(path->parent_path(), ec);
-    }
-  };
-  static const Template made{[]() -> Result<std::filesystem::path> {
-    std::error_code ec;
-    std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-screens-db-XXXXXX").string();
-    if (ec || ::mkdtemp(folder.data()) == nullptr) return Fail("screen stage database folder: cannot be made");
-    const std::filesystem::path path = std::filesystem::path(folder) / "brenk.db";
-    auto opened = store::Open(path.string(), logging::Discard());
-    if (!opened) return FailWrap(opened.error(), "open database");
-    if (auto migrated = store::RunMigrations(Context::Background(), (*opened)->DB(), logging::Discard()); !migrated) {
-      return FailWrap(migrated.error(), "migrate");
-    }
-    // Closed, so that the file holds all of it.
-    opened->reset();
-    return path;
-  }()};
-  return made.path;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, const StageLook& look) {
@@ -222,13 +194,8 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::Open(toolkit::Point sizeDp, co
   std::string folder = (std::filesystem::temp_directory_path(ec) / "qb-screens-XXXXXX").string();
   if (ec || ::mkdtemp(folder.data()) == nullptr) return Fail("screen stage folder: cannot be made");
   stage->dir_ = folder;
-  auto migrated = MigratedDatabase();
-  if (!migrated) return Fail(migrated.error());
-  if (!std::filesystem::copy_file(*migrated, stage->dir_ / "brenk.db", ec)) {
-    return Fail("screen stage database: cannot be copied: " + ec.message());
-  }
-  auto opened = store::Open((stage->dir_ / "brenk.db").string(), logging::Discard());
-  if (!opened) return FailWrap(opened.error(), "open database");
+  auto opened = store::testing::OpenMigratedCopy(stage->dir_ / "brenk.db");
+  if (!opened) return Fail(opened.error());
   stage->db_ = std::move(*opened);
   auto theme = StageTheme(look.density);
   if (!theme) return Fail(theme.error());

@@ -16,8 +16,8 @@
 #include "internal/platform/autostart.h"
 #include "internal/platform/desktop.h"
 #include "internal/platform/key_store.h"
-#include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/store/testing/migrated_copy.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
@@ -207,12 +207,9 @@ Result<std::unique_ptr<SettingsStage>> SettingsStage::New(const SettingsScene& s
   if (!stage) return Fail(stage.error());
   p.stage = std::move(*stage);
 
-  auto opened = store::Open((p.dir / "brenk.db").string(), logging::Discard());
-  if (!opened) return FailWrap(opened.error(), "open database");
+  auto opened = store::testing::OpenMigratedCopy(p.dir / "brenk.db");
+  if (!opened) return Fail(opened.error());
   p.db = std::move(*opened);
-  if (auto migrated = store::RunMigrations(Context::Background(), p.db->DB(), logging::Discard()); !migrated) {
-    return FailWrap(migrated.error(), "migrate");
-  }
   p.backend = fakes::HttpFake::Start();
   p.module = connect::NewModule({.Keys = platform::NewFileKeyStore(p.dir / "keys")});
   core::ModuleDeps deps{.Store = p.db,

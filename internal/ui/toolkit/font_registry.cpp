@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "internal/ui/toolkit/font_bake_cache.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::toolkit {
@@ -59,21 +60,22 @@ const Face* PrimaryFor(const FontFaces& faces, FontKey key) {
 }  // namespace
 
 // One atlas with the fonts baked into it and the character ranges its
-// fonts keep pointers into.
-struct FontRegistry::Bake {
+// fonts keep pointers into. Only a renderer changes it once baked (its
+// texture id), so registries whose frames no renderer draws may share it.
+struct FontBake {
   struct Baked {
     FontKey key{};
     ImFont* font = nullptr;
   };
   ImFontAtlas atlas;
   std::vector<Baked> baked;
-  Chars chars;
+  std::bitset<0x10000> chars;
   std::vector<std::uint16_t> ranges;
   std::vector<std::uint16_t> arrowRanges;  // the arrows among them
 };
 
-FontRegistry::FontRegistry(const FontFaces& faces, FontBaking baking)
-    : faces_(faces), baking_(baking), current_(std::make_unique<Bake>()) {
+FontRegistry::FontRegistry(const FontFaces& faces, FontBaking baking, FontBakeCache* cache)
+    : faces_(faces), baking_(baking), cache_(cache), current_(std::make_shared<FontBake>()) {
   for (char16_t c = 0x20; c < 0x7F; ++c) chars_.set(c);
   chars_.set(0xFFFD);  // the fallback glyph
   chars_.set(0x2026);  // "…" of cut texts
@@ -92,7 +94,7 @@ void FontRegistry::AwaitBake() const {
 void FontRegistry::Want(FontKey key) {
   auto same = [&](FontKey k) { return k.px == key.px && SameFace(k, key); };
   const auto& baked = current_->baked;
-  if (std::any_of(baked.begin(), baked.end(), [&](const Bake::Baked& b) { return same(b.key); }) ||
+  if (std::any_of(baked.begin(), baked.end(), [&](const FontBake::Baked& b) { return same(b.key); }) ||
       std::any_of(wanted_.begin(), wanted_.end(), same)) return;
   wanted_.push_back({Canonical(key.stack), key.weight, key.px});
   pending_ = true;
@@ -107,8 +109,8 @@ void FontRegistry::Preload(std::span<const FontKey> keys, std::span<const CharRa
 }
 
 ImFont* FontRegistry::Nearest(FontKey key) const {
-  const Bake::Baked* best = nullptr;
-  for (const Bake::Baked& b : current_->baked) {
+  const FontBake::Baked* best = nullptr;
+  for (const FontBake::Baked& b : current_->baked) {
     bool same = SameFace(b.key, key);
     bool bestSame = best != nullptr && SameFace(best->key, key);
     if (best == nullptr || (same && !bestSame) ||
@@ -136,7 +138,7 @@ FontUse FontRegistry::Use(FontKey key, std::string_view text) {
       pending_ = true;
     }
   }
-  for (const Bake::Baked& b : current_->baked) {
+  for (const FontBake::Baked& b : current_->baked) {
     if (b.key.px == key.px && SameFace(b.key, key)) return {b.font, complete};
   }
   Want(key);
@@ -150,35 +152,44 @@ Result<bool> FontRegistry::Rebuild(const std::function<void()>& baked) {
   }
   if (!pending_) return false;
   std::vector<FontKey> keys;
-  for (const Bake::Baked& b : current_->baked) keys.push_back(b.key);
+  for (const FontBake::Baked& b : current_->baked) keys.push_back(b.key);
   keys.insert(keys.end(), wanted_.begin(), wanted_.end());
   pending_ = false;
   if (baking_ == FontBaking::kBetweenFrames || current_->baked.empty()) {
-    return Install(BakeAtlas(faces_, std::move(keys), chars_));
+    return Install(BakeOrReuse(faces_, std::move(keys), chars_, cache_));
   }
   // ImGui's allocator counts allocations in the current context; that count
   // is the only state the bake shares with the UI thread.
-  next_ = std::async(std::launch::async, [&faces = faces_, keys = std::move(keys), chars = chars_, baked] {
-    auto bake = BakeAtlas(faces, keys, chars);
+  next_ = std::async(std::launch::async, [&faces = faces_, keys = std::move(keys), chars = chars_, cache = cache_, baked] {
+    auto bake = BakeOrReuse(faces, keys, chars, cache);
     if (baked) baked();
     return bake;
   });
   return false;
 }
 
-Result<bool> FontRegistry::Install(Result<std::unique_ptr<Bake>> bake) {
+Result<bool> FontRegistry::Install(Result<std::shared_ptr<FontBake>> bake) {
   if (!bake) return Fail(bake.error());
   current_ = std::move(*bake);
   std::erase_if(wanted_, [&](FontKey w) {
-    return std::any_of(current_->baked.begin(), current_->baked.end(), [&](const Bake::Baked& b) { return b.key == w; });
+    return std::any_of(current_->baked.begin(), current_->baked.end(), [&](const FontBake::Baked& b) { return b.key == w; });
   });
   ++rebuilds_;
   return true;
 }
 
-Result<std::unique_ptr<FontRegistry::Bake>> FontRegistry::BakeAtlas(const FontFaces& faces, std::vector<FontKey> keys,
-                                                                    const Chars& chars) {
-  auto bake = std::make_unique<Bake>();
+Result<std::shared_ptr<FontBake>> FontRegistry::BakeOrReuse(const FontFaces& faces, std::vector<FontKey> keys,
+                                                             const Chars& chars, FontBakeCache* cache) {
+  if (cache == nullptr) return BakeAtlas(faces, std::move(keys), chars);
+  if (std::shared_ptr<FontBake> baked = cache->Find(faces, keys, chars)) return baked;
+  auto bake = BakeAtlas(faces, keys, chars);
+  if (bake) cache->Keep(faces, keys, chars, *bake);
+  return bake;
+}
+
+Result<std::shared_ptr<FontBake>> FontRegistry::BakeAtlas(const FontFaces& faces, std::vector<FontKey> keys,
+                                                           const Chars& chars) {
+  auto bake = std::make_shared<FontBake>();
   bake->chars = chars;
   AppendRanges(chars, 1, 0x10000, bake->ranges);
   AppendRanges(chars, 0x2190, 0x2200, bake->arrowRanges);

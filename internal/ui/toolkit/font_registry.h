@@ -18,6 +18,9 @@ struct ImFontAtlas;
 
 namespace qb::toolkit {
 
+class FontBakeCache;
+struct FontBake;
+
 // One face of a stack: TrueType data and the weight it was designed at.
 struct Face {
   std::span<const std::byte> data;
@@ -66,9 +69,13 @@ enum class FontBaking : std::uint8_t { kBetweenFrames, kInBackground };
 // notes what it lacks; a new atlas is baked with everything asked for so far
 // and takes the old one's place between frames (never inside one). The first
 // bake always runs between frames, since frames need an atlas to draw with.
+//
+// With a cache, an atlas baked before with the same fonts and characters is
+// taken from it instead of being baked again.
 class FontRegistry {
  public:
-  explicit FontRegistry(const FontFaces& faces, FontBaking baking = FontBaking::kBetweenFrames);
+  explicit FontRegistry(const FontFaces& faces, FontBaking baking = FontBaking::kBetweenFrames,
+                        FontBakeCache* cache = nullptr);
   ~FontRegistry();
   FontRegistry(const FontRegistry&) = delete;
   FontRegistry& operator=(const FontRegistry&) = delete;
@@ -102,17 +109,20 @@ class FontRegistry {
   int Rebuilds() const { return rebuilds_; }
 
  private:
-  struct Bake;
   using Chars = std::bitset<0x10000>;
-  static Result<std::unique_ptr<Bake>> BakeAtlas(const FontFaces& faces, std::vector<FontKey> keys, const Chars& chars);
-  Result<bool> Install(Result<std::unique_ptr<Bake>> bake);
+  static Result<std::shared_ptr<FontBake>> BakeAtlas(const FontFaces& faces, std::vector<FontKey> keys,
+                                                     const Chars& chars);
+  static Result<std::shared_ptr<FontBake>> BakeOrReuse(const FontFaces& faces, std::vector<FontKey> keys,
+                                                       const Chars& chars, FontBakeCache* cache);
+  Result<bool> Install(Result<std::shared_ptr<FontBake>> bake);
   ImFont* Nearest(FontKey key) const;
   void Want(FontKey key);
 
   const FontFaces& faces_;
   const FontBaking baking_;
-  std::unique_ptr<Bake> current_;  // the atlas frames draw with
-  std::future<Result<std::unique_ptr<Bake>>> next_;
+  FontBakeCache* const cache_;
+  std::shared_ptr<FontBake> current_;  // the atlas frames draw with
+  std::future<Result<std::shared_ptr<FontBake>>> next_;
   std::vector<FontKey> wanted_;  // asked for, not yet in the current atlas
   Chars chars_;                  // asked for so far; every font gets them all
   bool pending_ = true;          // asked for since the last bake started

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "internal/modules/print/render/image.h"
+#include "internal/ui/toolkit/font_bake_cache.h"
 #include "internal/ui/toolkit/font_registry.h"
 #include "internal/ui/toolkit/texture.h"
 
@@ -23,10 +24,18 @@ class IdTextures final : public TextureStore {
   std::uint64_t last_ = 0;
 };
 
+// The drivers of a process, one for each scene, bake the same atlases over
+// and over; they share them.
+FontBakeCache& ProcessBakes() {
+  static FontBakeCache bakes;
+  return bakes;
+}
+
 }  // namespace
 
 std::unique_ptr<Headless> Headless::New(Options options) {
-  return std::unique_ptr<Headless>(new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces(), options.fontBaking)));
+  return std::unique_ptr<Headless>(
+      new Headless(options, std::make_unique<FontRegistry>(EmbeddedFaces(), options.fontBaking, &ProcessBakes())));
 }
 
 Headless::Headless(Options options, std::unique_ptr<FontRegistry> fonts)

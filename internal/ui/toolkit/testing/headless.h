@@ -38,7 +38,9 @@ class Headless final : public WindowHost {
     const clock::Clock* clock = nullptr;
   };
 
-  // Bakes the kit's embedded faces into its own registry.
+  // Bakes the kit's embedded faces into its own registry; an atlas another
+  // driver of the process baked with the same fonts and characters is
+  // taken as it is.
   static std::unique_ptr<Headless> New(Options options);
   ~Headless() override;
 

@@ -20,8 +20,8 @@
 #include "internal/platform/testing/recording_desktop.h"
 #include "internal/platform/key_store.h"
 #include "internal/platform/notifications/notifications.h"
-#include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
+#include "internal/store/testing/migrated_copy.h"
 #include "internal/testsupport/testsupport.h"
 #include "tests/fakes/http_fake.h"
 
@@ -83,13 +83,12 @@ class BackendWorld {
  public:
   BackendWorld() {
     bus_ = events::NewInMemoryBus(1, 100, logging::Discard());
-    auto opened = store::Open(dir_.File("brenk.db"), logging::Discard());
+    auto opened = store::testing::OpenMigratedCopy(dir_.File("brenk.db"));
     if (!opened) {
       ready_ = Fail(opened.error());
       return;
     }
     db_ = std::move(*opened);
-    if (ready_ = store::RunMigrations(Context::Background(), db_->DB(), logging::Discard()); !ready_) return;
     if (ready_ = bus_->Start(); !ready_) return;
     server_->On("GET", kListPath, [this](const fakes::RecordedRequest& request) { return listReply(request); });
     connect_ = connect::NewModule({.Keys = platform::NewFileKeyStore(dir_.path() / "keys")});
