@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,12 @@ void Apply(const std::string& name, const std::optional<std::string>& value) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds Stretched(std::chrono::milliseconds limit) {
+  const char* scale = ::getenv("QB_TIME_SCALE");
+  const int factor = scale != nullptr ? std::atoi(scale) : 1;
+  return factor > 1 ? limit * factor : limit;
+}
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {

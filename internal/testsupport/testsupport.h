@@ -22,6 +22,10 @@ namespace qb::testsupport {
 // the real clock; its last answer. For what another thread brings about.
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+// `limit` stretched by QB_TIME_SCALE, the factor CTest gives every test of a
+// build that runs slower (the sanitizers'); `limit` itself without it.
+std::chrono::milliseconds Stretched(std::chrono::milliseconds limit);
+
 // A fresh folder, removed with everything in it at the end.
 class TempDir {
  public:

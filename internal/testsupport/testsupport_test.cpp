@@ -23,5 +23,15 @@ TEST(CapturedLogTest, ALoggerMayOutliveIt) {
   logger.Info("after the test");
 }
 
+TEST(StretchedTest, ALimitGrowsByTheRunsTimeScale) {
+  ScopedEnv env;
+  env.Unset("QB_TIME_SCALE");
+  EXPECT_EQ(Stretched(std::chrono::seconds(20)), std::chrono::seconds(20));
+  env.Set("QB_TIME_SCALE", "1");
+  EXPECT_EQ(Stretched(std::chrono::seconds(20)), std::chrono::seconds(20));
+  env.Set("QB_TIME_SCALE", "5");
+  EXPECT_EQ(Stretched(std::chrono::seconds(20)), std::chrono::seconds(100));
+}
+
 }  // namespace
 }  // namespace qb::testsupport

@@ -4,6 +4,7 @@
 
 #include "internal/decimal/decimal.h"
 #include "internal/modules/checkout/cart/money_format.h"
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/shell/app_window.h"
 
 namespace qb::e2e {
@@ -21,7 +22,9 @@ Status TillHand::Frame() {
 }
 
 bool TillHand::FramesUntil(const std::function<bool()>& done, clock::Duration limit) {
-  for (const clock::SteadyTime deadline = clock_.SteadyNow() + limit; clock_.SteadyNow() < deadline;) {
+  const clock::Duration stretched =
+      testsupport::Stretched(std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+  for (const clock::SteadyTime deadline = clock_.SteadyNow() + stretched; clock_.SteadyNow() < deadline;) {
     if (!Frame()) return false;
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

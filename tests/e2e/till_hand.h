@@ -26,7 +26,8 @@ class TillHand {
   toolkit::testing::Headless& Driver() { return driver_; }
 
   Status Frame();
-  // Frames until `done` holds, bounded on the frames' own clock; the
+  // Frames until `done` holds, bounded on the frames' own clock (the limit
+  // stretched as the test's time limit is, under the sanitizers); the
   // window's tasks and the bus run on threads of their own. False when the
   // time ran out or a frame failed.
   bool FramesUntil(const std::function<bool()>& done, clock::Duration limit = std::chrono::seconds(20));
