@@ -123,7 +123,9 @@ TEST_F(CatalogueSearchTest, AReloadedCategoryListKeepsThePositionOnlyWhileItExis
 
 TEST_F(CatalogueSearchTest, ASyncThatFailsClearsTheFlagReloadsCategoriesAndKeepsTheLastSyncTime) {
   const clock::SystemTime synced = testing::Probe::Feed(*panel_).syncedAt();
-  const toolkit::Clickable* firstButton = testing::Probe::CategoryButton(*panel_, 0);
+  // A category the till holds that the register has not read yet: it shows
+  // once the categories are read again.
+  ASSERT_TRUE(db_->Exec(ctx_, "INSERT INTO checkout_categories (category_id, name, slug) VALUES ('9', 'Warm', 'warm')"));
   server_->Script("GET", kProductsPath, {testing::Json(500, R"({"detail":"down"})")});
   driver_->Steady().Advance(5min);
   panel_->Refresh();
@@ -133,8 +135,7 @@ TEST_F(CatalogueSearchTest, ASyncThatFailsClearsTheFlagReloadsCategoriesAndKeeps
   EXPECT_TRUE(log_.Has("failed to sync checkout products"));
   EXPECT_EQ(testing::Probe::Feed(*panel_).syncedAt(), synced);
   EXPECT_TRUE(Shows("5m ago"));
-  EXPECT_THAT(CategoryNames(), ElementsAre("All products", "Cold", "Hot"));
-  EXPECT_NE(testing::Probe::CategoryButton(*panel_, 0), firstButton) << "the categories were fetched again";
+  EXPECT_THAT(CategoryNames(), ElementsAre("All products", "Cold", "Hot", "Warm")) << "the categories were read again";
 }
 
 // The first frame, a visit and the timer each ask for a sync; only one runs
