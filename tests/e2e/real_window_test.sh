@@ -81,7 +81,10 @@ check "the window shows" wait_until mapped
 
 tap() { xdotool mousemove --window "$window" $(at "$1") click 1; }  # tap <place>
 # type_into <place> <text>: the field tapped, what it held selected, the text typed over it.
-type_into() { tap "$1" && sleep 0.2 && xdotool key ctrl+a && xdotool type --delay 20 "$2"; }
+# settle <ms>: a pause for the window to draw what the last input changed,
+# stretched as every wait is (a sanitized program draws a frame in seconds).
+settle() { pause_ms "$(($1 * ${QB_TIME_SCALE:-1}))"; }
+type_into() { tap "$1" && settle 200 && xdotool key ctrl+a && xdotool type --delay 20 "$2"; }
 # The program's requests: the log's records after the walk's (a line the
 # backend is still writing is passed over).
 sent() { tail -n +"$((from + 1))" "$log" | jq -c -n -R 'inputs | fromjson? | select(.kind == "request")'; }
@@ -98,7 +101,7 @@ step() {
   passes=$((passes + 1))
 }
 paired() { asked POST /v1/public/brenk/pair/; }
-pair() { tap mode && sleep 0.5 && type_into pairing abc123; }
+pair() { tap mode && settle 500 && type_into pairing abc123; }
 code_sent() { asked POST /v1/public/auth/magic-link/request/; }
 send_code() { type_into email ann@shop.co && tap send-code; }
 signed_in() { asked POST /v1/api/auth/sessions/; }
@@ -112,7 +115,7 @@ step "paired" paired pair &&
 
 # The register draws the shelf it stored on its next frames; then three
 # taps, one after the other.
-sleep 1
+settle 1000
 taps=()
 for product in "${products[@]}"; do taps+=(mousemove --window "$window" $(at "card $product") click 1); done
 xdotool "${taps[@]}"
@@ -121,7 +124,7 @@ stored_lines() {
 }
 check "the register keeps the three lines" wait_until stored_lines
 
-tap pay && sleep 1 && tap anonymous && sleep 1 && type_into cash "$due" && sleep 0.5 && tap place-order
+tap pay && settle 1000 && tap anonymous && settle 1000 && type_into cash "$due" && settle 500 && tap place-order
 placed() { asked POST "$place"; }
 check "the sale reaches the backend" wait_until placed
 order=$(sent | jq -c --arg p "$place" 'select(.path == $p) | .body | fromjson')
@@ -138,7 +141,7 @@ completed() { test "$(lpstat -W completed -o qb-raw | wc -l)" -ge 1; }
 check "the scheduler completed the receipt's job" wait_until completed
 
 # The confirmation's frames, then the display as it shows.
-sleep 1
+settle 1000
 import -window root "$home/shot.png" 2>"$home/import.log"
 check "a screenshot is taken" test -s "$home/shot.png"
 check "the screenshot shows the window drawn, not a blank display" \
