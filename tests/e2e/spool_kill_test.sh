@@ -120,7 +120,16 @@ while read -r number name; do
 done < <(awk '$6 == "total" { print $3, $10 }' "$page_log")
 
 # Only this test's own jobs: the local API listens on a fixed port, so a
-# test running meanwhile can hand this test's program its own receipts.
+# test running meanwhile can hand this test's program its own receipts. Read
+# whole or again: a read can meet the program's writer mid-checkpoint and stop
+# part way ("database is locked"), which would count the rest as lost.
+jobs=""
+read_jobs() {
+  jobs=$(query "SELECT j.id, j.status, a.status, a.reason FROM
+    (SELECT id, status FROM receipt_jobs UNION ALL SELECT id, status FROM print_jobs) j
+    JOIN print_activity a ON a.job_id = j.id WHERE j.id GLOB '[rl]-*' ORDER BY j.id")
+}
+check "the jobs are read whole" wait_until read_jobs
 twice=0 lost=0 unconfirmed=0 printed=0
 while IFS='|' read -r id status ledger reason; do
   count=${prints[$id]:-0}
@@ -136,9 +145,7 @@ while IFS='|' read -r id status ledger reason; do
     echo "lost: $id handed over $count times, $status, ledger $ledger: $reason" >&2
     lost=$((lost + 1))
   fi
-done < <(query "SELECT j.id, j.status, a.status, a.reason FROM
-  (SELECT id, status FROM receipt_jobs UNION ALL SELECT id, status FROM print_jobs) j
-  JOIN print_activity a ON a.job_id = j.id WHERE j.id GLOB '[rl]-*' ORDER BY j.id")
+done <<<"$jobs"
 
 total=$(((kills + 2) * 15))
 echo "$total jobs, $kills kills: $printed printed once, $unconfirmed unconfirmed (caught in the hand-over)"
