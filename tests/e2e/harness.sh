@@ -37,6 +37,10 @@ wait_until() {  # wait_until <command...>: the command must succeed within the w
 }
 
 logged() { grep -qF -- "$2" "$1"; }  # logged <file> <text>
+# query <sql>: the program's database (`db`, which the script sets), waiting
+# out the program's writer; query_is <sql> <answer>.
+query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
+query_is() { test "$(query "$1")" = "$2"; }
 pause_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }  # pause_ms <milliseconds>
 
 # The test's own CUPS scheduler in $home/cups, which CUPS_SERVER then names,

@@ -21,8 +21,6 @@ db="$data/brenk.db"
 orders=/v1/api/orders/42/place-order/
 uploads=/v1/api/brenk/jobs/sync-receipt/
 
-query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
-query_is() { test "$(query "$1")" = "$2"; }
 
 # sync_script <placement replies> <upload replies> [<more members>]: the
 # backend's script on standard output. The arguments are jq expressions;

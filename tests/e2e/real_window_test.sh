@@ -55,8 +55,6 @@ check "the payment step asks for the three products" test "$due" = 8.25
 # The program's own profile, on the same backend.
 export QUARN_BRENK_PROFILE=e2e QUARN_BRENK_CONFIG_FILE="$home/quarn-brenk-e2e.toml"
 cp "$home/map/quarn-brenk-e2e.toml" "$QUARN_BRENK_CONFIG_FILE"
-query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
-query_is() { test "$(query "$1")" = "$2"; }
 # A first headless run creates the database; the window then opens at the
 # mapped size, not maximised, and prints receipts to the sandbox's queue.
 "$bin" -headless 2>"$home/headless.log" &

@@ -18,8 +18,6 @@ kills=${QB_SPOOL_KILLS:-12}
 use_cups
 page_log="$cups/log/page_log"
 
-query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
-query_is() { test "$(query "$1")" = "$2"; }
 
 write_config
 "$bin" -headless 2>"$home/headless.log" &

@@ -31,7 +31,6 @@ check "fake backend listens" wait_until test -s "$home/port"
 write_config
 printf '\n[connect]\nbase_url = "http://127.0.0.1:%s"\n' "$(cat "$home/port")" >>"$data/quarn-brenk.toml"
 frame_seen() { jq -r 'select(.kind == "frame") | .data' "$home/backend.jsonl" | grep -q -- "$1"; }
-query_is() { test "$(sqlite3 "$db" "$1")" = "$2"; }
 requested() { test -n "$(jq -c "select(.kind == \"request\" and .path == \"$1\")" "$home/backend.jsonl")"; }
 
 # A first headless run migrates the database; then the till is paired and has

@@ -14,7 +14,6 @@ fi
 source "$(dirname "$0")/harness.sh"
 db="$data/brenk.db"
 
-query_is() { test "$(sqlite3 "$db" "$1")" = "$2"; }
 
 write_config
 

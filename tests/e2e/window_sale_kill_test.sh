@@ -28,7 +28,6 @@ place=/v1/api/orders/2/place-order/
 # Every placement is answered 0.8 s late, so that kills land while the
 # backend holds the reply.
 "$driver" script 800 >"$home/script.json"
-query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
 sends() { jq -r --arg p "$place" 'select(.kind == "request" and .path == $p) | .path' "$log" | wc -l; }
 sent_more() { test "$(sends)" -gt "$1"; }  # sent_more <count>: a placement arrived since
 
