@@ -36,7 +36,7 @@ bool FileMissing(const std::string& path) {
 [[nodiscard]] Status createDefaultConfig(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   if (auto made = fsx::MakeDirs(dir, kPrivateDirMode); !made) return FailWrap(made.error(), "create config dir");
-  return fsx::WriteFileAtomic(path, ConfigTemplate(), kPrivateFileMode);
+  return fsx::RewriteFileAtomic(path, ConfigTemplate(), kPrivateFileMode);
 }
 
 // QUARN_BRENK_UI_THEME -> ui.theme. Keys with an underscore in their name

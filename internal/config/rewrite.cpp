@@ -25,7 +25,11 @@ namespace {
 
 [[nodiscard]] Status writeConfigText(const std::string& path, std::string_view text) {
   if (auto checked = CheckTOML(text, path); !checked) return FailWrap(checked.error(), "config not written");
-  return fsx::WriteFileAtomic(path, text, kPrivateFileMode);
+  Status written = fsx::RewriteFileAtomic(path, text, kPrivateFileMode);
+  if (!written && written.error().Is(fsx::ErrReadOnly)) {
+    return Fail(written.error().Retexted("the configuration file is read-only"));
+  }
+  return written;
 }
 
 [[nodiscard]] Status writeToFile(const Store& store, const std::string& path) {

@@ -17,7 +17,10 @@ inline constexpr mode_t kPrivateFileMode = 0600;
 inline constexpr mode_t kPrivateDirMode = 0700;
 
 // Writes the text over the file only when it parses as TOML, so that a bad
-// value can never leave a file that the next start would discard.
+// value can never leave a file that the next start would discard. The file
+// is edited, not replaced: a link to it stays, its mode stays (no wider than
+// private), and one its owner made read-only is refused with fsx::ErrReadOnly
+// ("the configuration file is read-only").
 [[nodiscard]] Status writeConfigText(const std::string& path, std::string_view text);
 
 // Sets every persisted key, in table order, to its value in the store, in

@@ -15,6 +15,7 @@
 namespace qb::fsx {
 
 const Error ErrCreateTemporary = Error::Sentinel("create temporary file");
+const Error ErrReadOnly = Error::Sentinel("file is read-only");
 
 namespace {
 
@@ -78,6 +79,24 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Links followed before giving up, as the kernel does (its MAXSYMLINKS).
+constexpr int kMaxLinkHops = 40;
+
+// The file a chain of symbolic links at `path` ends at (which need not
+// exist); `path` itself when it is no link.
+[[nodiscard]] Result<std::string> LinkTarget(const std::string& path) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at.string();
+    std::error_code error;
+    std::filesystem::path next = std::filesystem::read_symlink(at, error);
+    if (error) return Fail(Error(fmt::format("read link {}: {}", at.string(), error.message())));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return Fail(Error(fmt::format("read link {}: {}", path, std::error_code(ELOOP, std::generic_category()).message())));
+}
+
 }  // namespace
 
 [[nodiscard]] Result<std::string> ReadFile(const std::string& path) {
@@ -126,6 +145,25 @@ mode_t CurrentUmask() {
 
 [[nodiscard]] Status WriteFileAtomicUnderUmask(const std::string& path, std::string_view data, mode_t mode) {
   return WriteFileAtomic(path, data, mode & ~CurrentUmask());
+}
+
+[[nodiscard]] Status RewriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  auto target = LinkTarget(path);
+  if (!target) return Fail(target.error());
+  struct stat info {};
+  if (::stat(target->c_str(), &info) != 0) {
+    if (errno != ENOENT) return Fail(OsError("stat", *target));
+    return WriteFileAtomic(*target, data, mode);
+  }
+  // Replacing the file needs only its folder to be writable, so its own
+  // permission is asked for, as writing it in place would.
+  if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      return Fail(ErrReadOnly.Retexted(fmt::format("write {}: {}", *target, ErrReadOnly.Message())));
+    }
+    return Fail(OsError("access", *target));
+  }
+  return WriteFileAtomic(*target, data, info.st_mode & mode & 07777);
 }
 
 [[nodiscard]] Status MakeDirs(const std::string& dir, mode_t mode) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "internal/store/sqlite_store.h"
@@ -150,6 +153,38 @@ TEST_F(SettingsTest, AFailedWriteIsShownAndLoggedWhileTheControlKeepsItsValue) {
     ASSERT_EQ(log_.WithMessage(record).size(), 1u) << record;
     EXPECT_THAT(log_.WithMessage(record)[0], HasSubstr("\"error\":")) << record;
   }
+}
+
+// A configuration its owner made read-only stays as it is, and the screen
+// says why. Root writes any file, so only another account sees this.
+TEST_F(SettingsTest, AReadOnlyConfigurationIsNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes files whatever their mode";
+  Make();
+  ASSERT_EQ(::chmod(ConfigPath().c_str(), 0444), 0);
+  const std::string before = ConfigText();
+  Click("+", 1);  // Max Retries
+  Settle();
+  EXPECT_EQ(panel_->statusMsg(), "Couldn't save Max Retries: the configuration file is read-only");
+  EXPECT_TRUE(panel_->statusErr());
+  EXPECT_EQ(ConfigText(), before);
+  EXPECT_EQ(testsupport::ModeOf(ConfigPath()), 0444u);
+  EXPECT_EQ(cfg_->GetInt("print.max_retries"), 20) << "the running value stays";
+}
+
+// A configuration that is a link to a file kept elsewhere is written there,
+// and the link stays.
+TEST_F(SettingsTest, ALinkedConfigurationIsWrittenThroughTheLink) {
+  const std::filesystem::path central = dir_.path() / "central.toml";
+  testsupport::WriteFile(central, "[print]\nmax_retries = 7\n");
+  ASSERT_EQ(::chmod(central.c_str(), 0640), 0);
+  std::filesystem::create_symlink(central, ConfigPath());
+  Make();
+  Click("+", 1);  // Max Retries
+  Settle();
+  EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath()));
+  EXPECT_THAT(testsupport::ReadFile(central), HasSubstr("max_retries = 8"));
+  EXPECT_EQ(testsupport::ModeOf(central), 0600u) << "no wider than a file holding service keys may be";
+  EXPECT_TRUE(panel_->statusMsg().empty());
 }
 
 // Records below the chosen level stop at once, before any write lands.
