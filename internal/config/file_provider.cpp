@@ -51,43 +51,31 @@ std::string FileProvider::ConfigFilePath() const { return configPath_; }
 
 Status FileProvider::ResetToDefaults() {
   std::lock_guard lock(*mu_);
-  Store kept;
+  Store next;
+  LoadDefaults(next);
   for (const auto& [key, value] : *k_) {
-    if (KeptByReset(key)) kept.insert_or_assign(key, value);
+    if (KeptByReset(key)) next.insert_or_assign(key, value);
   }
-  k_->clear();
-  LoadDefaults(*k_);
-  for (auto& [key, value] : kept) k_->insert_or_assign(key, std::move(value));
-  return writeToFile(*k_, configPath_);
+  return replaceStore(std::move(next));
 }
 
 Status FileProvider::Set(std::string_view key, Value value) {
-  std::lock_guard lock(*mu_);
-  k_->insert_or_assign(fullKey(key), std::move(value));
-  return writeToFile(*k_, configPath_);
+  std::vector<std::pair<std::string, Value>> values;
+  values.emplace_back(std::string(key), std::move(value));
+  return SetMany(std::move(values));
 }
 
 Status FileProvider::SetMany(std::vector<std::pair<std::string, Value>> values) {
   std::lock_guard lock(*mu_);
-  std::vector<std::pair<std::string, std::optional<Value>>> earlier;
-  earlier.reserve(values.size());
-  for (auto& [key, value] : values) {
-    std::string full = fullKey(key);
-    auto found = k_->find(full);
-    earlier.emplace_back(full, found == k_->end() ? std::nullopt : std::optional<Value>(found->second));
-    k_->insert_or_assign(std::move(full), std::move(value));
-  }
-  Status written = writeToFile(*k_, configPath_);
-  if (written) return written;
-  // Backwards, so that a key given twice gets its first earlier value back.
-  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
-    if (it->second) {
-      k_->insert_or_assign(it->first, *it->second);
-    } else {
-      k_->erase(it->first);
-    }
-  }
-  return written;
+  Store next = *k_;
+  for (auto& [key, value] : values) next.insert_or_assign(fullKey(key), std::move(value));
+  return replaceStore(std::move(next));
+}
+
+Status FileProvider::replaceStore(Store next) {
+  if (auto written = writeToFile(next, configPath_); !written) return written;
+  *k_ = std::move(next);
+  return Ok();
 }
 
 std::shared_ptr<FileProvider> NewProvider(Store store, std::string configPath) {

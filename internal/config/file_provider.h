@@ -11,8 +11,9 @@ namespace qb::config {
 
 // The configuration over one in-memory store and its TOML file. The root and
 // every view made from it share the store and one mutex: writes hold it from
-// the change of the store to the end of the file rewrite, reads while they
-// read.
+// the file rewrite to the change of the store, reads while they read. A
+// change the file did not take is not made in memory either, so that what
+// runs is what the next start reads.
 class FileProvider : public WritableProvider {
  public:
   FileProvider(std::shared_ptr<Store> k, std::string prefix, std::string configPath,
@@ -32,6 +33,9 @@ class FileProvider : public WritableProvider {
 
  private:
   std::string fullKey(std::string_view key) const;
+  // Under the mutex: writes `next` to the file and, once it is there, makes
+  // it the store.
+  [[nodiscard]] Status replaceStore(Store next);
 
   std::shared_ptr<Store> k_;
   std::string prefix_;

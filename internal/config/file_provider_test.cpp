@@ -143,7 +143,9 @@ TEST_F(FileProviderTest, ResetKeepsWhatTheInstallationSupplied) {
   EXPECT_EQ(text.find("api-key"), std::string::npos);
 }
 
-TEST_F(FileProviderTest, FailedRewriteKeepsTheOldFileAndTheValueInMemory) {
+// A change reported as not saved is not kept either: a later save that
+// succeeds writes only what it was given.
+TEST_F(FileProviderTest, FailedRewriteKeepsTheOldFileAndTheOldValue) {
   auto provider = Provider();
   std::string before = ReadFile(path_);
   // Bytes that are not UTF-8 would make the file unreadable as TOML.
@@ -151,17 +153,28 @@ TEST_F(FileProviderTest, FailedRewriteKeepsTheOldFileAndTheValueInMemory) {
   ASSERT_FALSE(status);
   EXPECT_TRUE(status.error().Message().starts_with("config not written: parse " + path_)) << status.error().Message();
   EXPECT_EQ(ReadFile(path_), before);
-  EXPECT_EQ(provider->GetString("ui.theme"), "\xff\xfe");
+  EXPECT_EQ(provider->GetString("ui.theme"), "light");
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+
+  ASSERT_TRUE(provider->Set("events.workers", std::int64_t{3}));
+  EXPECT_EQ(ReadFile(path_), Replaced(RewrittenTemplate(), "workers = 8", "workers = 3"));
 }
 
-TEST_F(FileProviderTest, MissingFolderFailsTheRewrite) {
-  auto provider = NewProvider(Store{}, (dir_.path() / "gone" / "quarn-brenk.toml").string());
-  auto status = provider->Set("ui.theme", std::string("dark"));
+TEST_F(FileProviderTest, MissingFolderFailsTheRewriteAndChangesNothing) {
+  const std::filesystem::path folder = dir_.path() / "gone";
+  auto provider = NewProvider(Store{{"ui.theme", std::string("dark")}}, (folder / "quarn-brenk.toml").string());
+  auto status = provider->Set("ui.theme", std::string("light"));
   ASSERT_FALSE(status);
   EXPECT_EQ(provider->GetString("ui.theme"), "dark");
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "gone"));
+  ASSERT_FALSE(provider->ResetToDefaults());
+  EXPECT_EQ(provider->GetString("ui.theme"), "dark");
+  EXPECT_EQ(provider->Get("app.log_level"), std::nullopt) << "the defaults came with the reset that failed";
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(provider->Set("app.log_level", std::string("warn")));
+  EXPECT_EQ(ReadFile(folder / "quarn-brenk.toml").find("theme = \"light\""), std::string::npos);
 }
 
 TEST_F(FileProviderTest, SetManyWritesAllKeysAtOnceOrPutsTheEarlierValuesBack) {

@@ -37,10 +37,11 @@ class WritableProvider : public Provider {
   // The path of the configuration file.
   virtual std::string ConfigFilePath() const = 0;
   // Restores every key to its default, keeping the device ID, and rewrites
-  // the file.
+  // the file; when the rewrite fails nothing changes.
   [[nodiscard]] virtual Status ResetToDefaults() = 0;
-  // Stores the value and rewrites the file; the value stays set in memory
-  // even when the rewrite fails.
+  // Stores the value and rewrites the file; when the rewrite fails the
+  // earlier value stays, so that a change reported as not saved is not
+  // written later with another.
   [[nodiscard]] virtual Status Set(std::string_view key, Value value) = 0;
   // Stores every value and rewrites the file once, under one lock, so that
   // readers see all of them or none. When the rewrite fails the earlier

@@ -20,13 +20,22 @@ void SettingWrites::Run(Work work, Done done) {
 void SettingWrites::Set(std::string key, config::Value value, std::string label, std::string failure) {
   Run([key = std::move(key), value = std::move(value)](config::WritableProvider& cfg) { return cfg.Set(key, value); },
       [self = shared_from_this(), label = std::move(label), failure = std::move(failure)](const Status& written) {
-        if (!written) self->Failed(written.error(), label, failure);
+        if (written) {
+          self->Saved(label);
+        } else {
+          self->Failed(written.error(), label, failure);
+        }
       });
 }
 
-void SettingWrites::Failed(const Error& error, const std::string& label, const std::string& failure) const {
+void SettingWrites::Failed(const Error& error, const std::string& label, const std::string& failure) {
   logger_.Error(failure, {{"error", error}});
+  failureShown_ = true;
   staging_->Status("Couldn't save " + label + ": " + error.Message(), true);
+}
+
+void SettingWrites::Saved(const std::string& label) {
+  if (failureShown_.exchange(false)) staging_->Status("Saved " + label, false);
 }
 
 }  // namespace qb::settings

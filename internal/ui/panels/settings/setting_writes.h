@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,16 +29,21 @@ class SettingWrites : public std::enable_shared_from_this<SettingWrites> {
   void Run(Work work, Done done);
 
   // Sets the key to the value. A failure is logged at error level as
-  // `failure` with the error, and shown: "Couldn't save <label>: <error>".
+  // `failure` with the error, and shown: "Couldn't save <label>: <error>";
+  // the first save after one is shown too ("Saved <label>"), so that the
+  // error does not stay as if it still held.
   void Set(std::string key, config::Value value, std::string label, std::string failure);
   // The failure of a write of the row `label`, logged and shown as Set does.
-  void Failed(const Error& error, const std::string& label, const std::string& failure) const;
+  void Failed(const Error& error, const std::string& label, const std::string& failure);
+  // The success of a write of the row `label`, shown as Set does.
+  void Saved(const std::string& label);
 
  private:
   std::shared_ptr<config::WritableProvider> cfg_;
   clock::TaskRunner& serial_;
   std::shared_ptr<Staging> staging_;
   logging::Logger logger_;
+  std::atomic<bool> failureShown_{false};  // a failure is shown that no save has followed
 };
 
 }  // namespace qb::settings

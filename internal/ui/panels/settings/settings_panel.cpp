@@ -188,7 +188,11 @@ ChooserDeps SettingsPanel::chooserDeps() const {
 void SettingsPanel::clearLogo() {
   logoField_.clear();
   writes_->Run(ClearLogo, [writes = writes_](const Status& cleared) {
-    if (!cleared) writes->Failed(cleared.error(), "Default Logo", "clear logo");
+    if (cleared) {
+      writes->Saved("Default Logo");
+    } else {
+      writes->Failed(cleared.error(), "Default Logo", "clear logo");
+    }
   });
 }
 

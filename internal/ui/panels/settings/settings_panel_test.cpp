@@ -155,6 +155,27 @@ TEST_F(SettingsTest, AFailedWriteIsShownAndLoggedWhileTheControlKeepsItsValue) {
   }
 }
 
+// A change that could not be saved is not kept: the next save writes only
+// its own row, and its outcome replaces the error.
+TEST_F(SettingsTest, AChangeThatWasNotSavedIsNotWrittenLater) {
+  Make();
+  WithoutFolder([&] {
+    Click("+", 0);  // Spooler Workers
+    Settle();
+  });
+  EXPECT_THAT(panel_->statusMsg(), ::testing::StartsWith("Couldn't save Spooler Workers: "));
+  EXPECT_EQ(cfg_->GetInt("print.spooler_workers"), 2) << "the running value stays";
+
+  Click("+", 1);  // Max Retries
+  Settle();
+  const std::string file = ConfigText();
+  EXPECT_THAT(file, HasSubstr("max_retries = 21"));
+  EXPECT_THAT(file, HasSubstr("spooler_workers = 2"));
+  EXPECT_EQ(cfg_->GetInt("print.spooler_workers"), 2);
+  EXPECT_EQ(panel_->statusMsg(), "Saved Max Retries");
+  EXPECT_FALSE(panel_->statusErr());
+}
+
 // A configuration its owner made read-only stays as it is, and the screen
 // says why. Root writes any file, so only another account sees this.
 TEST_F(SettingsTest, AReadOnlyConfigurationIsNotWritten) {
