@@ -184,6 +184,8 @@ TEST_F(LoadTest, HandEditedFormsKeepTheirDeviceID) {
       {"app = { log_level = \"info\" }\n", false},
       {"# device_id = \"\"\n[app]\nlog_level = \"info\"\n", true},
       {"[app]\nnote = \"\"\"\ndevice_id = \"\"\n\"\"\"\n", true},
+      {"\xEF\xBB\xBF[app]\ndevice_id = \"\"\n", false},
+      {"\xEF\xBB\xBF[app]\nlog_level = \"info\"\n", false},
   };
   for (const auto& form : forms) {
     WriteFile(path, form.text);
@@ -195,6 +197,8 @@ TEST_F(LoadTest, HandEditedFormsKeepTheirDeviceID) {
     EXPECT_EQ(second->GetString("app.device_id"), id) << form.text;
     std::string written = ReadFile(path);
     EXPECT_EQ(written.find("device_id = \"\"") != std::string::npos, form.decoy) << written;
+    EXPECT_EQ(written.starts_with("\xEF\xBB\xBF"), std::string_view(form.text).starts_with("\xEF\xBB\xBF"))
+        << "a byte-order mark stays where it was";
   }
 }
 

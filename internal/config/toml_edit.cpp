@@ -121,6 +121,11 @@ std::optional<std::string_view> findTOMLValue(std::string_view text, std::string
 
 std::string setTOMLValue(std::string_view text, std::string_view section, std::string_view key,
                          const Value& value) {
+  // Whatever goes into the first line, the mark stays before it.
+  if (text.starts_with(kUTF8ByteOrderMark)) {
+    return std::string(kUTF8ByteOrderMark) +
+           setTOMLValue(text.substr(kUTF8ByteOrderMark.size()), section, key, value);
+  }
   std::string formatted = formatTOMLValue(value);
   const std::vector<std::string> target = TargetPath(section, key);
   const std::vector<TOMLStatement> statements = ScanTOML(text);

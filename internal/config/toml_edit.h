@@ -31,7 +31,7 @@ std::optional<std::string_view> findTOMLValue(std::string_view text, std::string
 // goes after the section's last non-blank line (or beside the section's
 // dotted keys at the root, or inside the braces of a section written
 // inline); a missing section is appended at the end. Comments and strings
-// are never edited.
+// are never edited, and a leading byte-order mark stays first.
 std::string setTOMLValue(std::string_view text, std::string_view section, std::string_view key,
                          const Value& value);
 

@@ -97,6 +97,15 @@ TEST(SetTOMLValueTest, EditsTheTextInPlace) {
        "[ui]  # look\ntheme = \"dark\"\n"},
       {"header_with_comment_closes", "[a]\n[b] # more [here]\nx = 1\n", "a", "x", std::int64_t{2},
        "[a]\nx = 2\n[b] # more [here]\nx = 1\n"},
+      // A byte-order mark some editors put first is no part of the first line's statement.
+      {"header_after_byte_order_mark", "\xEF\xBB\xBF[app]\ndevice_id = \"\"\n", "app", "device_id",
+       std::string("01J0000000000000000000TILL"), "\xEF\xBB\xBF[app]\ndevice_id = \"01J0000000000000000000TILL\"\n"},
+      {"missing_key_after_byte_order_mark", "\xEF\xBB\xBF[app]\nlog_level = \"info\"\n", "app", "device_id",
+       std::string("X"), "\xEF\xBB\xBF[app]\nlog_level = \"info\"\ndevice_id = \"X\"\n"},
+      {"root_key_after_byte_order_mark", "\xEF\xBB\xBF" "app.device_id = ''\n", "app", "device_id",
+       std::string("X"), "\xEF\xBB\xBF" "app.device_id = \"X\"\n"},
+      {"root_key_added_after_byte_order_mark", "\xEF\xBB\xBF[a]\n", "", "k", std::int64_t{1},
+       "\xEF\xBB\xBFk = 1\n[a]\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(setTOMLValue(c.text, c.section, c.key, c.value), c.expected) << c.name;

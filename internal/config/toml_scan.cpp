@@ -13,7 +13,9 @@ struct Scanned {
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  explicit Scanner(std::string_view text) : text_(text) {
+    if (text_.starts_with(kUTF8ByteOrderMark)) i_ = kUTF8ByteOrderMark.size();
+  }
 
   Scanned Run() {
     std::vector<std::string> table;

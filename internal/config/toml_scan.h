@@ -7,10 +7,15 @@
 
 // Finds the statements of a TOML text the way a parser would, without
 // building values: table headers and key assignments, each with the table
-// it belongs to, the keys of inline tables included. Comments, strings and
+// it belongs to, the keys of inline tables included; a leading byte-order
+// mark is passed over, as the parser does. Comments, strings and
 // the inside of arrays are never taken for statements. Damaged text is
 // scanned as far as it goes; the scan never fails, whatever its depth.
 namespace qb::config {
+
+// What some editors write first: no part of the first line's statement, and
+// kept where it is by every edit.
+inline constexpr std::string_view kUTF8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Deeper than any configuration of ours: the reader refuses text that nests
 // deeper (see TOMLNestingDepth).
