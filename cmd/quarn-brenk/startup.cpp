@@ -44,11 +44,15 @@ int StopRunning() {
   }
   if (!outcome.was_running) {
     std::printf("No Quarn Brenk runtime is running for the %s profile.\n", label.c_str());
+  } else if (!outcome.pid) {
+    std::printf("Stopped Quarn Brenk runtime for the %s profile through its command socket (its lock file names "
+                "no process).\n",
+                label.c_str());
   } else if (outcome.forced) {
     std::printf("Stopped Quarn Brenk runtime for the %s profile (PID %d, forced compatibility fallback).\n",
-                label.c_str(), outcome.pid);
+                label.c_str(), *outcome.pid);
   } else {
-    std::printf("Stopped Quarn Brenk runtime for the %s profile (PID %d).\n", label.c_str(), outcome.pid);
+    std::printf("Stopped Quarn Brenk runtime for the %s profile (PID %d).\n", label.c_str(), *outcome.pid);
   }
   return 0;
 }

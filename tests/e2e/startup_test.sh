@@ -27,6 +27,13 @@ check "-h prints usage" grep -q "^Usage of" "$home/help.txt"
 check "no audio, notification or window library at load" bash -c "! ldd '$bin' | grep -Eq 'libSDL2|libnotify|libX11|libpulse|libglib'"
 check "-stop-running with nothing running" test "$("$bin" -stop-running)" = \
   "No Quarn Brenk runtime is running for the production profile."
+# A lock file left garbled, with nothing running: there is nothing to stop.
+mkdir -p "$data"
+printf 'garbled\n' >"$data/quarn-brenk.lock"
+garbled_output=$("$bin" -stop-running 2>"$home/garbled.txt")
+check "-stop-running over a garbled lock exits 0" test $? -eq 0
+check "-stop-running over a garbled lock says nothing runs" test "$garbled_output" = \
+  "No Quarn Brenk runtime is running for the production profile."
 
 write_config
 
@@ -56,6 +63,20 @@ stops=$(grep -o '"msg":"stopping module","id":"[a-z_]*"' "$home/run1.log" | sed 
 check "module stop order" test "$stops" = "checkout incoming_orders auth updater telemetry connect analytics "
 check "shutdown complete" grep -q "quarn-brenk shutdown complete" "$home/run1.log"
 check "lock released" test ! -e "$data/quarn-brenk.lock"
+
+# A running instance whose lock file was garbled stops through its socket,
+# and the report names no PID the file does not give.
+"$bin" -headless 2>"$home/run-garbled.log" &
+garbled_run=$!
+check "headless run before its lock is garbled reaches running state" \
+  wait_for "$home/run-garbled.log" '"msg":"all modules started"'
+printf 'garbled\n' >"$data/quarn-brenk.lock"
+garbled_stop=$("$bin" -stop-running)
+check "-stop-running of a garbled lock's holder exits 0" test $? -eq 0
+check "-stop-running of a garbled lock's holder output" test "$garbled_stop" = \
+  "Stopped Quarn Brenk runtime for the production profile through its command socket (its lock file names no process)."
+wait "$garbled_run"
+check "the garbled lock's holder exits with 0" test $? -eq 0
 
 # SIGTERM and SIGINT end a headless run with 0 as well.
 for signal in TERM INT; do

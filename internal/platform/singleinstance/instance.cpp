@@ -221,10 +221,12 @@ StopOutcome StopWithoutPid(const std::string& dir, std::chrono::milliseconds tim
     return true;
   };
   auto free = released();
-  if (!free || *free) {
-    outcome.error = free ? invalid : Wrap(free.error(), "check running instance");
+  if (!free) {
+    outcome.error = Wrap(free.error(), "check running instance");
     return outcome;
   }
+  if (*free) return outcome;  // nothing runs: the file was a left-over
+
   outcome.was_running = true;
   if (auto stop = NotifyStop(dir); !stop) {
     outcome.error = Wrap(stop.error(), "graceful stop failed, and " + invalid.Message());

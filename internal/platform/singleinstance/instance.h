@@ -77,7 +77,7 @@ void ForceRemoveLock(const std::string& dir, const logging::Logger& logger = log
 struct StopOutcome {
   bool was_running = false;
   bool forced = false;
-  int pid = 0;
+  std::optional<int> pid;  // the running instance's, when its lock file names it
   std::optional<Error> error;
 };
 
@@ -85,7 +85,8 @@ struct StopOutcome {
 // positive) and ends it by force when it does not, but only when the PID the
 // lock file names is a process of `program` (empty: this executable's name)
 // that has the lock file open. A lock file without a valid PID still lets
-// the stop through the command socket.
+// the stop through the command socket; when no process holds it, nothing
+// runs and it is cleaned away.
 StopOutcome StopExisting(const std::string& dir, std::chrono::milliseconds timeout,
                          const logging::Logger& logger = logging::Default(), std::string_view program = {});
 

@@ -278,11 +278,14 @@ TEST_F(SingleInstanceTest, StopExistingWithoutAHolder) {
   ASSERT_TRUE(self.error);
   EXPECT_EQ(self.error->Message(), "refusing to stop the control process itself");
 
-  for (const char* invalid : {"0\n", "-1\n", "4294967295\n"}) {
+  // A lock file that names no process, and that no process holds: nothing
+  // runs, so there is nothing to stop.
+  for (const char* invalid : {"0\n", "-1\n", "4294967295\n", "garbled\n", ""}) {
     WriteLock(invalid);
-    auto outcome = StopExisting(dir_, 1s);
-    ASSERT_TRUE(outcome.error) << invalid;
-    EXPECT_EQ(outcome.error->Message(), "runtime lock contains an invalid PID");
+    auto outcome = StopExisting(dir_, 1s, logging::Discard());
+    EXPECT_FALSE(outcome.error) << invalid << ": " << outcome.error->Message();
+    EXPECT_FALSE(outcome.was_running) << invalid;
+    EXPECT_FALSE(fs::exists(LockPath())) << invalid;
   }
 
   WriteLock(std::to_string(::getppid()) + "\n");  // a live process that holds no lock
@@ -330,6 +333,7 @@ TEST_F(SingleInstanceTest, ForceStopOnlyEndsThisProgramHoldingTheLock) {
   WriteLock("garbled\n");
   auto garbled = StopExisting(dir_, 3s, logging::Discard());
   EXPECT_TRUE(garbled.was_running);
+  EXPECT_EQ(garbled.pid, std::nullopt) << "the file names no process to report";
   EXPECT_FALSE(garbled.forced);
   EXPECT_FALSE(garbled.error) << garbled.error->Message();
   EXPECT_EQ(obeying_reaper.wait_for(3s), std::future_status::ready) << "stopped through the socket";
