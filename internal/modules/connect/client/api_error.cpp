@@ -2,17 +2,38 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "internal/jsonx/document.h"
 #include "internal/logging/logger.h"
 #include "internal/urlx/parts.h"
+#include "internal/utf8/utf8.h"
 
 namespace qb::connect {
 namespace {
 
 constexpr std::size_t kLoggedBodyBytes = 500;
+
+// Endpoints whose replies may carry credentials (the device's token, a
+// staff sign-in or session): their bodies never reach the log, refused or
+// not. Matched anywhere in the URL's path, so that a base URL with a path of
+// its own is covered too.
+constexpr std::array<std::string_view, 4> kCredentialRoutes{
+    "/v1/public/brenk/pair/",
+    "/v1/public/brenk/token/refresh/",
+    "/v1/public/auth/",
+    "/v1/api/auth/sessions/",
+};
+
+bool RepliesCarryCredentials(std::string_view url) {
+  const std::string address = urlx::WithoutQuery(url);
+  return std::any_of(kCredentialRoutes.begin(), kCredentialRoutes.end(),
+                     [&](std::string_view route) { return address.find(route) != std::string::npos; });
+}
 
 std::optional<jsonx::Document> ParseObject(std::string_view body) {
   auto document = jsonx::Parse(body);
@@ -30,11 +51,12 @@ std::optional<std::string> OptionalText(const jsonx::Value& object, std::string_
   return std::string(*text);
 }
 
-std::string LoggedBody(const std::string& body) {
+std::string LoggedBody(const std::string& body, std::string_view url) {
+  if (RepliesCarryCredentials(url)) return fmt::format("[withheld: credentials endpoint, {} bytes]", body.size());
   if (body.find("<html") != std::string::npos || body.find("<!doctype") != std::string::npos) {
     return fmt::format("[HTML response, {} bytes]", body.size());
   }
-  if (body.size() > kLoggedBodyBytes) return body.substr(0, kLoggedBodyBytes) + "…";
+  if (body.size() > kLoggedBodyBytes) return std::string(utf8::CutToBytes(body, kLoggedBodyBytes)) + "…";
   return body;
 }
 
@@ -47,7 +69,7 @@ APIError::APIError(int status_code, std::string body, std::string url, std::stri
   logging::Default().Error("API error", {{"method", Method},
                                          {"url", urlx::WithoutQuery(URL)},
                                          {"status", StatusCode},
-                                         {"body", LoggedBody(Body)}});
+                                         {"body", LoggedBody(Body, URL)}});
   text_ = statusMessage();
 }
 

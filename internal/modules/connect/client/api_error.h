@@ -41,7 +41,9 @@ class APIError final : public ErrorDetail {
 
 // The error of a reply with status 400 or above. When the body gives no
 // message of its own, the reply is logged once ("API error") on the default
-// logger, with the URL's path but not its query.
+// logger, with the URL's path but not its query, and its body cut to 500
+// bytes; the body of a reply to pairing, token refresh, sign-in or a
+// session, which may carry credentials, is not logged at all.
 Error NewAPIError(int status_code, std::string body, std::string url, std::string method);
 
 // The reply this error or a cause it wraps carries, or null.

@@ -74,6 +74,34 @@ TEST_F(APIErrorTest, LoggedOncePerErrorWithHTMLAndLongBodiesShortened) {
   EXPECT_EQ(logged[0].level, logging::Level::kError);
 }
 
+// A cut never splits a character.
+TEST_F(APIErrorTest, ALongBodyIsCutAtACharacter) {
+  Reply(500, std::string(499, 'b') + "\xC3\xA9 and more");
+  auto logged = Logged();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(testsupport::AttrOf(logged[0], "body"), logging::Value(std::string(499, 'b') + "…"));
+}
+
+// A refused pairing, token refresh, sign-in or session may carry a
+// credential all the same: the log names the reply, never its body.
+TEST_F(APIErrorTest, RepliesOfEndpointsThatCarryCredentialsAreLoggedWithoutTheirBody) {
+  const std::string body = "device_token=tok-secret";
+  for (std::string_view path : {"/v1/public/brenk/pair/", "/v1/public/brenk/token/refresh/",
+                                "/v1/public/auth/magic-link/verify/", "/v1/api/auth/sessions/current/",
+                                "/backend/v1/public/brenk/pair/"}) {
+    errors_.push_back(NewAPIError(400, body, "https://api.example.com" + std::string(path) + "?code=1", "POST"));
+  }
+  errors_.push_back(NewAPIError(400, body, "https://api.example.com/v1/api/brenk/heartbeat/", "POST"));
+  auto logged = Logged();
+  ASSERT_EQ(logged.size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(testsupport::AttrOf(logged[i], "body"), logging::Value(std::string("[withheld: credentials endpoint, 23 bytes]")))
+        << i;
+    EXPECT_EQ(testsupport::AttrOf(logged[i], "status"), logging::Value(std::int64_t{400}));
+  }
+  EXPECT_EQ(testsupport::AttrOf(logged[5], "body"), logging::Value(body));
+}
+
 TEST_F(APIErrorTest, CodeValidationErrorsAndFieldErrors) {
   const APIError& reply =
       Reply(422, R"({"code":"INVALID","errors":["a",{"message":"b","field":"x"},5,{"message":""},""],)"
