@@ -126,4 +126,9 @@ class Decimal {
   std::shared_ptr<const detail::BigCoefficient> big_;
 };
 
+// Whether the text is a decimal written plainly, as staff type amounts and
+// spreadsheets read numbers: an optional "+" or "-", digits, and an
+// optional "." followed by digits; no exponent, blank or grouping mark.
+bool IsPlainDecimal(std::string_view text);
+
 }  // namespace qb::decimal

@@ -125,6 +125,18 @@ TEST(DecimalParseTest, RejectsMalformedText) {
   }
 }
 
+TEST(DecimalParseTest, PlainDecimalsHaveNoExponentBlankOrGrouping) {
+  const struct {
+    const char* text;
+    bool plain;
+  } cases[] = {
+      {"0", true},    {"-5.00", true}, {"+5", true},  {"12.345", true}, {"", false},    {"-", false},
+      {".5", false},  {"5.", false},   {"1e3", false}, {"1,000", false}, {" 5", false},  {"--5", false},
+      {"-.5", false}, {"=1+2", false}, {"0x10", false}, {"nan", false},  {"5 5", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainDecimal(c.text), c.plain) << c.text;
+}
+
 TEST(DecimalTextTest, ShortestTextDropsTrailingZerosAndNeverUsesAnExponent) {
   struct Case {
     std::string_view text;

@@ -142,6 +142,21 @@ Result<Decimal> Decimal::Parse(std::string_view text) {
   return Assemble(integer, fraction, negative, exponent);
 }
 
+bool IsPlainDecimal(std::string_view text) {
+  std::size_t i = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
 std::string Decimal::String() const { return Render(*this, true); }
 
 std::string Decimal::StringFixed(std::int32_t places) const { return Round(places).Text(); }
