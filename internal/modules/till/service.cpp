@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <utility>
 
 #include "internal/jsonx/object_reader.h"
@@ -15,15 +14,14 @@
 namespace qb::till {
 
 const Error ErrNoStoreSelected = Error::Sentinel("no store selected");
-const Error ErrInvalidAmount = Error::Sentinel("invalid amount");
 
 namespace {
 
-// The two-decimal text nearest to an amount typed by staff.
-Result<std::string> TwoDecimals(double amount) {
-  if (!std::isfinite(amount)) return Fail(ErrInvalidAmount);
-  std::string text = fmt::format("{:.2f}", amount);
-  return text;
+// The amount's text as the backend takes it.
+Result<std::string> SentText(const decimal::Decimal& amount, AmountFloor floor) {
+  auto sent = SentAmount(amount, floor);
+  if (!sent) return Fail(sent.error());
+  return sent->StringFixed(kSentPlaces);
 }
 
 std::string Segment(std::string_view id) { return urlx::PathSegmentEscape(id); }
@@ -101,10 +99,11 @@ Result<CashShift> Service::GetShift(const Context& ctx, std::string_view shift_i
   return shift;
 }
 
-Result<CashShift> Service::OpenShift(const Context& ctx, std::string_view register_id, double opening_float) {
+Result<CashShift> Service::OpenShift(const Context& ctx, std::string_view register_id,
+                                     const decimal::Decimal& opening_float) {
   auto store = StoreID();
   if (!store) return Fail(store.error());
-  auto amount = TwoDecimals(opening_float);
+  auto amount = SentText(opening_float, AmountFloor::kZeroOrMore);
   if (!amount) return FailWrap(amount.error(), "open shift");
   CashShift shift;
   Status sent = client_->Post(ctx, fmt::format("/v1/api/cash-shifts/{}/", Segment(*store)),
@@ -116,11 +115,11 @@ Result<CashShift> Service::OpenShift(const Context& ctx, std::string_view regist
   return shift;
 }
 
-Result<CashShift> Service::CloseShift(const Context& ctx, std::string_view shift_id, double counted,
+Result<CashShift> Service::CloseShift(const Context& ctx, std::string_view shift_id, const decimal::Decimal& counted,
                                       std::string_view notes) {
   auto store = StoreID();
   if (!store) return Fail(store.error());
-  auto total = TwoDecimals(counted);
+  auto total = SentText(counted, AmountFloor::kZeroOrMore);
   if (!total) return FailWrap(total.error(), "close shift");
   CashShift shift;
   Status sent =
@@ -129,15 +128,15 @@ Result<CashShift> Service::CloseShift(const Context& ctx, std::string_view shift
                     ReadRecord(shift, ReadCashShift));
   if (!sent) return FailWrap(sent.error(), "close shift");
   TrackForStore("register_closed", shift_id, *store);
-  logger_.Info("shift closed", {{"shift_id", shift_id}, {"counted", counted}});
+  logger_.Info("shift closed", {{"shift_id", shift_id}, {"counted", *total}});
   return shift;
 }
 
-Result<SafeDrop> Service::CreateSafeDrop(const Context& ctx, std::string_view shift_id, double amount,
-                                         std::string_view notes) {
+Result<SafeDrop> Service::CreateSafeDrop(const Context& ctx, std::string_view shift_id,
+                                         const decimal::Decimal& amount, std::string_view notes) {
   auto store = StoreID();
   if (!store) return Fail(store.error());
-  auto text = TwoDecimals(amount);
+  auto text = SentText(amount, AmountFloor::kAboveZero);
   if (!text) return FailWrap(text.error(), "create safe drop");
   SafeDrop drop;
   Status sent = client_->Post(ctx, fmt::format("/v1/api/safe-drops/{}/", Segment(*store)),
@@ -145,7 +144,7 @@ Result<SafeDrop> Service::CreateSafeDrop(const Context& ctx, std::string_view sh
                                                  {"notes", notes, true}}),
                               ReadRecord(drop, ReadSafeDrop));
   if (!sent) return FailWrap(sent.error(), "create safe drop");
-  logger_.Info("safe drop created", {{"drop_id", drop.ID}, {"amount", amount}});
+  logger_.Info("safe drop created", {{"drop_id", drop.ID}, {"amount", *text}});
   return drop;
 }
 

@@ -8,7 +8,9 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/decimal/decimal.h"
 #include "internal/logging/logger.h"
+#include "internal/modules/till/shift_amount.h"
 #include "internal/modules/till/shift_records.h"
 
 namespace qb::auth {
@@ -22,8 +24,6 @@ namespace qb::till {
 
 // "no store selected": nothing was sent.
 extern const Error ErrNoStoreSelected;
-// "invalid amount": an amount that is not a finite number; nothing was sent.
-extern const Error ErrInvalidAmount;
 
 // The cash registers, shifts and safe drops of the selected store, kept by
 // the backend. No state of its own: every call goes to the backend in the
@@ -39,12 +39,15 @@ class Service {
   // The first of MyShifts whose status is exactly "OPEN".
   [[nodiscard]] Result<std::optional<CashShift>> CurrentOpenShift(const Context& ctx);
   [[nodiscard]] Result<CashShift> GetShift(const Context& ctx, std::string_view shift_id);
-  [[nodiscard]] Result<CashShift> OpenShift(const Context& ctx, std::string_view register_id, double opening_float);
+  // Amounts go out as SentAmount gives them: ErrInvalidAmount, and nothing
+  // sent, for a float or a count below zero or a drop not above it.
+  [[nodiscard]] Result<CashShift> OpenShift(const Context& ctx, std::string_view register_id,
+                                            const decimal::Decimal& opening_float);
   // Empty notes are not sent.
-  [[nodiscard]] Result<CashShift> CloseShift(const Context& ctx, std::string_view shift_id, double counted,
-                                             std::string_view notes);
-  [[nodiscard]] Result<SafeDrop> CreateSafeDrop(const Context& ctx, std::string_view shift_id, double amount,
-                                                std::string_view notes);
+  [[nodiscard]] Result<CashShift> CloseShift(const Context& ctx, std::string_view shift_id,
+                                             const decimal::Decimal& counted, std::string_view notes);
+  [[nodiscard]] Result<SafeDrop> CreateSafeDrop(const Context& ctx, std::string_view shift_id,
+                                                const decimal::Decimal& amount, std::string_view notes);
 
  private:
   Result<std::string> StoreID() const;

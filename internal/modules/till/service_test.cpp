@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <optional>
 
 #include "internal/modules/analytics/testing/fakes.h"
@@ -60,12 +58,14 @@ class TillServiceTest : public connect::testing::ClientTest {
   std::unique_ptr<Service> service_;
 };
 
+decimal::Decimal Amount(std::string_view text) { return decimal::Decimal::Parse(text).value(); }
+
 TEST_F(TillServiceTest, WithoutAStoreOrWithABadAmountNothingIsSent) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(service_->OpenShift(ctx_, "r-1", nan).error().Message(), "open shift: invalid amount");
-  EXPECT_EQ(service_->CloseShift(ctx_, "s-1", -inf, "").error().Message(), "close shift: invalid amount");
-  EXPECT_TRUE(Is(service_->CreateSafeDrop(ctx_, "s-1", inf, "x").error(), ErrInvalidAmount));
+  // Amounts are judged as they would be sent, in cents.
+  EXPECT_EQ(service_->OpenShift(ctx_, "r-1", Amount("-0.01")).error().Message(), "open shift: invalid amount");
+  EXPECT_EQ(service_->CloseShift(ctx_, "s-1", Amount("-5"), "").error().Message(), "close shift: invalid amount");
+  EXPECT_TRUE(Is(service_->CreateSafeDrop(ctx_, "s-1", Amount("0.004"), "x").error(), ErrInvalidAmount));
+  EXPECT_TRUE(Is(service_->CreateSafeDrop(ctx_, "s-1", Amount("0"), "x").error(), ErrInvalidAmount));
 
   state_->Clear();
   const std::vector<std::function<std::optional<Error>()>> calls = {
@@ -73,9 +73,9 @@ TEST_F(TillServiceTest, WithoutAStoreOrWithABadAmountNothingIsSent) {
       [&] { return Failure(service_->MyShifts(ctx_)); },
       [&] { return Failure(service_->CurrentOpenShift(ctx_)); },
       [&] { return Failure(service_->GetShift(ctx_, "s-1")); },
-      [&] { return Failure(service_->OpenShift(ctx_, "r-1", 50)); },
-      [&] { return Failure(service_->CloseShift(ctx_, "s-1", 50, "n")); },
-      [&] { return Failure(service_->CreateSafeDrop(ctx_, "s-1", 50, "n")); },
+      [&] { return Failure(service_->OpenShift(ctx_, "r-1", Amount("50"))); },
+      [&] { return Failure(service_->CloseShift(ctx_, "s-1", Amount("50"), "n")); },
+      [&] { return Failure(service_->CreateSafeDrop(ctx_, "s-1", Amount("50"), "n")); },
   };
   for (const auto& call : calls) {
     const std::optional<Error> failure = call();
@@ -89,32 +89,33 @@ TEST_F(TillServiceTest, OpenShiftSendsTwoDecimalsAndIsTrackedOnce) {
   const std::string path = "/v1/api/cash-shifts/42/";
   server_->Script("POST", path, {Json(201, kShift)});
   struct Case {
-    double amount;
+    std::string amount;
     std::string text;
   };
-  for (const Case& c : {Case{50, "50.00"}, Case{12.5, "12.50"}, Case{19.999, "20.00"}, Case{0.1 + 0.2, "0.30"}}) {
-    auto shift = service_->OpenShift(ctx_, "r-1", c.amount);
+  for (const Case& c : {Case{"50", "50.00"}, Case{"12.5", "12.50"}, Case{"19.999", "20.00"}, Case{"0.30", "0.30"},
+                        Case{"-0.004", "0.00"}}) {
+    auto shift = service_->OpenShift(ctx_, "r-1", Amount(c.amount));
     ASSERT_TRUE(shift) << shift.error().Message();
     EXPECT_EQ(shift->ID, "s-2");
     EXPECT_EQ(RequestsTo(path).back().body, R"({"cash_register_id":"r-1","opening_float":")" + c.text + R"("})");
   }
   // Repeats carry one event ID, so the ingest counts the shift once.
   auto opened = Events("register_opened");
-  ASSERT_EQ(opened.size(), 4u);
+  ASSERT_EQ(opened.size(), 5u);
   EXPECT_EQ(opened[0]["properties"], json({{"store_id", "42"}}));
-  EXPECT_EQ(opened[0]["event_id"], opened[3]["event_id"]);
+  EXPECT_EQ(opened[0]["event_id"], opened[4]["event_id"]);
   EXPECT_TRUE(log_.Has("shift opened"));
 }
 
 TEST_F(TillServiceTest, CloseAndSafeDropSendNotesOnlyWhenGiven) {
   server_->Script("POST", "/v1/api/cash-shifts/42/s-1/close/", {Json(200, kShift)});
   server_->Script("POST", "/v1/api/safe-drops/42/", {Json(201, R"({"id": "d-1", "amount": "20.00"})")});
-  ASSERT_TRUE(service_->CloseShift(ctx_, "s-1", 120.5, ""));
-  ASSERT_TRUE(service_->CloseShift(ctx_, "s-1", 120.5, "short \"5\""));
-  auto drop = service_->CreateSafeDrop(ctx_, "s-1", 20, "");
+  ASSERT_TRUE(service_->CloseShift(ctx_, "s-1", Amount("120.5"), ""));
+  ASSERT_TRUE(service_->CloseShift(ctx_, "s-1", Amount("120.5"), "short \"5\""));
+  auto drop = service_->CreateSafeDrop(ctx_, "s-1", Amount("20"), "");
   ASSERT_TRUE(drop) << drop.error().Message();
   EXPECT_EQ(*drop, (SafeDrop{.ID = "d-1", .Amount = "20.00"}));
-  ASSERT_TRUE(service_->CreateSafeDrop(ctx_, "s-1", 20, "to safe"));
+  ASSERT_TRUE(service_->CreateSafeDrop(ctx_, "s-1", Amount("20"), "to safe"));
 
   std::vector<std::string> bodies;
   for (const auto& request : server_->Requests()) bodies.push_back(request.body);
@@ -207,7 +208,7 @@ TEST_F(TillServiceTest, IdentifiersAreOnePathSegment) {
   EXPECT_EQ(*registers, (std::vector<CashRegister>{{.ID = "r-1"}}));
   auto shift = service_->GetShift(ctx_, "s/../1");
   ASSERT_TRUE(shift) << shift.error().Message();
-  auto closed = service_->CloseShift(ctx_, "s?1", 1, "");
+  auto closed = service_->CloseShift(ctx_, "s?1", Amount("1"), "");
   ASSERT_FALSE(closed);
   EXPECT_TRUE(closed.error().Message().starts_with("close shift: "));
   EXPECT_EQ(server_->Requests().back().path, "/v1/api/cash-shifts/4%2F2/s%3F1/close/");

@@ -232,9 +232,9 @@ void TillPanel::submitOpenShift() {
     errorMsg_ = "Please select a register";
     return;
   }
-  const std::optional<double> amount = ReadPlainAmount(floatField_.Text());
-  if (!amount || *amount < 0) {
-    errorMsg_ = "Invalid opening float amount";
+  const auto amount = ReadShiftAmount(floatField_.Text(), kOpeningFloatField);
+  if (!amount) {
+    errorMsg_ = amount.error();
     return;
   }
   submit("till.submitOpenShift",
@@ -251,9 +251,9 @@ void TillPanel::submitCloseShift() {
     errorMsg_ = "No active shift to close";
     return;
   }
-  const std::optional<double> counted = ReadPlainAmount(countField_.Text());
-  if (!counted || *counted < 0) {
-    errorMsg_ = "Invalid cash count amount";
+  const auto counted = ReadShiftAmount(countField_.Text(), kCashCountField);
+  if (!counted) {
+    errorMsg_ = counted.error();
     return;
   }
   submit("till.submitCloseShift",
@@ -270,9 +270,9 @@ void TillPanel::submitSafeDrop() {
     errorMsg_ = "No active shift for safe drop";
     return;
   }
-  const std::optional<double> amount = ReadPlainAmount(dropAmountField_.Text());
-  if (!amount || !(*amount > 0)) {
-    errorMsg_ = "Invalid drop amount";
+  const auto amount = ReadShiftAmount(dropAmountField_.Text(), kDropAmountField);
+  if (!amount) {
+    errorMsg_ = amount.error();
     return;
   }
   submit("till.submitSafeDrop",

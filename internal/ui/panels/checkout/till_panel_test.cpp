@@ -333,14 +333,15 @@ TEST_F(TillPanelTest, OpenShiftBeforeTheFirstFetchEndsIsRefused) {
 // What each amount typed gives: the form's message, or the amount sent.
 struct AmountCase {
   const char* typed;
-  const char* sent;  // the amount's text in the request; null when refused
+  const char* sent;         // the amount's text in the request; null when refused
+  bool belowFloor = false;  // refused as too small once rounded as sent, not as no amount
 };
 
 // The texts every form refuses.
 constexpr AmountCase kRefusedEverywhere[] = {
-    {"", nullptr},     {"   ", nullptr}, {"1,000", nullptr}, {"abc", nullptr},   {"1e3", nullptr},
-    {"0x10", nullptr}, {"inf", nullptr}, {"nan", nullptr},   {".5", nullptr},    {"5.", nullptr},
-    {"--5", nullptr},  {"5 5", nullptr}, {"-50", nullptr},   {"-0.01", nullptr}, {"₦50", nullptr},
+    {"", nullptr},     {"   ", nullptr}, {"1,000", nullptr},     {"abc", nullptr},          {"1e3", nullptr},
+    {"0x10", nullptr}, {"inf", nullptr}, {"nan", nullptr},       {".5", nullptr},           {"5.", nullptr},
+    {"--5", nullptr},  {"5 5", nullptr}, {"-50", nullptr, true}, {"-0.01", nullptr, true}, {"₦50", nullptr},
 };
 
 class TillAmountsTest : public TillPanelTest {
@@ -349,7 +350,7 @@ class TillAmountsTest : public TillPanelTest {
   // leaves the form with its message, an accepted one is answered with a
   // refusal by the fake, so that the form stays for the next case.
   void Check(const std::vector<AmountCase>& cases, const char* field, const char* submit, const char* message,
-             const std::string& path, const char* key) {
+             const std::string& path, const char* key, const char* belowFloorMessage = nullptr) {
     server_->Script("POST", path, {Json(400, R"({"message": "refused"})")});
     for (const AmountCase& c : cases) {
       SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
@@ -359,7 +360,7 @@ class TillAmountsTest : public TillPanelTest {
       tasks_.RunAll();
       Frame();
       if (c.sent == nullptr) {
-        EXPECT_TRUE(Shows(message));
+        EXPECT_TRUE(Shows(c.belowFloor && belowFloorMessage ? belowFloorMessage : message));
         EXPECT_EQ(Posts(path).size(), before);
         continue;
       }
@@ -387,6 +388,8 @@ TEST_F(TillAmountsTest, TheOpeningFloat) {
               {"-0", "0.00"},
               {"+5", "5.00"},
               {"12.5", "12.50"},
+              {"12.345", "12.35"},
+              {"0.004", "0.00"},
               {"1000", "1000.00"}}),
         "Opening Float", "Open Shift", "Invalid opening float amount", kOpen, "opening_float");
 }
@@ -394,15 +397,22 @@ TEST_F(TillAmountsTest, TheOpeningFloat) {
 TEST_F(TillAmountsTest, TheCashCount) {
   ShowOpenShift();
   Click("Close Shift");
-  Check(With({{"120.5", "120.50"}, {"0", "0.00"}, {" 7 ", "7.00"}}), "Physical Cash Count", "Close Shift",
-        "Invalid cash count amount", kClose, "total");
+  Check(With({{"120.5", "120.50"}, {"0", "0.00"}, {" 7 ", "7.00"}, {"99.995", "100.00"}}), "Physical Cash Count",
+        "Close Shift", "Invalid cash count amount", kClose, "total");
 }
 
 TEST_F(TillAmountsTest, TheDropAmount) {
   ShowOpenShift();
   Click("Safe Drop");
-  Check(With({{"0", nullptr}, {"0.00", nullptr}, {"-10", nullptr}, {"0.01", "0.01"}, {"20", "20.00"}}), "Drop Amount",
-        "Record Drop", "Invalid drop amount", kDrop, "amount");
+  // A drop is checked as it is sent, in cents: 0.004 would go out as 0.00.
+  Check(With({{"0", nullptr, true},
+              {"0.00", nullptr, true},
+              {"-10", nullptr, true},
+              {"0.004", nullptr, true},
+              {"0.005", "0.01"},
+              {"0.01", "0.01"},
+              {"20", "20.00"}}),
+        "Drop Amount", "Record Drop", "Invalid drop amount", kDrop, "amount", "Drop amount must be at least 0.01");
 }
 
 TEST_F(TillPanelTest, OpeningShowsTheShiftAndReloads) {
