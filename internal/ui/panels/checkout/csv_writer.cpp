@@ -1,10 +1,17 @@
 #include "internal/ui/panels/checkout/csv_writer.h"
 
+#include "internal/decimal/decimal.h"
 #include "internal/utf8/utf8.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::checkout_panel {
 namespace {
+
+// What a spreadsheet would read as the start of a formula.
+bool StartsLikeFormula(std::string_view field) {
+  if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) return false;
+  return !decimal::IsPlainDecimal(field);
+}
 
 bool NeedsQuotes(std::string_view field) {
   if (field.empty()) return false;
@@ -25,7 +32,8 @@ void CsvWriter::Row(std::initializer_list<std::string_view> fields) {
   out_ += '\n';
 }
 
-void CsvWriter::Field(std::string_view field) {
+void CsvWriter::Field(std::string_view text) {
+  const std::string field = StartsLikeFormula(text) ? "'" + std::string(text) : std::string(text);
   if (!NeedsQuotes(field)) {
     out_ += field;
     return;

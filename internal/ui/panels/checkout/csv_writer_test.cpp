@@ -7,6 +7,15 @@
 namespace qb::checkout_panel {
 namespace {
 
+// The field as a row of its own writes it, without the line end.
+std::string Written(std::string_view field) {
+  CsvWriter csv;
+  csv.Row({field});
+  std::string row = csv.Take();
+  row.pop_back();
+  return row;
+}
+
 TEST(CsvWriterTest, QuotesOnlyTheFieldsThatNeedIt) {
   struct Case {
     std::string_view field;
@@ -22,18 +31,38 @@ TEST(CsvWriterTest, QuotesOnlyTheFieldsThatNeedIt) {
       {"line\nbreak", "\"line\nbreak\""},
       {"carriage\rreturn", "\"carriage\rreturn\""},
       {" leading space", "\" leading space\""},
-      {"\tleading tab", "\"\tleading tab\""},
+      {"\tleading tab", "'\tleading tab"},
       {"\u00a0no-break space", "\"\u00a0no-break space\""},
       {"\\.", "\"\\.\""},
       {"\\.x", "\\.x"},
       {"x\\.", "x\\."},
       {"é€", "é€"},
   };
-  for (const Case& c : cases) {
-    CsvWriter csv;
-    csv.Row({c.field});
-    EXPECT_EQ(csv.Take(), std::string(c.written) + "\n") << c.field;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Written(c.field), c.written) << c.field;
+}
+
+// A spreadsheet runs a cell that starts so as a formula; the apostrophe makes
+// it text.
+TEST(CsvWriterTest, WritesTextThatStartsLikeAFormulaAfterAnApostrophe) {
+  struct Case {
+    std::string_view field;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"=1+2", "'=1+2"},
+      {"+1+2", "'+1+2"},
+      {"-1+2", "'-1+2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\r=1", "\"'\r=1\""},
+      {"-", "'-"},
+      {"-5.00", "-5.00"},
+      {"+5", "+5"},
+      {"-0.5", "-0.5"},
+      {"-.5", "'-.5"},
+      {"a=1", "a=1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Written(c.field), c.written) << c.field;
 }
 
 TEST(CsvWriterTest, JoinsFieldsWithCommasAndEndsLinesWithALineFeed) {
