@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "internal/money/amount_bound.h"
 #include "internal/money/grouping.h"
 #include "internal/utf8/white_space.h"
 
@@ -15,6 +16,7 @@ constexpr std::array<std::string_view, 7> kTypedPrefixes{"₦", "$", "£", "€"
 
 std::string FormatMoney(std::string_view amount, std::string_view currency) {
   if (amount.empty()) return "";
+  if (!money::ReadShowableAmount(amount)) return std::string(money::kInvalidAmountMark);
   return CurrencySymbol(currency) + addThousandSeparators(amount);
 }
 

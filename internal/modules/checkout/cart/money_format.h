@@ -15,7 +15,9 @@ using money::CurrencySymbol;
 
 // The currency's symbol (CurrencySymbol) directly followed by the amount with
 // thousands separators: "1234.50" in NGN shows as "₦1,234.50", "1500.00" in
-// XOF as "XOF 1,500.00", "-5" in EUR as "€-5". An empty amount stays empty.
+// XOF as "XOF 1,500.00", "-5" in EUR as "€-5". An empty amount stays empty;
+// one that is no decimal number, or too large to be money
+// (money::ReadShowableAmount), shows as money::kInvalidAmountMark alone.
 std::string FormatMoney(std::string_view amount, std::string_view currency);
 
 // An amount staff typed: white space trimmed, one leading "₦", "$", "£", "€",

@@ -28,6 +28,12 @@ TEST(MoneyFormatTest, FormatMoney) {
       {"0.00", "GBP", "£0.00"},
       {"-1234567.5", "EUR", "€-1,234,567.5"},
       {"2500.75", "kes", "KSh2,500.75"},
+      // Damaged or hostile figures are not shown as money.
+      {"1e400", "NGN", "Invalid amount"},
+      {std::string(401, '9'), "NGN", "Invalid amount"},
+      {"NaN", "NGN", "Invalid amount"},
+      {"-inf", "USD", "Invalid amount"},
+      {"999999999999999.99", "NGN", "₦999,999,999,999,999.99"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatMoney(c.amount, c.currency), c.shown) << c.amount << " " << c.currency;
 }
