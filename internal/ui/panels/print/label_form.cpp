@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "internal/base/text.h"
+#include "internal/money/amount_bound.h"
+#include "internal/money/currency.h"
 #include "internal/money/grouping.h"
 #include "internal/storetime/storetime.h"
 #include "internal/utf8/utf8.h"
@@ -46,7 +48,7 @@ std::optional<double> parsePrice(std::string_view text) {
   std::string_view number = utf8::TrimWhiteSpace(text);
   // from_chars takes no leading "+", which the usual float syntax allows.
   if (number.starts_with('+') && !number.starts_with("+-")) number.remove_prefix(1);
-  if (number.empty()) return std::nullopt;
+  if (number.empty() || !money::ReadShowableAmount(number)) return std::nullopt;
   double value = 0;
   const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (failed != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) return std::nullopt;
@@ -96,7 +98,7 @@ std::optional<print::LabelPayload> buildPayload(const LabelFormValues& form, yea
   std::string priceText(price);
   if (std::optional<double> amount = parsePrice(price)) {
     const bool listed = form.currency >= 0 && static_cast<std::size_t>(form.currency) < kLabelCurrencies.size();
-    priceText = std::string(kLabelCurrencies[listed ? static_cast<std::size_t>(form.currency) : 0].symbol) +
+    priceText = money::CurrencySymbol(kLabelCurrencies[listed ? static_cast<std::size_t>(form.currency) : 0].code) +
                 formatNumber(*amount);
   }
   print::LabelPayload payload;

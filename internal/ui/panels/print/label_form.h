@@ -22,13 +22,14 @@ enum class LabelMode : std::uint8_t { kProduct = 0, kMaterial = 1, kManual = 2, 
 enum class BatchMode : std::uint8_t { kNone = 0, kExisting = 1, kNew = 2 };
 enum class DateMode : std::uint8_t { kToday = 0, kCustom = 1 };
 
-// The currency dropdown, in its order.
+// The currency dropdown, in its order: the currencies a store may choose
+// on the settings screen. Prices print with money::CurrencySymbol of the
+// code, as every other screen and the receipts show them.
 struct LabelCurrency {
   std::string_view code;
-  std::string_view symbol;
 };
-inline constexpr std::array<LabelCurrency, 4> kLabelCurrencies{
-    {{"NGN", "\u20a6"}, {"USD", "$"}, {"EUR", "\u20ac"}, {"GBP", "\u00a3"}}};
+inline constexpr std::array<LabelCurrency, 7> kLabelCurrencies{
+    {{"NGN"}, {"USD"}, {"EUR"}, {"GBP"}, {"KES"}, {"GHS"}, {"ZAR"}}};
 
 // The barcode dropdown, in its order: the item and the document's value
 // (empty for "None").
@@ -83,7 +84,8 @@ int currencyIndexFromCode(std::string_view code);
 int detectBarcodeType(std::string_view value);
 
 // The price as a finite number, when the trimmed text is one in decimal or
-// exponent notation.
+// exponent notation that money::ReadShowableAmount takes: 1e300 would print
+// as 301 digits.
 std::optional<double> parsePrice(std::string_view text);
 
 // Field key to message; empty when the form may print. Keys: "productName",

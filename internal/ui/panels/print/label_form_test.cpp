@@ -69,7 +69,8 @@ TEST(LabelFormTest, CurrencyCodesInAnyCase) {
   const struct {
     const char* code;
     int index;
-  } cases[] = {{"NGN", 0}, {"usd", 1}, {" Eur ", 2}, {"gbp", 3}, {"", 0}, {"JPY", 0}, {"US D", 0}};
+  } cases[] = {{"NGN", 0}, {"usd", 1}, {" Eur ", 2}, {"gbp", 3}, {"kes", 4}, {"GHS", 5},
+               {"zar", 6}, {"", 0},     {"JPY", 0},     {"US D", 0}};
   for (const auto& c : cases) EXPECT_EQ(currencyIndexFromCode(c.code), c.index) << c.code;
 }
 
@@ -119,6 +120,9 @@ TEST(LabelFormTest, ValidationByFieldAndNotation) {
       {"Honey", "-infinity", true, "", "", true, {{"price", "Invalid price"}}},
       {"Honey", "NaN", true, "", "", true, {{"price", "Invalid price"}}},
       {"Honey", "1e400", true, "", "", true, {{"price", "Invalid price"}}},
+      {"Honey", "1e300", true, "", "", true, {{"price", "Invalid price"}}},
+      {"Honey", "1e15", true, "", "", true, {{"price", "Invalid price"}}},
+      {"Honey", "999999999999999", true, "", "", true, {}},
       {"Honey", "0x10", true, "", "", true, {{"price", "Invalid price"}}},
       {"Honey", "1250", true, "ean13", "12345678901", true, {{"barcode", "EAN-13 requires 12 or 13 digits"}}},
       {"Honey", "1250", true, "ean13", "12345678901A", true, {{"barcode", "EAN-13 must contain only digits"}}},
@@ -197,6 +201,7 @@ TEST(LabelFormTest, TheDocumentCarriesWhatTheFormSays) {
     int currency;
     const char* shown;
   } prices[] = {{"12.5", 0, "\u20a612.50"}, {"3", 3, "\u00a33.00"},    {"3", 2, "\u20ac3.00"},
+                {"3", 4, "KSh3.00"},        {"3", 5, "\u20b53.00"},    {"3", 6, "R3.00"},
                 {"3", 9, "\u20a63.00"},     {"about 3", 1, "about 3"}, {"", 1, ""}};
   for (const auto& p : prices) {
     form.price = p.price;

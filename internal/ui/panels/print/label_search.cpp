@@ -2,6 +2,8 @@
 
 #include "internal/base/text.h"
 #include "internal/modules/connect/module.h"
+#include "internal/money/currency.h"
+#include "internal/utf8/white_space.h"
 
 namespace qb::print_panels {
 
@@ -77,13 +79,9 @@ void SyncCatalogue(const Context& ctx, connect::Module& link, LabelMode mode, co
   pulled(link.BatchSync()->Sync(ctx), "manual batch sync failed");
 }
 
-std::string_view currencySymbol(std::string_view code) {
-  return kLabelCurrencies[static_cast<std::size_t>(currencyIndexFromCode(code))].symbol;
-}
-
 std::string productPriceText(const connect::LocalProduct& product) {
   if (product.Price.empty()) return "";
-  std::string shown(currencySymbol(product.Currency));
+  std::string shown = money::CurrencySymbol(utf8::TrimWhiteSpace(product.Currency));
   const std::optional<double> amount = parsePrice(product.Price);
   return shown + (amount ? formatNumber(*amount) : product.Price);
 }

@@ -45,13 +45,10 @@ Result<CatalogueHits> SearchCatalogue(const Context& ctx, connect::Module& link,
 // failures are logged as warnings and do not stop the other pull.
 void SyncCatalogue(const Context& ctx, connect::Module& link, LabelMode mode, const logging::Logger& logger);
 
-// The currency symbol of a code in any case and padding; "₦" for codes the
-// till does not list.
-std::string_view currencySymbol(std::string_view code);
-
-// A product's price as rows and cards show it: the symbol and the grouped
-// amount, or the symbol and the stored text when it is not a number; empty
-// when it has no price.
+// A product's price as rows and cards show it: the symbol of its currency
+// (money::CurrencySymbol, the code trimmed) and the grouped amount, or the
+// symbol and the stored text when it is not a number; empty when it has no
+// price.
 std::string productPriceText(const connect::LocalProduct& product);
 
 // The non-empty parts joined by "  ·  ".

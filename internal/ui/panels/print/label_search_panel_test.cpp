@@ -65,6 +65,23 @@ TEST_F(LabelSearchScreenTest, ASearchThatEndsAfterANewerOneListsNothing) {
   EXPECT_FALSE(Shows("Honey")) << "the older text's matches stay off the list";
 }
 
+// The label shows a price in the product's currency, with the symbol every
+// other screen uses.
+TEST_F(LabelSearchScreenTest, AProductInShillingsIsListedAndLabelledInShillings) {
+  StoreProducts({ProductJson(1, "Honey", R"(,"price":"1250","currency":"KES")")});
+  Open();
+  Search("honey");
+  Settle();
+  EXPECT_TRUE(Shows("KSh1,250.00"));
+  Click("Honey");
+  Frame();
+  const LabelFormValues form = Panel().form();
+  EXPECT_EQ(kLabelCurrencies[static_cast<std::size_t>(form.currency)].code, "KES");
+  const std::optional<print::LabelPayload> label = buildPayload(form, std::chrono::year_month_day{});
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->Price, "KSh1,250.00");
+}
+
 TEST_F(LabelSearchScreenTest, APickFillsTheFormAndChangeOrAModeSwitchEmptiesIt) {
   StoreProducts({ProductJson(1, "Honey",
                              R"(,"label_title":"Wild Honey","label_description":"Raw","price":"1250",)"

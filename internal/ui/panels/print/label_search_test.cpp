@@ -25,8 +25,9 @@ TEST(LabelSearchTest, ProductPriceShowsTheSymbolOfItsCode) {
     const char* shown;
   } cases[] = {
       {"1250", "usd", "$1,250.00"},        {"1250.5", " EUR ", "\u20ac1,250.50"}, {"3", "GBP", "\u00a33.00"},
-      {"99", "KES", "\u20a699.00"},         {"99", "", "\u20a699.00"},            {"n/a", "USD", "$n/a"},
-      {"", "USD", ""},
+      {"99", "KES", "KSh99.00"},            {"99", "", "99.00"},                  {"n/a", "USD", "$n/a"},
+      {"", "USD", ""},                      {"5", "ghs", "\u20b55.00"},           {"5", "ZAR", "R5.00"},
+      {"5", "ngn", "\u20a65.00"},           {"5", "xof", "xof 5.00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(productPriceText(Product(c.price, c.currency)), c.shown) << c.price << " " << c.currency;
