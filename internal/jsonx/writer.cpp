@@ -185,6 +185,11 @@ void Writer::Raw(const Value& value) {
   AppendLaidOut(out_, value.Raw(), indent_, first_.size());
 }
 
+void Writer::RawCompact(const Value& value) {
+  Separate();
+  AppendLaidOut(out_, value.Raw(), "", 0);
+}
+
 std::string TextArray(std::span<const std::string> texts) {
   Writer writer;
   writer.BeginArray();

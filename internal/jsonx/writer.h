@@ -44,6 +44,10 @@ class Writer {
   // indented), member order, numbers and escapes kept as they are, and <, >,
   // &, U+2028 and U+2029 escaped as String escapes them.
   void Raw(const Value& value);
+  // Raw on one line even when indented: for a large document embedded whole,
+  // whose indentation would grow with every level it nests and could come to
+  // many times its own size.
+  void RawCompact(const Value& value);
 
   std::string Take() { return std::move(out_); }
 

@@ -148,6 +148,19 @@ TEST(WriterTest, IndentedRawIsLaidOutWithTheRest) {
   }
 }
 
+TEST(WriterTest, IndentedRawCompactStaysOnItsLine) {
+  Result<Document> doc = Parse(R"({ "z" : 1, "a" : [12.50, {"k":"<&>"}], "e" : {} })");
+  ASSERT_TRUE(doc);
+  Writer w("  ");
+  w.BeginObject();
+  w.Key("v");
+  w.RawCompact(doc->Root());
+  w.Key("n");
+  w.Int(1);
+  w.EndObject();
+  EXPECT_EQ(w.Take(), "{\n  \"v\": {\"z\":1,\"a\":[12.50,{\"k\":\"\\u003c\\u0026\\u003e\"}],\"e\":{}},\n  \"n\": 1\n}");
+}
+
 TEST(WriterTest, TextObjectLeavesOutOnlyEmptyOptionalMembers) {
   EXPECT_EQ(TextObject({}), "{}");
   EXPECT_EQ(TextObject({{"id", ""}, {"notes", "", true}, {"amount", "1.00", true}, {"q", "a\"b"}}),

@@ -16,6 +16,7 @@
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/offline_orders/repo.h"
+#include "internal/money/amount_bound.h"
 #include "internal/platform/fs_util.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/panels/checkout/csv_writer.h"
@@ -96,14 +97,24 @@ struct exportedOrder {
     }
     json.Key("payload");
     // An unreadable body still reaches whoever enters the sale, as its text.
+    // A readable one goes on one line: indented, a deeply nested body would
+    // be many times its stored size.
     if (body) {
-      json.Raw(*body);
+      json.RawCompact(*body);
     } else {
       json.String(sale.Payload);
     }
     json.EndObject();
   }
 };
+
+// The CSV's amount: empty when the body gives none, the invalid mark for a
+// figure too large to be money.
+std::string amountCell(const std::optional<decimal::Decimal>& total) {
+  if (!total) return "";
+  if (!money::IsShowableAmount(*total)) return std::string(money::kInvalidAmountMark);
+  return total->StringFixed(2);
+}
 
 ExportOutcome failedExport(std::string status) { return {.status = std::move(status), .error = true, .folder = ""}; }
 
@@ -122,7 +133,7 @@ ExportTexts formatExport(std::span<const OfflineOrder> sales, const SaleAmount& 
     exportedOrder{sale, body ? &body->Root() : nullptr}.Write(json);
     const std::optional<decimal::Decimal> total = body ? amount(sale) : std::nullopt;
     const std::string createdAt = timetext::FormatRFC3339(sale.CreatedAt);
-    csv.Row({sale.LocalRef, createdAt, offline_orders::StatusText(sale.Status), total ? total->StringFixed(2) : "",
+    csv.Row({sale.LocalRef, createdAt, offline_orders::StatusText(sale.Status), amountCell(total),
              sale.SyncedOrderNumber.value_or(""), sale.LastError.value_or("")});
   }
   json.EndArray();

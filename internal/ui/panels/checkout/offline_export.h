@@ -43,8 +43,11 @@ struct ExportedFiles {
 // "Quarn" when empty), replacing files of those names. The folder is made with
 // its parents and must be the user's own: no link, owned by this user, not
 // writable by others. Each file is written whole or not at all, 0644 less the
-// umask. A stored body that is not JSON goes into the JSON file as a string
-// and leaves its CSV amount empty. Touches no screen state.
+// umask. A stored body goes into the JSON file on one line, white space
+// between its tokens dropped; one that is not JSON goes in as a string and
+// leaves its CSV amount empty. An amount too large to be money
+// (money::IsShowableAmount) is written as money::kInvalidAmountMark. Touches
+// no screen state.
 [[nodiscard]] Result<ExportedFiles> exportOfflineOrders(std::span<const offline_orders::OfflineOrder> sales,
                                                         const std::string& folder, clock::SystemTime now,
                                                         const SaleAmount& amount);

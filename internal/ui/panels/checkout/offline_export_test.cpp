@@ -169,17 +169,8 @@ TEST_F(OfflineExportTest, WritesEverySaleInBothFilesAsStored) {
             "    \"store_id\": \"42\",\n"
             "    \"created_at\": \"2026-03-05T10:00:00Z\",\n"
             "    \"synced_order_number\": \"ORD-7\",\n"
-            "    \"payload\": {\n"
-            "      \"z\": \"\\u003cb\\u003e\\u0026x\\u2028y\",\n"
-            "      \"total\": 12345678901234567890.125,\n"
-            "      \"n\": {\n"
-            "        \"a\": [\n"
-            "          1,\n"
-            "          {}\n"
-            "        ],\n"
-            "        \"b\": []\n"
-            "      }\n"
-            "    }\n"
+            "    \"payload\": {\"z\":\"\\u003cb\\u003e\\u0026x\\u2028y\","
+            "\"total\":12345678901234567890.125,\"n\":{\"a\":[1,{}],\"b\":[]}}\n"
             "  },\n"
             "  {\n"
             "    \"local_ref\": \"OFFLINE-00B2\",\n"
@@ -215,6 +206,21 @@ TEST_F(OfflineExportTest, WritesEverySaleInBothFilesAsStored) {
             "OFFLINE-00B2,2026-03-05T09:00:00Z,failed,,,\"timeout, retrying \"\"twice\"\"\nthen gave up\"\n"
             "OFFLINE-00C3,2026-03-05T08:00:00Z,queued,,,\" leading space\"\n"
             "OFFLINE-00D4,2026-03-05T07:00:00Z,queued,-0.01,,\"\\.\"\n");
+}
+
+// Each stored body goes in once, at about its stored size, however deeply
+// it nests.
+TEST_F(OfflineExportTest, DeeplyNestedBodiesKeepAboutTheirStoredSize) {
+  std::string body = "0";
+  for (int level = 0; level < 400; ++level) body = R"({"k":[1,)" + body + "]}";
+  std::size_t stored = 0;
+  for (int i = 0; i < 13; ++i) {
+    Seed(fmt::format("OFFLINE-{:04}", i), body, "2026-03-05 10:00:00");
+    stored += body.size();
+  }
+  auto files = Export(Folder());
+  ASSERT_TRUE(files) << files.error().Message();
+  EXPECT_LT(fs::file_size(files->json_path), stored + 13 * 300);
 }
 
 TEST_F(OfflineExportTest, ModesGoThroughTheUmask) {

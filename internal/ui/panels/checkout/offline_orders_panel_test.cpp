@@ -359,6 +359,23 @@ TEST_F(OfflineOrdersExportTest, DownloadWritesBothFilesOffTheFrameSaysWhereAndOp
   EXPECT_EQ(desktop_.opened, std::vector<std::string>{Folder().string()});
 }
 
+// A sale's own texts may be hostile: an error that a spreadsheet would run,
+// a tender too large to be money.
+TEST_F(OfflineOrdersExportTest, HostileTextIsShownAndExportedAsText) {
+  Add({.ref = "OFFLINE-0001", .body = Paid({"1e400"})});
+  Add({.ref = "OFFLINE-0002", .outcome = Capture::kFailed, .error = "=HYPERLINK(\"http://x\",\"Fix\")", .age = 1h});
+  Load();
+  EXPECT_TRUE(Shows("Invalid amount"));
+  for (const toolkit::DrawnItem& item : driver_->Record().items) {
+    EXPECT_LT(item.text.size(), 100u) << item.text.substr(0, 40);
+  }
+  Download();
+  EXPECT_EQ(testsupport::ReadFile(Folder() / "Quarn Offline Orders 2026-03-05 14-17-02.csv"),
+            "local_ref,created_at,status,amount,synced_order_number,last_error\n"
+            "OFFLINE-0001,2026-03-05T14:07:00Z,queued,Invalid amount,,\n"
+            "OFFLINE-0002,2026-03-05T13:17:00Z,failed,1500.00,,\"'=HYPERLINK(\"\"http://x\"\",\"\"Fix\"\")\"\n");
+}
+
 TEST_F(OfflineOrdersExportTest, ADownloadWhileOneRunsDoesNothing) {
   Add({});
   Load();
