@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "internal/utf8/controls.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::notifications {
-namespace {
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-}  // namespace
 
 std::string PlainField(std::string_view text, std::size_t limit) {
   std::string kept;
@@ -18,7 +14,7 @@ std::string PlainField(std::string_view text, std::size_t limit) {
     const char32_t c = utf8::NextRune(text, i);
     if (c == U'\t') {
       kept += ' ';
-    } else if (c == U'\n' || !isControl(c)) {
+    } else if (c == U'\n' || !utf8::IsControl(c)) {
       utf8::AppendRune(kept, c);
     }
   }

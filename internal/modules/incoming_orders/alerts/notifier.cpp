@@ -6,6 +6,8 @@
 
 #include "internal/base/text.h"
 #include "internal/modules/incoming_orders/model/labels.h"
+#include "internal/money/amount_bound.h"
+#include "internal/utf8/controls.h"
 
 namespace qb::incoming_orders {
 namespace {
@@ -14,21 +16,27 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
   return fmt::format("{}", fmt::join(parts, separator));
 }
 
+// The order's texts come from outside: a line break or a bidi override in a
+// customer's name must not rewrite what the notification says.
+std::string outside(std::string_view text) { return utf8::OneLine(text); }
+
 }  // namespace
 
 std::pair<std::string, std::string> notificationText(std::int64_t delta, std::int64_t total, std::string_view channel,
                                                      const IncomingOrderEntry* entry) {
   std::string title = delta > 1 ? fmt::format("{} New Incoming Orders", delta) : "New Incoming Order";
-  if (!channel.empty()) title += " · " + ChannelLabel(channel);
+  if (!channel.empty()) title += " · " + outside(ChannelLabel(channel));
 
   std::vector<std::string> parts;
   if (entry != nullptr) {
-    if (std::string_view reference = TrimSpace(entry->Reference); !reference.empty()) {
-      parts.push_back("#" + std::string(reference));
-    }
-    if (std::string_view customer = TrimSpace(entry->CustomerName); !customer.empty()) parts.emplace_back(customer);
-    if (std::string_view amount = TrimSpace(entry->Total.String()); !amount.empty()) {
-      parts.emplace_back(TrimSpace(entry->Currency + " " + std::string(amount)));
+    const std::string reference = outside(entry->Reference);
+    if (std::string_view shown = TrimSpace(reference); !shown.empty()) parts.push_back("#" + std::string(shown));
+    const std::string customer = outside(entry->CustomerName);
+    if (std::string_view shown = TrimSpace(customer); !shown.empty()) parts.emplace_back(shown);
+    // An amount that is no money (NaN, 1e400) is left out rather than shown.
+    const std::string_view amount = TrimSpace(entry->Total.String());
+    if (!amount.empty() && money::ReadShowableAmount(amount)) {
+      parts.emplace_back(TrimSpace(outside(entry->Currency) + " " + std::string(amount)));
     }
   }
   if (total > 0) parts.push_back(total == 1 ? "1 order waiting" : fmt::format("{} orders waiting", total));
@@ -38,10 +46,10 @@ std::pair<std::string, std::string> notificationText(std::int64_t delta, std::in
 
 std::string describeEntry(const IncomingOrderEntry& entry) {
   std::vector<std::string> parts;
-  if (!entry.Channel.empty()) parts.push_back(ChannelLabel(entry.Channel));
-  if (!entry.Reference.empty()) parts.push_back(entry.Reference);
-  if (!entry.CustomerName.empty()) parts.push_back(entry.CustomerName);
-  if (!entry.TimeSincePlaced.empty()) parts.push_back("waiting " + entry.TimeSincePlaced);
+  for (std::string text : {ChannelLabel(entry.Channel), entry.Reference, entry.CustomerName}) {
+    if (std::string shown = outside(text); !shown.empty()) parts.push_back(std::move(shown));
+  }
+  if (std::string age = outside(entry.TimeSincePlaced); !age.empty()) parts.push_back("waiting " + age);
   if (parts.empty()) return "An order is waiting to be reviewed.";
   return joined(parts, " · ");
 }

@@ -72,6 +72,31 @@ TEST(NotifierTest, EscalationsNameTheOldestUnresolvedOrder) {
                                           "Chat · A1 · Ada · waiting 6 min\n3 orders are still unaccepted.")));
 }
 
+// An order's texts come from outside: a line break or a bidi override in
+// them must not change what the notification says, and an amount that is no
+// money is left out.
+TEST(NotifierTest, OutsideTextCannotRewriteTheNotification) {
+  auto os = std::make_shared<RecordingNotifications>();
+  notifier n(nullptr, logging::Discard(), os);
+  const struct {
+    IncomingOrderEntry entry;
+    const char* body;
+  } cases[] = {
+      {Entry("A1\nPAID", "Ada\n\nCall 0800", "NGN", "10"), "#A1PAID  ·  AdaCall 0800  ·  NGN 10  ·  1 order waiting"},
+      {Entry("A1", "\u202EadA", "NGN", "10"), "#A1  ·  adA  ·  NGN 10  ·  1 order waiting"},
+      {Entry("A1", "Ada", "NGN\u2066", "10"), "#A1  ·  Ada  ·  NGN 10  ·  1 order waiting"},
+      {Entry("A1", "Ada", "NGN", "NaN"), "#A1  ·  Ada  ·  1 order waiting"},
+      {Entry("A1", "Ada", "NGN", "-inf"), "#A1  ·  Ada  ·  1 order waiting"},
+      {Entry("A1", "Ada", "NGN", "1e400"), "#A1  ·  Ada  ·  1 order waiting"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(n.notify(1, 1, "chat\u202E", &c.entry));
+    EXPECT_THAT(os->Posts().back(), Pair("New Incoming Order · chat", c.body));
+  }
+  n.notifyWaiting(AlertWaiting, {Entry("A1\n", "Ada\u202E\r\n", "", "", "chat", "6 min\nNOW", true)});
+  EXPECT_THAT(os->Posts().back(), Pair("Order still waiting", "Chat · A1 · Ada · waiting 6 minNOW"));
+}
+
 TEST(NotifierTest, RefusalsAreReturnedByNotifyAndLoggedByTheRest) {
   auto os = std::make_shared<RecordingNotifications>();
   os->refuse = true;
