@@ -112,18 +112,49 @@ function(qb_time_limit test seconds)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QB_TIME_SCALE=${QB_TIME_SCALE}")
 endfunction()
 
+# Tests that compose a window serve the local API on its one fixed port. A
+# test started through QB_OWN_NETWORK_LAUNCHER (tests/own_network.sh) gets a
+# network namespace of its own where the machine grants one, so that the
+# windowed tests run side by side; where it does not (QB_OWN_NETWORK off: no
+# `unshare --net`, as for a user without the right), the launcher is empty
+# and those tests take turns with the rest.
+if(NOT DEFINED QB_OWN_NETWORK)
+  execute_process(COMMAND unshare --net ip link set lo up RESULT_VARIABLE qb_unshare_status
+    OUTPUT_QUIET ERROR_QUIET)
+  if(qb_unshare_status EQUAL 0)
+    set(qb_own_network_default ON)
+  else()
+    set(qb_own_network_default OFF)
+  endif()
+  option(QB_OWN_NETWORK "Run the windowed tests in network namespaces of their own" ${qb_own_network_default})
+endif()
+if(QB_OWN_NETWORK)
+  set(QB_OWN_NETWORK_LAUNCHER bash "${PROJECT_SOURCE_DIR}/tests/own_network.sh")
+else()
+  set(QB_OWN_NETWORK_LAUNCHER)
+endif()
+
 # qb_composes_window(<test>...)
 #
-# Tests that compose a window take turns: every composed window serves the
-# local API on its one fixed port. One after another they are the suite's
-# longest chain, so they go first (a cost above every other test's): CTest
-# then runs the chain beside the rest of the suite rather than after it.
-# Each counts for two tests (PROCESSORS, as a window test does): they kill
-# and restart the program against real time, and the hand-over counts of the
-# spooling one miss their mark when the program shares its core with a
-# drawing window test.
+# Tests that compose a window in the suite's own network take turns for the
+# local API's port; qb_composes_window_apart(<test>...) names those started
+# through QB_OWN_NETWORK_LAUNCHER, which take turns only where it is empty.
+# They are the suite's longest tests, so they go first (a cost above every
+# other test's): CTest then runs them beside the rest of the suite rather
+# than after it. Each counts for two tests (PROCESSORS, as a window test
+# does): they kill and restart the program against real time, and the
+# hand-over counts of the spooling one miss their mark when the program
+# shares its core with a drawing window test.
 function(qb_composes_window)
   set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port COST 10000 PROCESSORS 2)
+endfunction()
+
+function(qb_composes_window_apart)
+  if(QB_OWN_NETWORK)
+    set_tests_properties(${ARGN} PROPERTIES COST 10000 PROCESSORS 2)
+  else()
+    qb_composes_window(${ARGN})
+  endif()
 endfunction()
 
 # qb_tune_test_side()
