@@ -235,6 +235,9 @@ function(qb_tune_libraries)
   # The toolkit's SDL and OpenGL window sits in files of its own, which the
   # program leaves out so that a headless run never maps SDL or GL.
   set(qb_libraries_apart qb_ui_toolkit)
+  # What decides the libraries' header's definitions (see qb_tune_test_side).
+  set(qb_library_pch_usage fmt::fmt)
+  qb_library_pch_target("${qb_library_pch_usage}")
   qb_targets_below("${PROJECT_SOURCE_DIR}" targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -245,8 +248,31 @@ function(qb_tune_libraries)
       endif()
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      # The libraries under tests/ compile without optimisation, for which
+      # the header would not serve (qb_tune_test_side).
+      get_target_property(dir ${target} SOURCE_DIR)
+      file(RELATIVE_PATH dir "${PROJECT_SOURCE_DIR}" "${dir}")
+      if(NOT dir MATCHES "^tests/")
+        target_precompile_headers(${target} REUSE_FROM qb_library_pch)
+        target_link_libraries(${target} PRIVATE ${qb_library_pch_usage})
+      endif()
     endif()
   endforeach()
+endfunction()
+
+# The precompiled header the libraries share: the standard library and fmt,
+# which a unit takes a second to parse and loads from here in a third of
+# one. nlohmann/json stays out of it, as out of the tests' header.
+function(qb_library_pch_target usage)
+  set(source "${PROJECT_BINARY_DIR}/qb_library_pch.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// Builds the libraries' precompiled header.\n")
+  add_library(qb_library_pch OBJECT "${source}")
+  target_compile_options(qb_library_pch PRIVATE -Wno-subobject-linkage)
+  target_link_libraries(qb_library_pch PRIVATE ${usage})
+  target_precompile_headers(qb_library_pch PRIVATE
+    <algorithm> <chrono> <condition_variable> <expected> <filesystem> <functional> <future> <map> <memory>
+    <mutex> <optional> <sstream> <string> <thread> <variant> <vector>
+    <fmt/format.h>)
 endfunction()
 
 # The precompiled header the test executables share.
