@@ -117,7 +117,7 @@ class PtyScale {
     std::lock_guard lock(mu_);
     return requests_;
   }
-  // When each reply piece went out, in order.
+  // When each reply piece went out (just before it was written), in order.
   std::vector<SteadyTime> SentTimes() const {
     std::lock_guard lock(mu_);
     return sent_;
@@ -174,8 +174,11 @@ class PtyScale {
       for (const Piece& piece : reply.pieces) {
         at += piece.after;
         if (cv_.wait_until(lock, at, [this] { return stopping_; })) return;
+        // Stamped before the write: the driver may read the piece and
+        // answer it before this thread runs again.
+        const SteadyTime sent = std::chrono::steady_clock::now();
         (void)!::write(master_, piece.bytes.data(), piece.bytes.size());
-        sent_.push_back(std::chrono::steady_clock::now());
+        sent_.push_back(sent);
       }
       if (reply.hang_up) {
         const std::uint64_t one = 1;
