@@ -155,6 +155,54 @@ TEST_F(LocalApiTest, CopiesAreKeyedPerCopyAndARepeatIsSkipped) {
   EXPECT_EQ(Print(PrintBody(R"(, "copies": 20)")).status, 202) << "twenty is the most";
 }
 
+TEST_F(LocalApiTest, TheWholeCopiesValueIsJudgedBeforeItBecomesACount) {
+  MakeSpooler();
+  Serve(AllDeps());
+  struct Case {
+    std::string copies;
+    int status;
+    int jobs;  // made for the request's key; below 1 means one copy
+  };
+  int n = 0;
+  for (const Case& c : std::vector<Case>{
+           {"-4294967276", 202, 1},
+           {"-9223372036854775808", 202, 1},
+           {"-1", 202, 1},
+           {"0", 202, 1},
+           {"2", 202, 2},
+           {"4294967298", 400, 0},
+           {"4294967316", 400, 0},
+           {"9223372036854775807", 400, 0},
+       }) {
+    const std::string key = fmt::format("copies-{}", ++n);
+    httpx::Response response = Print(
+        fmt::format(R"({{"payload": {}, "idempotency_key": "{}", "copies": {}}})", ValidPayload(), key, c.copies));
+    EXPECT_EQ(response.status, c.status) << c.copies << ": " << response.body;
+    int made = jobs_->GetByIdempotencyKey(ctx_, key) ? 1 : 0;
+    while (jobs_->GetByIdempotencyKey(ctx_, fmt::format("{}:copy:{}", key, made + 1))) ++made;
+    EXPECT_EQ(made, c.jobs) << c.copies;
+  }
+}
+
+TEST_F(LocalApiTest, AnIdempotencyKeyBeyond256BytesIsRefused) {
+  MakeSpooler();
+  Serve(AllDeps());
+  struct Case {
+    std::size_t length;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{{256, 202}, {257, 400}, {1'000'000, 400}}) {
+    const std::string key(c.length, 'k');
+    httpx::Response response =
+        Print(fmt::format(R"({{"payload": {}, "idempotency_key": "{}", "copies": 2}})", ValidPayload(), key));
+    EXPECT_EQ(response.status, c.status) << c.length << ": " << response.body;
+    if (c.status == 400) {
+      EXPECT_EQ(response.body, "{\"error\":\"idempotency_key must be at most 256 bytes\"}\n") << c.length;
+    }
+    EXPECT_EQ(static_cast<bool>(jobs_->GetByIdempotencyKey(ctx_, key)), c.status == 202) << c.length;
+  }
+}
+
 TEST_F(LocalApiTest, TheJobRouteAnswersTheStateOr404OnlyForAMissingJob) {
   MakeSpooler();
   Serve(AllDeps());

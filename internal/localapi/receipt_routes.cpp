@@ -1,4 +1,6 @@
 // Printing a receipt and reading a job's state.
+#include <algorithm>
+
 #include "internal/jsonx/document.h"
 #include "internal/jsonx/object_reader.h"
 #include "internal/localapi/responses.h"
@@ -13,6 +15,8 @@ namespace {
 // One request may ask for this many copies at most: each is a job and a
 // print, so an unbounded count fills the database and the printer.
 constexpr std::int64_t kMaxCopies = 20;
+// Each copy's job stores the key several times over.
+constexpr std::size_t kMaxIdempotencyKeyBytes = 256;
 
 struct PrintReceiptRequest {
   print::ReceiptPayload Payload;
@@ -51,7 +55,12 @@ void Server::handlePrintReceipt(httpserver::Request& request, httpserver::Respon
   PrintReceiptRequest& body = *decoded;
   if (auto valid = body.Payload.Validate(); !valid) return writeError(writer, 400, valid.error().Message());
   if (body.IdempotencyKey.empty()) return writeError(writer, 400, "idempotency_key is required");
+  if (body.IdempotencyKey.size() > kMaxIdempotencyKeyBytes) {
+    return writeError(writer, 400, "idempotency_key must be at most 256 bytes");
+  }
   if (body.Copies > kMaxCopies) return writeError(writer, 400, "copies must be at most 20");
+  // Judged whole above; below 1 means one copy, as the spooler takes it.
+  const int copies = static_cast<int>(std::max<std::int64_t>(body.Copies, 1));
 
   std::string printer = body.PrinterID;
   if (printer.empty() && !body.StationID.empty() && deps_.Stations) {
@@ -63,7 +72,7 @@ void Server::handlePrintReceipt(httpserver::Request& request, httpserver::Respon
                                                   .PrinterID = std::move(printer),
                                                   .StationID = body.StationID,
                                                   .Payload = std::move(body.Payload),
-                                                  .Copies = static_cast<int>(body.Copies),
+                                                  .Copies = copies,
                                                   .Source = "local"});
   if (!jobs) {
     deps_.Logger.Error("receipt submission failed", {{"error", jobs.error()}});
