@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "internal/base/context.h"
+#include "internal/clock/clock.h"
 
 // What a handler of the HTTP server sees: the request it answers and the
 // writer it answers through. No Beast here: the wire side is server.cpp's.
@@ -35,6 +37,9 @@ struct Request {
   // Ends when the client leaves, at the request time limit or when the
   // server stops.
   Context ctx = Context::Background();
+  // When the whole request had been read, on the server's clock: time spent
+  // waiting for a worker counts against the request's own limits.
+  clock::SteadyTime arrived{};
 
   std::optional<std::string_view> Header(std::string_view name) const { return FindHeader(headers, name); }
   // "" when the route has no such segment.
@@ -52,6 +57,9 @@ class Stream {
   virtual bool Send(std::string piece) = 0;
   // Ends the body (closes the WebSocket normally); later sends are dropped.
   virtual void End() = 0;
+  // As End, and a WebSocket closes with `code` and `reason` (at most 123
+  // bytes), so that its client can tell why.
+  virtual void EndWith(std::uint16_t code, std::string reason) = 0;
   // Ends when the client leaves (or closes the WebSocket), at the request
   // time limit, when the server stops or at End.
   virtual const Context& Done() const = 0;
@@ -73,6 +81,13 @@ class ResponseWriter {
   // upgrade or was answered. Messages from the client are read and dropped.
   virtual std::shared_ptr<Stream> AcceptWebSocket() = 0;
   virtual bool Written() const = 0;
+  // Lets the handler return before it answers, so that a wait for a device
+  // holds no worker: the answer comes through the returned writer, from any
+  // thread, while the request's context runs. Dropped unanswered, it answers
+  // 504 once the request's limit has passed, else 500. Null once answered or
+  // deferred. Shutdown waits for it as for a running handler; it must not
+  // outlive the server.
+  virtual std::shared_ptr<ResponseWriter> Defer() = 0;
 };
 
 // Runs on one of the server's workers; it may block.

@@ -219,6 +219,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OpenWebSocket(CancelFunc end);
   void SendPiece(std::string piece);
   void EndStream();
+  void SetCloseReason(beast::websocket::close_reason reason) { closeReason_ = std::move(reason); }
 
  private:
   void waitForRequest();
@@ -274,6 +275,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The upgraded connection; pieces are its messages once it is accepted.
   std::optional<beast::websocket::stream<tcp::socket&>> ws_;
   bool wsAccepted_ = false;
+  beast::websocket::close_reason closeReason_{beast::websocket::close_code::normal};
   beast::flat_buffer wsIncoming_;
   std::array<char, 512> discard_{};
 };
@@ -324,13 +326,23 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
 
   std::shared_ptr<Stream> OpenStream(int status) override;
   std::shared_ptr<Stream> AcceptWebSocket() override;
+  std::shared_ptr<ResponseWriter> Defer() override;
+
+  // The handler returned unanswered, and has not deferred its answer.
+  bool Unanswered() const {
+    std::lock_guard lock(mu_);
+    return !written_ && !deferred_;
+  }
 
   // The request's context and limit end with the handler, unless a stream
-  // goes on.
+  // goes on or the answer was deferred.
   void HandlerReturned() {
     std::unique_lock lock(mu_);
-    if (streaming_) return;
+    if (streaming_ || deferred_) return;
     lock.unlock();
+    Finish();
+  }
+  void Finish() {
     session_->ClearLimit(limit_.get());
     cancel_();
   }
@@ -349,8 +361,37 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
   std::shared_ptr<RequestLimit> limit_ = std::make_shared<RequestLimit>();
   mutable std::mutex mu_;
   http::fields headers_;  // guarded by mu_
-  bool written_ = false;  // guarded by mu_
+  bool written_ = false;   // guarded by mu_
+  bool deferred_ = false;  // guarded by mu_
   bool streaming_ = false;
+};
+
+// A deferred answer: the request's context and limit end once it is written.
+class DeferredAnswer final : public ResponseWriter {
+ public:
+  explicit DeferredAnswer(std::shared_ptr<Exchange> exchange) : exchange_(std::move(exchange)) {}
+  ~DeferredAnswer() override {
+    if (exchange_->TimedOut()) {
+      WriteError(*this, 504, "request timed out");
+    } else {
+      WriteError(*this, 500, "internal server error");
+    }
+  }
+
+  void SetHeader(std::string_view name, std::string value) override { exchange_->SetHeader(name, std::move(value)); }
+  std::optional<std::string> GetHeader(std::string_view name) const override { return exchange_->GetHeader(name); }
+  void Write(int status, std::string body) override {
+    if (exchange_->Written()) return;
+    exchange_->Write(status, std::move(body));
+    exchange_->Finish();
+  }
+  std::shared_ptr<Stream> OpenStream(int) override { return nullptr; }
+  std::shared_ptr<Stream> AcceptWebSocket() override { return nullptr; }
+  bool Written() const override { return exchange_->Written(); }
+  std::shared_ptr<ResponseWriter> Defer() override { return nullptr; }
+
+ private:
+  const std::shared_ptr<Exchange> exchange_;
 };
 
 // Reaches its connection through the server: a stream kept after its
@@ -375,6 +416,15 @@ class SessionStream final : public Stream {
   void End() override {
     reach_->With(session_, [this](Session& live) { live.ClearLimit(limit_); });
     end_();
+  }
+  void EndWith(std::uint16_t code, std::string reason) override {
+    beast::websocket::close_reason why(code);
+    why.reason.assign(reason.data(), std::min(reason.size(), why.reason.max_size()));
+    // Posted before the end, which the session then closes with.
+    reach_->With(session_, [&why](Session& live) {
+      live.Post([why](Session& session) { session.SetCloseReason(why); });
+    });
+    End();
   }
   const Context& Done() const override { return done_; }
 
@@ -435,6 +485,13 @@ void Session::onTimer() {
   }
   if (stepDeadline_ && *stepDeadline_ <= now) return close();
   rearm();
+}
+
+std::shared_ptr<ResponseWriter> Exchange::Defer() {
+  std::lock_guard lock(mu_);
+  if (written_ || deferred_) return nullptr;
+  deferred_ = true;
+  return std::make_shared<DeferredAnswer>(shared_from_this());
 }
 
 std::shared_ptr<Stream> Exchange::AcceptWebSocket() {
@@ -520,6 +577,7 @@ void Session::dispatch(bool body_too_large) {
   auto exchange = std::make_shared<Exchange>(shared_from_this(), keepAlive_, request->upgrade, server_.StopContext());
   SetLimit(exchange->Limit());
   request->ctx = exchange->Ctx();
+  request->arrived = server_.Clock().SteadyNow();
   Server::Impl& server = server_;
   const bool taken = server_.Submit([&server, request, exchange] {
     try {
@@ -531,7 +589,7 @@ void Session::dispatch(bool body_too_large) {
       server.Logger().Error("http handler panic", {{"panic", std::string("unknown exception")}, {"path", request->path}});
       WriteError(*exchange, 500, "internal server error");
     }
-    if (!exchange->Written()) {
+    if (exchange->Unanswered()) {
       if (exchange->TimedOut()) {
         WriteError(*exchange, 504, "request timed out");
       } else {
@@ -633,8 +691,7 @@ void Session::writeNext() {
     if (!ws_) return close();
     writing_ = true;
     arm(server_.Options().writeTimeout);
-    ws_->async_close(beast::websocket::close_code::normal,
-                     [self = shared_from_this()](ErrorCode) { self->close(); });
+    ws_->async_close(closeReason_, [self = shared_from_this()](ErrorCode) { self->close(); });
     return;
   }
   writing_ = true;

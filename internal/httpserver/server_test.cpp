@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <future>
 #include <latch>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -107,6 +108,69 @@ TEST_F(ServerTest, AHandlerHeldPastTheLimitIsAnswered504AndOneThatWroteKeepsItsA
   ASSERT_TRUE(wrote_answer) << wrote_answer.error().Message();
   EXPECT_EQ(wrote_answer->status, 200);
   EXPECT_EQ(wrote_answer->body, "in time");
+}
+
+TEST_F(ServerTest, ADeferredAnswerFreesTheWorkerAndComesLaterOrIsAnswered500Or504WhenDropped) {
+  std::mutex mu;
+  std::map<std::string, std::shared_ptr<ResponseWriter>> deferred;  // guarded by mu
+  std::map<std::string, Context> contexts;                          // guarded by mu
+  std::vector<clock::SteadyTime> arrivals;                          // guarded by mu
+  const clock::SteadyTime start = clock_.SteadyNow();
+  Listen(
+      [&](Request& request, ResponseWriter& writer) {
+        std::lock_guard lock(mu);
+        arrivals.push_back(request.arrived);
+        if (request.path == "/now") return writer.Write(200, "now");
+        std::shared_ptr<ResponseWriter> answer = writer.Defer();
+        EXPECT_FALSE(writer.Defer()) << "a second deferral";
+        deferred[request.path] = std::move(answer);
+        contexts.insert_or_assign(request.path, request.ctx);
+      },
+      {.requestLimit = 60s, .workers = 1});
+  auto held = [&](const std::string& path) {
+    std::lock_guard lock(mu);
+    return deferred.contains(path) ? deferred.at(path) : nullptr;
+  };
+  auto later = std::async(std::launch::async, [&] { return Get("/later"); });
+  auto dropped = std::async(std::launch::async, [&] { return Get("/dropped"); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return held("/later") && held("/dropped"); }));
+  auto now = Get("/now");
+  ASSERT_TRUE(now) << now.error().Message();
+  EXPECT_EQ(now->body, "now") << "served by the one worker while two answers wait";
+
+  held("/later")->Write(201, "later");
+  auto later_answer = later.get();
+  ASSERT_TRUE(later_answer) << later_answer.error().Message();
+  EXPECT_EQ(later_answer->status, 201);
+  EXPECT_EQ(later_answer->body, "later");
+  {
+    std::lock_guard lock(mu);
+    deferred.erase("/dropped");
+  }
+  auto dropped_answer = dropped.get();
+  ASSERT_TRUE(dropped_answer) << dropped_answer.error().Message();
+  EXPECT_EQ(dropped_answer->status, 500);
+
+  auto expired = std::async(std::launch::async, [&] { return Get("/expired"); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return held("/expired") != nullptr; }));
+  const Context limited = [&] {
+    std::lock_guard lock(mu);
+    return contexts.at("/expired");
+  }();
+  clock_.Advance(60s);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    clock_.Advance(0s);
+    return limited.Done();
+  }));
+  {
+    std::lock_guard lock(mu);
+    deferred.erase("/expired");
+  }
+  auto expired_answer = expired.get();
+  ASSERT_TRUE(expired_answer) << expired_answer.error().Message();
+  EXPECT_EQ(expired_answer->status, 504);
+  std::lock_guard lock(mu);
+  for (clock::SteadyTime arrived : arrivals) EXPECT_EQ(arrived, start) << "stamped on the server's clock";
 }
 
 TEST_F(ServerTest, AHeadOverItsLimitIs431AndABodyOverItsLimitIsNeverRead) {

@@ -31,6 +31,10 @@ class RecordingWriter final : public ResponseWriter {
   std::shared_ptr<Stream> OpenStream(int) override { return nullptr; }
   std::shared_ptr<Stream> AcceptWebSocket() override { return nullptr; }
   bool Written() const override { return status != 0; }
+  // This writer itself, owned by the test.
+  std::shared_ptr<ResponseWriter> Defer() override {
+    return std::shared_ptr<ResponseWriter>(std::shared_ptr<void>(), this);
+  }
 
   int status = 0;
   std::map<std::string, std::string> headers;  // names lower-cased
