@@ -6,6 +6,7 @@
 
 #include "internal/base/context.h"
 #include "internal/base/error.h"
+#include "internal/clock/clock.h"
 #include "internal/scale/config.h"
 #include "internal/scale/reading.h"
 #include "internal/scale/reading_queue.h"
@@ -22,6 +23,14 @@ struct ReadResult {
   bool HasReading() const { return !error || error->Is(ErrNotStable); }
 };
 
+// How a driver's scale has been answering: the failure of the last exchange
+// that reached it (none once a reading has come since), and when the last
+// reading came.
+struct DriverHealth {
+  std::optional<Error> LastError;
+  std::optional<clock::SystemTime> LastReading;
+};
+
 // One kind of weighing scale, turned into readings. Safe to use from any
 // number of tasks at once, also while it is being closed (calls then fail).
 class Driver {
@@ -36,6 +45,8 @@ class Driver {
   virtual Error Stream(const Context& ctx, ReadingQueue& readings) = 0;
   virtual Status Tare() = 0;
   virtual Status Zero() = 0;
+  // Nothing for a driver whose scale cannot fail.
+  virtual DriverHealth Health() const { return {}; }
 };
 
 // Builds the driver for a configuration.

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "internal/clock/fake_clock.h"
 #include "internal/clock/real_clock.h"
 #include "internal/scale/testing/pty_scale.h"
 #include "internal/testsupport/testsupport.h"
@@ -103,6 +104,20 @@ TEST_F(NCI7800Test, RepliesAreReadToTheirFirstETX) {
   EXPECT_GE(took, 800ms);
 }
 
+TEST_F(NCI7800Test, AReadWaitsForItsTurnNoLongerThanItsDeadlineAndThenSendsNothing) {
+  // The scale is silent: the first read holds the port until its reply times out.
+  auto first = std::async(std::launch::async, [&] { return driver_->Read(Context::Background()); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return pty_.Requests() == 1; }));
+  auto [bounded, cancel] = WithTimeout(Context::Background(), 100ms);
+  ReadResult second = driver_->Read(bounded);
+  cancel();
+  ASSERT_TRUE(second.error);
+  EXPECT_TRUE(second.error->Is(ErrScaleBusy)) << second.error->Message();
+  EXPECT_EQ(first.wait_for(0s), std::future_status::timeout) << "the second read waited out the first";
+  EXPECT_TRUE(first.get().error);
+  EXPECT_EQ(pty_.ReceivedText(), "W\r") << "a read past its deadline reached the scale";
+}
+
 TEST_F(NCI7800Test, ZeroSendsOneENQBetweenExchangesAndTareNothing) {
   pty_.Script({Answer(NCIFrame("1 kg S"), 300ms)});
   auto reading = std::async(std::launch::async, [&] { return driver_->Read(Context::Background()); });
@@ -168,6 +183,55 @@ TEST_F(NCI7800Test, CloseEndsAReadInProgress) {
   EXPECT_TRUE(closed.error->Is(ErrPortClosed)) << closed.error->Message();
   EXPECT_LT(took, 700ms);
   EXPECT_TRUE(driver_->Zero().error().Is(ErrPortClosed));
+}
+
+TEST(NCI7800ReopenTest, APortWhoseDeviceWentIsOpenedAgainAfterAGrowingWait) {
+  clock::FakeClock clock;
+  PtyScale unplugged;
+  unplugged.Script({Answer(NCIFrame("1 kg S")), testing::HangUp()});
+  std::unique_ptr<PtyScale> replugged;
+  std::string path = unplugged.Path();
+  int opens = 0;
+  auto port = openSerialPort(path, 9600);
+  ASSERT_TRUE(port) << port.error().Message();
+  NCI7800 driver(std::move(*port), clock, [&] {
+    ++opens;
+    return openSerialPort(path, 9600);
+  });
+  ReadResult first = driver.Read(Context::Background());
+  ASSERT_FALSE(first.error) << first.error->Message();
+  EXPECT_EQ(driver.Health().LastReading, clock.Now());
+  EXPECT_FALSE(driver.Health().LastError);
+  EXPECT_FALSE(driver.Read(Context::Background()).HasReading()) << "the hang-up";
+  auto gone = [&] {
+    ReadResult read = driver.Read(Context::Background());
+    return read.error && read.error->Is(ErrPortGone);
+  };
+  EXPECT_TRUE(gone());
+  EXPECT_EQ(opens, 0) << "not before the first wait";
+  const clock::SystemTime lastReading = clock.Now();
+
+  clock.Advance(NCI7800::kReopen.After(1));
+  EXPECT_TRUE(gone()) << "the device is not back";
+  EXPECT_EQ(opens, 1);
+  clock.Advance(NCI7800::kReopen.After(1));
+  EXPECT_TRUE(gone());
+  EXPECT_EQ(opens, 1) << "the second wait is longer";
+  const auto health = driver.Health();
+  ASSERT_TRUE(health.LastError);
+  EXPECT_THAT(health.LastError->Message(), HasSubstr("serial port gone: opening it again failed: "));
+  EXPECT_EQ(health.LastReading, lastReading);
+
+  replugged = std::make_unique<PtyScale>();
+  replugged->Fallback(Answer(NCIFrame("3 kg S")));
+  path = replugged->Path();
+  clock.Advance(NCI7800::kReopen.After(2) - NCI7800::kReopen.After(1));
+  ReadResult back = driver.Read(Context::Background());
+  ASSERT_FALSE(back.error) << back.error->Message();
+  EXPECT_EQ(back.reading.Value, 3);
+  EXPECT_EQ(opens, 2);
+  EXPECT_FALSE(driver.Health().LastError);
+  EXPECT_EQ(replugged->ReceivedText(), "W\r");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace qb::scale {
 const Error ErrNotConfigured = Error::Sentinel("scale: not configured");
 const Error ErrNotStable = Error::Sentinel("scale: reading not stable");
 const Error ErrUnknownProtocol = Error::Sentinel("scale: unknown protocol");
+const Error ErrScaleBusy = Error::Sentinel("scale: busy");
 
 bool WeightReading::Stable() const { return Status == kStatusStable && Value > 0; }
 

@@ -23,6 +23,9 @@ extern const Error ErrNotConfigured;
 extern const Error ErrNotStable;
 // "scale: unknown protocol": no driver is registered under the name.
 extern const Error ErrUnknownProtocol;
+// "scale: busy": the scale was taken by other exchanges for as long as the
+// caller could wait; nothing was sent to it.
+extern const Error ErrScaleBusy;
 
 struct WeightReading {
   double Value = 0;

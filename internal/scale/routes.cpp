@@ -5,6 +5,7 @@
 #include "internal/scale/mock_driver.h"
 #include "internal/scale/module.h"
 #include "internal/scale/payloads.h"
+#include "internal/timetext/timetext.h"
 
 namespace qb::scale {
 namespace {
@@ -12,9 +13,10 @@ namespace {
 using httpserver::Request;
 using httpserver::ResponseWriter;
 
+// Counted from the request's arrival.
 constexpr auto kReadLimit = std::chrono::milliseconds(1500);
 
-std::string EncodeStatus(const Config& scale, std::string_view mode) {
+std::string EncodeStatus(const Config& scale, std::string_view mode, const DriverHealth& health) {
   jsonx::Writer out;
   out.BeginObject();
   out.Key("configured");
@@ -27,12 +29,34 @@ std::string EncodeStatus(const Config& scale, std::string_view mode) {
   out.String(mode);
   out.Key("enabled");
   out.Bool(scale.Enabled);
+  // The scale may be unplugged or silent however well it is configured.
+  out.Key("last_error");
+  if (health.LastError) {
+    out.String(health.LastError->Message());
+  } else {
+    out.Null();
+  }
+  out.Key("last_reading_at");
+  if (health.LastReading) {
+    out.String(timetext::FormatRFC3339Nano(*health.LastReading));
+  } else {
+    out.Null();
+  }
   out.EndObject();
   return out.Take();
 }
 
 std::string EncodeRead(const WeightReading& reading, bool stable) {
   return "{\"reading\":" + Encode(reading) + ",\"stable\":" + (stable ? "true" : "false") + "}";
+}
+
+void WriteRead(ResponseWriter& writer, const ReadResult& read) {
+  if (!read.error) return localapi::writeJSON(writer, 200, EncodeRead(read.reading, true));
+  if (read.error->Is(ErrNotStable)) return localapi::writeJSON(writer, 200, EncodeRead(read.reading, false));
+  int status = 502;
+  if (read.error->Is(ErrNotConfigured)) status = 409;
+  if (read.error->Is(ErrScaleBusy)) status = 503;
+  localapi::writeError(writer, status, read.error->Message());
 }
 
 void WriteDone(ResponseWriter& writer, const Status& done) {
@@ -65,18 +89,24 @@ void Module::handleStatus(Request&, ResponseWriter& writer) {
     current = config_;
     mode = modeLocked();
   }
-  localapi::writeJSON(writer, 200, EncodeStatus(current, mode));
+  localapi::writeJSON(writer, 200, EncodeStatus(current, mode, Health()));
 }
 
 void Module::handleRead(Request& request, ResponseWriter& writer) {
   std::shared_ptr<scale::Driver> driver = Driver();
   if (!driver) return localapi::writeError(writer, 409, ErrNotConfigured.Message());
-  auto [bounded, cancel] = WithTimeout(request.ctx, kReadLimit);
-  ReadResult read = driver->Read(bounded);
-  cancel();
-  if (!read.error) return localapi::writeJSON(writer, 200, EncodeRead(read.reading, true));
-  if (read.error->Is(ErrNotStable)) return localapi::writeJSON(writer, 200, EncodeRead(read.reading, false));
-  localapi::writeError(writer, read.error->Is(ErrNotConfigured) ? 409 : 502, read.error->Message());
+  auto [bounded, cancel] = WithTimeout(request.ctx, request.arrived + kReadLimit - clock_.SteadyNow());
+  // The handler returns at once; the read answers from the module's thread.
+  std::shared_ptr<ResponseWriter> answer = writer.Defer();
+  if (!answer) return cancel();
+  Status queued = reads_.Submit([driver = std::move(driver), answer, ctx = bounded, cancel = cancel] {
+    WriteRead(*answer, driver->Read(ctx));
+    cancel();
+  });
+  if (!queued) {
+    cancel();
+    localapi::writeError(*answer, 503, ErrScaleBusy.Message());
+  }
 }
 
 void Module::handleTare(Request&, ResponseWriter& writer) {

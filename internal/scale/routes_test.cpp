@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -24,6 +26,13 @@ std::string Untimed(std::string body) {
   return body;
 }
 
+// A reading's time stamp in an answer, quoted.
+std::string StampOf(const std::string& body) {
+  const std::string key = "\"timestamp\":";
+  const std::size_t start = body.find(key) + key.size();
+  return body.substr(start, body.find('"', start + 1) + 1 - start);
+}
+
 class ScaleRoutesTest : public ScaleAPITest {
  protected:
   // "<status> <body without its newline>", readings untimed.
@@ -36,6 +45,15 @@ class ScaleRoutesTest : public ScaleAPITest {
 
   Result<std::unique_ptr<wsx::Conn>> Dial(wsx::DialOptions options = {}) {
     return wsx::Conn::Dial(Context::Background(), "ws://" + api_->Addr() + "/api/v1/scale/stream", options);
+  }
+  // The error the stream ends with, once its readings are read; waits 5 s at most.
+  std::string ReadToTheEnd(wsx::Conn& conn) {
+    auto [ctx, cancel] = WithTimeout(Context::Background(), 5s);
+    Result<std::string> read = Fail("none");
+    while ((read = conn.Read(ctx))) {
+    }
+    cancel();
+    return read.error().Message();
   }
   // An upgrade request that is refused before it becomes a WebSocket.
   httpx::Response RefusedUpgrade(httpx::Headers extra = {}) {
@@ -60,14 +78,16 @@ TEST_F(ScaleRoutesTest, EachRouteAnswersForEachKindOfDriver) {
       {"no driver",
        [&] { SetKeys({{"scale.protocol", std::string("weird")}, {"scale.port", std::string("/dev/ttyS0")}}); },
        {{"GET /status",
-         R"(200 {"configured":false,"protocol":"mock","port":"","mode":"unconfigured","enabled":false})"},
+         R"(200 {"configured":false,"protocol":"mock","port":"","mode":"unconfigured","enabled":false,)"
+         R"("last_error":null,"last_reading_at":null})"},
         {"GET /read", conflict},
         {"GET /stream", conflict},
         {"POST /tare", conflict},
         {"POST /zero", conflict}}},
       {"the mock",
        [] {},
-       {{"GET /status", R"(200 {"configured":false,"protocol":"mock","port":"","mode":"mock","enabled":false})"},
+       {{"GET /status", R"(200 {"configured":false,"protocol":"mock","port":"","mode":"mock","enabled":false,)"
+                        R"("last_error":null,"last_reading_at":null})"},
         {"GET /read", R"(200 {"reading":{"value":0,"unit":"kg","status":"zero","timestamp":"T"},"stable":false})"},
         {"POST /tare", ok},
         {"POST /zero", ok}}},
@@ -77,14 +97,14 @@ TEST_F(ScaleRoutesTest, EachRouteAnswersForEachKindOfDriver) {
          pty_.Fallback(testing::Answer(NCIFrame("+001.250 kg S")));
        },
        {{"GET /status", R"(200 {"configured":true,"protocol":"nci_7800","port":")" + pty_.Path() +
-                            R"(","mode":"real","enabled":true})"},
+                            R"(","mode":"real","enabled":true,"last_error":null,"last_reading_at":null})"},
         {"GET /read", R"(200 {"reading":{"value":1.25,"unit":"kg","status":"stable","timestamp":"T"},"stable":true})"},
         {"POST /tare", R"(502 {"error":"scale: tare not supported by this scale"})"},
         {"POST /zero", ok}}},
       {"the unconfigured driver",
        [&] { UseThePty(false); },
        {{"GET /status", R"(200 {"configured":false,"protocol":"nci_7800","port":")" + pty_.Path() +
-                            R"(","mode":"unconfigured","enabled":false})"},
+                            R"(","mode":"unconfigured","enabled":false,"last_error":null,"last_reading_at":null})"},
         {"GET /read", R"(409 {"error":"scale: not configured: scale.enabled=false"})"},
         {"POST /tare", R"(502 {"error":"scale: not configured"})"},
         {"POST /zero", R"(502 {"error":"scale: not configured"})"}}},
@@ -238,6 +258,107 @@ TEST_F(ScaleRoutesTest, ASlowClientNeverHoldsUpTheScaleAndOneThatLeavesStopsIt) 
   const int after_leaving = pty_.Requests();
   std::this_thread::sleep_for(500ms);
   EXPECT_LE(pty_.Requests(), after_leaving + 1) << "the driver's stream goes on without a client";
+}
+
+TEST_F(ScaleRoutesTest, ReadsOfASilentScaleHoldNoneOfTheServersWorkers) {
+  UseThePty();  // no reply is ever scripted
+  Serve();
+  struct Answered {
+    int status = 0;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Answered> reads(16);
+  std::vector<std::jthread> readers;
+  for (Answered& read : reads) {
+    readers.emplace_back([this, &read] {
+      auto response = httpx::NewClient()->Do(
+          Context::Background(),
+          {.method = "GET", .url = "http://" + api_->Addr() + "/api/v1/scale/read", .timeout = 10s});
+      read = {.status = response ? response->status : -1, .at = std::chrono::steady_clock::now()};
+    });
+  }
+  ASSERT_TRUE(testsupport::Eventually([&] { return pty_.Requests() >= 1; }));
+  auto health = http_->Do(Context::Background(), {.method = "GET", .url = "http://" + api_->Addr() + "/api/v1/health"});
+  const auto answered = std::chrono::steady_clock::now();
+  readers.clear();
+  ASSERT_TRUE(health) << health.error().Message();
+  EXPECT_EQ(health->status, 200);
+  int refused = 0;
+  int reached = 0;
+  for (const Answered& read : reads) {
+    if (read.status == 503) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(read.status, 502);
+    ++reached;
+    EXPECT_GT(read.at, answered) << "the health check waited for a read of the silent scale";
+  }
+  EXPECT_GE(refused, 1) << "a busy scale answers at once";
+  EXPECT_LE(pty_.Requests(), reached) << "a read that was answered busy reached the scale";
+}
+
+TEST_F(ScaleRoutesTest, AStreamClosesForItsClientToComeBackWhenTheScaleIsReconfigured) {
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"the mock", [] {}},
+      {"the NCI 7800",
+       [&] {
+         UseThePty();
+         pty_.Fallback(testing::Answer(NCIFrame("2 kg S")));
+       }},
+  };
+  for (const auto& [name, configure] : cases) {
+    SetKeys({{"scale.protocol", std::string("mock")}, {"scale.enabled", false}, {"scale.port", std::string()}});
+    configure();
+    Serve();
+    auto conn = Dial();
+    ASSERT_TRUE(conn) << name << ": " << conn.error().Message();
+    ASSERT_TRUE((*conn)->Read(Context::Background())) << name;
+    ASSERT_TRUE(module_->Reconfigure());
+    EXPECT_EQ(ReadToTheEnd(**conn), "connection closed: status 1012") << name;
+    ASSERT_TRUE(api_->Stop(Context::Background()));
+  }
+}
+
+TEST_F(ScaleRoutesTest, AStreamOfAScaleThatHungUpClosesForItsClientToComeBack) {
+  UseThePty();
+  pty_.Script({testing::Answer(NCIFrame("2 kg S")), testing::HangUp()});
+  Serve();
+  auto conn = Dial();
+  ASSERT_TRUE(conn) << conn.error().Message();
+  ASSERT_TRUE((*conn)->Read(Context::Background()));
+  EXPECT_EQ(ReadToTheEnd(**conn), "connection closed: status 1011");
+  ASSERT_TRUE(testsupport::Eventually([&] { return log_.Has("scale: stream ended"); }));
+}
+
+TEST_F(ScaleRoutesTest, TheStatusTellsOfADeadScaleAndOnePluggedBackInIsOpenedAgain) {
+  // The configured path is a link, as a device's stable name is, to the pseudo-terminal.
+  const std::filesystem::path link = dir_.path() / "ttyUSB0";
+  std::filesystem::create_symlink(pty_.Path(), link);
+  SetKeys({{"scale.protocol", std::string("nci_7800")}, {"scale.enabled", true}, {"scale.port", link.string()}});
+  pty_.Script({testing::Answer(NCIFrame("1 kg S")), testing::HangUp()});
+  Serve();
+  auto status = [&] { return Call("GET", "/status").body; };
+  httpx::Response read = Call("GET", "/read");
+  ASSERT_EQ(read.status, 200) << read.body;
+  const std::string stamp = StampOf(read.body);
+  EXPECT_THAT(status(), HasSubstr(R"("mode":"real","enabled":true,"last_error":null,"last_reading_at":)" + stamp));
+
+  // Unplugged.
+  EXPECT_EQ(Call("GET", "/read").status, 502);
+  EXPECT_THAT(status(), HasSubstr(R"("last_error":"malformed NCI frame: \"\"","last_reading_at":)" + stamp));
+  EXPECT_EQ(Call("GET", "/read").status, 502);
+  EXPECT_THAT(status(), HasSubstr(R"("last_error":"serial port gone)"));
+
+  // Plugged in again: the same path leads to a new device.
+  PtyScale replugged;
+  replugged.Fallback(testing::Answer(NCIFrame("3 kg S")));
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(replugged.Path(), link);
+  const int writes = cfg_->Writes();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Call("GET", "/read").status == 200; }));
+  EXPECT_THAT(status(), HasSubstr(R"("last_error":null)"));
+  EXPECT_EQ(cfg_->Writes(), writes) << "no one saved the settings again";
 }
 
 TEST_F(ScaleRoutesTest, StopAndTheRequestLimitCloseTheStreamNormally) {

@@ -26,6 +26,7 @@
 namespace qb::scale {
 
 const Error ErrPortClosed = Error::Sentinel("serial port closed");
+const Error ErrPortGone = Error::Sentinel("serial port gone");
 
 namespace {
 
@@ -53,6 +54,14 @@ std::optional<speed_t> SpeedOf(int baud) {
 
 std::string ErrnoText(std::string_view step, std::string_view path) {
   return fmt::format("{} {}: {}", step, path, std::strerror(errno));
+}
+
+// A call on an open port that failed; a device that has gone answers EIO,
+// ENXIO or ENODEV.
+Error CallFailed(std::string_view step, std::string_view path) {
+  const bool gone = errno == EIO || errno == ENXIO || errno == ENODEV;
+  Error failed(ErrnoText(step, path));
+  return gone ? ErrPortGone.Retexted(failed.Message()) : failed;
 }
 
 // Milliseconds until the context's deadline, rounded up; -1 without one.
@@ -104,7 +113,7 @@ class TermiosPort final : public SerialPort {
   Status DiscardInput() override {
     std::lock_guard io(io_);
     if (closed_) return Fail(ErrPortClosed);
-    if (::tcflush(fd_, TCIFLUSH) != 0) return Fail(ErrnoText("flush", path_));
+    if (::tcflush(fd_, TCIFLUSH) != 0) return Fail(CallFailed("flush", path_));
     return Ok();
   }
 
@@ -119,7 +128,7 @@ class TermiosPort final : public SerialPort {
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN) return Fail(ErrnoText("write", path_));
+      if (n < 0 && errno != EAGAIN) return Fail(CallFailed("write", path_));
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Context::Clock::now());
       if (left <= 0ms || !waitFor(POLLOUT, static_cast<int>(left.count()))) {
         if (closed_) return Fail(ErrPortClosed);
@@ -141,7 +150,7 @@ class TermiosPort final : public SerialPort {
       if (n >= 0) return static_cast<std::size_t>(n);
       // A terminal whose other end has gone answers EIO: the input has ended.
       if (errno == EIO) return 0;
-      if (errno != EAGAIN && errno != EINTR) return Fail(ErrnoText("read", path_));
+      if (errno != EAGAIN && errno != EINTR) return Fail(CallFailed("read", path_));
       const short events = waitEvents(POLLIN, PollTimeout(ctx));
       if ((events & (POLLHUP | POLLERR)) && !(events & POLLIN)) return 0;
     }

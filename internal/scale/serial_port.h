@@ -13,6 +13,9 @@ namespace qb::scale {
 
 // "serial port closed": the port was closed, also while a call waited on it.
 extern const Error ErrPortClosed;
+// "serial port gone": the device hung up or was removed; the port is of no
+// further use, though the device may come back at its path.
+extern const Error ErrPortGone;
 
 // An open serial port in raw mode. Reads, writes and discards may come from
 // any task, one at a time; Close may come at any moment and wakes them.
@@ -20,7 +23,8 @@ class SerialPort {
  public:
   virtual ~SerialPort() = default;
 
-  // Drops what has arrived and not been read yet.
+  // Drops what has arrived and not been read yet. Fails with ErrPortGone
+  // (as Write does) when the device has gone.
   [[nodiscard]] virtual Status DiscardInput() = 0;
   // Writes every byte, waiting a short while for room when the line is full.
   [[nodiscard]] virtual Status Write(std::string_view bytes) = 0;

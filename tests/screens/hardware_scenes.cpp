@@ -98,7 +98,7 @@ struct HardwareStage::Parts {
 
   void buildScale() {
     if (scene.view != View::kScaleMissing) {
-      scale = scale::NewModule(cfg, scale::NewBuiltinRegistry(stage->Clock()), logging::Discard());
+      scale = scale::NewModule(cfg, scale::NewBuiltinRegistry(stage->Clock()), logging::Discard(), stage->Clock());
     }
     panel = std::make_shared<hardware::ScalePanel>(
         hardware::ScaleParts{.module = scale, .window = ui.get(), .tasks = &tasks, .writes = &writes});

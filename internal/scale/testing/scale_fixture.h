@@ -81,7 +81,7 @@ class ScaleTest : public ::testing::Test {
   }
 
   std::shared_ptr<Module> MakeModule(std::shared_ptr<Registry> registry = nullptr) {
-    module_ = NewModule(cfg_, registry ? std::move(registry) : NewBuiltinRegistry(clock_), log_.Logger());
+    module_ = NewModule(cfg_, registry ? std::move(registry) : NewBuiltinRegistry(clock_), log_.Logger(), clock_);
     return module_;
   }
 

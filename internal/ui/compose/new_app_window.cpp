@@ -148,7 +148,8 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     if (auto writable = std::dynamic_pointer_cast<config::WritableProvider>(config.Config)) {
       composed->cardReader_ = std::make_shared<card_reader::Service>(
           card_reader::NewAPIClientDreskClient(config.ConnectModule->APIClient()), writable, logger);
-      composed->scale_ = scale::NewModule(std::move(writable), scale::NewBuiltinRegistry(composed->clock_), logger);
+      composed->scale_ =
+          scale::NewModule(std::move(writable), scale::NewBuiltinRegistry(composed->clock_), logger, composed->clock_);
       composed->localAPI_->AttachScale(composed->scale_);
       // The cloud link outlives the window: it asks the scale only while the window has it.
       config.ConnectModule->SetPeripheralsFunc([scale = std::weak_ptr(composed->scale_)] {

@@ -39,7 +39,7 @@ TEST(ScalePeripheralsTest, TheScaleIsListedWhenEnabledAndConnectedWhenItHasADriv
     config::LoadDefaults(store);
     for (const auto& [key, value] : c.keys) store.insert_or_assign(key, value);
     auto module = scale::NewModule(config::NewProvider(std::move(store), ""), scale::NewBuiltinRegistry(clock),
-                                   logging::Discard());
+                                   logging::Discard(), clock);
     const std::vector<connect::Peripheral> listed = scalePeripherals(module.get());
     if (c.want.empty()) {
       EXPECT_TRUE(listed.empty()) << c.name;

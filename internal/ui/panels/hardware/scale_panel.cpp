@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "internal/scale/module.h"
+#include "internal/timetext/timetext.h"
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/notices.h"
 #include "internal/ui/components/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/rows.h"
 #include "internal/ui/components/text_field.h"
+#include "internal/ui/components/tones.h"
 #include "internal/ui/panels/hardware/hardware_layout.h"
 #include "internal/ui/toolkit/label.h"
 #include "internal/ui/toolkit/layout.h"
@@ -154,6 +156,26 @@ Dimensions ScalePanel::layoutBanner(Context& ctx, const toolkit::Theme& theme) {
   });
 }
 
+Dimensions ScalePanel::layoutHealth(Context& ctx, const toolkit::Theme& theme) {
+  // Only a real scale can be unplugged or fall silent.
+  if (module_->Mode() != scale::kModeReal) return {};
+  const scale::DriverHealth health = module_->Health();
+  const std::string reading = health.LastReading ? timetext::FormatRFC3339(*health.LastReading) : "none yet";
+  const std::string error = health.LastError ? health.LastError->Message() : "none";
+  const toolkit::Color errorColor =
+      health.LastError ? components::ToneForeground(theme, components::ToneDanger) : theme.palette.fg;
+  auto text = [&theme](std::string_view shown, toolkit::Color color) {
+    return [&theme, shown, color](Context& c) {
+      return toolkit::LayoutLabel(c, theme, {.sizeSp = 14, .color = color}, shown);
+    };
+  };
+  return Below(ctx, 12, [&](Context& c) {
+    return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
+        c, {Rigid([&](Context& r) { return layoutRow(r, theme, "Last reading", text(reading, theme.palette.fg)); }),
+            Rigid([&](Context& r) { return layoutRow(r, theme, "Last error", text(error, errorColor)); })});
+  });
+}
+
 Dimensions ScalePanel::layoutForm(Context& ctx, const toolkit::Theme& theme) {
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx,
@@ -168,6 +190,7 @@ Dimensions ScalePanel::layoutForm(Context& ctx, const toolkit::Theme& theme) {
          return Below(c, 12,
                       [&](Context& b) { return components::PrimaryButton(b, theme, saveBtn_, "Save scale settings"); });
        }),
+       Rigid([&](Context& c) { return layoutHealth(c, theme); }),
        Rigid([&](Context& c) {
          return Below(c, 16, [&](Context& h) {
            return toolkit::LayoutLabel(h, theme,

@@ -66,6 +66,8 @@ class ScalePanel final : public shell::Panel {
                                 toolkit::Widget control);
   toolkit::Dimensions layoutActions(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutBanner(toolkit::Context& ctx, const toolkit::Theme& theme);
+  // When the scale last answered, and how it last failed.
+  toolkit::Dimensions layoutHealth(toolkit::Context& ctx, const toolkit::Theme& theme);
 
   std::shared_ptr<scale::Module> module_;
   toolkit::WindowHost& window_;

@@ -8,6 +8,7 @@
 #include "internal/scale/mock_driver.h"
 #include "internal/scale/module.h"
 #include "internal/scale/testing/api_fixture.h"
+#include "internal/timetext/timetext.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/hardware/testing/panel_hands.h"
 
@@ -239,6 +240,24 @@ TEST_F(ScalePanelTest, OverThePseudoTerminalAReadAndAZeroReachTheScale) {
   EXPECT_TRUE(testsupport::Eventually([&] { return pty_.ReceivedText() == "W\r\x05"; })) << pty_.ReceivedText();
   Act("Tare");
   EXPECT_EQ(panel_->lastError(), "tare: scale: tare not supported by this scale");
+}
+
+TEST_F(ScalePanelTest, TheScreenTellsWhenTheScaleLastAnsweredAndHowItLastFailed) {
+  UseThePty();
+  pty_.Script({Answer(NCIFrame("1 kg S")), scale::testing::HangUp()});
+  MakeModule();
+  Make();
+  EXPECT_TRUE(Shows("none yet"));
+  const scale::ReadResult answered = module_->Driver()->Read(qb::Context::Background());
+  ASSERT_FALSE(answered.error) << answered.error->Message();
+  const scale::ReadResult unplugged = module_->Driver()->Read(qb::Context::Background());
+  ASSERT_TRUE(unplugged.error);
+  Frame();
+  for (const std::string& text : {std::string("Last reading"), timetext::FormatRFC3339(answered.reading.Timestamp),
+                                  std::string("Last error"), unplugged.error->Message()}) {
+    EXPECT_TRUE(Shows(text)) << text;
+  }
+  EXPECT_EQ(Banner().first, "") << "told by the screen itself, not by an action's outcome";
 }
 
 TEST_F(ScalePanelTest, FramesGoOnWhileAnActionRunsAndClicksWaitForItsOutcome) {
