@@ -81,8 +81,8 @@ function(qb_gui_test name)
     add_test(NAME ${test} COMMAND ${name}_test)
     # A window test draws on a core the whole time, where most other tests
     # spend much of theirs waiting on a server or a clock: tools/test.sh runs
-    # two tests a core, and a window test counts as both.
-    set_tests_properties(${test} PROPERTIES LABELS gui PROCESSORS 2)
+    # three tests a core, and a window test counts as all three.
+    set_tests_properties(${test} PROPERTIES LABELS gui PROCESSORS 3)
     # Mesa's software renderer draws on the calling thread: the test has its
     # core, where the renderer's own threads would only wait for each other
     # (and ThreadSanitizer, which does not see how they are ordered, reports
@@ -141,17 +141,16 @@ endif()
 # through QB_OWN_NETWORK_LAUNCHER, which take turns only where it is empty.
 # They are the suite's longest tests, so they go first (a cost above every
 # other test's): CTest then runs them beside the rest of the suite rather
-# than after it. Each counts for two tests (PROCESSORS, as a window test
-# does): they kill and restart the program against real time, and the
-# hand-over counts of the spooling one miss their mark when the program
-# shares its core with a drawing window test.
+# than after it. Each counts for one test: they wait on the program, its
+# backend and the scheduler for most of their time (a fifth to a third of
+# it on a core), unlike a drawing window test.
 function(qb_composes_window)
-  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port COST 10000 PROCESSORS 2)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK local_api_port COST 10000)
 endfunction()
 
 function(qb_composes_window_apart)
   if(QB_OWN_NETWORK)
-    set_tests_properties(${ARGN} PROPERTIES COST 10000 PROCESSORS 2)
+    set_tests_properties(${ARGN} PROPERTIES COST 10000)
   else()
     qb_composes_window(${ARGN})
   endif()

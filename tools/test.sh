@@ -23,7 +23,7 @@ fi
 # its test too, unless it lies inside another library (the file below).
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 suppressions=$root/tools/tsan-suppressions.txt}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/lsan-suppressions.txt}"
-# Two tests a core: most tests wait on servers, schedulers and clocks for
+# Three tests a core: most tests wait on servers, schedulers and clocks for
 # much of their time; a window test, which draws on its core throughout,
-# counts for two (CTest's PROCESSORS, see qb_gui_test).
-ctest --test-dir "$build_dir" --output-on-failure -j "$((2 * $(nproc)))"
+# counts for three (CTest's PROCESSORS, see qb_gui_test).
+ctest --test-dir "$build_dir" --output-on-failure -j "$((3 * $(nproc)))"
