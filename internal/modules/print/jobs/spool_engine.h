@@ -3,7 +3,8 @@
 // The engine both spoolers run on: a bounded queue in memory over the job
 // table (the durable queue), worker tasks that pass the ledger's gate and
 // print, back-off on driver failures, the retry tick, the requeue when a
-// printer comes back and the resume at start. What differs between receipts
+// printer comes back and the resume of unfinished jobs (at start, and at each
+// tick for those a failed write left). What differs between receipts
 // and labels comes from the job kind (see ReceiptKind and LabelKind):
 //
 //   using Job, Repo;         the job record and its repository
@@ -314,6 +315,7 @@ class SpoolEngine {
         continue;
       }
       for (const auto& job : *ready) enqueue(job);
+      resumeStalled();
     }
   }
 
@@ -341,22 +343,62 @@ class SpoolEngine {
     if (unfinished->empty()) return;
     logger_.Info(Kind::kTexts.Resuming, {{"count", unfinished->size()}});
     for (auto& job : *unfinished) {
-      if (job.Status == s.Rendering || job.Status == s.Printing) {
-        const Resume resume = activity_ ? activity_->Recover(ctx_, job.ID) : Resume::kRequeue;
-        if (resume == Resume::kPrinted) printedOut(job);
-        if (resume != Resume::kRequeue) continue;
-        // Only from the status just listed: a worker may already have taken
-        // the job, and its outcome must not be overwritten.
-        auto requeued = jobs_.Requeue(ctx_, job.ID, job.Status);
-        if (!requeued) {
-          logFailure(Kind::kTexts.StatusWriteFailed, job, requeued.error());
-          continue;
-        }
-        if (!*requeued) continue;
-        job.Status = std::string(s.Waiting);
-      }
+      if (Unfinished(job.Status) && !settle(job)) continue;
       enqueue(job);
     }
+  }
+
+  // Jobs this run left rendering or printing: a step whose write failed (a
+  // full disk) ended their run there, and only a start would look at them
+  // again. Each tick settles them as a start does, so that they go on once
+  // the store takes writes again.
+  void resumeStalled() {
+    const SpoolStatuses& s = Kind::kStatuses;
+    auto stalled = jobs_.ListByStatus(ctx_, {std::string(s.Rendering), std::string(s.Printing)});
+    if (!stalled) {
+      logger_.Error(Kind::kTexts.ResumeFailed, {{"error", stalled.error()}});
+      return;
+    }
+    for (auto& job : *stalled) {
+      if (settle(job)) enqueue(job);
+    }
+  }
+
+  static bool Unfinished(std::string_view status) {
+    return status == Kind::kStatuses.Rendering || status == Kind::kStatuses.Printing;
+  }
+
+  // A job left rendering or printing that no worker has in hand: the ledger
+  // tells whether it may be queued again (then true), printed, or is settled
+  // for staff. One a worker holds is left to it.
+  bool settle(Job& job) {
+    {
+      std::lock_guard lock(mu_);
+      if (!queued_.insert(job.ID).second) return false;
+    }
+    const bool requeued = settleClaimed(job);
+    std::lock_guard lock(mu_);
+    queued_.erase(job.ID);
+    return requeued;
+  }
+
+  bool settleClaimed(Job& job) {
+    // Listed before it was claimed: a worker may have finished it meanwhile.
+    auto current = jobs_.Get(ctx_, job.ID);
+    if (!current || !Unfinished(current->Status)) return false;
+    job = std::move(*current);
+    const Resume resume = activity_ ? activity_->Recover(ctx_, job.ID) : Resume::kRequeue;
+    if (resume == Resume::kPrinted) printedOut(job);
+    if (resume != Resume::kRequeue) return false;
+    // Only from the status just read: a control may have changed it since.
+    auto requeued = jobs_.Requeue(ctx_, job.ID, job.Status);
+    if (!requeued) {
+      logFailure(Kind::kTexts.StatusWriteFailed, job, requeued.error());
+      return false;
+    }
+    if (!*requeued) return false;
+    job.Status = std::string(Kind::kStatuses.Waiting);
+    return true;
   }
 
   void logFailure(std::string_view message, const Job& job, const Error& error) const {
@@ -376,7 +418,7 @@ class SpoolEngine {
   std::mutex mu_;  // guards queue_, queued_ and stopping_
   std::condition_variable ready_;
   std::deque<Job> queue_;         // at most kQueuePerWorker × Workers
-  std::set<std::string> queued_;  // in the queue or being processed
+  std::set<std::string> queued_;  // in the queue, being processed or being settled
   bool stopping_ = false;
 
   Context ctx_ = Context::Background();

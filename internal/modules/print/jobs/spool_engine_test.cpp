@@ -219,6 +219,38 @@ TEST_P(SpoolEngineTest, AFailedStatusWriteIsLoggedAndTheJobPrintsOnce) {
   EXPECT_EQ(Prints(), 1u);
 }
 
+TEST_P(SpoolEngineTest, AJobStalledByAFullDiskPrintsOnceSpaceReturns) {
+  // The disk fills once the job is marked printing: with the ledger, the
+  // hand-over's first write fails; without it, the driver fails and the
+  // retry cannot be written.
+  const std::string stall =
+      GetParam().ledger
+          ? "CREATE TRIGGER disk_full BEFORE UPDATE OF printer_address ON print_activity "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"
+          : fmt::format("CREATE TRIGGER disk_full BEFORE UPDATE OF status ON {} WHEN NEW.status = 'retrying' "
+                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                        Table());
+  Exec(stall);
+  if (!GetParam().ledger) PrintAnswers(Fail(Error("lp failed: exit status 1, output: busy")));
+  Start();
+  const std::string id = Submitted("K1");
+  const std::string stalled =
+      GetParam().ledger ? Text("receipt submission deferred", "print submission deferred")
+                        : Text("failed to update receipt job status", "failed to update job status");
+  ASSERT_TRUE(Eventually([&] { return log_.Has(stalled); }));
+  ASSERT_EQ(Status(id), "printing");
+  const std::size_t tried = Prints();
+
+  Exec("DROP TRIGGER disk_full");
+  PrintAnswers(std::string("ref-1"));
+  ASSERT_TRUE(TicksUntil([&] { return Status(id) == "printed"; }, 30s)) << "still " << Status(id);
+  EXPECT_EQ(Prints(), tried + 1);
+  // Nothing is offered again later.
+  clock_.Advance(30s);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Prints(), tried + 1);
+}
+
 TEST_P(SpoolEngineTest, ARetryWaitsForTheClock) {
   Start();
   if (GetParam().ledger) {

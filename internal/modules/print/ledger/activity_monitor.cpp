@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "internal/clock/ticker.h"
 #include "internal/modules/print/ledger/activity.h"
 #include "internal/modules/print/ledger/activity_job.h"
@@ -81,11 +83,15 @@ Status Activity::monitorRow(const Context& ctx, const PrintActivity& row) {
   auto queried = WithLimit(ctx, kDriverCallLimit,
                            [&](const Context& c) { return tracked_->JobStatus(c, row.PrinterAddress, row.OSRef); });
   std::string state;
+  // Staff judge an unconfirmed job by its reason; other states keep theirs.
+  std::optional<std::string_view> reason;
   if (queried) {
     state = std::move(*queried);
+    if (state == ledger::kUnconfirmed) reason = ledger::kReasonOSLostJob;
   } else {
     if (current - row.UpdatedAt < kQueryFailureGrace) return Ok();
     state = ledger::kUnconfirmed;
+    reason = ledger::kReasonStatusUnreadable;
   }
   if (!ledger::IsMonitorState(state)) return Ok();
 
@@ -113,10 +119,11 @@ Status Activity::monitorRow(const Context& ctx, const PrintActivity& row) {
   if (state == row.Status) return Ok();
   // A row changed meanwhile is left to the next pass.
   auto changed = db_.Exec(ctx,
-                          "UPDATE print_activity SET status = ?, completion_source = ?, updated_at = ?, "
-                          "revision = revision + 1 WHERE job_id = ? AND revision = ?",
-                          state, state == ledger::kCompleted ? ledger::kCompletionOS : std::string_view(), now(),
-                          row.JobID, row.Revision);
+                          "UPDATE print_activity SET status = ?, reason = COALESCE(?, reason), completion_source = ?, "
+                          "updated_at = ?, revision = revision + 1 WHERE job_id = ? AND revision = ?",
+                          state, reason,
+                          state == ledger::kCompleted ? ledger::kCompletionOS : std::string_view(), now(), row.JobID,
+                          row.Revision);
   if (!changed) return Fail(changed.error());
   return Ok();
 }

@@ -47,6 +47,9 @@ inline constexpr std::string_view kReasonUncertain = "Submission outcome is unce
 inline constexpr std::string_view kReasonInterrupted = "Interrupted printing; review before reprinting";
 inline constexpr std::string_view kReasonOSHeld = "Old station ticket held in OS queue for review";
 inline constexpr std::string_view kReasonNoConfirmation = "No job-level confirmation available";
+inline constexpr std::string_view kReasonOSLostJob = "The printer queue no longer shows the job; review before reprinting";
+inline constexpr std::string_view kReasonStatusUnreadable =
+    "Job status could not be read for 5 minutes; review before reprinting";
 
 // Waiting on this till and not yet handed over: the gate and the submission
 // take only these.
