@@ -64,8 +64,14 @@ Status Lease::Close() {
   return Ok();
 }
 
+void Connection::Noticed(const Error& error) const {
+  if (damage_listener_ && error.Is(ErrDamaged)) damage_listener_(error);
+}
+
 Error SqliteError(sqlite3* handle, int code) {
-  return Error(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code));
+  std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
+  if (ClassifyFailure(code, 0) == FailureKind::kCorrupt) return ErrDamaged.Retexted(std::move(text));
+  return Error(std::move(text));
 }
 
 [[nodiscard]] Result<std::shared_ptr<Connection>> OpenConnection(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,9 +32,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // with ErrConnectionBusyInThread when this thread already holds it.
   [[nodiscard]] Result<std::shared_ptr<Lease>> Acquire(const Context& ctx);
 
+  // See Database::SetDamageListener.
+  void SetDamageListener(std::function<void(const Error&)> listener) { damage_listener_ = std::move(listener); }
+
  private:
   friend class Lease;
   void Release();
+  void Noticed(const Error& error) const;
 
   sqlite3* handle_;  // only a lease holder touches it; null once closed
   StatementCache statements_;  // likewise; emptied before the handle closes
@@ -41,6 +46,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::condition_variable cv_;
   bool held_ = false;
   std::thread::id owner_;
+  std::function<void(const Error&)> damage_listener_;
 };
 
 // The right to use the connection; released on destruction.
@@ -57,12 +63,20 @@ class Lease {
   [[nodiscard]] Status Close();
   // The connection's kept statements.
   StatementCache& Statements() const { return connection_->statements_; }
+  // `result` unchanged; a failure that shows the file damaged is told to the
+  // connection's damage listener first.
+  template <typename T>
+  Result<T> Watched(Result<T> result) const {
+    if (!result) connection_->Noticed(result.error());
+    return result;
+  }
 
  private:
   std::shared_ptr<Connection> connection_;
 };
 
-// An error carrying SQLite's own text for `code`.
+// An error carrying SQLite's own text for `code`; ErrDamaged's identity too
+// when the code says the file is damaged.
 Error SqliteError(sqlite3* handle, int code);
 
 // Opens (creating when missing) the database file. Settings are applied by

@@ -19,7 +19,7 @@ Result<Transaction> Database::Begin(const Context& ctx) {
   if (!lease) return Fail(lease.error());
   auto handle = (*lease)->Handle();
   if (!handle) return Fail(handle.error());
-  auto begun = detail::ExecText(*handle, ctx, "BEGIN", {});
+  auto begun = (*lease)->Watched(detail::ExecText(*handle, ctx, "BEGIN", {}));
   if (!begun) return Fail(begun.error());
   return Transaction(std::move(*lease));
 }
@@ -30,12 +30,16 @@ Status Database::Close() {
   return (*lease)->Close();
 }
 
+void Database::SetDamageListener(std::function<void(const Error&)> listener) {
+  connection_->SetDamageListener(std::move(listener));
+}
+
 Result<ExecResult> Database::DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) {
   auto lease = connection_->Acquire(ctx);
   if (!lease) return Fail(lease.error());
   auto handle = (*lease)->Handle();
   if (!handle) return Fail(handle.error());
-  return detail::ExecText(*handle, ctx, sql, args, &(*lease)->Statements());
+  return (*lease)->Watched(detail::ExecText(*handle, ctx, sql, args, &(*lease)->Statements()));
 }
 
 Result<Rows> Database::DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) {
@@ -43,7 +47,7 @@ Result<Rows> Database::DoQuery(const Context& ctx, std::string_view sql, std::sp
   if (!lease) return Fail(lease.error());
   auto handle = (*lease)->Handle();
   if (!handle) return Fail(handle.error());
-  auto statement = detail::Statement::PrepareSingle(*handle, sql, args, &(*lease)->Statements());
+  auto statement = (*lease)->Watched(detail::Statement::PrepareSingle(*handle, sql, args, &(*lease)->Statements()));
   if (!statement) return Fail(statement.error());
   return Rows(std::move(*lease), std::move(*statement), ctx);
 }

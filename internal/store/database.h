@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -33,6 +34,11 @@ class Database final : public Querier {
   // Waits for the connection and closes it; later operations fail with
   // ErrClosed. Closing again does nothing.
   [[nodiscard]] Status Close();
+
+  // Told of every failure that shows the file damaged (ErrDamaged), on the
+  // thread that met it and while that thread holds the connection: it must
+  // not use the database itself. Set before the database is shared.
+  void SetDamageListener(std::function<void(const Error&)> listener);
 
  protected:
   [[nodiscard]] Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;

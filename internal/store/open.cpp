@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 
 #include "internal/fsx/files.h"
+#include "internal/ids/ulid.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/store/connection.h"
+#include "internal/store/damaged_copies.h"
 #include "internal/store/sidecar_files.h"
 #include "internal/store/sqlite_store.h"
 
@@ -21,16 +23,44 @@ namespace fs = std::filesystem;
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// Creates an empty database file that only its owner may read and write; SQLite gives
-// its "-wal" and "-shm" files the same mode. An existing file is left alone.
-[[nodiscard]] Status CreateIfMissing(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-    return Ok();
+// What lies at the database's path before it is opened.
+enum class Found { kNothing, kEmpty, kDatabase };
+
+[[nodiscard]] Result<Found> Look(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Found::kNothing;
+    return Fail(fmt::format("stat {}: {}", path, ErrnoText(errno)));
   }
-  if (errno == EEXIST) return Ok();
-  return Fail(fmt::format("create {}: {}", path, ErrnoText(errno)));
+  return S_ISREG(st.st_mode) && st.st_size == 0 ? Found::kEmpty : Found::kDatabase;
+}
+
+// A new database, made under another name and put in place once SQLite has
+// written its header, so that a file at `path` never was empty. Only
+// its owner may read and write it; SQLite gives its "-wal" and "-shm" files
+// the same mode.
+[[nodiscard]] Status CreateDatabase(const std::string& path) {
+  const std::string making = path + ".new-" + ids::NewULID();
+  int fd = ::open(making.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(fmt::format("create {}: {}", making, ErrnoText(errno)));
+  ::close(fd);
+  auto made = [&]() -> Status {
+    auto connection = detail::OpenConnection(making);
+    if (!connection) return Fail(connection.error());
+    // The switch to write-ahead logging writes the header, and closing
+    // leaves no log behind.
+    if (auto configured = detail::Configure(**connection); !configured) return Fail(configured.error().error);
+    connection->reset();
+    if (std::rename(making.c_str(), path.c_str()) != 0) {
+      return Fail(fmt::format("rename {}: {}", making, ErrnoText(errno)));
+    }
+    return Ok();
+  }();
+  if (!made) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(making + suffix, ec);
+  }
+  return made;
 }
 
 constexpr std::size_t kSharedMemoryBackupsKept = 3;
@@ -75,7 +105,16 @@ constexpr std::size_t kSharedMemoryBackupsKept = 3;
 
 [[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger) {
   if (auto made = fsx::MakeDirs(fs::path(path).parent_path().string(), 0755); !made) return FailWrap(made.error(), "create db directory");
-  if (auto created = CreateIfMissing(path); !created) return FailWrap(created.error(), "open sqlite");
+  auto found = Look(path);
+  if (!found) return FailWrap(found.error(), "open sqlite");
+  std::string emptied;  // where an empty file found in its place was kept
+  if (*found == Found::kEmpty) {
+    emptied = detail::MoveDamagedAside(path);
+    if (emptied.empty()) return Fail(fmt::format("open sqlite: {} is empty and cannot be moved aside", path));
+  }
+  if (*found != Found::kDatabase) {
+    if (auto created = CreateDatabase(path); !created) return FailWrap(created.error(), "open sqlite");
+  }
   auto connection = detail::OpenConnection(path);
   if (!connection) return FailWrap(connection.error(), "open sqlite");
   if (auto configured = detail::Configure(**connection); !configured) {
@@ -84,7 +123,9 @@ constexpr std::size_t kSharedMemoryBackupsKept = 3;
     if (!recovered) return Fail(recovered.error());
     connection = std::move(recovered);
   }
-  return std::make_unique<SQLiteStore>(Database(std::move(*connection)), path, std::move(logger));
+  auto store = std::make_unique<SQLiteStore>(Database(std::move(*connection)), path, std::move(logger));
+  if (!emptied.empty()) store->DamageChecks().Found("the database file was empty", emptied);
+  return store;
 }
 
 [[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path) { return Open(path, logging::Default()); }

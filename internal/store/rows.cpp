@@ -30,7 +30,7 @@ Rows::~Rows() { Close(); }
 bool Rows::Next() {
   has_row_ = false;
   if (!statement_) return false;
-  auto row = statement_->Step(ctx_);
+  auto row = lease_->Watched(statement_->Step(ctx_));
   if (!row || !*row) {
     if (!row) err_ = Fail(row.error());
     Close();

@@ -5,9 +5,22 @@
 namespace qb::store {
 
 SQLiteStore::SQLiteStore(Database db, std::string db_path, logging::Logger logger)
-    : db_(std::move(db)), db_path_(std::move(db_path)), logger_(std::move(logger)) {}
+    : db_(std::move(db)),
+      db_path_(std::move(db_path)),
+      logger_(std::move(logger)),
+      damage_(std::make_shared<DamageWatch>(db_, db_path_, logger_)) {
+  db_.SetDamageListener([watch = std::weak_ptr(damage_)](const Error& error) {
+    if (const std::shared_ptr<DamageWatch> w = watch.lock()) w->Suspect(error);
+  });
+}
 
-Status SQLiteStore::Close() { return db_.Close(); }
+SQLiteStore::~SQLiteStore() { damage_->Stop(); }
+
+Status SQLiteStore::Close() {
+  // Its check would run on a closed connection.
+  damage_->Stop();
+  return db_.Close();
+}
 
 Status SQLiteStore::Tx(const Context& ctx, const TxFunc& fn) {
   auto tx = db_.Begin(ctx);

@@ -9,6 +9,7 @@
 #include "internal/base/context.h"
 #include "internal/base/error.h"
 #include "internal/logging/logger.h"
+#include "internal/store/damage_watch.h"
 #include "internal/store/database.h"
 #include "internal/store/store.h"
 
@@ -20,6 +21,8 @@ namespace qb::store {
 class SQLiteStore final : public Store {
  public:
   SQLiteStore(Database db, std::string db_path, logging::Logger logger);
+  // Waits for a damage check under way.
+  ~SQLiteStore() override;
 
   [[nodiscard]] Status Close() override;
   Database& DB() override { return db_; }
@@ -32,6 +35,8 @@ class SQLiteStore final : public Store {
                                     std::chrono::seconds retention);
 
   const std::string& Path() const { return db_path_; }
+  // What is known of damage to the file, and the checks that find it.
+  DamageWatch& DamageChecks() { return *damage_; }
 
  protected:
   [[nodiscard]] Result<ExecResult> DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) override;
@@ -41,10 +46,15 @@ class SQLiteStore final : public Store {
   Database db_;
   std::string db_path_;
   logging::Logger logger_;
+  std::shared_ptr<DamageWatch> damage_;  // told by db_ of what it meets
 };
 
 // Opens (creating it, mode 0600, and its folder when missing) the database
-// at `path`. When the first access fails, the "-shm" index is moved aside and
+// at `path`. A new database is made under another name and moved into
+// place once it holds SQLite's header, so an empty file at `path` is damage
+// (a truncation), never a new till: it is moved aside with its companions
+// under a kept name, a new database takes its place, and DamageChecks() reports
+// it. When the first access fails, the "-shm" index is moved aside and
 // the open retried once; the "-wal" log is moved aside too only when SQLite
 // reports the database corrupt, and put back when the retry fails as well.
 // Permission, busy and disk-full failures move nothing. Moved files keep

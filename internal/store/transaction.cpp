@@ -29,21 +29,21 @@ Status Transaction::Finish(const char* sql) {
     finished = Fail(detail::SqliteError(db, rc));
   }
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  return finished;
+  return lease->Watched(std::move(finished));
 }
 
 Result<ExecResult> Transaction::DoExec(const Context& ctx, std::string_view sql, std::span<const Value> args) {
   if (!lease_) return Fail(ErrTxDone);
   auto handle = lease_->Handle();
   if (!handle) return Fail(handle.error());
-  return detail::ExecText(*handle, ctx, sql, args, &lease_->Statements());
+  return lease_->Watched(detail::ExecText(*handle, ctx, sql, args, &lease_->Statements()));
 }
 
 Result<Rows> Transaction::DoQuery(const Context& ctx, std::string_view sql, std::span<const Value> args) {
   if (!lease_) return Fail(ErrTxDone);
   auto handle = lease_->Handle();
   if (!handle) return Fail(handle.error());
-  auto statement = detail::Statement::PrepareSingle(*handle, sql, args, &lease_->Statements());
+  auto statement = lease_->Watched(detail::Statement::PrepareSingle(*handle, sql, args, &lease_->Statements()));
   if (!statement) return Fail(statement.error());
   return Rows(lease_, std::move(*statement), ctx);
 }
