@@ -163,6 +163,7 @@ Result<std::unique_ptr<compose::ComposedWindow>> WindowedRun::MakeWindow(clock::
   if (!make_window) return Fail(make_window.error());
   core::AppDeps deps = app_.Deps();
   return compose::NewAppWindow({.Store = deps.Store,
+                                .DatabaseDamage = deps.DatabaseDamage,
                                 .EventBus = deps.EventBus,
                                 .Config = deps.Config,
                                 .Logger = Log(),

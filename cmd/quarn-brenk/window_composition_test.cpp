@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "cmd/quarn-brenk/register_modules.h"
@@ -12,6 +14,9 @@
 #include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/offline_orders/topics.h"
+#include "internal/store/damage.h"
+#include "internal/store/errors.h"
+#include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/compose/new_app_window.h"
 #include "internal/ui/shell/app_window.h"
@@ -26,6 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 
 using compose::testing::HeadlessWindow;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The window as the program composes it: the real core with the program's
 // modules, prepared over a migrated database in a private profile, with the
@@ -35,6 +42,7 @@ class WindowCompositionTest : public ::testing::Test {
   void SetUp() override {
     env_.UnsetPrefixed("QUARN_BRENK_");
     env_.Set("HOME", home_.path().string());
+    BeforeStart();
     saved_default_ = logging::Default();
     auto config = config::Load(logging::Discard());
     ASSERT_TRUE(config) << config.error().Message();
@@ -44,6 +52,7 @@ class WindowCompositionTest : public ::testing::Test {
     core::AppDeps deps = app_->Deps();
     auto made = compose::NewAppWindow(
         {.Store = deps.Store,
+         .DatabaseDamage = deps.DatabaseDamage,
          .EventBus = deps.EventBus,
          .Config = deps.Config,
          .Logger = logging::Default(),
@@ -60,6 +69,8 @@ class WindowCompositionTest : public ::testing::Test {
     ASSERT_TRUE(made) << made.error().Message();
     window_ = std::move(*made);
   }
+  // What the profile holds before the program starts.
+  virtual void BeforeStart() {}
   void TearDown() override {
     // The bus ends with the core, before the window its handlers reach.
     app_->Shutdown();
@@ -80,6 +91,14 @@ class WindowCompositionTest : public ::testing::Test {
       std::this_thread::sleep_for(5ms);
     }
     return false;
+  }
+  // Every line of text the last frame drew, one after another.
+  std::string Drawn() const {
+    std::string text;
+    for (const toolkit::DrawnItem& item : driver_->Record().items) {
+      if (item.kind == toolkit::DrawnItem::Kind::kText) text += item.text + " ";
+    }
+    return text;
   }
   int Badge(std::string_view id) {
     for (const shell::NavItem& item : window_->App().sidebar().Items) {
@@ -131,6 +150,57 @@ TEST_F(WindowCompositionTest, TheServicesStartBeforeTheModulesAndStopOnce) {
   EXPECT_EQ(log_.WithMessage("cloud receipt handler stopped").size(), 1u);
   Frame();
   EXPECT_EQ(driver_->Operations(), std::vector{toolkit::testing::WindowOp::kClose}) << "the loop is asked to end";
+}
+
+TEST_F(WindowCompositionTest, DamageMetWhileTheWindowRunsIsShownAboveTheScreens) {
+  Frame();
+  ASSERT_THAT(Drawn(), Not(HasSubstr(store::kDamagedNotice)));
+
+  // A page of the file goes bad under the running till, and the till
+  // reads it afresh (it lets go of the pages it holds).
+  store::Store& db = *app_->Deps().Store;
+  const Context ctx = Context::Background();
+  ASSERT_TRUE(db.Exec(ctx, "PRAGMA wal_checkpoint(TRUNCATE)"));
+  auto root = db.QueryRow(ctx, "SELECT rootpage FROM sqlite_schema WHERE name = 'events_log'").Get<std::int64_t>(0);
+  ASSERT_TRUE(root);
+  {
+    std::fstream file(store::ResolveDBPath(""), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((*root - 1) * 4096);
+    file << std::string(4096, '\xff');
+  }
+  ASSERT_TRUE(db.Exec(ctx, "PRAGMA shrink_memory"));
+  // As a module's read of the table meets it.
+  Status read = db.QueryRow(ctx, "SELECT payload FROM events_log LIMIT 1").Err();
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(Is(read.error(), store::ErrDamaged)) << read.error().Message();
+
+  EXPECT_TRUE(FramesUntil([&] { return Drawn().find(store::kDamagedNotice) != std::string::npos; })) << Drawn();
+  EXPECT_THAT(Drawn(), HasSubstr("The file as found is kept at " + store::ResolveDBPath("") + ".damaged-"));
+  EXPECT_EQ(log_.WithMessage("database damaged").size(), 1u);
+}
+
+// The profile's database file was cut to nothing before the program started.
+class EmptiedDatabaseWindowTest : public WindowCompositionTest {
+ protected:
+  void BeforeStart() override {
+    const std::filesystem::path file = store::ResolveDBPath("");
+    std::filesystem::create_directories(file.parent_path());
+    testsupport::WriteFile(file, "");
+  }
+};
+
+TEST_F(EmptiedDatabaseWindowTest, TheWindowSaysTheDatabaseIsDamagedAndTheFileIsKept) {
+  // Over the first screen, before any mode, sign-in or pairing (which went
+  // with the file).
+  Frame();
+  EXPECT_THAT(Drawn(), HasSubstr("Select mode"));
+  EXPECT_THAT(Drawn(), HasSubstr(store::kDamagedNotice));
+  const std::optional<store::Damage> found = app_->Deps().DatabaseDamage->Found();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Finding, "the database file was empty");
+  EXPECT_EQ(std::filesystem::file_size(found->KeptCopy), 0u);
+  EXPECT_GT(std::filesystem::file_size(store::ResolveDBPath("")), 0u) << "a new database took its place";
+  EXPECT_EQ(log_.WithMessage("data pruning skipped: the database is damaged").size(), 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/platform/autostart.h"
 #include "internal/platform/log_file.h"
+#include "internal/store/damage.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 
@@ -61,7 +62,9 @@ void App::RegisterModule(std::shared_ptr<Module> module) { modules_.push_back(st
 
 std::string App::DeviceID() const { return config_->GetString("app.device_id"); }
 
-AppDeps App::Deps() const { return AppDeps{db_, bus_, config_, logger_, log_level_}; }
+AppDeps App::Deps() const {
+  return AppDeps{db_, db_ ? db_->DamageChecks().Report() : nullptr, bus_, config_, logger_, log_level_};
+}
 
 Status App::Prepare(const Context& ctx) {
   std::string path = store::ResolveDBPath(config_->GetString("app.data_dir"));
@@ -69,14 +72,20 @@ Status App::Prepare(const Context& ctx) {
   auto opened = store::Open(path, logger_);
   if (!opened) return FailWrap(opened.error(), "open store");
   db_ = std::move(*opened);
+  db_->DamageChecks().CheckAtStart(ctx);
+  const bool damaged = db_->DamageChecks().Report()->Found().has_value();
 
   if (auto migrated = store::RunMigrations(ctx, db_->DB(), logger_); !migrated) {
     return FailWrap(migrated.error(), "run migrations");
   }
 
+  // Deleting rows of a damaged file could spread the damage and loses what
+  // support may still recover.
   std::int64_t retention_days = config_->GetInt("app.data_retention_days");
   if (retention_days <= 0) retention_days = kDefaultRetentionDays;
-  if (auto pruned = db_->PruneOldData(ctx, clock_->Now(), std::chrono::hours(24 * retention_days)); !pruned) {
+  if (damaged) {
+    logger_.Warn("data pruning skipped: the database is damaged");
+  } else if (auto pruned = db_->PruneOldData(ctx, clock_->Now(), std::chrono::hours(24 * retention_days)); !pruned) {
     logger_.Warn("data pruning failed", {{"error", pruned.error()}});
   }
 

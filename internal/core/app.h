@@ -12,6 +12,7 @@
 #include "internal/logging/logger.h"
 
 namespace qb::store {
+class DamageReport;
 class SQLiteStore;
 }
 namespace qb::platform {
@@ -29,6 +30,8 @@ namespace qb::core {
 // What the window receives of the core.
 struct AppDeps {
   std::shared_ptr<store::Store> Store;  // empty until Prepare
+  // What is known of damage to the store's file; empty until Prepare.
+  std::shared_ptr<const store::DamageReport> DatabaseDamage;
   std::shared_ptr<events::Bus> EventBus;
   std::shared_ptr<config::WritableProvider> Config;
   logging::Logger Logger;
@@ -66,8 +69,10 @@ class App {
   std::string DeviceID() const;
   AppDeps Deps() const;
 
-  // Opens, migrates and prunes the database, turns launch at login on at the
-  // first run, sorts the modules, starts the bus and initialises every
+  // Opens and checks the database (damage found is reported, never
+  // repaired: the till goes on with what it can read and send), migrates it
+  // and, unless damaged, prunes it, turns launch at login on at the first
+  // run, sorts the modules, starts the bus and initialises every
   // module. Only the store and the core fail it; nothing is undone then: the
   // caller calls Shutdown. Modules are optional, so that the till keeps
   // selling without one that cannot run: a module whose Init fails is

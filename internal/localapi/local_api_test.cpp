@@ -63,6 +63,21 @@ TEST_F(LocalApiTest, ReadRoutesReportPrintersStationsAndTheConnection) {
   stop_ws();
 }
 
+TEST_F(LocalApiTest, HealthSaysWhenTheTillsDatabaseIsDamaged) {
+  ServerDeps deps = AllDeps();
+  deps.DatabaseDamage = db_->DamageChecks().Report();
+  Serve(std::move(deps));
+  EXPECT_EQ(Call("GET", "/api/v1/health").body,
+            "{\"version\":\"1.2.3\",\"connected\":false,\"printer_count\":0,\"database\":\"ok\"}\n");
+
+  db_->DamageChecks().Found("Page 2: btreeInitPage() returns error code 11", "");
+  httpx::Response health = Call("GET", "/api/v1/health");
+  EXPECT_EQ(health.status, 200) << "the API serves on";
+  EXPECT_EQ(health.body,
+            "{\"version\":\"1.2.3\",\"connected\":false,\"printer_count\":0,\"database\":\"damaged\","
+            "\"error\":\"The till's database is damaged: export the offline orders and call support\"}\n");
+}
+
 TEST_F(LocalApiTest, AFailingPrinterRepositoryFailsOnlyThePrinterList) {
   Serve(AllDeps());
   Exec("ALTER TABLE printers RENAME TO printers_gone");

@@ -4,6 +4,7 @@
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/connect/ws/ws_client.h"
 #include "internal/modules/print/printer_repo.h"
+#include "internal/store/damage.h"
 
 namespace qb::localapi {
 
@@ -12,6 +13,12 @@ void Server::handleHealth(httpserver::Request& request, httpserver::ResponseWrit
   health.Connected = deps_.Connection && deps_.Connection->State() == connect::kStateConnected;
   if (deps_.Printers) {
     if (auto printers = deps_.Printers->List(request.ctx)) health.PrinterCount = static_cast<int>(printers->size());
+  }
+  // Still 200: the API serves on, and unsent work still leaves.
+  if (deps_.DatabaseDamage) {
+    const bool damaged = deps_.DatabaseDamage->Found().has_value();
+    health.Database = damaged ? "damaged" : "ok";
+    if (damaged) health.Error = std::string(store::kDamagedNotice);
   }
   writeJSON(writer, 200, Encode(health));
 }

@@ -40,6 +40,8 @@ std::string Encode(const HealthResponse& health) {
   out.Bool(health.Connected);
   out.Key("printer_count");
   out.Int(health.PrinterCount);
+  if (!health.Database.empty()) Text(out, "database", health.Database);
+  if (!health.Error.empty()) Text(out, "error", health.Error);
   out.EndObject();
   return out.Take();
 }

@@ -15,6 +15,9 @@ struct HealthResponse {
   std::string Version;
   bool Connected = false;
   int PrinterCount = 0;
+  // "ok" or "damaged"; left out when the till does not say.
+  std::string Database;
+  std::string Error;  // what staff are told of the damage; left out when empty
 };
 
 struct PrinterResponse {

@@ -23,6 +23,9 @@ class ReceiptSpooler;
 namespace qb::httpserver {
 class Server;
 }
+namespace qb::store {
+class DamageReport;
+}
 
 // The local HTTP API on the loopback address, through which sibling apps on
 // the terminal print receipts, follow their jobs and list printers and
@@ -45,6 +48,8 @@ struct ServerDeps {
   std::shared_ptr<connect::StationSync> Stations;
   // The cloud link's device WebSocket, whose state "/health" reports.
   std::shared_ptr<connect::WSClient> Connection;
+  // Damage to the till's database, which "/health" reports too.
+  std::shared_ptr<const store::DamageReport> DatabaseDamage;
   logging::Logger Logger = logging::Discard();
   Config Cfg;
   std::string Version;

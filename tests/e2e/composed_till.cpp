@@ -24,6 +24,7 @@ Status ComposeTill(const ComposeOptions& options, ComposedTill& till) {
   toolkit::testing::Headless& driver = *till.driver;
   auto made = compose::NewAppWindow(
       {.Store = deps.Store,
+       .DatabaseDamage = deps.DatabaseDamage,
        .EventBus = deps.EventBus,
        .Config = deps.Config,
        .Logger = logging::Default(),

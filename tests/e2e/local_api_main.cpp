@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   clock::RealClock clock;
   localapi::Config api_cfg = compose::WindowLocalAPIConfig(**cfg);
   api_cfg.Port = 0;
-  auto api = compose::NewWindowLocalAPI(print, nullptr, std::move(api_cfg), logger, "0.0.0-e2e", clock);
+  auto api = compose::NewWindowLocalAPI(print, nullptr, db->DamageChecks().Report(), std::move(api_cfg), logger, "0.0.0-e2e",
+                                        clock);
   (void)api->Start(Context::Background());
   const std::string addr = api->Addr();
   if (addr.empty()) return 1;

@@ -16,7 +16,7 @@ status() { curl -s -o /dev/null -w '%{http_code}' "$@"; }
 body() { curl -s "$@"; }
 
 check "health answers the version" test "$(body "$base/health")" = \
-  '{"version":"0.0.0-e2e","connected":false,"printer_count":0}'
+  '{"version":"0.0.0-e2e","connected":false,"printer_count":0,"database":"ok"}'
 check "no printers yet" test "$(body "$base/printers")" = '[]'
 check "another host is refused" test "$(status -H 'Host: rebound.example:21321' "$base/health")" = 403
 

@@ -30,6 +30,7 @@ namespace qb::platform {
 class AutoStartManager;
 }
 namespace qb::store {
+class DamageReport;
 class Store;
 }
 
@@ -41,6 +42,9 @@ namespace qb::compose {
 // depends on it.
 struct AppWindowConfig {
   std::shared_ptr<store::Store> Store;
+  // What is known of damage to the store's file (the core's); absent: no
+  // banner and no word of it in the local API's health.
+  std::shared_ptr<const store::DamageReport> DatabaseDamage;
   std::shared_ptr<events::Bus> EventBus;
   std::shared_ptr<config::Provider> Config;
   logging::Logger Logger = logging::Discard();

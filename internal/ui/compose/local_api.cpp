@@ -27,12 +27,14 @@ localapi::Config WindowLocalAPIConfig(const config::Provider& cfg) {
 
 std::unique_ptr<localapi::Server> NewWindowLocalAPI(const PrintPipeline& print,
                                                     const std::shared_ptr<connect::Module>& connect,
+                                                    std::shared_ptr<const store::DamageReport> damage,
                                                     localapi::Config cfg, logging::Logger logger, std::string version,
                                                     clock::Clock& clock) {
   return localapi::NewServer({.Spooler = print.ReceiptSpooler(),
                               .Printers = print.Printers(),
                               .Stations = connect ? connect->StationSync() : nullptr,
                               .Connection = connect ? connect->WSClient() : nullptr,
+                              .DatabaseDamage = std::move(damage),
                               .Logger = std::move(logger),
                               .Cfg = std::move(cfg),
                               .Version = std::move(version)},

@@ -15,6 +15,9 @@ class Provider;
 namespace qb::connect {
 class Module;
 }
+namespace qb::store {
+class DamageReport;
+}
 
 namespace qb::compose {
 
@@ -28,10 +31,12 @@ std::vector<std::string> LocalAPIOrigins(const config::Provider& cfg);
 // request, 60 s to answer it, and LocalAPIOrigins.
 localapi::Config WindowLocalAPIConfig(const config::Provider& cfg);
 
-// The local API over the window's print objects and the cloud link (which
-// may be absent: no stations then, and never connected). Starts nothing.
+// The local API over the window's print objects, the cloud link (which
+// may be absent: no stations then, and never connected) and the report of
+// damage to the database (absent: health says nothing of it). Starts nothing.
 std::unique_ptr<localapi::Server> NewWindowLocalAPI(const PrintPipeline& print,
                                                     const std::shared_ptr<connect::Module>& connect,
+                                                    std::shared_ptr<const store::DamageReport> damage,
                                                     localapi::Config cfg, logging::Logger logger, std::string version,
                                                     clock::Clock& clock);
 

@@ -20,6 +20,7 @@
 #include "internal/modules/till/service.h"
 #include "internal/scale/module.h"
 #include "internal/scale/registry.h"
+#include "internal/ui/compose/damage_banner.h"
 #include "internal/ui/compose/local_api.h"
 #include "internal/ui/compose/print_pipeline.h"
 #include "internal/ui/compose/registration.h"
@@ -138,8 +139,9 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
   if (config.CheckoutModule) config.CheckoutModule->SetReceiptSpooler(print.ReceiptSpooler().get());
   shell::WindowServices services = print.Services();
   if (config.ConnectModule) {
-    composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, WindowLocalAPIConfig(*config.Config), logger,
-                                            config.Version, composed->clock_);
+    composed->localAPI_ = NewWindowLocalAPI(print, config.ConnectModule, config.DatabaseDamage,
+                                            WindowLocalAPIConfig(*config.Config), logger, config.Version,
+                                            composed->clock_);
     services.localAPI = LocalAPIService(*composed->localAPI_);
     composed->syncLoops_ = NewSyncLoops(print, *config.ConnectModule, config.CheckoutModule, config.EventBus, logger,
                                         composed->clock_);
@@ -200,7 +202,12 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
         .state = staff, .service = [auth] { return auth->Service(); }, .userPrefs = auth->UserPrefs()};
   }
   parts.tasks = composed->tasks_.get();
-  // Above every screen, first of the banners.
+  // Above every screen, the pairing and sign-in screens too: a damaged
+  // database may have lost the pairing itself.
+  if (config.DatabaseDamage) {
+    parts.alert = std::make_shared<DamageBanner>(config.DatabaseDamage, composed->window_->Host());
+  }
+  // Above every screen of the main layout, first of its banners.
   if (config.IncomingOrdersModule) {
     composed->incomingBanner_ =
         incoming::NewIncomingBanner({.source = incoming::ModuleOrderSource(config.IncomingOrdersModule),

@@ -25,6 +25,7 @@ AppWindow::AppWindow(AppWindowParts parts)
       receiptSpooler_(std::move(parts.receiptSpooler)),
       offlineRepo_(std::move(parts.offlineRepo)),
       banners_(std::move(parts.banners)),
+      alert_(std::move(parts.alert)),
       modeScreen_(std::move(parts.modeScreen)),
       pairingScreen_(std::move(parts.pairingScreen)),
       signInScreen_(std::move(parts.signInScreen)),
@@ -38,6 +39,7 @@ AppWindow::AppWindow(AppWindowParts parts)
       stateWriter_(std::make_unique<WindowStateWriter>(SettingsRows(*store_), *parts.clock, *tasks_, logger_,
                                                        parts.restored.storedMaximized)),
       lifecycle_(std::move(parts.services)) {
+  if (alert_) banners_.insert(banners_.begin(), alert_);
   for (const auto& banner : banners_) bannerViews_.push_back(banner.get());
   sidebar_->OnModeSwitch = [this](const AppMode& mode) { handleModeSwitch(mode); };
   sidebar_->OnSwitchUser = [this] { handleSwitchUser(); };

@@ -81,6 +81,10 @@ struct AppWindowParts {
   RestoredWindow restored;
   // Drawn above the active screen, in this order.
   std::vector<std::shared_ptr<Banner>> banners;
+  // Drawn above every screen, the mode choice, pairing and sign-in screens
+  // too (over their top), and in the main layout first of the banners:
+  // what staff must see whatever they are doing.
+  std::shared_ptr<Banner> alert;
   std::shared_ptr<ModeChoiceScreen> modeScreen;
   std::shared_ptr<PairingScreen> pairingScreen;
   std::shared_ptr<SignInScreen> signInScreen;
@@ -195,6 +199,8 @@ class AppWindow {
   void enterMode(const AppMode& mode);
   bool checkoutDenied() const { return modeAccess_ && !modeAccess_->checkout; }
   toolkit::Dimensions layoutMain(toolkit::Context& ctx);
+  // A screen before the main layout, with the alert over its top.
+  toolkit::Dimensions layoutGate(toolkit::Context& ctx, toolkit::Widget screen);
   std::shared_ptr<Panel> panel(std::string_view id);
   bool signedIn() const;
 
@@ -209,8 +215,9 @@ class AppWindow {
   std::function<bool()> cloudHealthy_;
   std::shared_ptr<print::ReceiptSpooler> receiptSpooler_;
   std::shared_ptr<offline_orders::Repo> offlineRepo_;
-  std::vector<std::shared_ptr<Banner>> banners_;
+  std::vector<std::shared_ptr<Banner>> banners_;  // the alert first, when there is one
   std::vector<Banner*> bannerViews_;
+  std::shared_ptr<Banner> alert_;
   std::shared_ptr<ModeChoiceScreen> modeScreen_;
   std::shared_ptr<PairingScreen> pairingScreen_;
   std::shared_ptr<SignInScreen> signInScreen_;

@@ -48,11 +48,11 @@ toolkit::Dimensions AppWindow::layoutFrame(toolkit::Context& ctx) {
   const toolkit::Theme& theme = theme_.Toolkit;
   switch (choice.shown) {
     case ShownScreen::kModeChoice:
-      return modeScreen_->Layout(ctx, theme);
+      return layoutGate(ctx, [&](toolkit::Context& c) { return modeScreen_->Layout(c, theme); });
     case ShownScreen::kPairing:
-      return pairingScreen_->Layout(ctx, theme);
+      return layoutGate(ctx, [&](toolkit::Context& c) { return pairingScreen_->Layout(c, theme); });
     case ShownScreen::kSignIn:
-      return signInScreen_->Layout(ctx, theme);
+      return layoutGate(ctx, [&](toolkit::Context& c) { return signInScreen_->Layout(c, theme); });
     case ShownScreen::kMain:
       break;
   }
@@ -72,6 +72,15 @@ void AppWindow::enterMode(const AppMode& mode) {
   } else {
     switchPanelWithHistory(kDashboardScreen.ID, true);
   }
+}
+
+toolkit::Dimensions AppWindow::layoutGate(toolkit::Context& ctx, toolkit::Widget screen) {
+  const toolkit::Dimensions drawn = screen(ctx);
+  if (alert_) {
+    Banner* const alert = alert_.get();
+    LayoutBanners(ctx, theme_.Toolkit, std::span(&alert, 1), {0, 0}, ctx.constraints.max);
+  }
+  return drawn;
 }
 
 toolkit::Dimensions AppWindow::layoutMain(toolkit::Context& ctx) {

@@ -24,6 +24,28 @@ int PageEntryOffsetPx(const toolkit::Context& ctx, float v) {
   return static_cast<int>(static_cast<float>(ctx.Dp(kPageEntryShiftDp)) * (1 - v));
 }
 
+int LayoutBanners(toolkit::Context& ctx, const toolkit::Theme& theme, std::span<Banner* const> banners,
+                  toolkit::Point at, toolkit::Point room) {
+  // Opaque, since a banner's own surface may be a tint.
+  auto backing = [&](toolkit::Context& c, toolkit::Point bannerSize) {
+    if (bannerSize.y > 0) toolkit::Fill(c, toolkit::Rect::FromSize({}, bannerSize), theme.palette.bg);
+  };
+  int height = 0;
+  for (Banner* banner : banners) {
+    // Beneath the banner's controls: a press on the rest of it stays off the
+    // screen it lies over.
+    const std::uint32_t cover = toolkit::AddInputArea(ctx, banner, {});
+    const toolkit::Point origin{at.x, at.y + height};
+    const toolkit::Dimensions d =
+        toolkit::Place(ctx, toolkit::Constraints::Loose({room.x, room.y - height}), origin, [&](toolkit::Context& c) {
+          return components::LayoutOver(c, backing, [&](toolkit::Context& b) { return banner->Layout(b, theme); });
+        });
+    ctx.ops->At(cover).rect = toolkit::Rect::FromSize(origin, d.size);
+    height += d.size.y;
+  }
+  return height;
+}
+
 toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& theme, const MainLayoutParts& parts) {
   const toolkit::Point size = ctx.constraints.max;
   const toolkit::Dimensions side = toolkit::Place(ctx, {{0, size.y}, {size.x, size.y}}, {}, parts.sidebar);
@@ -40,24 +62,7 @@ toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& them
                      return inset.Layout(c, [&](toolkit::Context& inner) { return parts.active->Layout(inner, theme); });
                    });
   }
-  // Opaque, since a banner's own surface may be a tint.
-  auto backing = [&](toolkit::Context& c, toolkit::Point bannerSize) {
-    if (bannerSize.y > 0) toolkit::Fill(c, toolkit::Rect::FromSize({}, bannerSize), theme.palette.bg);
-  };
-  int top = 0;
-  for (Banner* banner : parts.banners) {
-    // Beneath the banner's controls: a press on the rest of it stays off the
-    // screen it lies over.
-    const std::uint32_t cover = toolkit::AddInputArea(ctx, banner, {});
-    const toolkit::Dimensions d =
-        toolkit::Place(ctx, toolkit::Constraints::Loose({contentWidth, size.y - top}), {contentAt, top},
-                       [&](toolkit::Context& c) {
-                         return components::LayoutOver(c, backing,
-                                                       [&](toolkit::Context& b) { return banner->Layout(b, theme); });
-                       });
-    ctx.ops->At(cover).rect = toolkit::Rect::FromSize({contentAt, top}, d.size);
-    top += d.size.y;
-  }
+  const int top = LayoutBanners(ctx, theme, parts.banners, {contentAt, 0}, {contentWidth, size.y});
   if (top > 0) toolkit::Fill(ctx, {contentAt, top, size.x, top + ctx.Dp(1)}, components::P(theme).Divider);
   if (BannerBand* band = parts.band) {
     if (top > band->heightPx) band->grewAt = ctx.now;

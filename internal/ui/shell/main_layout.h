@@ -48,6 +48,12 @@ toolkit::Color SidebarDividerColor(const toolkit::Theme& theme);
 // The page-entry shift in whole pixels at the tween's value `v`.
 int PageEntryOffsetPx(const toolkit::Context& ctx, float v);
 
+// The banners stacked down from `at`, each at most `room` wide, over an
+// opaque backing that takes the presses the banner's controls do not; the
+// height they took.
+int LayoutBanners(toolkit::Context& ctx, const toolkit::Theme& theme, std::span<Banner* const> banners,
+                  toolkit::Point at, toolkit::Point room);
+
 // A row of the sidebar, a 1 dp divider the full height, and the content: the
 // active screen in all of it, inset and shifted by the page-entry offset, and
 // the banners stacked over its top. Banners come and go with orders and
