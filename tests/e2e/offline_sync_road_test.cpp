@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "internal/modules/print/receipt/receipt_json.h"
+#include "internal/store/damage.h"
+#include "internal/store/sqlite_store.h"
 #include "tests/e2e/till_backend.h"
 #include "tests/e2e/window_harness.h"
 #include "tests/fakes/idempotent_route.h"
@@ -124,6 +127,38 @@ TEST_F(OfflineSyncRoadTest, GivenUpReceiptsAreShownWithTheirReasonAndSyncNowSend
   ASSERT_TRUE(FramesUntil([&] { return Count("SELECT COUNT(*) FROM receipt_jobs WHERE status = 'synced'") == 3; }))
       << "the three marked synced";
   ASSERT_TRUE(FramesUntil([&] { return !ShowsWrapped("not sent to Quarn"); })) << "the line gone";
+}
+
+// The database goes bad under the running till: staff are told, and the
+// sale still waiting leaves all the same.
+TEST_F(OfflineSyncRoadTest, ADamagedDatabaseIsShownAndItsFailedSaleStillLeaves) {
+  FailedSales(1);
+  store::Store& db = *app_->Deps().Store;
+  const Context ctx = Context::Background();
+  ASSERT_TRUE(db.Exec(ctx, "PRAGMA wal_checkpoint(TRUNCATE)"));
+  auto root = db.QueryRow(ctx, "SELECT rootpage FROM sqlite_schema WHERE name = 'events_log'").Get<std::int64_t>(0);
+  ASSERT_TRUE(root);
+  {
+    std::fstream file(dynamic_cast<store::SQLiteStore&>(db).Path(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((*root - 1) * 4096);
+    file << std::string(4096, '\xff');
+  }
+  // The till reads the page afresh, as a module's read of the table does.
+  ASSERT_TRUE(db.Exec(ctx, "PRAGMA shrink_memory"));
+  ASSERT_FALSE(db.QueryRow(ctx, "SELECT payload FROM events_log LIMIT 1").Err());
+  ASSERT_TRUE(FramesUntil([&] { return ShowsWrapped(store::kDamagedNotice); })) << "the notice over the register";
+
+  ClickArea("Offline Orders");
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Failed — needs attention"); })) << "the failed sale";
+  // The notice moved the screen down, which takes no press for a moment:
+  // Sync now is tapped until the sync says it runs.
+  ASSERT_TRUE(FramesUntil([&] {
+    if (!ShowsWrapped("Syncing…") && Shows("Sync now")) (void)Hand().ClickText("Sync now");
+    return ShowsWrapped("Syncing…") || Shows("Synced · 1001");
+  })) << "the sync started";
+  ASSERT_TRUE(FramesUntil([&] { return Shows("Synced · 1001"); })) << "sent and shown synced";
+  EXPECT_EQ(Sent(kSalePlacePath), 1u);
+  EXPECT_TRUE(ShowsWrapped(store::kDamagedNotice)) << "until support has dealt with it";
 }
 
 // Three failed sales after a restart, and again after the till went to

@@ -39,7 +39,6 @@ AppWindow::AppWindow(AppWindowParts parts)
       stateWriter_(std::make_unique<WindowStateWriter>(SettingsRows(*store_), *parts.clock, *tasks_, logger_,
                                                        parts.restored.storedMaximized)),
       lifecycle_(std::move(parts.services)) {
-  if (alert_) banners_.insert(banners_.begin(), alert_);
   for (const auto& banner : banners_) bannerViews_.push_back(banner.get());
   sidebar_->OnModeSwitch = [this](const AppMode& mode) { handleModeSwitch(mode); };
   sidebar_->OnSwitchUser = [this] { handleSwitchUser(); };

@@ -82,8 +82,8 @@ struct AppWindowParts {
   // Drawn above the active screen, in this order.
   std::vector<std::shared_ptr<Banner>> banners;
   // Drawn above every screen, the mode choice, pairing and sign-in screens
-  // too (over their top), and in the main layout first of the banners:
-  // what staff must see whatever they are doing.
+  // too (over their top), and in the main layout in a space of its own
+  // above the screen: what staff must see whatever they are doing.
   std::shared_ptr<Banner> alert;
   std::shared_ptr<ModeChoiceScreen> modeScreen;
   std::shared_ptr<PairingScreen> pairingScreen;
@@ -215,7 +215,7 @@ class AppWindow {
   std::function<bool()> cloudHealthy_;
   std::shared_ptr<print::ReceiptSpooler> receiptSpooler_;
   std::shared_ptr<offline_orders::Repo> offlineRepo_;
-  std::vector<std::shared_ptr<Banner>> banners_;  // the alert first, when there is one
+  std::vector<std::shared_ptr<Banner>> banners_;
   std::vector<Banner*> bannerViews_;
   std::shared_ptr<Banner> alert_;
   std::shared_ptr<ModeChoiceScreen> modeScreen_;

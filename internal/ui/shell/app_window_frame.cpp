@@ -88,6 +88,7 @@ toolkit::Dimensions AppWindow::layoutMain(toolkit::Context& ctx) {
   const std::shared_ptr<Panel> active = panel(activeID_);
   return LayoutMain(ctx, theme_.Toolkit,
                     {.sidebar = [&](toolkit::Context& c) { return sidebar_->Layout(c, theme_.Toolkit); },
+                     .alert = alert_.get(),
                      .banners = bannerViews_,
                      .activeID = activeID_,
                      .active = active.get(),

@@ -54,20 +54,28 @@ toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& them
   toolkit::Fill(ctx, {dividerAt, 0, contentAt, size.y}, SidebarDividerColor(theme));
 
   const int contentWidth = std::max(size.x - contentAt, 0);
+  const int alertHeight = parts.alert ? LayoutBanners(ctx, theme, std::span(&parts.alert, 1), {contentAt, 0},
+                                                      {contentWidth, size.y})
+                                      : 0;
+  const int screenHeight = std::max(size.y - alertHeight, 0);
   if (parts.active != nullptr) {
     const float v = parts.pageEntry->Value(ctx, 1, kPageEntryDuration);
     const toolkit::Inset inset = ContentInset(parts.activeID);
-    toolkit::Place(ctx, toolkit::Constraints::Exact({contentWidth, size.y}), {contentAt + PageEntryOffsetPx(ctx, v), 0},
-                   [&](toolkit::Context& c) {
+    toolkit::Place(ctx, toolkit::Constraints::Exact({contentWidth, screenHeight}),
+                   {contentAt + PageEntryOffsetPx(ctx, v), alertHeight}, [&](toolkit::Context& c) {
                      return inset.Layout(c, [&](toolkit::Context& inner) { return parts.active->Layout(inner, theme); });
                    });
   }
-  const int top = LayoutBanners(ctx, theme, parts.banners, {contentAt, 0}, {contentWidth, size.y});
+  const int top =
+      alertHeight + LayoutBanners(ctx, theme, parts.banners, {contentAt, alertHeight}, {contentWidth, screenHeight});
   if (top > 0) toolkit::Fill(ctx, {contentAt, top, size.x, top + ctx.Dp(1)}, components::P(theme).Divider);
   if (BannerBand* band = parts.band) {
     if (top > band->heightPx) band->grewAt = ctx.now;
     band->heightPx = top;
     if (top > 0) components::GuardPresses(ctx, band, {contentAt, 0, size.x, top}, band->grewAt);
+    if (alertHeight != band->alertPx) band->movedAt = ctx.now;
+    band->alertPx = alertHeight;
+    components::GuardPresses(ctx, &band->alertPx, {contentAt, 0, size.x, size.y}, band->movedAt);
   }
   return {size, 0};
 }

@@ -25,11 +25,18 @@ class Banner {
 struct BannerBand {
   int heightPx = 0;
   clock::SteadyTime grewAt{};
+  // The alert's height: when it changes the screen moves, and takes no
+  // press for a moment either.
+  int alertPx = 0;
+  clock::SteadyTime movedAt{};
 };
 
 // What the main layout is made of this frame.
 struct MainLayoutParts {
   toolkit::Widget sidebar;  // at its own width
+  // Above the screen, in a space of its own: it stays up while it has
+  // something to say, so it must not lie over what staff tap.
+  Banner* alert = nullptr;
   std::span<Banner* const> banners;
   std::string_view activeID;
   Panel* active = nullptr;  // null: the content area stays empty
@@ -55,9 +62,10 @@ int LayoutBanners(toolkit::Context& ctx, const toolkit::Theme& theme, std::span<
                   toolkit::Point at, toolkit::Point room);
 
 // A row of the sidebar, a 1 dp divider the full height, and the content: the
-// active screen in all of it, inset and shifted by the page-entry offset, and
-// the banners stacked over its top. Banners come and go with orders and
-// duties, never with the cashier's taps, so they never move the screen.
+// alert at its top, the active screen in the rest, inset and shifted by the
+// page-entry offset, and the banners stacked over the screen's top. Banners
+// come and go with orders and duties, never with the cashier's taps, so they
+// never move the screen.
 toolkit::Dimensions LayoutMain(toolkit::Context& ctx, const toolkit::Theme& theme, const MainLayoutParts& parts);
 
 }  // namespace qb::shell

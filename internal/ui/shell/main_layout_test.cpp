@@ -55,21 +55,22 @@ class MainLayoutTest : public ::testing::TestWithParam<float> {
   void SetUp() override {
     driver_ = toolkit::testing::Headless::New({.sizeDp = {1000, 700}, .density = GetParam()});
   }
-  void Layout(toolkit::Context& ctx, Panel* panel, std::span<Banner* const> banners) {
+  void Layout(toolkit::Context& ctx, Panel* panel, std::span<Banner* const> banners, Banner* alert = nullptr) {
     LayoutMain(ctx, driver_->theme(),
                {.sidebar =
                     [&](toolkit::Context& c) {
                       toolkit::Fill(c, {0, 0, c.Dp(100), c.constraints.max.y}, kSidebarInk);
                       return toolkit::Dimensions{{c.Dp(100), c.constraints.max.y}, 0};
                     },
+                .alert = alert,
                 .banners = banners,
                 .activeID = panel != nullptr ? std::string_view(id_) : std::string_view(),
                 .active = panel,
                 .pageEntry = &tween_,
                 .band = &band_});
   }
-  const toolkit::DrawRecord& Frame(Panel* panel, std::span<Banner* const> banners = {}) {
-    auto drawn = driver_->Frame([&](toolkit::Context& ctx) { Layout(ctx, panel, banners); });
+  const toolkit::DrawRecord& Frame(Panel* panel, std::span<Banner* const> banners = {}, Banner* alert = nullptr) {
+    auto drawn = driver_->Frame([&](toolkit::Context& ctx) { Layout(ctx, panel, banners, alert); });
     EXPECT_TRUE(drawn) << drawn.error().Message();
     return driver_->Record();
   }
@@ -196,6 +197,54 @@ TEST_P(MainLayoutTest, ABannerThatComesMovesNothingAndTakesNoPressAtFirst) {
   Frame(&panel, banners);
   tapTop();
   EXPECT_EQ(banner.clicks, 1) << "once it has been seen";
+}
+
+class AlertStrip final : public Banner {
+ public:
+  toolkit::Dimensions Layout(toolkit::Context& ctx, const toolkit::Theme&) override {
+    if (!shown) return {};
+    const toolkit::Point size{ctx.constraints.max.x, ctx.Dp(30)};
+    toolkit::Fill(ctx, {0, 0, size.x, size.y}, kAlertInk);
+    return {size, 0};
+  }
+  static constexpr Color kAlertInk = toolkit::Rgb(0xaa0000);
+  bool shown = true;
+};
+
+// The alert stays up while it has something to say, so it lies over
+// nothing: the screen and the other banners move below it, and the screen
+// takes no press for a moment after it moved.
+TEST_P(MainLayoutTest, TheAlertKeepsASpaceOfItsOwnAboveTheScreenAndTheBanners) {
+  const toolkit::Point size = driver_->SizePx();
+  const int content = Px(100) + Px(1);
+  AlertStrip alert;
+  StripBanner banner;
+  Banner* const banners[] = {&banner};
+  id_ = "orders";
+  FillingPanel filling(id_);
+  tween_.Reset(1);
+  Frame(&filling, banners, &alert);
+  EXPECT_EQ(Painted(AlertStrip::kAlertInk), (Rect{content, 0, size.x, Px(30)}));
+  EXPECT_EQ(Painted(kPanelInk), (Rect{content + Px(24), Px(30) + Px(20), size.x - Px(24), size.y - Px(24)}));
+  EXPECT_EQ(Painted(kBannerInk), (Rect{content, Px(30), size.x, Px(70)}));
+
+  TappablePanel panel;
+  alert.shown = false;
+  Frame(&panel, {}, &alert);
+  driver_->Steady().Advance(components::kPressGuard);
+  alert.shown = true;
+  Frame(&panel, {}, &alert);
+  const auto tapLower = [&] {
+    driver_->Click({content + Px(24) + Px(10), Px(30) + Px(20) + Px(110)});
+    Frame(&panel, {}, &alert);
+    Frame(&panel, {}, &alert);
+  };
+  tapLower();
+  EXPECT_EQ(panel.clicks[1], 0) << "just moved";
+  driver_->Steady().Advance(components::kPressGuard);
+  Frame(&panel, {}, &alert);
+  tapLower();
+  EXPECT_EQ(panel.clicks[1], 1) << "once it has been seen where it is";
 }
 
 TEST_P(MainLayoutTest, ANewScreenSlidesInFromTheRight) {
