@@ -175,7 +175,7 @@ TEST_F(WindowCompositionTest, DamageMetWhileTheWindowRunsIsShownAboveTheScreens)
   EXPECT_TRUE(Is(read.error(), store::ErrDamaged)) << read.error().Message();
 
   EXPECT_TRUE(FramesUntil([&] { return Drawn().find(store::kDamagedNotice) != std::string::npos; })) << Drawn();
-  EXPECT_THAT(Drawn(), HasSubstr("The file as found is kept at " + store::ResolveDBPath("") + ".damaged-"));
+  EXPECT_THAT(Drawn(), HasSubstr("What was found is kept at " + store::ResolveDBPath("") + ".damaged-"));
   EXPECT_EQ(log_.WithMessage("database damaged").size(), 1u);
 }
 

@@ -126,6 +126,29 @@ TEST(DamageTest, AnEmptyFileIsKeptWithItsLogAndANewDatabaseTakesItsPlace) {
   EXPECT_TRUE(store->Exec(Context::Background(), "CREATE TABLE t (x INTEGER)"));
 }
 
+TEST(DamageTest, AWriteAheadLogSQLiteCallsCorruptIsMovedAsideAndReported) {
+  TempDir dir;
+  const std::string path = dir.File("brenk.db");
+  {
+    // What a crash leaves after a write that broke the schema in the log.
+    auto writer = OpenStore(dir.File("source.db"));
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->Exec(Context::Background(),
+                             "CREATE TABLE receipts (id TEXT); PRAGMA wal_checkpoint(TRUNCATE);"
+                             "INSERT INTO receipts VALUES ('r-1'); PRAGMA writable_schema = ON;"
+                             "UPDATE sqlite_schema SET sql = 'CREATE TABLE receipts (id' WHERE name = 'receipts'"));
+    fs::copy_file(dir.File("source.db"), path);
+    fs::copy_file(dir.File("source.db-wal"), path + "-wal");
+  }
+  const std::string wal = ReadFile(path + "-wal");
+  auto store = OpenStore(path);
+  ASSERT_TRUE(store);
+  const std::optional<Damage> found = store->DamageChecks().Report()->Found();
+  ASSERT_TRUE(found) << "the rows of the log are gone from the till";
+  EXPECT_THAT(found->Finding, HasSubstr("recent changes may be missing"));
+  EXPECT_EQ(ReadFile(found->KeptCopy), wal);
+}
+
 TEST(DamageTest, DamageMetAtRunTimeIsCheckedOffTheCallersThreadAndReported) {
   TempDir dir;
   const std::string path = dir.File("brenk.db");

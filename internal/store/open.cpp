@@ -65,12 +65,17 @@ enum class Found { kNothing, kEmpty, kDatabase };
 
 constexpr std::size_t kSharedMemoryBackupsKept = 3;
 
+struct Recovered {
+  std::shared_ptr<detail::Connection> connection;
+  std::string wal_backup;  // the write-ahead log moved aside; "" when it stayed
+};
+
 // One more attempt after the first access failed. Only the rebuildable
 // shared-memory index is moved as a rule; the write-ahead log holds
 // committed changes and is moved only when SQLite calls the database
 // corrupt, and put back should that not help.
-[[nodiscard]] Result<std::shared_ptr<detail::Connection>> Recover(const std::string& path, const detail::ConfigureFailure& failure,
-                                                    const logging::Logger& logger) {
+[[nodiscard]] Result<Recovered> Recover(const std::string& path, const detail::ConfigureFailure& failure,
+                                        const logging::Logger& logger) {
   if (failure.kind == detail::FailureKind::kEnvironment) return FailWrap(failure.error, "ping sqlite");
   logger.Warn("sqlite ping failed, attempting WAL recovery", {{"error", failure.error}, {"path", path}});
   const std::string wal = path + "-wal";
@@ -98,7 +103,7 @@ constexpr std::size_t kSharedMemoryBackupsKept = 3;
     return give_up(configured.error().error, "ping sqlite after WAL recovery");
   }
   logger.Info("sqlite WAL recovery succeeded", {{"path", path}});
-  return connection;
+  return Recovered{std::move(*connection), std::move(wal_backup)};
 }
 
 }  // namespace
@@ -117,14 +122,20 @@ constexpr std::size_t kSharedMemoryBackupsKept = 3;
   }
   auto connection = detail::OpenConnection(path);
   if (!connection) return FailWrap(connection.error(), "open sqlite");
+  std::string wal_backup;  // a log SQLite called corrupt, moved aside
   if (auto configured = detail::Configure(**connection); !configured) {
     connection->reset();  // closes the file before its companions move
     auto recovered = Recover(path, configured.error(), logger);
     if (!recovered) return Fail(recovered.error());
-    connection = std::move(recovered);
+    *connection = std::move(recovered->connection);
+    wal_backup = std::move(recovered->wal_backup);
   }
   auto store = std::make_unique<SQLiteStore>(Database(std::move(*connection)), path, std::move(logger));
   if (!emptied.empty()) store->DamageChecks().Found("the database file was empty", emptied);
+  if (!wal_backup.empty()) {
+    store->DamageChecks().Found("the write-ahead log was unreadable and was moved aside: recent changes may be missing",
+                                wal_backup);
+  }
   return store;
 }
 

@@ -56,7 +56,8 @@ class SQLiteStore final : public Store {
 // under a kept name, a new database takes its place, and DamageChecks() reports
 // it. When the first access fails, the "-shm" index is moved aside and
 // the open retried once; the "-wal" log is moved aside too only when SQLite
-// reports the database corrupt, and put back when the retry fails as well.
+// reports the database corrupt (damage DamageChecks() reports when the retry
+// succeeds), and put back when the retry fails as well.
 // Permission, busy and disk-full failures move nothing. Moved files keep
 // their content under backup names beside the database.
 [[nodiscard]] Result<std::unique_ptr<SQLiteStore>> Open(const std::string& path, logging::Logger logger);

@@ -20,7 +20,7 @@ toolkit::Dimensions DamageBanner::Layout(toolkit::Context& ctx, const toolkit::T
   if (!found) return {};
   const std::string message = found->KeptCopy.empty()
                                   ? found->Finding
-                                  : fmt::format("The file as found is kept at {}", found->KeptCopy);
+                                  : fmt::format("What was found is kept at {}", found->KeptCopy);
   return components::StatusBanner(ctx, theme, components::ToneDanger,
                                   {.Title = store::kDamagedNotice, .Message = message});
 }

@@ -13,7 +13,7 @@ class DamageReport;
 namespace qb::compose {
 
 // The strip above every screen while the database is damaged: what staff
-// are to do, and where the file as found is kept for support. Draws
+// are to do, and where what was found is kept for support. Draws
 // nothing while the file is sound.
 class DamageBanner final : public shell::Banner {
  public:
