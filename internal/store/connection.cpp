@@ -70,7 +70,12 @@ void Connection::Noticed(const Error& error) const {
 
 Error SqliteError(sqlite3* handle, int code) {
   std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
-  if (ClassifyFailure(code, 0) == FailureKind::kCorrupt) return ErrDamaged.Retexted(std::move(text));
+  const int extended = handle ? sqlite3_extended_errcode(handle) : code;
+  // A short read is a file shorter than SQLite wrote it: a log or database
+  // cut short under the running till.
+  if (ClassifyFailure(code, 0) == FailureKind::kCorrupt || extended == SQLITE_IOERR_SHORT_READ) {
+    return ErrDamaged.Retexted(std::move(text));
+  }
   return Error(std::move(text));
 }
 

@@ -76,7 +76,7 @@ class Lease {
 };
 
 // An error carrying SQLite's own text for `code`; ErrDamaged's identity too
-// when the code says the file is damaged.
+// when the code (or the handle's extended code) says the file is damaged.
 Error SqliteError(sqlite3* handle, int code);
 
 // Opens (creating when missing) the database file. Settings are applied by

@@ -195,6 +195,28 @@ TEST(DamageTest, DamageMetAtRunTimeIsCheckedOffTheCallersThreadAndReported) {
   EXPECT_EQ(next->DamageChecks().Report()->Found()->KeptCopy, found.KeptCopy);
 }
 
+// The write-ahead log cut short under the running till: the pages the
+// till wrote there can no longer be read.
+TEST(DamageTest, AWriteAheadLogCutShortAtRunTimeIsReported) {
+  TempDir dir;
+  const std::string path = dir.File("brenk.db");
+  auto store = OpenStore(path);
+  ASSERT_TRUE(store);
+  const Context ctx = Context::Background();
+  ASSERT_TRUE(store->Exec(ctx,
+                          "CREATE TABLE sales (id INTEGER PRIMARY KEY, body TEXT);"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                          "INSERT INTO sales (body) SELECT printf('%.200c', 'x') FROM n"));
+  fs::resize_file(path + "-wal", fs::file_size(path + "-wal") / 3);
+  ASSERT_TRUE(store->Exec(ctx, "PRAGMA shrink_memory"));  // reads the file again
+
+  Status read = store->QueryRow(ctx, "SELECT max(body) FROM sales").Err();
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(Is(read.error(), ErrDamaged)) << read.error().Message();
+  ASSERT_TRUE(testsupport::Eventually([&] { return store->DamageChecks().Report()->Found().has_value(); }));
+  EXPECT_FALSE(store->DamageChecks().Report()->Found()->KeptCopy.empty());
+}
+
 TEST(DamageTest, AListenerAddedAfterTheDamageHearsOfItAtOnce) {
   auto report = std::make_shared<DamageReport>();
   EXPECT_TRUE(report->Record({.Finding = "page 5", .KeptCopy = "/kept"}));

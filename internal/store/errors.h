@@ -14,8 +14,9 @@ extern const Error ErrTxDone;  // "sql: transaction has already been committed o
 // or a Tx function that used the store instead of its transaction); waiting
 // would wait for itself.
 extern const Error ErrConnectionBusyInThread;  // "sql: connection already held by this thread"
-// SQLite found the file damaged (SQLITE_CORRUPT, SQLITE_NOTADB); the error
-// carries SQLite's own text with this identity.
+// SQLite found the file damaged (SQLITE_CORRUPT, SQLITE_NOTADB) or shorter
+// than it wrote it (SQLITE_IOERR_SHORT_READ); the error carries SQLite's own
+// text with this identity.
 extern const Error ErrDamaged;  // "sql: database file is damaged"
 
 }  // namespace qb::store
