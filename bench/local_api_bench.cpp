@@ -4,7 +4,8 @@
 //    GET /api/v1/health (over a real printer repository) as fast as they are
 //    answered; then the same clients ask a minimal Beast server in this
 //    binary that answers a fixed body on one I/O thread. Requests per second
-//    and p99 latency of both, and their ratios.
+//    and p99 latency of both, their ratios, and the clients refused (any
+//    answer but 200, or none). Then the same with 200 clients.
 // 2. 50 open event streams on jobs whose status never changes, for 10 s:
 //    reads per second (the polls armed on the server's clock), the process's
 //    threads and its CPU time.
@@ -48,6 +49,7 @@ namespace http = boost::beast::http;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kClients = 50;
+constexpr int kManyClients = 200;
 
 // The baseline: one I/O thread answering every request with a fixed body.
 class MinimalServer {
@@ -100,8 +102,9 @@ class MinimalServer {
   std::thread thread_;
 };
 
-// Reads one response with a Content-Length body from `conn`'s bytes.
-bool ReadResponse(int fd, std::string& pending) {
+// Reads one response with a Content-Length body from `fd`'s bytes; whether
+// it was a 200.
+bool ReadOk(int fd, std::string& pending) {
   char chunk[4096];
   while (true) {
     const std::size_t head_end = pending.find("\r\n\r\n");
@@ -109,8 +112,9 @@ bool ReadResponse(int fd, std::string& pending) {
       const std::size_t length_at = pending.find("Content-Length: ");
       const std::size_t length = length_at < head_end ? std::stoul(pending.substr(length_at + 16)) : 0;
       if (pending.size() >= head_end + 4 + length) {
+        const bool ok = pending.starts_with("HTTP/1.1 200 ");
         pending.erase(0, head_end + 4 + length);
-        return true;
+        return ok;
       }
     }
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
@@ -135,26 +139,26 @@ int Connect(std::uint16_t port) {
 struct LoadResult {
   double perSecond = 0;
   double p99Micros = 0;
-  std::size_t failures = 0;
+  std::size_t refused = 0;  // clients answered other than 200, or not at all
 };
 
-LoadResult Load(std::uint16_t port, std::chrono::seconds length) {
+LoadResult Load(std::uint16_t port, int client_count, std::chrono::seconds length) {
   const std::string request = "GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  std::vector<std::vector<double>> latencies(kClients);
-  std::atomic<std::size_t> failures = 0;
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(client_count));
+  std::atomic<std::size_t> refused = 0;
   const auto until = SteadyClock::now() + length;
   {
     std::vector<std::jthread> clients;
-    for (int i = 0; i < kClients; ++i) {
+    for (int i = 0; i < client_count; ++i) {
       clients.emplace_back([&, i] {
         const int fd = Connect(port);
-        if (fd < 0) return (void)++failures;
+        if (fd < 0) return (void)++refused;
         std::string pending;
         while (SteadyClock::now() < until) {
           const auto sent = SteadyClock::now();
           if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||
-              !ReadResponse(fd, pending)) {
-            ++failures;
+              !ReadOk(fd, pending)) {
+            ++refused;
             break;
           }
           latencies[i].push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - sent).count());
@@ -167,7 +171,7 @@ LoadResult Load(std::uint16_t port, std::chrono::seconds length) {
   for (const auto& one : latencies) all.insert(all.end(), one.begin(), one.end());
   std::sort(all.begin(), all.end());
   LoadResult result;
-  result.failures = failures;
+  result.refused = refused;
   result.perSecond = static_cast<double>(all.size()) / static_cast<double>(length.count());
   if (!all.empty()) result.p99Micros = all[std::min(all.size() - 1, all.size() * 99 / 100)];
   return result;
@@ -197,6 +201,14 @@ int Threads() {
     if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
   }
   return -1;
+}
+
+// The machine's load, as /proc/loadavg gives it (a line).
+std::string LoadAverage() {
+  std::ifstream loadavg("/proc/loadavg");
+  std::string line;
+  std::getline(loadavg, line);
+  return line + "\n";
 }
 
 double CpuSeconds() {
@@ -233,16 +245,20 @@ int main(int argc, char** argv) {
   if (addr.empty()) return 1;
   const auto api_port = static_cast<std::uint16_t>(std::stoi(addr.substr(addr.rfind(':') + 1)));
 
-  const LoadResult ours = Load(api_port, length);
   MinimalServer minimal;
-  const LoadResult base = Load(minimal.Port(), length);
-  std::printf("%d keep-alive clients, %lld s each\n", kClients, static_cast<long long>(length.count()));
-  std::printf("  local API /health   %10.0f req/s   p99 %8.0f us   failures %zu\n", ours.perSecond, ours.p99Micros,
-              ours.failures);
-  std::printf("  minimal Beast       %10.0f req/s   p99 %8.0f us   failures %zu\n", base.perSecond, base.p99Micros,
-              base.failures);
-  std::printf("  throughput ratio %.2f (target >= 0.50), p99 ratio %.2f (target <= 3)\n", ours.perSecond / base.perSecond,
-              ours.p99Micros / base.p99Micros);
+  std::printf("load average before: %s", LoadAverage().c_str());
+  for (const int client_count : {kClients, kManyClients}) {
+    const LoadResult ours = Load(api_port, client_count, length);
+    const LoadResult base = Load(minimal.Port(), client_count, length);
+    std::printf("%d keep-alive clients, %lld s each\n", client_count, static_cast<long long>(length.count()));
+    std::printf("  local API /health   %10.0f req/s   p99 %8.0f us   refused %zu\n", ours.perSecond, ours.p99Micros,
+                ours.refused);
+    std::printf("  minimal Beast       %10.0f req/s   p99 %8.0f us   refused %zu\n", base.perSecond, base.p99Micros,
+                base.refused);
+    std::printf("  throughput ratio %.2f (target >= 0.70), p99 ratio %.2f (target <= 3)\n",
+                ours.perSecond / base.perSecond, ours.p99Micros / base.p99Micros);
+  }
+  std::printf("load average after: %s", LoadAverage().c_str());
 
   // Event streams on queued jobs that never change.
   std::vector<std::unique_ptr<httpserver::testing::RawConn>> streams;
