@@ -82,10 +82,13 @@ Middleware LoopbackGuard(std::vector<std::string> origins) {
       if (auto host = request.Header("Host"); host && !LoopbackHost(*host)) {
         return WriteError(writer, 403, "host not allowed");
       }
+      // Every "Origin" is judged: a second one may be the one a foreign
+      // page's request carries.
       const bool write = request.method == "POST" || request.upgrade;
-      if (auto origin = request.Header("Origin"); write && origin && !OriginAllowed(*origin, origins)) {
-        return WriteError(writer, 403, "origin not allowed");
-      }
+      const bool foreign = std::any_of(request.headers.begin(), request.headers.end(), [&](const auto& header) {
+        return AsciiEqualFold(header.first, "Origin") && !OriginAllowed(header.second, origins);
+      });
+      if (write && foreign) return WriteError(writer, 403, "origin not allowed");
       next(request, writer);
     };
   };

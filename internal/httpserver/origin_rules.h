@@ -25,9 +25,10 @@ bool OriginAllowed(std::string_view origin, const std::vector<std::string>& patt
 bool LoopbackHost(std::string_view host);
 
 // 403 {"error":"host not allowed"} for a request whose "Host" is not the
-// loopback (one without a "Host" is served), and 403 {"error":"origin not
-// allowed"} for a POST or an upgrade from an origin outside `origins` ("null"
-// included; one without an "Origin" is served).
+// loopback (one without a "Host" is served; the server refuses one with
+// two), and 403 {"error":"origin not allowed"} for a POST or an upgrade with
+// any "Origin" outside `origins` ("null" included; one without an "Origin"
+// is served).
 Middleware LoopbackGuard(std::vector<std::string> origins);
 
 struct CorsOptions {

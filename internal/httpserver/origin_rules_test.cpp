@@ -100,6 +100,8 @@ TEST(LoopbackGuardTest, RefusesForeignHostsAndWritesFromOtherOrigins) {
            {"POST", {{"Host", "localhost"}, {"Origin", "http://localhost:5173"}}, 200, "reached"},
            {"POST", {{"Host", "localhost"}, {"Origin", "https://evil.com"}}, 403, origin_refused},
            {"POST", {{"Host", "localhost"}, {"Origin", "null"}}, 403, origin_refused},
+           {"POST", {{"Host", "localhost"}, {"Origin", "http://localhost:5173"}, {"Origin", "https://evil.com"}}, 403,
+            origin_refused},
            {"GET", {{"Host", "localhost"}, {"Origin", "https://evil.com"}}, 200, "reached"},
        }) {
     const Answer answer = Through(guard, c.method, c.headers);
