@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -139,6 +140,9 @@ class Server::Impl {
 
  private:
   void accept();
+  // At the limit: whether the connection idle the longest was found and
+  // told to close for the newcomer.
+  bool makeRoom();
   void refuse(tcp::socket socket);
   std::vector<std::shared_ptr<Session>> liveSessions();
 
@@ -210,6 +214,22 @@ class Session : public std::enable_shared_from_this<Session> {
   void CloseIfIdle() {
     if (!busy_) close();
   }
+  // Since when the connection has waited for a whole request, or nothing
+  // while one is handled or answered. From the I/O thread, as every step of
+  // every connection runs on it.
+  std::optional<clock::SteadyTime> IdleSince() const {
+    if (givingWay_ || !waitingForRequest()) return std::nullopt;
+    return idleSince_;
+  }
+  // Closes the connection for a newcomer, unless a request of its own has
+  // come in whole first; a second newcomer looks for another meanwhile.
+  void GiveWay() {
+    givingWay_ = true;
+    Post([](Session& s) {
+      s.givingWay_ = false;
+      if (s.waitingForRequest()) s.close();
+    });
+  }
   void Close() { close(); }
   void StopTimer() { timer_.StopAndWait(); }
 
@@ -222,10 +242,18 @@ class Session : public std::enable_shared_from_this<Session> {
   void SetCloseReason(beast::websocket::close_reason reason) { closeReason_ = std::move(reason); }
 
  private:
+  bool waitingForRequest() const { return !busy_ || reading_; }
   void waitForRequest();
   void readHead();
   void onHead(ErrorCode error);
+  void readBody();
   void onBody(ErrorCode error);
+  // Ends the read under way at its time limit, its end answering 408.
+  void cutRead();
+  // A read of the request that ended with `error`: answered 400 when the
+  // request was malformed, 408 when its time ran out, else the connection
+  // closes (the client left).
+  void readFailed(ErrorCode error);
   void dispatch(bool body_too_large);
   void answerAndClose(http::status status, std::string_view text);
   void writeNext();
@@ -239,8 +267,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // closes. Steps only move the deadline; the one timer of the connection
   // is armed again only for a deadline earlier than its own, so that a
   // request costs no timer operations of its own.
-  void arm(clock::Duration limit) {
-    stepDeadline_ = server_.Clock().SteadyNow() + limit;
+  void arm(clock::Duration limit) { armAt(server_.Clock().SteadyNow() + limit); }
+  void armAt(clock::SteadyTime deadline) {
+    stepDeadline_ = deadline;
     rearm();
   }
   void disarm() { stepDeadline_.reset(); }
@@ -260,6 +289,15 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<RequestLimit> limit_;  // guarded by limitMu_, as is the deadline
   clock::SteadyTime limitDeadline_{};
   bool busy_ = false;  // a request is being handled or answered
+  bool givingWay_ = false;
+  // Since when the connection has waited for a request (its first, or the
+  // next one after an answer); a lingering one is idle since ever.
+  clock::SteadyTime idleSince_{};
+  bool served_ = false;  // a request has been read whole
+  // A request is being read: its head from `requestStart_`, then its body.
+  bool reading_ = false;
+  bool readTimedOut_ = false;
+  clock::SteadyTime requestStart_{};
   bool keepAlive_ = false;
   // The request was not read to its end: the client may still be sending.
   bool requestLeftUnread_ = false;
@@ -483,7 +521,11 @@ void Session::onTimer() {
     expired->timedOut = true;
     expired->cancel();
   }
-  if (stepDeadline_ && *stepDeadline_ <= now) return close();
+  if (stepDeadline_ && *stepDeadline_ <= now) {
+    if (!reading_) return close();
+    disarm();
+    return cutRead();
+  }
   rearm();
 }
 
@@ -507,8 +549,15 @@ void Session::waitForRequest() {
   if (closed_) return;
   if (server_.Stopping()) return close();
   busy_ = false;
+  idleSince_ = server_.Clock().SteadyNow();
   if (buffer_.size() > 0) return readHead();
-  arm(server_.Options().idleTimeout);
+  // A new connection has until its head's limit to send it; a kept-alive
+  // one waits for its next request.
+  if (served_) {
+    arm(server_.Options().idleTimeout);
+  } else {
+    armAt(idleSince_ + server_.Options().headerTimeout);
+  }
   socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](ErrorCode error) {
     if (error) return self->close();
     self->readHead();
@@ -516,7 +565,11 @@ void Session::waitForRequest() {
 }
 
 void Session::readHead() {
-  arm(server_.Options().readTimeout);
+  const ServerOptions& options = server_.Options();
+  reading_ = true;
+  requestStart_ = server_.Clock().SteadyNow();
+  const clock::SteadyTime head_from = served_ ? requestStart_ : idleSince_;
+  armAt(std::min(head_from + options.headerTimeout, requestStart_ + options.readTimeout));
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(server_.Options().maxHeaderBytes));
   // The body's size is judged once the head is in.
@@ -526,39 +579,67 @@ void Session::readHead() {
 }
 
 void Session::onHead(ErrorCode error) {
-  if (error == http::error::header_limit) {
-    requestLeftUnread_ = true;
-    return answerAndClose(http::status::request_header_fields_too_large, "request header too large");
-  }
-  if (error) return close();
+  if (error || readTimedOut_) return readFailed(error);
   busy_ = true;
+  served_ = true;
   const auto& head = parser_->get();
+  // Which of two names the request is for cannot be told.
+  const auto hosts = head.equal_range(http::field::host);
+  if (hosts.first != hosts.second && std::next(hosts.first) != hosts.second) {
+    return answerAndClose(http::status::bad_request, "more than one host");
+  }
+  armAt(requestStart_ + server_.Options().readTimeout);
   const auto length = parser_->content_length();
   if (length && *length > server_.Options().maxBodyBytes) return dispatch(true);
   parser_->body_limit(server_.Options().maxBodyBytes);
   if (parser_->is_done()) return dispatch(false);
-  auto read_body = [self = shared_from_this()] {
-    http::async_read(self->socket_, self->buffer_, *self->parser_,
-                     [self](ErrorCode error, std::size_t) { self->onBody(error); });
-  };
   if (AsciiEqualFold(View(head[http::field::expect]), "100-continue")) {
-    asio::async_write(socket_, asio::buffer(kContinue), [self = shared_from_this(), read_body](ErrorCode error, std::size_t) {
-      if (error) return self->close();
-      read_body();
+    asio::async_write(socket_, asio::buffer(kContinue), [self = shared_from_this()](ErrorCode error, std::size_t) {
+      if (error || self->readTimedOut_) return self->readFailed(error);
+      self->readBody();
     });
     return;
   }
-  read_body();
+  readBody();
+}
+
+void Session::readBody() {
+  http::async_read(socket_, buffer_, *parser_,
+                   [self = shared_from_this()](ErrorCode error, std::size_t) { self->onBody(error); });
 }
 
 void Session::onBody(ErrorCode error) {
-  if (error == http::error::body_limit) return dispatch(true);
-  if (error) return close();
+  if (error == http::error::body_limit && !readTimedOut_) return dispatch(true);
+  if (error || readTimedOut_) return readFailed(error);
   dispatch(false);
+}
+
+// A read of Beast's reads the socket again and again until the head (the
+// body) is in, so a cancel meets nothing when it comes between two of them.
+// It is sent again after each, until the read has ended.
+void Session::cutRead() {
+  if (!reading_ || closed_) return;
+  readTimedOut_ = true;
+  ErrorCode ignored;
+  socket_.cancel(ignored);
+  Post([](Session& session) { session.cutRead(); });
+}
+
+void Session::readFailed(ErrorCode error) {
+  if (readTimedOut_) return answerAndClose(http::status::request_timeout, "request timeout");
+  if (error == http::error::header_limit) {
+    return answerAndClose(http::status::request_header_fields_too_large, "request header too large");
+  }
+  // The client closed, between requests or within one; or the read was
+  // cut by the connection's closing.
+  const bool client_left = error == http::error::end_of_stream || error == http::error::partial_message;
+  if (error.category() != http::make_error_code(http::error::need_more).category() || client_left) return close();
+  answerAndClose(http::status::bad_request, "bad request");
 }
 
 void Session::dispatch(bool body_too_large) {
   disarm();
+  reading_ = false;
   auto& message = parser_->get();
   auto request = std::make_shared<Request>();
   request->method = std::string(View(message.method_string()));
@@ -606,7 +687,10 @@ void Session::dispatch(bool body_too_large) {
 
 void Session::answerAndClose(http::status status, std::string_view text) {
   busy_ = true;
+  reading_ = false;
   keepAlive_ = false;
+  // The rest of the request, if the client still sends it, is never read.
+  requestLeftUnread_ = true;
   http::response<http::string_body> response(status, 11);
   response.set(http::field::content_type, "application/json");
   response.body() = fmt::format("{{\"error\":\"{}\"}}\n", text);
@@ -633,6 +717,9 @@ void Session::Answer(http::response<http::string_body> response) {
 // So our side is shut first, and what the client still sends is read and
 // dropped until it closes too or the limit passes.
 void Session::linger() {
+  // Nothing more is owed to this client: it gives way before any other.
+  busy_ = false;
+  idleSince_ = clock::SteadyTime::min();
   ErrorCode ignored;
   socket_.shutdown(tcp::socket::shutdown_send, ignored);
   arm(kLingerLimit);
@@ -776,13 +863,28 @@ void Server::Impl::accept() {
       std::lock_guard lock(mu_);
       full = sessions_.size() >= options_.maxConnections;
     }
-    if (full) {
+    if (full && !makeRoom()) {
       refuse(std::move(socket));
     } else {
       std::make_shared<Session>(*this, std::move(socket))->Start();
     }
     accept();
   });
+}
+
+bool Server::Impl::makeRoom() {
+  std::shared_ptr<Session> longest;
+  std::optional<clock::SteadyTime> longestSince;
+  for (const auto& session : liveSessions()) {
+    const std::optional<clock::SteadyTime> since = session->IdleSince();
+    if (since && (!longestSince || *since < *longestSince)) {
+      longest = session;
+      longestSince = since;
+    }
+  }
+  if (!longest) return false;
+  longest->GiveWay();
+  return true;
 }
 
 void Server::Impl::refuse(tcp::socket socket) {

@@ -20,8 +20,13 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;  // 0: an ephemeral port (see Server::Port)
   // The head and body of a request must arrive within this, counted from
-  // its first byte.
+  // its first byte. More: 408, and the connection closes.
   clock::Duration readTimeout = std::chrono::seconds(30);
+  // The head alone must arrive within this: counted from the connection's
+  // opening for its first request, from its first byte for a later one. A
+  // new connection that sends nothing closes then; one that sent part of a
+  // head is answered 408.
+  clock::Duration headerTimeout = std::chrono::seconds(5);
   // A keep-alive connection with no request closes after this.
   clock::Duration idleTimeout = std::chrono::seconds(30);
   // Each answer (each piece of a stream) must be taken by the client within this.
@@ -31,7 +36,10 @@ struct ServerOptions {
   clock::Duration requestLimit = std::chrono::seconds(60);
   std::size_t maxHeaderBytes = 16 * 1024;  // more: 431, and the connection closes
   std::size_t maxBodyBytes = 1 << 20;      // more: Request::bodyTooLarge
-  std::size_t maxConnections = 128;        // more: 503 at once, and closed
+  // More: the connection idle the longest (kept alive, or not through its
+  // first head yet) closes for the newcomer; 503 at once when every one is
+  // being answered.
+  std::size_t maxConnections = 128;
   std::size_t workers = 4;                 // threads the handlers run on
   std::size_t queuedRequests = 256;        // waiting for a worker; more: 503
 };
@@ -40,7 +48,10 @@ struct ServerOptions {
 // pool, so a handler may block without holding up other connections. Every
 // timer runs on the given clock. The outermost layers of every request are
 // built in: an exception escaping the handler is logged ("http handler
-// panic") and answered 500, and the request time limit.
+// panic") and answered 500, and the request time limit. A request that is
+// not HTTP/1.1 as it must be written (a malformed head or chunk, a length
+// that is not one number, a length with chunks, more than one "Host") is
+// answered 400 and its connection closes.
 class Server {
  public:
   // Binds the address and starts serving; the bind's failure otherwise.

@@ -203,7 +203,7 @@ TEST_F(ServerTest, AHeadOverItsLimitIs431AndABodyOverItsLimitIsNeverRead) {
 }
 
 TEST_F(ServerTest, AHeadTrickledInIsCutAtTheReadLimitAndAnIdleConnectionClosed) {
-  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, ""); }, {.readTimeout = 30s, .idleTimeout = 45s});
+  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, ""); }, {.readTimeout = 30s, .headerTimeout = 45s, .idleTimeout = 45s});
   RawConn idle(server_->Port());
   TimersArmed(1);
   clock_.Advance(44s);
@@ -233,20 +233,124 @@ TEST_F(ServerTest, AHeadTrickledInIsCutAtTheReadLimitAndAnIdleConnectionClosed) 
   EXPECT_TRUE(slow.ClosedWithin(5s));
 }
 
-TEST_F(ServerTest, ConnectionsBeyondTheLimitAre503AndClosed) {
-  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, "ok"); }, {.maxConnections = 3});
+TEST_F(ServerTest, ConnectionsBeyondTheLimitAre503AndClosedWhileEveryOneIsAnswering) {
+  std::latch started(3);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Listen([&](Request& request, ResponseWriter& writer) {
+    if (request.path == "/held") {
+      started.count_down();
+      released.wait();
+    }
+    writer.Write(200, "ok");
+  }, {.maxConnections = 3});
   std::vector<std::unique_ptr<RawConn>> open;
-  for (int i = 0; i < 3; ++i) open.push_back(std::make_unique<RawConn>(server_->Port()));
-  TimersArmed(3);
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<RawConn>(server_->Port()));
+    ASSERT_TRUE(open.back()->Send("GET /held HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  }
+  started.wait();
   RawConn extra(server_->Port());
   EXPECT_THAT(extra.Receive(), AllOf(StartsWith("HTTP/1.1 503"), HasSubstr("{\"error\":\"too many connections\"}")));
   EXPECT_TRUE(extra.ClosedWithin(5s));
 
+  release.set_value();
+  for (const auto& conn : open) EXPECT_THAT(conn->Receive(500ms), StartsWith("HTTP/1.1 200"));
   open.pop_back();
   EXPECT_TRUE(testsupport::Eventually([&] {
     auto response = Get("/again");
     return response && response->status == 200;
   }));
+}
+
+// At the limit a newcomer takes the place of the connection idle the
+// longest: one that never sent a request, one still trickling its head, or
+// one kept alive after its answer.
+TEST_F(ServerTest, AtTheLimitTheLongestIdleConnectionGivesWayToANewcomer) {
+  Listen([](Request&, ResponseWriter& writer) { writer.Write(200, "ok"); },
+         {.headerTimeout = 60s, .maxConnections = 3});
+  RawConn silent(server_->Port());
+  TimersArmed(1);
+  clock_.Advance(1s);
+  RawConn trickling(server_->Port());
+  ASSERT_TRUE(trickling.Send("GET / HTTP/1.1\r\nHo"));
+  TimersArmed(2);
+  clock_.Advance(1s);
+  RawConn kept(server_->Port());
+  ASSERT_TRUE(kept.Send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  EXPECT_THAT(kept.Receive(500ms), StartsWith("HTTP/1.1 200"));
+  clock_.Advance(1s);
+
+  std::vector<std::unique_ptr<RawConn>> newcomers;
+  const std::vector<RawConn*> order = {&silent, &trickling, &kept};
+  for (RawConn* gives_way : order) {
+    newcomers.push_back(std::make_unique<RawConn>(server_->Port()));
+    ASSERT_TRUE(newcomers.back()->Send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    EXPECT_THAT(newcomers.back()->Receive(500ms), StartsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(gives_way->ClosedWithin(5s));
+  }
+  EXPECT_FALSE(newcomers.front()->ClosedWithin(0ms)) << "the newcomers are served and kept";
+}
+
+// The head has its own limit, shorter than the read limit of a whole
+// request: counted from a connection's opening for its first request, and
+// from the first byte for a kept-alive connection's next one. A connection
+// that sent part of a request is told 408 before it closes.
+TEST_F(ServerTest, AHeadNotInWithinTheHeaderLimitIs408AndASilentNewConnectionCloses) {
+  Listen([](Request& request, ResponseWriter& writer) { writer.Write(200, request.body); },
+         {.readTimeout = 30s, .headerTimeout = 5s, .idleTimeout = 45s});
+  RawConn silent(server_->Port());
+  RawConn trickling(server_->Port());
+  ASSERT_TRUE(trickling.Send("GET / HTTP/1.1\r\nHost: loc"));
+  RawConn slow_body(server_->Port());
+  ASSERT_TRUE(slow_body.Send("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nab"));
+  // Answered after the server's one I/O thread has taken those bytes.
+  ASSERT_TRUE(Get("/"));
+  clock_.Advance(4s);
+  EXPECT_FALSE(silent.ClosedWithin(0ms));
+  clock_.Advance(1s);
+  EXPECT_TRUE(silent.ClosedWithin(5s));
+  EXPECT_EQ(silent.Receive(0ms), "") << "nothing was asked, nothing is answered";
+  EXPECT_THAT(trickling.Receive(), AllOf(StartsWith("HTTP/1.1 408"), HasSubstr("Connection: close")));
+  EXPECT_TRUE(trickling.ClosedWithin(5s));
+  ASSERT_TRUE(slow_body.Send("cd"));
+  EXPECT_THAT(slow_body.Receive(500ms), AllOf(StartsWith("HTTP/1.1 200"), HasSubstr("abcd")));
+}
+
+// Requests the server cannot read as HTTP/1.1 are answered 400 and the
+// connection closes; it is never left to guess at a body.
+TEST_F(ServerTest, AMalformedRequestIs400AndClosed) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"length and chunked", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n"
+                             "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+      {"two lengths", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"},
+      {"bad chunk size", "POST / HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n"},
+      {"negative length", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: -1\r\n\r\n"},
+      {"length past 64 bits", "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 99999999999999999999999\r\n\r\n"},
+      {"bare line feeds", "GET / HTTP/1.1\nHost: localhost\n\n"},
+      {"HTTP/0.9", "GET /\r\n"},
+      {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"},
+      {"binary", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15)},
+      {"two hosts", "GET / HTTP/1.1\r\nHost: localhost\r\nHost: evil.test\r\n\r\n"},
+  };
+  std::atomic<int> served = 0;
+  Listen([&](Request&, ResponseWriter& writer) {
+    ++served;
+    writer.Write(200, "served");
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConn conn(server_->Port());
+    ASSERT_TRUE(conn.Send(c.bytes));
+    EXPECT_THAT(conn.Receive(), AllOf(StartsWith("HTTP/1.1 400"), HasSubstr("Connection: close"),
+                                      HasSubstr("{\"error\":")));
+    EXPECT_TRUE(conn.ClosedWithin(5s));
+  }
+  EXPECT_EQ(served, 0);
 }
 
 // A stream fed by the test: each piece sent arrives flushed, in order.

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/httpserver/testing/raw_conn.h"
 #include "internal/localapi/testing/local_api_fixture.h"
 
 namespace qb::localapi::testing {
 namespace {
 
+using httpserver::testing::RawConn;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -376,6 +378,42 @@ TEST_F(LocalApiTest, BrowserRequestsAreLimitedToTheLoopbackAndTheAllowedOrigins)
   httpx::Response wrong_method = Call("POST", "/api/v1/health");
   EXPECT_EQ(wrong_method.status, 405);
   EXPECT_EQ(wrong_method.Header("Allow"), "GET");
+}
+
+// A request only a hand-made client sends: two "Host" or two "Origin"
+// headers are judged whole, not by the first.
+TEST_F(LocalApiTest, ARequestWithTwoHostsOrAForeignSecondOriginPrintsNothing) {
+  MakeSpooler();
+  Serve(AllDeps());
+  const std::string body = PrintBody();
+  auto post = [&](std::string_view headers) {
+    RawConn conn(Port());
+    EXPECT_TRUE(conn.Send(fmt::format("POST /api/v1/print/receipt HTTP/1.1\r\n{}Content-Type: application/json\r\n"
+                                      "Content-Length: {}\r\n\r\n{}",
+                                      headers, body.size(), body)));
+    return conn.Receive();
+  };
+  EXPECT_THAT(post("Host: localhost\r\nHost: evil.test\r\n"), StartsWith("HTTP/1.1 400"));
+  EXPECT_THAT(post("Host: localhost\r\nOrigin: https://example.test\r\nOrigin: https://evil.test\r\n"),
+              AllOf(StartsWith("HTTP/1.1 403"), HasSubstr("{\"error\":\"origin not allowed\"}")));
+  EXPECT_FALSE(jobs_->GetByIdempotencyKey(ctx_, "sale-1"));
+}
+
+// Connections that send nothing, or a head byte by byte, fill the server
+// only until someone else needs a place.
+TEST_F(LocalApiTest, AFullHouseOfSilentAndTricklingConnectionsStillAnswersHealthAndPrints) {
+  MakeSpooler();
+  Serve(AllDeps());
+  std::vector<std::unique_ptr<RawConn>> hogs;
+  for (std::size_t i = 0; i < Cfg().MaxConnections; ++i) {
+    hogs.push_back(std::make_unique<RawConn>(Port()));
+    ASSERT_TRUE(hogs.back()->Connected());
+    if (i % 2 == 1) {
+      ASSERT_TRUE(hogs.back()->Send("GET /api/v1/health HTTP/1.1\r\nHo"));
+    }
+  }
+  EXPECT_EQ(Call("GET", "/api/v1/health").status, 200);
+  EXPECT_EQ(Print(PrintBody()).status, 202);
 }
 
 // Routes a part of the till mounts: one GET "/weight".

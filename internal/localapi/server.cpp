@@ -86,7 +86,8 @@ Status Server::Start(const Context&) {
                                                .readTimeout = cfg.ReadTimeout,
                                                .idleTimeout = cfg.ReadTimeout,
                                                .writeTimeout = cfg.WriteTimeout + kWriteMargin,
-                                               .requestLimit = cfg.WriteTimeout},
+                                               .requestLimit = cfg.WriteTimeout,
+                                               .maxConnections = cfg.MaxConnections},
                                               std::move(handler), clock_, deps_.Logger);
   if (!listening) {
     deps_.Logger.Error("local API server error", {{"error", listening.error()}});

@@ -142,6 +142,10 @@ class LocalApiTest : public connect::testing::ClientTest {
   }
 
   std::string Url(std::string_view path) const { return "http://" + server_api_->Addr() + std::string(path); }
+  std::uint16_t Port() const {
+    const std::string addr = server_api_->Addr();
+    return static_cast<std::uint16_t>(std::stoi(addr.substr(addr.rfind(':') + 1)));
+  }
 
   httpx::Response Call(std::string method, std::string_view path, std::string body = "", httpx::Headers headers = {}) {
     auto response = http_->Do(ctx_, {.method = std::move(method),
