@@ -1,6 +1,7 @@
 #include "internal/httpserver/server.h"
 
 #include <fmt/format.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <atomic>
@@ -233,8 +234,12 @@ class Session : public std::enable_shared_from_this<Session> {
   void Close() { close(); }
   void StopTimer() { timer_.StopAndWait(); }
 
-  // The answer to the request being handled, from the worker.
-  void Answer(http::response<http::string_body> response);
+  // The answer to the request being handled, from the worker or the
+  // strand, while nothing else writes to the connection. What the socket
+  // takes at once is sent from the calling thread: an answer does not wait
+  // for the I/O thread, which would have to be woken for it. The rest, and
+  // what follows the answer, runs on the strand.
+  void Answer(const http::response<http::string_body>& response);
   void OpenStream(std::string head, CancelFunc end);
   void OpenWebSocket(CancelFunc end);
   void SendPiece(std::string piece);
@@ -256,6 +261,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void readFailed(ErrorCode error);
   void dispatch(bool body_too_large);
   void answerAndClose(http::status status, std::string_view text);
+  // What the socket takes of `bytes` now, without waiting; 0 once closed.
+  std::size_t sendNow(std::string_view bytes);
+  void finishAnswer(std::string bytes, std::size_t sent);
+  void answered();
   void writeNext();
   void watchForLeaving();
   void readMessages();
@@ -302,7 +311,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // The request was not read to its end: the client may still be sending.
   bool requestLeftUnread_ = false;
   bool closed_ = false;
-  std::optional<http::response<http::string_body>> answer_;
+  // Guards the socket's descriptor between a worker's sendNow and close.
+  std::mutex socketMu_;
+  std::string unsent_;  // the part of an answer the socket did not take at once
   std::array<char, 4096> drained_{};
 
   // The open stream: pieces framed as chunks, written one after another.
@@ -359,7 +370,7 @@ class Exchange final : public ResponseWriter, public std::enable_shared_from_thi
     response.keep_alive(keepAlive_);
     response.prepare_payload();
     lock.unlock();
-    session_->Post([response = std::move(response)](Session& session) mutable { session.Answer(std::move(response)); });
+    session_->Answer(response);
   }
 
   std::shared_ptr<Stream> OpenStream(int status) override;
@@ -696,20 +707,41 @@ void Session::answerAndClose(http::status status, std::string_view text) {
   response.body() = fmt::format("{{\"error\":\"{}\"}}\n", text);
   response.keep_alive(false);
   response.prepare_payload();
-  Answer(std::move(response));
+  Answer(response);
 }
 
-void Session::Answer(http::response<http::string_body> response) {
+void Session::Answer(const http::response<http::string_body>& response) {
+  std::ostringstream text;
+  text << response;
+  std::string bytes = std::move(text).str();
+  const std::size_t sent = sendNow(bytes);
+  Post([bytes = std::move(bytes), sent](Session& session) mutable { session.finishAnswer(std::move(bytes), sent); });
+}
+
+std::size_t Session::sendNow(std::string_view bytes) {
+  std::lock_guard lock(socketMu_);
+  if (!socket_.is_open()) return 0;
+  const ssize_t sent = ::send(socket_.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return sent > 0 ? static_cast<std::size_t>(sent) : 0;
+}
+
+void Session::finishAnswer(std::string bytes, std::size_t sent) {
   if (closed_) return;
-  answer_.emplace(std::move(response));
+  if (sent == bytes.size()) return answered();
+  unsent_ = std::move(bytes);
   arm(server_.Options().writeTimeout);
-  http::async_write(socket_, *answer_, [self = shared_from_this()](ErrorCode error, std::size_t) {
-    self->disarm();
-    self->answer_.reset();
-    if (error) return self->close();
-    if (!self->keepAlive_) return self->requestLeftUnread_ ? self->linger() : self->close();
-    self->waitForRequest();
-  });
+  asio::async_write(socket_, asio::buffer(unsent_.data() + sent, unsent_.size() - sent),
+                    [self = shared_from_this()](ErrorCode error, std::size_t) {
+                      self->disarm();
+                      self->unsent_.clear();
+                      if (error) return self->close();
+                      self->answered();
+                    });
+}
+
+void Session::answered() {
+  if (!keepAlive_) return requestLeftUnread_ ? linger() : close();
+  waitForRequest();
 }
 
 // Closing with a request's bytes still unread would reset the connection,
@@ -830,9 +862,12 @@ void Session::close() {
   }
   // Outside the lock: what the cancel runs may reach for this connection.
   if (limit) limit->cancel();
-  ErrorCode ignored;
-  socket_.shutdown(tcp::socket::shutdown_both, ignored);
-  socket_.close(ignored);
+  {
+    std::lock_guard lock(socketMu_);
+    ErrorCode ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+  }
   server_.Unregister(this);
 }
 

@@ -72,6 +72,21 @@ TEST_F(ServerTest, ServesOnAnEphemeralLoopbackPortAndKeepsConnectionsAlive) {
   EXPECT_EQ(served, 2);
 }
 
+// An answer larger than the socket takes at once goes out whole, in order,
+// and the next request is served after it.
+TEST_F(ServerTest, AnAnswerLargerThanTheSocketTakesArrivesWholeAndTheNextRequestIsServed) {
+  std::string big(16 << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>('a' + (i / 4096) % 26);
+  Listen([&](Request& request, ResponseWriter& writer) { writer.Write(200, request.path == "/big" ? big : "small"); });
+  auto first = Get("/big");
+  ASSERT_TRUE(first) << first.error().Message();
+  EXPECT_EQ(first->body.size(), big.size());
+  EXPECT_TRUE(first->body == big);
+  auto second = Get("/next");
+  ASSERT_TRUE(second) << second.error().Message();
+  EXPECT_EQ(second->body, "small");
+}
+
 TEST_F(ServerTest, AnExceptionInAHandlerIsLoggedAndAnswered500) {
   Listen([](Request&, ResponseWriter&) { throw std::runtime_error("boom"); });
   auto response = Get("/x");
