@@ -263,7 +263,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void answerAndClose(http::status status, std::string_view text);
   // What the socket takes of `bytes` now, without waiting; 0 once closed.
   std::size_t sendNow(std::string_view bytes);
-  void finishAnswer(std::string bytes, std::size_t sent);
+  void finishAnswer(std::string rest);
   void answered();
   void writeNext();
   void watchForLeaving();
@@ -715,7 +715,9 @@ void Session::Answer(const http::response<http::string_body>& response) {
   text << response;
   std::string bytes = std::move(text).str();
   const std::size_t sent = sendNow(bytes);
-  Post([bytes = std::move(bytes), sent](Session& session) mutable { session.finishAnswer(std::move(bytes), sent); });
+  // Only what is left travels to the I/O thread, most often nothing.
+  std::string rest = sent == bytes.size() ? std::string() : bytes.substr(sent);
+  Post([rest = std::move(rest)](Session& session) mutable { session.finishAnswer(std::move(rest)); });
 }
 
 std::size_t Session::sendNow(std::string_view bytes) {
@@ -725,12 +727,12 @@ std::size_t Session::sendNow(std::string_view bytes) {
   return sent > 0 ? static_cast<std::size_t>(sent) : 0;
 }
 
-void Session::finishAnswer(std::string bytes, std::size_t sent) {
+void Session::finishAnswer(std::string rest) {
   if (closed_) return;
-  if (sent == bytes.size()) return answered();
-  unsent_ = std::move(bytes);
+  if (rest.empty()) return answered();
+  unsent_ = std::move(rest);
   arm(server_.Options().writeTimeout);
-  asio::async_write(socket_, asio::buffer(unsent_.data() + sent, unsent_.size() - sent),
+  asio::async_write(socket_, asio::buffer(unsent_),
                     [self = shared_from_this()](ErrorCode error, std::size_t) {
                       self->disarm();
                       self->unsent_.clear();
