@@ -140,12 +140,14 @@ Result<std::string> CUPSDriver::JobStatus(const Context& ctx, std::string_view a
   return FailWrap(state.error(), "job status query");
 }
 
-Result<std::string> CUPSDriver::FindJob(const Context& ctx, std::string_view address, std::string_view document) {
+Result<FoundJob> CUPSDriver::FindJob(const Context& ctx, std::string_view address, std::string_view document) {
   if (auto valid = checkPrinterAddress(address); !valid) return Fail(valid.error());
   auto number = cupsIPPFindJob(ctx, tools_.ipptool, cupsQueueURI(address), document);
   if (!number) return FailWrap(number.error(), "job search");
-  if (!*number) return std::string();
-  return encodeCUPSRef(fmt::format("{}-{}", address, **number), document);
+  if (!*number) return FoundJob{};
+  auto incoming = cupsIPPJobIncoming(ctx, tools_.ipptool, cupsJobURI(**number));
+  if (!incoming) return FailWrap(incoming.error(), "job search");
+  return FoundJob{.ref = encodeCUPSRef(fmt::format("{}-{}", address, **number), document), .incoming = *incoming};
 }
 
 ::qb::Status CUPSDriver::controlJob(const Context& ctx, std::string_view address, std::string_view ref,

@@ -45,8 +45,8 @@ class CUPSDriver final : public PrinterDriver, public TrackedPrinterDriver, publ
   [[nodiscard]] Result<std::string> JobStatus(const Context& ctx, std::string_view address, std::string_view ref) override;
   [[nodiscard]] Result<std::string> PrintTracked(const Context& ctx, std::string_view address, std::span<const std::uint8_t> data,
                                    const PrintOpts& opts) override;
-  [[nodiscard]] Result<std::string> FindJob(const Context& ctx, std::string_view address,
-                                            std::string_view document) override;
+  [[nodiscard]] Result<FoundJob> FindJob(const Context& ctx, std::string_view address,
+                                         std::string_view document) override;
 
   ::qb::Status HoldJob(const Context& ctx, std::string_view address, std::string_view ref) override;
   ::qb::Status ResumeJob(const Context& ctx, std::string_view address, std::string_view ref) override;

@@ -61,6 +61,20 @@ std::string ippJobStatusRequest() {
          "}\n";
 }
 
+std::string ippJobReasonsRequest() {
+  return "{\n"
+         "OPERATION Get-Job-Attributes\n"
+         "GROUP operation-attributes-tag\n"
+         "ATTR charset attributes-charset utf-8\n"
+         "ATTR language attributes-natural-language en\n"
+         "ATTR uri job-uri $uri\n"
+         "ATTR name requesting-user-name $user\n"
+         "ATTR keyword requested-attributes job-state-reasons\n"
+         "STATUS successful-ok\n"
+         "DISPLAY job-state-reasons\n"
+         "}\n";
+}
+
 std::string ippQueueJobNameRequest(std::int64_t number) {
   return fmt::format(
       "{{\n"
@@ -160,6 +174,13 @@ std::string cupsQueueURI(std::string_view queue) { return fmt::format("ipp://{}/
   }
   if (!cupsJobNameMatches(ran->output, document)) return Fail(ErrJobNotOurs);
   return parseIPPJobState(ran->output);
+}
+
+[[nodiscard]] Result<bool> cupsIPPJobIncoming(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
+  auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-reasons-", ippJobReasonsRequest());
+  if (!ran) return Fail(ran.error());
+  if (ran->error) return Fail(*ran->error);
+  return parseIPPJobIncoming(ran->output);
 }
 
 [[nodiscard]] Status cupsIPPCancelJob(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {

@@ -16,6 +16,7 @@ namespace qb::print {
 // The ipptool test file: one Get-Job-Attributes asking for job-state and
 // job-name of the job at $uri, as the current user.
 std::string ippJobStatusRequest();
+std::string ippJobReasonsRequest();
 // The ipptool test file: one Cancel-Job of the job at $uri, as the current
 // user, passing only on a successful status.
 std::string ippCancelJobRequest();
@@ -59,6 +60,11 @@ Result<std::string> cupsIPPJobStatus(const Context& ctx, const std::string& ippt
 // A request that got no answer, or a refusal, gives ipptool's own failure.
 Result<std::optional<std::int64_t>> cupsIPPFindJob(const Context& ctx, const std::string& ipptool,
                                                    std::string_view queue_uri, std::string_view document);
+
+// Whether the job at `job_uri` still waits for its document
+// (job-state-reasons "job-incoming"): a submission cut before its document
+// was whole. A request that got no answer gives ipptool's own failure.
+Result<bool> cupsIPPJobIncoming(const Context& ctx, const std::string& ipptool, std::string_view job_uri);
 
 // Cancels exactly the job at `job_uri` (never a queue of a similar name).
 // A refusal gives "scheduler answered <status-code> (<message>)"; a request

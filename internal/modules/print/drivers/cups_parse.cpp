@@ -221,6 +221,12 @@ std::vector<IPPJobCandidate> parseIPPJobCandidates(std::string_view output, std:
   return Fail(ErrJobStateUnavailable);
 }
 
+bool parseIPPJobIncoming(std::string_view output) {
+  return std::ranges::any_of(KeyValues(output), [](const auto& pair) {
+    return pair.first.starts_with("job-state-reasons") && pair.second.find("job-incoming") != std::string_view::npos;
+  });
+}
+
 bool isNotFound(const Error& error) {
   // Compared without case: exec reports "No such file or directory".
   const std::string text = AsciiLower(error.Message());

@@ -60,6 +60,10 @@ extern const Error ErrJobStateUnavailable;  // "job state unavailable"
 // listing; ErrJobStateUnavailable without one.
 Result<std::string> parseIPPJobState(std::string_view output);
 
+// Whether ipptool's listing gives the job the reason "job-incoming": the
+// scheduler still waits for its document.
+bool parseIPPJobIncoming(std::string_view output);
+
 // The error of a command that could not start because the tool is missing.
 bool isNotFound(const Error& error);
 

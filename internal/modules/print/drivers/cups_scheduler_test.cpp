@@ -258,18 +258,46 @@ TEST_F(CUPSSchedulerTest, AJobIsFoundByItsNameWhileWaitingAndOnceDone) {
   Disable();
   std::string ref = PrintTracked("Quarn-01FIND");
   ASSERT_FALSE(SubmitForeign(queue_, "Quarn-01FINDX").empty());
-  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01FIND"), ref);
-  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01NONE"), "");
+  auto waiting = driver_.FindJob(ctx_, queue_, "Quarn-01FIND");
+  ASSERT_TRUE(waiting) << waiting.error().Message();
+  EXPECT_EQ(waiting->ref, ref);
+  EXPECT_FALSE(waiting->incoming);
+  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01NONE")->ref, "");
 
   Enable();
   WaitForEmptyQueue();
-  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01FIND"), ref) << "a finished job is still found";
-  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01NONE"), "");
+  auto done = driver_.FindJob(ctx_, queue_, "Quarn-01FIND");
+  ASSERT_TRUE(done) << done.error().Message();
+  EXPECT_EQ(done->ref, ref) << "a finished job is still found";
+  EXPECT_FALSE(done->incoming);
+  EXPECT_EQ(driver_.FindJob(ctx_, queue_, "Quarn-01NONE")->ref, "");
   EXPECT_EQ(SchedulerState(ref), "completed");
 
   auto unknown = driver_.FindJob(ctx_, queue_ + "-missing", "Quarn-01FIND");
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(unknown.error().Message().starts_with("job search: ")) << unknown.error().Message();
+}
+
+// A submission cut between the job's creation and its document (the program
+// killed mid-hand-over) leaves a job the scheduler waits on: found as such, it
+// can be cancelled, and nothing of it prints.
+TEST_F(CUPSSchedulerTest, AJobWhoseDocumentNeverCameIsFoundIncomingAndCanBeCancelled) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.path() / "create.test",
+                         "{\nOPERATION Create-Job\nGROUP operation-attributes-tag\n"
+                         "ATTR charset attributes-charset utf-8\nATTR language attributes-natural-language en\n"
+                         "ATTR uri printer-uri $uri\nATTR name requesting-user-name $user\n"
+                         "ATTR name job-name Quarn-01CUT\nSTATUS successful-ok\n}\n");
+  auto created = Tool("ipptool", {"-tv", cupsQueueURI(queue_), (dir.path() / "create.test").string()});
+  ASSERT_TRUE(created.Success()) << created.combined;
+
+  auto found = driver_.FindJob(ctx_, queue_, "Quarn-01CUT");
+  ASSERT_TRUE(found) << found.error().Message();
+  ASSERT_FALSE(found->ref.empty());
+  EXPECT_TRUE(found->incoming);
+  ASSERT_TRUE(driver_.CancelJob(ctx_, queue_, found->ref));
+  EXPECT_EQ(SchedulerState(found->ref), "canceled");
+  WaitForEmptyQueue();
 }
 
 TEST_F(CUPSSchedulerTest, RawAndPDFDocumentsAreAccepted) {

@@ -77,6 +77,14 @@ class PrinterDriver {
 
 // A driver that can follow the jobs it submitted. A job reference is an
 // opaque text that PrintTracked returns and callers hand back unchanged.
+// A job found in a queue under its document name.
+struct FoundJob {
+  std::string ref;  // "" when the queue shows no such job
+  // The scheduler still waits for the job's document: its hand-over was cut
+  // before the document was whole, and nothing of it can have printed.
+  bool incoming = false;
+};
+
 class TrackedPrinterDriver {
  public:
   virtual ~TrackedPrinterDriver() = default;
@@ -90,10 +98,10 @@ class TrackedPrinterDriver {
   // scheduler's answer named no job.
   virtual Result<std::string> PrintTracked(const Context& ctx, std::string_view address,
                                            std::span<const std::uint8_t> data, const PrintOpts& opts) = 0;
-  // The reference of the job submitted to the queue under `document`, found
-  // by that name among the queue's jobs, finished ones included; "" when the
-  // queue shows none. For a submission whose answer was lost.
-  virtual Result<std::string> FindJob(const Context& ctx, std::string_view address, std::string_view document) = 0;
+  // The job submitted to the queue under `document`, found by that name
+  // among the queue's jobs, finished ones included; an empty reference when
+  // the queue shows none. For a submission whose answer was lost.
+  virtual Result<FoundJob> FindJob(const Context& ctx, std::string_view address, std::string_view document) = 0;
 };
 
 // A driver that can hold its jobs in the operating system's queue.

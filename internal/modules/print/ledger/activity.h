@@ -177,9 +177,12 @@ class Activity : public ActivityReports {
   bool oldStationTicket(std::chrono::system_clock::time_point created_at,
                         const std::optional<std::chrono::system_clock::time_point>& reviewed_until) const;
 
-  // The reference of the job the scheduler shows under the job's name in its
-  // printer's queue; "" when it shows none or cannot be asked.
-  std::string handedOverAs(const Context& ctx, std::string_view job_id, const Job& job);
+  // The job the scheduler shows under the job's name in its printer's queue;
+  // an empty reference when it shows none or cannot be asked.
+  FoundJob handedOverAs(const Context& ctx, std::string_view job_id, const Job& job);
+  // Cancels the scheduler's job `ref`, whose document never came whole, and
+  // puts the ledger's row back in the queue; false when either fails.
+  bool withdrawIncoming(const Context& ctx, std::string_view job_id, const Job& job, const std::string& ref);
   Status submit(const Context& ctx, std::string_view job_id, std::string_view printer_id, std::string_view address,
                 PrintOpts opts, const OutputFunc& output);
   // The jobs of a spooler queue still waiting on this till (no job reference),

@@ -312,7 +312,7 @@ TEST_F(ControlsTest, RecoverRequeuesOnlyJobsNotYetHandedOverAndSettlesTheSpooler
   // Caught during the hand-over, the job is looked for under its name in its
   // printer's queue: found, it was handed over; a search that fails finds
   // nothing, and staff review the job.
-  driver_->found_jobs["Quarn-found"] = std::string("ref-9");
+  driver_->found_jobs["Quarn-found"] = FoundJob{.ref = "ref-9"};
   driver_->found_jobs["Quarn-unasked"] = Fail("scheduler unreachable");
   for (const char* id : {"found", "unasked"}) {
     AddReceiptJob(id, "p1", clock_.Now());
@@ -327,6 +327,26 @@ TEST_F(ControlsTest, RecoverRequeuesOnlyJobsNotYetHandedOverAndSettlesTheSpooler
   EXPECT_EQ(activity_->Recover(ctx_, "unasked"), Resume::kSettled);
   EXPECT_EQ(Ledger("unasked").reason, "Interrupted printing; review before reprinting");
   EXPECT_THAT(driver_->Controls(), ::testing::IsSupersetOf({"find Quarn-found", "find Quarn-unasked"}));
+
+  // One the scheduler still waits on for its document was cut before it
+  // could print: withdrawn there, it goes again; when the scheduler refuses
+  // to withdraw it, staff review it.
+  driver_->found_jobs["Quarn-cut"] = FoundJob{.ref = "ref-5", .incoming = true};
+  AddReceiptJob("cut", "p1", clock_.Now());
+  Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id = ?", std::string("cut"));
+  SetLedger("cut", "status = 'submitting', printer_address = 'Front_Queue'");
+  EXPECT_EQ(activity_->Recover(ctx_, "cut"), Resume::kRequeue);
+  EXPECT_EQ(Ledger("cut").status, "queued");
+  EXPECT_THAT(driver_->Controls(), ::testing::Contains("cancel ref-5"));
+
+  driver_->found_jobs["Quarn-stuck"] = FoundJob{.ref = "ref-6", .incoming = true};
+  driver_->cancel_error = Error("scheduler refused");
+  AddReceiptJob("stuck", "p1", clock_.Now());
+  Exec("UPDATE receipt_jobs SET status = 'printing' WHERE id = ?", std::string("stuck"));
+  SetLedger("stuck", "status = 'submitting', printer_address = 'Front_Queue'");
+  EXPECT_EQ(activity_->Recover(ctx_, "stuck"), Resume::kSettled);
+  EXPECT_EQ(Ledger("stuck").status, "unconfirmed");
+  EXPECT_EQ(Ledger("stuck").reason, "Interrupted printing; review before reprinting");
 }
 
 TEST_F(ControlsTest, PauseIsKeptUnderTheLocalIDAndReleaseWaitsForResume) {

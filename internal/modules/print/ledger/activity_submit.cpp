@@ -210,13 +210,27 @@ Status Activity::retain(const Context& ctx, SpoolerRows& spooler, std::string_vi
   return spooler.MarkRetained(db_, ctx, job_id, ledger::kReasonRetained, current + kNotReadyRetryDelay, current);
 }
 
-std::string Activity::handedOverAs(const Context& ctx, std::string_view job_id, const Job& job) {
-  if (!tracked_ || job.printer_address.empty()) return std::string();
+FoundJob Activity::handedOverAs(const Context& ctx, std::string_view job_id, const Job& job) {
+  if (!tracked_ || job.printer_address.empty()) return FoundJob{};
   auto found = WithLimit(ctx, kDriverCallLimit, [&](const Context& c) {
     return tracked_->FindJob(c, job.printer_address, DocumentName(job_id));
   });
   // A search without an answer finds nothing: staff review the job.
-  return found.value_or(std::string());
+  return found.value_or(FoundJob{});
+}
+
+bool Activity::withdrawIncoming(const Context& ctx, std::string_view job_id, const Job& job, const std::string& ref) {
+  // The scheduler keeps a job whose document never came until its own time
+  // limit; cancelled, it can no longer print, and the job may go again.
+  const Status cancelled = WithLimit(ctx, kDriverCallLimit, [&](const Context& c) {
+    return tracked_->CancelJob(c, job.printer_address, ref);
+  });
+  if (!cancelled) return false;
+  auto queued = db_.Exec(ctx,
+                         "UPDATE print_activity SET status = ?, reason = '', updated_at = ?, revision = revision + 1 "
+                         "WHERE job_id = ? AND revision = ?",
+                         ledger::kQueued, now(), job_id, job.revision);
+  return queued && queued->rows_affected == 1;
 }
 
 Resume Activity::Recover(const Context& ctx, std::string_view job_id) {
@@ -228,9 +242,12 @@ Resume Activity::Recover(const Context& ctx, std::string_view job_id) {
   if (HandedOver(job->status)) return Resume::kPrinted;
   if (!spoolerOf(job->queue)) return Resume::kLeave;
   if (job->status == ledger::kSubmitting) {
-    // Caught during the hand-over. When the scheduler shows the job, it took
-    // it, and the monitor follows it from here.
-    if (const std::string ref = handedOverAs(ctx, job_id, *job); !ref.empty()) {
+    // Caught during the hand-over. When the scheduler shows the job whole,
+    // it took it, and the monitor follows it from here; one still waiting
+    // for its document was cut short and has printed nothing.
+    const FoundJob found = handedOverAs(ctx, job_id, *job);
+    if (found.incoming && withdrawIncoming(ctx, job_id, *job, found.ref)) return Resume::kRequeue;
+    if (const std::string& ref = found.ref; !ref.empty() && !found.incoming) {
       auto accepted = db_.Exec(ctx,
                                "UPDATE print_activity SET status = ?, reason = '', os_ref = ?, "
                                "submission_confirmed = 1, updated_at = ?, revision = revision + 1 "

@@ -78,7 +78,7 @@ class TrackingDriver : public RecordingDriver, public TrackedPrinterDriver {
   Result<std::string> JobStatus(const Context&, std::string_view, std::string_view) override {
     return std::string("submitted");
   }
-  Result<std::string> FindJob(const Context&, std::string_view, std::string_view) override { return std::string(); }
+  Result<FoundJob> FindJob(const Context&, std::string_view, std::string_view) override { return FoundJob{}; }
 };
 
 class PrintServiceTest : public testing::DatabaseTest {

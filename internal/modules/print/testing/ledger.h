@@ -107,11 +107,11 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
     return state;
   }
 
-  [[nodiscard]] Result<std::string> FindJob(const Context&, std::string_view, std::string_view document) override {
+  [[nodiscard]] Result<FoundJob> FindJob(const Context&, std::string_view, std::string_view document) override {
     std::lock_guard lock(mu);
     controls.push_back("find " + std::string(document));
     if (auto it = found_jobs.find(std::string(document)); it != found_jobs.end()) return it->second;
-    return std::string();
+    return FoundJob{};
   }
 
   std::vector<std::string> Controls() const {
@@ -122,7 +122,7 @@ class FakeDriver : public FakeBasicDriver, public TrackedPrinterDriver, public H
   // Answers of JobStatus by reference; others are "unconfirmed".
   std::map<std::string, Result<std::string>> job_states;
   // Answers of FindJob by document name; others find no job.
-  std::map<std::string, Result<std::string>> found_jobs;
+  std::map<std::string, Result<FoundJob>> found_jobs;
   // Runs inside each JobStatus call, outside the lock.
   Call on_job_status;
   std::optional<Error> cancel_error, hold_error, resume_error;
