@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <fmt/format.h>
 
@@ -41,38 +42,37 @@ std::string ToolsAuthority() {
   return schedulerAuthority(server ? server : "");
 }
 
+// Get-Job-Attributes of the job at $uri, asking for `attributes` and
+// showing each; `expect` lines go between the status and the display.
+std::string JobAttributesRequest(std::initializer_list<std::string_view> attributes, std::string_view expect = "") {
+  std::string names;
+  std::string shown;
+  for (std::string_view attribute : attributes) {
+    names += names.empty() ? "" : ",";
+    names += attribute;
+    shown += fmt::format("DISPLAY {}\n", attribute);
+  }
+  return fmt::format(
+      "{{\n"
+      "OPERATION Get-Job-Attributes\n"
+      "GROUP operation-attributes-tag\n"
+      "ATTR charset attributes-charset utf-8\n"
+      "ATTR language attributes-natural-language en\n"
+      "ATTR uri job-uri $uri\n"
+      "ATTR name requesting-user-name $user\n"
+      "ATTR keyword requested-attributes {}\n"
+      "STATUS successful-ok\n"
+      "{}{}"
+      "}}\n",
+      names, expect, shown);
+}
+
 }  // namespace
 
 const Error ErrJobNotOurs = Error::Sentinel("print job ownership could not be verified");
 
 std::string ippJobStatusRequest() {
-  return "{\n"
-         "OPERATION Get-Job-Attributes\n"
-         "GROUP operation-attributes-tag\n"
-         "ATTR charset attributes-charset utf-8\n"
-         "ATTR language attributes-natural-language en\n"
-         "ATTR uri job-uri $uri\n"
-         "ATTR name requesting-user-name $user\n"
-         "ATTR keyword requested-attributes job-state,job-name\n"
-         "STATUS successful-ok\n"
-         "EXPECT job-state OF-TYPE enum\n"
-         "DISPLAY job-state\n"
-         "DISPLAY job-name\n"
-         "}\n";
-}
-
-std::string ippJobReasonsRequest() {
-  return "{\n"
-         "OPERATION Get-Job-Attributes\n"
-         "GROUP operation-attributes-tag\n"
-         "ATTR charset attributes-charset utf-8\n"
-         "ATTR language attributes-natural-language en\n"
-         "ATTR uri job-uri $uri\n"
-         "ATTR name requesting-user-name $user\n"
-         "ATTR keyword requested-attributes job-state-reasons\n"
-         "STATUS successful-ok\n"
-         "DISPLAY job-state-reasons\n"
-         "}\n";
+  return JobAttributesRequest({"job-state", "job-name"}, "EXPECT job-state OF-TYPE enum\n");
 }
 
 std::string ippQueueJobNameRequest(std::int64_t number) {
@@ -177,7 +177,7 @@ std::string cupsQueueURI(std::string_view queue) { return fmt::format("ipp://{}/
 }
 
 [[nodiscard]] Result<bool> cupsIPPJobIncoming(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
-  auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-reasons-", ippJobReasonsRequest());
+  auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-reasons-", JobAttributesRequest({"job-state-reasons"}));
   if (!ran) return Fail(ran.error());
   if (ran->error) return Fail(*ran->error);
   return parseIPPJobIncoming(ran->output);

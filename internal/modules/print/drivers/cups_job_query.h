@@ -16,7 +16,6 @@ namespace qb::print {
 // The ipptool test file: one Get-Job-Attributes asking for job-state and
 // job-name of the job at $uri, as the current user.
 std::string ippJobStatusRequest();
-std::string ippJobReasonsRequest();
 // The ipptool test file: one Cancel-Job of the job at $uri, as the current
 // user, passing only on a successful status.
 std::string ippCancelJobRequest();
