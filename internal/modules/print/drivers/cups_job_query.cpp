@@ -42,9 +42,17 @@ std::string ToolsAuthority() {
   return schedulerAuthority(server ? server : "");
 }
 
-// Get-Job-Attributes of the job at $uri, asking for `attributes` and
-// showing each; `expect` lines go between the status and the display.
-std::string JobAttributesRequest(std::initializer_list<std::string_view> attributes, std::string_view expect = "") {
+// The operation attributes that name the job at $uri itself, and those that
+// name job `number` of the queue at $uri.
+constexpr std::string_view kJobAtURI = "ATTR uri job-uri $uri\n";
+std::string JobOfQueueAtURI(std::int64_t number) {
+  return fmt::format("ATTR uri printer-uri $uri\nATTR integer job-id {}\n", number);
+}
+
+// Get-Job-Attributes of the job that `job` names, asking for `attributes`
+// and showing each; `expect` lines go between the status and the display.
+std::string JobAttributesRequest(std::string_view job, std::initializer_list<std::string_view> attributes,
+                                 std::string_view expect = "") {
   std::string names;
   std::string shown;
   for (std::string_view attribute : attributes) {
@@ -58,13 +66,13 @@ std::string JobAttributesRequest(std::initializer_list<std::string_view> attribu
       "GROUP operation-attributes-tag\n"
       "ATTR charset attributes-charset utf-8\n"
       "ATTR language attributes-natural-language en\n"
-      "ATTR uri job-uri $uri\n"
+      "{}"
       "ATTR name requesting-user-name $user\n"
       "ATTR keyword requested-attributes {}\n"
       "STATUS successful-ok\n"
       "{}{}"
       "}}\n",
-      names, expect, shown);
+      job, names, expect, shown);
 }
 
 }  // namespace
@@ -72,24 +80,11 @@ std::string JobAttributesRequest(std::initializer_list<std::string_view> attribu
 const Error ErrJobNotOurs = Error::Sentinel("print job ownership could not be verified");
 
 std::string ippJobStatusRequest() {
-  return JobAttributesRequest({"job-state", "job-name"}, "EXPECT job-state OF-TYPE enum\n");
+  return JobAttributesRequest(kJobAtURI, {"job-state", "job-name"}, "EXPECT job-state OF-TYPE enum\n");
 }
 
 std::string ippQueueJobNameRequest(std::int64_t number) {
-  return fmt::format(
-      "{{\n"
-      "OPERATION Get-Job-Attributes\n"
-      "GROUP operation-attributes-tag\n"
-      "ATTR charset attributes-charset utf-8\n"
-      "ATTR language attributes-natural-language en\n"
-      "ATTR uri printer-uri $uri\n"
-      "ATTR integer job-id {}\n"
-      "ATTR name requesting-user-name $user\n"
-      "ATTR keyword requested-attributes job-name\n"
-      "STATUS successful-ok\n"
-      "DISPLAY job-name\n"
-      "}}\n",
-      number);
+  return JobAttributesRequest(JobOfQueueAtURI(number), {"job-name"});
 }
 
 std::string ippCancelJobRequest() {
@@ -177,7 +172,7 @@ std::string cupsQueueURI(std::string_view queue) { return fmt::format("ipp://{}/
 }
 
 [[nodiscard]] Result<bool> cupsIPPJobIncoming(const Context& ctx, const std::string& ipptool, std::string_view job_uri) {
-  auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-reasons-", JobAttributesRequest({"job-state-reasons"}));
+  auto ran = RunJobRequest(ctx, ipptool, job_uri, "quarn-job-reasons-", JobAttributesRequest(kJobAtURI, {"job-state-reasons"}));
   if (!ran) return Fail(ran.error());
   if (ran->error) return Fail(*ran->error);
   return parseIPPJobIncoming(ran->output);
