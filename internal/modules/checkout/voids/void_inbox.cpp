@@ -158,6 +158,10 @@ Status VoidInbox::Refresh(const Context& ctx) {
     return Ok();
   }
   if (offline()) return Ok();
+  const std::uint64_t decisionsBefore = [&] {
+    std::lock_guard lock(mu_);
+    return decisions_;
+  }();
 
   std::string reply;
   const std::string path =
@@ -184,6 +188,9 @@ Status VoidInbox::Refresh(const Context& ctx) {
   if (ownerKey() != key) return Ok();
   {
     std::lock_guard lock(mu_);
+    // Stale: it would bring a decided cancel back; the decision asked for
+    // a load of its own.
+    if (decisions_ != decisionsBefore) return Ok();
     waiting_ = std::move(waiting);
     owner_ = key;
     loadedAt_ = clock_->Now();
@@ -250,6 +257,7 @@ Result<StoreVoid> VoidInbox::act(const Context& ctx, std::string_view voidID, st
       }
     }
     waiting_ = std::move(waiting);
+    ++decisions_;
   }
   if (auto voids = call(deps_.Voids)) voids->ApplyWire(*answer, false);
   publishChanged(ctx);

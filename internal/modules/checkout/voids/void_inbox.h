@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,12 +88,15 @@ class VoidInbox {
   logging::Logger logger_;
   std::shared_ptr<clock::Clock> clock_;
 
-  mutable std::mutex mu_;  // guards the five fields below
+  mutable std::mutex mu_;  // guards the six fields below
   std::vector<StoreVoid> waiting_;
   std::string owner_;
   clock::SystemTime loadedAt_{};
   std::string lastErr_;
   int watchers_ = 0;
+  // Decisions applied to waiting_: a load asked for before one of them
+  // answers with the list as it stood then.
+  std::uint64_t decisions_ = 0;
 
   clock::Wakeup kick_;
   CancelFunc cancel_;

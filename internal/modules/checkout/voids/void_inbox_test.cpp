@@ -270,6 +270,22 @@ TEST_F(VoidInboxTest, ADecisionReplacesOrRemovesTheCancel) {
   EXPECT_EQ(RequestsTo(base + "C/withdraw/").at(0).body, "{}");
 }
 
+TEST_F(VoidInboxTest, ALoadThatStartedBeforeADecisionDoesNotBringTheDecidedCancelBack) {
+  server_->Script("GET", kListPath, {Json(200, List({Cancel("A", "pending_approval"), Cancel("B", "pending_approval")}))});
+  ASSERT_TRUE(inbox_->Refresh(ctx_));
+  // The next load answers after the decision below, with the list as it
+  // stood when that load was asked for.
+  fakes::Reply stale = Json(200, List({Cancel("A", "pending_approval"), Cancel("B", "pending_approval")}));
+  stale.delay = std::chrono::seconds(2);
+  server_->Script("GET", kListPath, {stale});
+  server_->Script("POST", "/v1/api/orders/42/voids/A/approve/", {Json(200, Cancel("A", "approved"))});
+  std::thread loading([this] { (void)inbox_->Refresh(ctx_); });
+  ASSERT_TRUE(Eventually([&] { return Loads() == 2; }));
+  ASSERT_TRUE(inbox_->Approve(ctx_, "A", ""));
+  loading.join();
+  EXPECT_EQ(IDs(inbox_->Waiting()), std::vector<std::string>{"B"});
+}
+
 TEST_F(VoidInboxTest, ADecisionMovesThisTillsOwnRecordAtOnce) {
   ASSERT_TRUE(voidRepo(db_).save(ctx_, VoidRecord{.ClientRequestID = "c-1", .VoidID = "A", .Kind = "order",
                                                   .StoreID = "42", .OrderID = "o-1", .Phase = "synced",
