@@ -12,7 +12,7 @@ void Server::handleHealth(httpserver::Request& request, httpserver::ResponseWrit
   HealthResponse health{.Version = deps_.Version};
   health.Connected = deps_.Connection && deps_.Connection->State() == connect::kStateConnected;
   if (deps_.Printers) {
-    if (auto printers = deps_.Printers->List(request.ctx)) health.PrinterCount = static_cast<int>(printers->size());
+    if (auto count = deps_.Printers->Count(request.ctx)) health.PrinterCount = *count;
   }
   // Still 200: the API serves on, and unsent work still leaves.
   if (deps_.DatabaseDamage) {

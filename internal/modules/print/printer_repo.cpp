@@ -95,6 +95,28 @@ Result<Printer> PrinterRepo::GetByAnyID(const Context& ctx, std::string_view id)
                 id);
 }
 
+Result<int> PrinterRepo::Count(const Context& ctx) {
+  std::uint64_t writes_before = 0;
+  {
+    std::lock_guard lock(countMu_);
+    if (count_) return *count_;
+    writes_before = countWrites_;
+  }
+  int counted = 0;
+  if (auto read = db_.QueryRow(ctx, "SELECT COUNT(*) FROM printers").Scan(counted); !read) {
+    return FailWrap(read.error(), "count printers");
+  }
+  std::lock_guard lock(countMu_);
+  if (countWrites_ == writes_before) count_ = counted;
+  return counted;
+}
+
+void PrinterRepo::forgetCount() {
+  std::lock_guard lock(countMu_);
+  count_.reset();
+  ++countWrites_;
+}
+
 Status PrinterRepo::Save(const Context& ctx, Printer& printer) {
   if (printer.ID.empty()) printer.ID = ids::NewUUIDv4();
   if (printer.Type.empty()) printer.Type = std::string(kPrinterTypeLabel);
@@ -109,12 +131,14 @@ Status PrinterRepo::Save(const Context& ctx, Printer& printer) {
       printer.ID, printer.ServerID, printer.Name, printer.Driver, printer.Address, printer.Type, printer.LabelWidthMM,
       printer.LabelHeightMM, printer.DPI, printer.DefaultLayout, printer.HasCutter, printer.StationID,
       printer.IsDefault, printer.Status, printer.LastError, last_seen, timetext::FormatSQLite(clock_.Now()));
+  forgetCount();
   if (!saved) return FailWrap(saved.error(), "save printer");
   return Ok();
 }
 
 Status PrinterRepo::Delete(const Context& ctx, std::string_view id) {
   auto deleted = db_.Exec(ctx, "DELETE FROM printers WHERE id = ?", id);
+  forgetCount();
   if (!deleted) return FailWrap(deleted.error(), "delete printer");
   if (deleted->rows_affected == 0) return Fail(NotFound(id));
   return Ok();

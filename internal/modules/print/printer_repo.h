@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,8 +25,9 @@ struct ReceiptConfigRead {
 };
 
 // The one writer of the printers table, and the keeper of the receipt printer
-// profiles in the settings table. Holds nothing but the store and the clock;
-// any task may call it. Failures are returned, never logged.
+// profiles in the settings table. Holds the store, the clock and the number
+// of printers between its writes; any task may call it. Failures are
+// returned, never logged.
 class PrinterRepo {
  public:
   // The clock stamps what the repository writes; both must outlive it.
@@ -31,6 +35,10 @@ class PrinterRepo {
 
   // Every printer, by name.
   [[nodiscard]] Result<std::vector<Printer>> List(const Context& ctx);
+  // How many printers there are, counted once and kept until this
+  // repository saves or deletes one: sibling apps probe it many times a
+  // second, and a probe should not wait for the database.
+  [[nodiscard]] Result<int> Count(const Context& ctx);
   // Printers of that type or "both", by name.
   [[nodiscard]] Result<std::vector<Printer>> ListByType(const Context& ctx, std::string_view type);
   // By local ID; "printer \"<id>\" not found" when there is none.
@@ -64,8 +72,15 @@ class PrinterRepo {
  private:
   [[nodiscard]] Result<std::vector<Printer>> Select(const Context& ctx, std::string_view where, std::span<const store::Value> args);
 
+  // Forgets the kept count; after a write, which may have changed it.
+  void forgetCount();
+
   store::Store& db_;
   clock::Clock& clock_;
+
+  std::mutex countMu_;
+  std::optional<int> count_;       // guarded by countMu_
+  std::uint64_t countWrites_ = 0;  // guarded by countMu_; a count read across a write is not kept
 };
 
 }  // namespace qb::print

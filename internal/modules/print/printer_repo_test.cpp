@@ -151,6 +151,31 @@ TEST_F(PrinterRepoTest, DeleteRefusesAPrinterWithLabelJobsWhichMayStillBeSaved) 
   EXPECT_THAT(Names(repo_->List(ctx_)), ElementsAre("Still used"));
 }
 
+// The count is kept between writes, so each step reads it after the one before
+// has filled it: a write that did not forget it would show here.
+TEST_F(PrinterRepoTest, TheKeptCountFollowsEverySaveAndDelete) {
+  auto count = [&] {
+    auto counted = repo_->Count(ctx_);
+    EXPECT_TRUE(counted) << counted.error().Message();
+    return counted.value_or(-1);
+  };
+  EXPECT_EQ(count(), 0);
+  Printer used = Save("Used", "label");
+  EXPECT_EQ(count(), 1);
+  Printer spare = Save("Spare", "receipt");
+  EXPECT_EQ(count(), 2);
+  used.Name = "Renamed";
+  ASSERT_TRUE(repo_->Save(ctx_, used));
+  EXPECT_EQ(count(), 2) << "a replace under the same ID is no new printer";
+  AddLabelJob("job1", used.ID, clock_.Now());
+  EXPECT_FALSE(repo_->Delete(ctx_, used.ID));
+  EXPECT_EQ(count(), 2) << "a refused delete leaves the printer";
+  ASSERT_TRUE(repo_->Delete(ctx_, spare.ID));
+  EXPECT_EQ(count(), 1);
+  EXPECT_FALSE(repo_->Delete(ctx_, spare.ID));
+  EXPECT_EQ(count(), 1);
+}
+
 TEST_F(PrinterRepoTest, SetDefaultKeepsOneDefaultPerKind) {
   Printer label = Save("Label", "label", true);
   Printer receipt = Save("Receipt", "receipt", true);
