@@ -94,6 +94,10 @@ DefaultAuthType None
 PreserveJobHistory Yes
 PreserveJobFiles No
 MaxJobs 0
+# A job whose document never comes (its sender killed between the job's
+# creation and its document) is aborted after 20 s rather than a scheduler's
+# usual 15 minutes, so that a test's queues empty within its wait.
+MultipleOperationTimeout 20
 <Location />
   Order allow,deny
   Allow all

@@ -93,7 +93,9 @@ check "the receipt queue accepts jobs again" wait_until cupsaccept qb-raw
 unfinished="SELECT COUNT(*) FROM (SELECT status FROM receipt_jobs UNION ALL SELECT status FROM print_jobs)
   WHERE status IN ('queued', 'pending', 'rendering', 'printing', 'retrying')"
 check "every job ends" wait_until query_is "$unfinished" 0
-check "the scheduler has printed what it took" wait_until bash -c "test -z \"\$(lpstat -o)\""
+# A job the scheduler created for a sender killed before its document came
+# holds no paper; the scheduler aborts it after its own limit (20 s here).
+wait_tries=600 check "the scheduler has printed what it took" wait_until bash -c "test -z \"\$(lpstat -o)\""
 # When it has not: its queues' states and what it still holds.
 [[ -z "$(lpstat -o)" ]] || lpstat -t >&2
 # The monitor follows every accepted job to its end, the scheduler's outage
