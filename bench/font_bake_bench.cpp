@@ -14,9 +14,9 @@
 
 #include "bench/ratio_reporter.h"
 #include "internal/ui/components/type_scale.h"
-#include "internal/ui/toolkit/font_registry.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/font_registry.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "internal/utf8/utf8.h"
 #include "tests/gallery/scenes.h"

@@ -32,9 +32,9 @@
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/tracked_orders.h"
 #include "internal/ui/shell/testing/support.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
+#include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/testing/headless.h"
 

@@ -15,10 +15,10 @@
 
 #include "internal/ui/components/loading.h"
 #include "internal/ui/components/type_scale.h"
-#include "internal/ui/toolkit/font_registry.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/text/font_registry.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
+#include "internal/ui/toolkit/window/window.h"
 #include "tests/gallery/scenes.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "internal/modules/print/stations/station_board.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/testing/headless.h"
 

@@ -17,8 +17,8 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/testing/probe.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/testing/headless.h"
 

@@ -27,8 +27,8 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/settings/settings_panel.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace {

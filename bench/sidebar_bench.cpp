@@ -12,8 +12,8 @@
 #include "bench/ratio_reporter.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/sidebar.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/testing/headless.h"
 

@@ -232,8 +232,10 @@ endfunction()
 # qb_package's UNITY_BATCH_SIZE once its names are apart.
 function(qb_tune_libraries)
   # The toolkit's SDL and OpenGL window sits in files of its own, which the
-  # program leaves out so that a headless run never maps SDL or GL.
-  set(qb_libraries_apart qb_ui_toolkit)
+  # program leaves out so that a headless run never maps SDL or GL; the
+  # toolkit's packages compile file by file, as its window's do.
+  set(qb_libraries_apart qb_ui_toolkit_core qb_ui_toolkit_layout qb_ui_toolkit_text qb_ui_toolkit_frame
+    qb_ui_toolkit_window)
   # What decides the libraries' header's definitions (see qb_tune_test_side).
   set(qb_library_pch_usage fmt::fmt)
   qb_library_pch_target("${qb_library_pch_usage}")

@@ -9,7 +9,7 @@
 #include "internal/ui/compose/host_window.h"
 #include "internal/ui/compose/window_library.h"
 #include "internal/ui/shell/theme.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 
 namespace qb::compose {
 namespace {

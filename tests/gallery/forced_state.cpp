@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::gallery {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "internal/ui/components/type_scale.h"
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/gallery/scenes.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "internal/ui/components/type_scale.h"
-#include "internal/ui/toolkit/font_registry.h"
-#include "internal/ui/toolkit/screenshot.h"
+#include "internal/ui/toolkit/text/font_registry.h"
+#include "internal/ui/toolkit/window/screenshot.h"
 #include "tests/gallery/scenes.h"
 
 int main(int argc, char** argv) {

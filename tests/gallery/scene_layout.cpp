@@ -1,7 +1,7 @@
 #include "tests/gallery/scene_layout.h"
 
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::gallery {

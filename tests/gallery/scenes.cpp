@@ -7,8 +7,8 @@
 
 #include "internal/ui/components/icons.h"
 #include "internal/ui/components/tones.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "tests/gallery/widget_scenes.h"
 

@@ -19,7 +19,7 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/components/toggle.h"
 #include "internal/ui/components/tooltip.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "tests/gallery/scene_layout.h"
 #include "tests/gallery/widget_scenes.h"

@@ -14,9 +14,9 @@
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/shell/theme.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {

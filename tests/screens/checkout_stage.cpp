@@ -14,7 +14,7 @@
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/theme_mode.h"
 #include "internal/ui/toolkit/testing/headless.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 
 namespace qb::screens {
 

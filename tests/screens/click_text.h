@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "internal/ui/toolkit/draw_record.h"
-#include "internal/ui/toolkit/frame.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
+#include "internal/ui/toolkit/frame/frame.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::screens {

@@ -7,9 +7,9 @@
 #include "internal/modules/print/jobs/topics.h"
 #include "internal/ui/panels/checkout/print_attention.h"
 #include "internal/ui/shell/theme.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {

@@ -14,7 +14,7 @@
 #include "internal/clock/fake_clock.h"
 #include "internal/clock/task_runner.h"
 #include "internal/modules/print/render/image.h"
-#include "internal/ui/toolkit/frame.h"
+#include "internal/ui/toolkit/frame/frame.h"
 #include "internal/ui/toolkit/geometry.h"
 
 namespace qb::clock {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/ui/toolkit/screenshot.h"
+#include "internal/ui/toolkit/window/screenshot.h"
 #include "internal/ui/tray/tray_badge.h"
 #include "tests/screens/scene_catalogue.h"
 

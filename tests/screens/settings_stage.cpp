@@ -22,7 +22,7 @@
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/http_fake.h"
 #include "tests/screens/screen_stage.h"

@@ -15,7 +15,7 @@
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 #include "tests/fakes/http_fake.h"
 #include "tests/fakes/identity_provider.h"
 #include "tests/screens/screen_stage.h"

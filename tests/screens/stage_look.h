@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
 #include "internal/ui/toolkit/geometry.h"
 
 namespace qb::screens {

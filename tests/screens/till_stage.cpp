@@ -23,7 +23,7 @@
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/theme_mode.h"
 #include "internal/ui/toolkit/testing/headless.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 #include "tests/fakes/http_fake.h"
 #include "tests/screens/scene_tasks.h"
 #include "tests/screens/screen_stage.h"

@@ -10,9 +10,9 @@
 #include "internal/ui/panels/checkout/testing/void_sales.h"
 #include "internal/ui/panels/checkout/void_center.h"
 #include "internal/ui/shell/theme.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 #include "tests/screens/screen_stage.h"
 
 namespace qb::screens {

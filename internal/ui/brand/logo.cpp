@@ -6,7 +6,7 @@
 #include "internal/embed/file_tree.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::brand {
 

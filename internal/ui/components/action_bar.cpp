@@ -2,8 +2,8 @@
 
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::components {
 namespace {

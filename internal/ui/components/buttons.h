@@ -4,7 +4,7 @@
 
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/toolkit/font_key.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::components {

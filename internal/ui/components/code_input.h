@@ -4,7 +4,7 @@
 #include <string>
 
 #include "internal/ui/toolkit/context.h"
-#include "internal/ui/toolkit/editor.h"
+#include "internal/ui/toolkit/text/editor.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::components {

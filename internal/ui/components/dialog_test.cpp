@@ -8,7 +8,7 @@
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/testing/kit_frame.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::components {
 namespace {

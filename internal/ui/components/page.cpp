@@ -1,8 +1,8 @@
 #include "internal/ui/components/page.h"
 
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::components {

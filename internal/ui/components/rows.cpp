@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::components {
 

@@ -6,7 +6,7 @@
 #include "internal/ui/components/field_parts.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::components {

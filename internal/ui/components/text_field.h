@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "internal/ui/toolkit/context.h"
-#include "internal/ui/toolkit/editor.h"
+#include "internal/ui/toolkit/text/editor.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::components {

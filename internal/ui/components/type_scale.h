@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 #include "internal/ui/toolkit/unit.h"
 
 namespace qb::components {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "internal/ui/shell/main_layout.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::store {
 class DamageReport;

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "internal/base/error.h"
-#include "internal/ui/toolkit/frame.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/frame/frame.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::shell {
 class QuarnTheme;

@@ -58,7 +58,7 @@
 #include "internal/ui/shell/screens.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/shell/window_state.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 
 namespace qb::compose {
 namespace {

@@ -10,7 +10,7 @@
 #include "internal/ui/components/page.h"
 #include "internal/ui/dashboard/dashboard_figures.h"
 #include "internal/ui/dashboard/uptime.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::dashboard {
 

@@ -18,7 +18,7 @@
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/toolkit/geometry.h"
 #include "internal/ui/toolkit/texture.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::httpx {
 class Client;

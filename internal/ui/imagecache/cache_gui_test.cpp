@@ -6,10 +6,10 @@
 #include "internal/modules/print/render/png.h"
 #include "internal/ui/components/product_image.h"
 #include "internal/ui/imagecache/cache.h"
-#include "internal/ui/toolkit/font_registry.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/font_registry.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 #include "tests/fakes/http_fake.h"
 
 namespace qb::imagecache {

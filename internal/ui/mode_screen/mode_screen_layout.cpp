@@ -8,8 +8,8 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/mode_screen/mode_card.h"
 #include "internal/ui/mode_screen/mode_screen.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::mode_screen {

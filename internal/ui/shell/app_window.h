@@ -26,8 +26,8 @@
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/shell/window_state.h"
-#include "internal/ui/toolkit/frame.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/frame/frame.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::auth {
 class AuthState;

@@ -8,7 +8,7 @@
 #include "internal/clock/fake_clock.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
-#include "internal/ui/toolkit/window.h"
+#include "internal/ui/toolkit/window/window.h"
 
 namespace qb::shell {
 namespace {

@@ -6,7 +6,7 @@
 #include "internal/ui/components/motion.h"
 #include "internal/ui/components/press_guard.h"
 #include "internal/ui/shell/panel.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::shell {
 

@@ -14,7 +14,7 @@
 #include "internal/ui/shell/nav_items.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::toolkit {

@@ -7,10 +7,10 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/shell/sidebar_parts.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 #include "internal/utf8/letter_case.h"
 #include "internal/utf8/utf8.h"
 

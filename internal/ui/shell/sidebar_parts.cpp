@@ -1,7 +1,7 @@
 #include "internal/ui/shell/sidebar_parts.h"
 
 #include "internal/ui/components/layers.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::shell::sidebar_parts {

@@ -6,7 +6,7 @@
 #include "internal/ui/components/tooltip.h"
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/shell/sidebar_parts.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::shell {

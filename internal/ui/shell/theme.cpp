@@ -1,7 +1,7 @@
 #include "internal/ui/shell/theme.h"
 
 #include "internal/ui/shell/theme_faces.h"
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 
 namespace qb::shell {
 

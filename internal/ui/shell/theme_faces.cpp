@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 
 namespace qb::shell {
 namespace {

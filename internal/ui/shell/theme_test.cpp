@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/ui/shell/theme_faces.h"
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 
 namespace qb::shell {
 namespace {

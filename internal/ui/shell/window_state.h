@@ -9,7 +9,7 @@
 #include "internal/logging/logger.h"
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/ui/toolkit/geometry.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::shell {
 

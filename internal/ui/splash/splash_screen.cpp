@@ -8,8 +8,8 @@
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/desktop.h"
 #include "internal/platform/open_target.h"
-#include "internal/ui/toolkit/frame_queue.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/frame/frame_queue.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::splash {
 

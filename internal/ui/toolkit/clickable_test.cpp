@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::toolkit {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::components::testing {
 

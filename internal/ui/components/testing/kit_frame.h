@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 // Frames of one kit widget for the kit's tests: the widget is placed under

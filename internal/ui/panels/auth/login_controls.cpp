@@ -19,7 +19,7 @@
 #include "internal/ui/panels/auth/login_layout.h"
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::login {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/theme.h"
 
 // Small layout pieces the sign-in screen's drawing shares.

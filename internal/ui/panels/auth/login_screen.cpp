@@ -7,8 +7,8 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/recent_emails_repo.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/toolkit/frame_queue.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/frame/frame_queue.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::login {
 

@@ -19,7 +19,7 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/shell/gate_screens.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 
 namespace qb::auth {
 class Module;

@@ -22,7 +22,7 @@
 #include "internal/ui/panels/checkout/app_payment_texts.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
 #include "internal/ui/panels/checkout/wizard_parts.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::checkout_panel {
 

@@ -22,7 +22,7 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/texture.h"
 #include "internal/ui/toolkit/theme.h"
 

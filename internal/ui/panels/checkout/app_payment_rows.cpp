@@ -12,7 +12,7 @@
 #include "internal/ui/panels/checkout/app_payment_texts.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 

@@ -12,7 +12,7 @@
 #include "internal/ui/panels/checkout/cart_label.h"
 #include "internal/ui/panels/checkout/cart_texts.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {

@@ -4,7 +4,7 @@
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/ui/toolkit/context.h"
-#include "internal/ui/toolkit/label.h"
+#include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::checkout_panel {

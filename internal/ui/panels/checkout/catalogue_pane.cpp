@@ -16,8 +16,8 @@
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/panels/checkout/pane_widths.h"
 #include "internal/ui/panels/checkout/product_thumbnail.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {

@@ -10,8 +10,8 @@
 #include "internal/ui/panels/checkout/pane_widths.h"
 #include "internal/ui/panels/checkout/print_attention.h"
 #include "internal/ui/panels/checkout/refresh_icon.h"
-#include "internal/ui/toolkit/frame_queue.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/frame/frame_queue.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 

@@ -20,8 +20,8 @@
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
 #include "internal/ui/panels/checkout/print_attention_strip.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {

@@ -14,7 +14,7 @@
 #include "internal/ui/panels/checkout/lookup_host.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 
 namespace qb::checkout {
 class Module;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "internal/clock/task_runner.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::checkout_panel {
 

@@ -12,7 +12,7 @@
 #include "internal/ui/components/time_format.h"
 #include "internal/ui/panels/checkout/cart_label.h"
 #include "internal/ui/panels/checkout/offline_orders_panel.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 namespace {

@@ -10,7 +10,7 @@
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/desktop.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 namespace {

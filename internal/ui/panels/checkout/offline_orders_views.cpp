@@ -13,7 +13,7 @@
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/ui/panels/checkout/cart_label.h"
 #include "internal/ui/panels/checkout/offline_orders_panel.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {

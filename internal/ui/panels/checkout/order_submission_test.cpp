@@ -19,7 +19,7 @@
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/checkout/testing/register_fixture.h"
 #include "internal/ui/panels/checkout/testing/station_printing.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::checkout_panel {
 namespace {

@@ -14,7 +14,7 @@
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/panels/checkout/order_texts.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {

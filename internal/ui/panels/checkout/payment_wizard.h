@@ -28,7 +28,7 @@
 #include "internal/ui/panels/checkout/capability_cache.h"
 #include "internal/ui/panels/checkout/payment_flow.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 
 namespace qb::checkout {
 struct StationFanOutResult;

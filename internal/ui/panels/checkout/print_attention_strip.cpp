@@ -7,10 +7,10 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/rows.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/text_metrics.h"
+#include "internal/ui/toolkit/text/text_metrics.h"
 
 namespace qb::checkout_panel {
 

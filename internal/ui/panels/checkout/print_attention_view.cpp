@@ -9,8 +9,8 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/rows.h"
 #include "internal/ui/panels/checkout/print_attention.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 namespace {

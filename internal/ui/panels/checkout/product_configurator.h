@@ -12,7 +12,7 @@
 #include "internal/ui/components/motion.h"
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 
 namespace qb::checkout_panel {
 

@@ -14,9 +14,9 @@
 #include "internal/ui/panels/checkout/app_payment.h"
 #include "internal/ui/panels/checkout/cart_label.h"
 #include "internal/ui/panels/checkout/payment_wizard.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::checkout_panel {
 

@@ -2,7 +2,7 @@
 
 #include "internal/clock/clock.h"
 #include "internal/clock/task_runner.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::checkout_panel {
 

@@ -15,7 +15,7 @@
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/ui/components/notices.h"
 #include "internal/ui/panels/checkout/cart_label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 namespace {

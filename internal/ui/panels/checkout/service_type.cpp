@@ -11,7 +11,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/cart_label.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {

@@ -9,7 +9,7 @@
 #include "internal/ui/components/buttons.h"
 #include "internal/ui/components/notices.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 

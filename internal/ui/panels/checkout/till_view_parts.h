@@ -5,8 +5,8 @@
 
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/font_key.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/theme.h"
 
 // The pieces the till screen's views are drawn with.

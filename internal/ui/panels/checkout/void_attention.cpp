@@ -9,7 +9,7 @@
 #include "internal/ui/components/notices.h"
 #include "internal/ui/components/rows.h"
 #include "internal/ui/panels/checkout/void_ui.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 namespace {

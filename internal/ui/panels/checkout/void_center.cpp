@@ -16,8 +16,8 @@
 #include "internal/ui/components/cards.h"
 #include "internal/ui/components/dialog.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 namespace {

@@ -20,7 +20,7 @@
 #include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::checkout {

@@ -13,7 +13,7 @@
 #include "internal/ui/components/notices.h"
 #include "internal/ui/components/time_format.h"
 #include "internal/ui/panels/checkout/void_center.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::checkout_panel {

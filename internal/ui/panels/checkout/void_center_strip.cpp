@@ -5,8 +5,8 @@
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/panels/checkout/void_center.h"
-#include "internal/ui/toolkit/layout.h"
-#include "internal/ui/toolkit/line_label.h"
+#include "internal/ui/toolkit/layout/layout.h"
+#include "internal/ui/toolkit/text/line_label.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::checkout_panel {

@@ -14,7 +14,7 @@
 #include "internal/ui/panels/checkout/testing/void_center_probe.h"
 #include "internal/ui/panels/checkout/testing/void_probe.h"
 #include "internal/ui/panels/checkout/testing/void_sales.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 namespace {

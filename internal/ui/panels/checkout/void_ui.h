@@ -28,7 +28,7 @@
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/theme.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb {
 class Context;

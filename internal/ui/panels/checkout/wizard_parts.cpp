@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/ui/panels/checkout/lookup_widgets.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::checkout_panel {
 

@@ -8,7 +8,7 @@
 #include "internal/ui/components/notices.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/texts.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/utf8/white_space.h"
 
 namespace qb::duties {

@@ -11,8 +11,8 @@
 #include "internal/ui/components/time_format.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/texts.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/urlx/escape.h"
 
 namespace qb::duties {

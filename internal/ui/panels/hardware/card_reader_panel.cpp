@@ -11,8 +11,8 @@
 #include "internal/ui/components/icons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/hardware/hardware_layout.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::hardware {
 namespace {

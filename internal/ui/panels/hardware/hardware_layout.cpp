@@ -1,7 +1,7 @@
 #include "internal/ui/panels/hardware/hardware_layout.h"
 
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::hardware {
 

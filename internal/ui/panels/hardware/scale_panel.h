@@ -12,8 +12,8 @@
 #include "internal/ui/panels/hardware/staged_work.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/editor.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/text/editor.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::scale {
 class Module;

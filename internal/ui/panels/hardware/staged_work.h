@@ -10,7 +10,7 @@
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::hardware {
 

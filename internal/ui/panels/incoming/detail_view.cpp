@@ -8,8 +8,8 @@
 #include "internal/ui/panels/incoming/detail_cards.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/view_parts.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::incoming {
 

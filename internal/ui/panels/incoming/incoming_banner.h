@@ -18,7 +18,7 @@
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/shell/main_layout.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::incoming {
 

@@ -18,8 +18,8 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/view_parts.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::incoming {
 

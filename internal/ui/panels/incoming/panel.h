@@ -26,10 +26,10 @@
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/editor.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/text/editor.h"
+#include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/texture.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::auth {
 class Module;

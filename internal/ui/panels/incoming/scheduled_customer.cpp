@@ -7,7 +7,7 @@
 #include "internal/ui/panels/incoming/plan_texts.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/ui/panels/incoming/scheduled_view.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/utf8/white_space.h"
 
 // The customer view of a checked pass: who they are, the meal shown with

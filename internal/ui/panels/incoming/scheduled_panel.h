@@ -25,9 +25,9 @@
 #include "internal/ui/panels/incoming/plan_texts.h"
 #include "internal/ui/panels/incoming/result_slot.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/editor.h"
-#include "internal/ui/toolkit/list.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/text/editor.h"
+#include "internal/ui/toolkit/layout/list.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::auth {
 class Module;

@@ -11,8 +11,8 @@
 #include "internal/ui/components/text_field.h"
 #include "internal/ui/panels/incoming/plan_texts.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::incoming {
 

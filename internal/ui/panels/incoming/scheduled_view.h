@@ -9,7 +9,7 @@
 #include "internal/ui/components/check_box.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
-#include "internal/ui/toolkit/editor.h"
+#include "internal/ui/toolkit/text/editor.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::incoming {

@@ -14,9 +14,9 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/view_parts.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
-#include "internal/ui/toolkit/line_label.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
+#include "internal/ui/toolkit/text/line_label.h"
 #include "internal/ui/toolkit/paint.h"
 
 namespace qb::incoming {

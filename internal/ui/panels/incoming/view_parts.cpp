@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::incoming {
 

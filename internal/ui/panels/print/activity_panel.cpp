@@ -14,7 +14,7 @@
 #include "internal/ui/components/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/panel_text.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {
 

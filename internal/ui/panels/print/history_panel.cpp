@@ -18,7 +18,7 @@
 #include "internal/ui/panels/print/history_work.h"
 #include "internal/ui/panels/print/panel_text.h"
 #include "internal/ui/panels/print/time_ago.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {
 

@@ -12,7 +12,7 @@
 #include "internal/modules/print/jobs/label_job.h"
 #include "internal/ui/panels/print/coalesced_reads.h"
 #include "internal/ui/panels/print/panel_text.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::print {
 class Activity;

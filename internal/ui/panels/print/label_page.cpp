@@ -7,7 +7,7 @@
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_widgets.h"
 #include "internal/ui/panels/print/panel_text.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "internal/ui/components/buttons.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {
 

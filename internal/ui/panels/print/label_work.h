@@ -20,7 +20,7 @@
 #include "internal/ui/panels/print/label_print.h"
 #include "internal/ui/panels/print/label_search.h"
 #include "internal/ui/panels/print/label_writeback.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::platform {
 class Desktop;

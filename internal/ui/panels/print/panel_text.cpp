@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "internal/ui/toolkit/label.h"
+#include "internal/ui/toolkit/text/label.h"
 
 namespace qb::print_panels {
 

@@ -6,7 +6,7 @@
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/font_key.h"
 #include "internal/ui/toolkit/geometry.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/theme.h"
 
 namespace qb::print_panels {

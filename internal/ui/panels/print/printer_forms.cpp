@@ -8,8 +8,8 @@
 #include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/ui/components/buttons.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {
 

@@ -16,7 +16,7 @@
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/panel_text.h"
 #include "internal/ui/panels/print/printers_work.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {
 

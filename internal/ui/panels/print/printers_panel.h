@@ -16,8 +16,8 @@
 #include "internal/ui/panels/print/printer_forms.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/list.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/layout/list.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::print {
 class PrinterRepo;

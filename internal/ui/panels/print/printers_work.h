@@ -15,7 +15,7 @@
 #include "internal/modules/print/receipt_config.h"
 #include "internal/ui/panels/print/panel_text.h"
 #include "internal/ui/panels/print/printer_forms.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::print {
 class PrinterRepo;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "internal/base/text.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {
 

@@ -19,8 +19,8 @@
 #include "internal/ui/panels/print/shipping_work.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/clickable.h"
-#include "internal/ui/toolkit/list.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/layout/list.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::connect {
 class Module;

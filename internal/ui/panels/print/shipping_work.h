@@ -14,7 +14,7 @@
 #include "internal/modules/connect/endpoints/shipping_labels.h"
 #include "internal/modules/print/drivers/printer_driver.h"
 #include "internal/modules/print/printer.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::connect {
 class Module;

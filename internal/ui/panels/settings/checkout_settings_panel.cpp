@@ -4,8 +4,8 @@
 
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::settings {
 namespace {

@@ -8,7 +8,7 @@
 #include "internal/logging/logger.h"
 #include "internal/ui/components/toggle.h"
 #include "internal/ui/shell/panel.h"
-#include "internal/ui/toolkit/list.h"
+#include "internal/ui/toolkit/layout/list.h"
 
 namespace qb::settings {
 

@@ -15,9 +15,9 @@
 #include "internal/ui/panels/settings/setting_writes.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/settings/settings_rows.h"
-#include "internal/ui/toolkit/clipboard.h"
-#include "internal/ui/toolkit/label.h"
-#include "internal/ui/toolkit/layout.h"
+#include "internal/ui/toolkit/text/clipboard.h"
+#include "internal/ui/toolkit/text/label.h"
+#include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::settings {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::settings {
 

@@ -18,7 +18,7 @@
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::shell::testing {

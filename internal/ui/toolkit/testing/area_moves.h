@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "internal/clock/clock.h"
-#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 // Whether what a cashier may tap stays where it was: the clickable areas of

@@ -3,8 +3,8 @@
 #include <imgui.h>
 
 #include "internal/modules/print/render/image.h"
-#include "internal/ui/toolkit/font_bake_cache.h"
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_bake_cache.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 #include "internal/ui/toolkit/texture.h"
 
 namespace qb::toolkit::testing {

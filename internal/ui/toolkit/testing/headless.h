@@ -9,11 +9,11 @@
 
 #include "internal/base/error.h"
 #include "internal/clock/fake_clock.h"
-#include "internal/ui/toolkit/draw_record.h"
-#include "internal/ui/toolkit/font_registry.h"
-#include "internal/ui/toolkit/frame.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
+#include "internal/ui/toolkit/text/font_registry.h"
+#include "internal/ui/toolkit/frame/frame.h"
 #include "internal/ui/toolkit/theme.h"
-#include "internal/ui/toolkit/window_host.h"
+#include "internal/ui/toolkit/window/window_host.h"
 
 // Drives frames without a window, for the tests of every screen: ImGui runs
 // without a renderer, time comes from fake clocks the test moves, input and

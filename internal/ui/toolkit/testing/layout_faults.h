@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
 
 // Layout faults that one frame's draw record shows, for the galleries'
 // checks: texts that do not fit where they are drawn, and taps that two

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "internal/ui/toolkit/font_registry.h"
+#include "internal/ui/toolkit/text/font_registry.h"
 
 namespace qb::toolkit::testing {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "internal/ui/toolkit/window_calls.h"
+#include "internal/ui/toolkit/window/window_calls.h"
 
 namespace qb::toolkit::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
-#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 // Drives a screen through a headless driver as staff would: by the texts it

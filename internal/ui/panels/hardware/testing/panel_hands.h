@@ -12,7 +12,7 @@
 
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/shell/testing/support.h"
-#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::hardware::testing {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/ui/toolkit/draw_record.h"
+#include "internal/ui/toolkit/frame/draw_record.h"
 
 // Reading the texts a frame drew, for the screen's tests.
 namespace qb::incoming::testing {
