@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "internal/ui/components/loading.h"
+#include "internal/ui/components/feedback/loading.h"
 #include "internal/ui/components/type_scale.h"
 #include "internal/ui/toolkit/text/font_registry.h"
 #include "internal/ui/toolkit/text/label.h"

@@ -2,8 +2,8 @@
 #include <functional>
 #include <string_view>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/links.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/buttons/links.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string_view>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/code_input.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/inputs/code_input.h"
 #include "internal/ui/components/color.h"
-#include "internal/ui/components/dropdown.h"
+#include "internal/ui/components/inputs/dropdown.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/toolkit/text/font_registry.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -1,14 +1,14 @@
 #include <array>
 #include <string_view>
 
-#include "internal/ui/components/check_box.h"
-#include "internal/ui/components/code_input.h"
-#include "internal/ui/components/dropdown.h"
+#include "internal/ui/components/inputs/check_box.h"
+#include "internal/ui/components/inputs/code_input.h"
+#include "internal/ui/components/inputs/dropdown.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/radio_group.h"
-#include "internal/ui/components/stepper.h"
-#include "internal/ui/components/text_field.h"
-#include "internal/ui/components/toggle.h"
+#include "internal/ui/components/inputs/radio_group.h"
+#include "internal/ui/components/inputs/stepper.h"
+#include "internal/ui/components/inputs/text_field.h"
+#include "internal/ui/components/inputs/toggle.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "tests/gallery/forced_state.h"

@@ -1,10 +1,10 @@
 #include <array>
 
-#include "internal/ui/components/badges.h"
-#include "internal/ui/components/cards.h"
-#include "internal/ui/components/loading.h"
+#include "internal/ui/components/feedback/badges.h"
+#include "internal/ui/components/layout/cards.h"
+#include "internal/ui/components/feedback/loading.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/tooltip.h"
+#include "internal/ui/components/feedback/tooltip.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"

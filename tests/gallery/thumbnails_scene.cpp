@@ -3,7 +3,7 @@
 
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/product_image.h"
+#include "internal/ui/components/layout/product_image.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "tests/gallery/scene_layout.h"

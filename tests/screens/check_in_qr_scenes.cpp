@@ -9,7 +9,7 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/platform/key_store.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/panels/checkout/testing/app_payment_probe.h"
 #include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
 #include "internal/ui/shell/testing/support.h"

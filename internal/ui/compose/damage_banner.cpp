@@ -5,7 +5,7 @@
 #include <string>
 
 #include "internal/store/damage.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/feedback/notices.h"
 
 namespace qb::compose {
 

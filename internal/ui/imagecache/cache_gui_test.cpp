@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "internal/modules/print/render/png.h"
-#include "internal/ui/components/product_image.h"
+#include "internal/ui/components/layout/product_image.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/toolkit/text/font_registry.h"
 #include "internal/ui/toolkit/layout/layout.h"

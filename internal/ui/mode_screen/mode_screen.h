@@ -7,7 +7,7 @@
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/ui/brand/logo.h"
-#include "internal/ui/components/check_box.h"
+#include "internal/ui/components/inputs/check_box.h"
 #include "internal/ui/components/motion.h"
 #include "internal/ui/shell/app_mode.h"
 #include "internal/ui/shell/gate_screens.h"

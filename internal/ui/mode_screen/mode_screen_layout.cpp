@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"

@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "internal/ui/components/badges.h"
+#include "internal/ui/components/feedback/badges.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/shell/sidebar.h"

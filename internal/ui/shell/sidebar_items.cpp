@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "internal/ui/components/badges.h"
+#include "internal/ui/components/feedback/badges.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"

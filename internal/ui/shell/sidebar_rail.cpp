@@ -1,9 +1,9 @@
 #include <string_view>
 
-#include "internal/ui/components/badges.h"
+#include "internal/ui/components/feedback/badges.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/tooltip.h"
+#include "internal/ui/components/feedback/tooltip.h"
 #include "internal/ui/shell/sidebar.h"
 #include "internal/ui/shell/sidebar_parts.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"

@@ -1,11 +1,11 @@
 // The pairing screen's frame: the clicks of the last frame, then the card.
 #include <algorithm>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"
-#include "internal/ui/components/links.h"
+#include "internal/ui/components/buttons/links.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/splash/splash_screen.h"

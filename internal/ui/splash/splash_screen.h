@@ -9,8 +9,8 @@
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/ui/brand/logo.h"
-#include "internal/ui/components/code_input.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/code_input.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/shell/gate_screens.h"
 #include "internal/ui/toolkit/clickable.h"
 

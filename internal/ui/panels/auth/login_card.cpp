@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "internal/ui/components/badges.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/feedback/badges.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/color.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/auth/login_layout.h"
 #include "internal/ui/panels/auth/login_screen.h"

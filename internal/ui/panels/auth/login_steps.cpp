@@ -1,12 +1,12 @@
 // The code step and the store step of the sign-in card.
 #include <string>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"
-#include "internal/ui/components/links.h"
+#include "internal/ui/components/buttons/links.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/auth/login_layout.h"
 #include "internal/ui/panels/auth/login_screen.h"

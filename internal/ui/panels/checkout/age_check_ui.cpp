@@ -5,7 +5,7 @@
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"

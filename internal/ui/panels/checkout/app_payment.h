@@ -19,7 +19,7 @@
 #include "internal/modules/checkout/pos_pay/pos_pay_recovery.h"
 #include "internal/modules/checkout/reference/payment_method.h"
 #include "internal/ui/components/motion.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/layout/list.h"

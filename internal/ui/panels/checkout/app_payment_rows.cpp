@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/checkout/app_payment_screen.h"

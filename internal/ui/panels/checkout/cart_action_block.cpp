@@ -5,8 +5,8 @@
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/cart/cart_tax.h"
-#include "internal/ui/components/action_bar.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/action_bar.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/cart_label.h"

@@ -2,8 +2,8 @@
 // or the empty state with the strips below it, and the full form of a line.
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"

@@ -19,7 +19,7 @@
 #include "internal/modules/checkout/cart/cart_item.h"
 #include "internal/modules/checkout/cart/search_result.h"
 #include "internal/modules/checkout/catalog/catalog_records.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/checkout/catalogue_feed.h"
 #include "internal/ui/panels/checkout/clickable_pool.h"
 #include "internal/ui/panels/checkout/payment_flow.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/app_payment.h"
 #include "internal/ui/panels/checkout/customer_qr_texts.h"

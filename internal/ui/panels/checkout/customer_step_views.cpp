@@ -4,8 +4,8 @@
 
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/logging/logger.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/checkout/clickable_pool.h"
 #include "internal/ui/panels/checkout/customer_records.h"
 #include "internal/ui/panels/checkout/latest_request.h"

@@ -4,11 +4,11 @@
 #include <span>
 
 #include "internal/modules/checkout/cart/money_format.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/clickables.h"
-#include "internal/ui/components/loading.h"
-#include "internal/ui/components/notices.h"
-#include "internal/ui/components/page.h"
+#include "internal/ui/components/feedback/loading.h"
+#include "internal/ui/components/feedback/notices.h"
+#include "internal/ui/components/layout/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/customers_panel.h"
 #include "internal/ui/panels/checkout/lookup_request.h"

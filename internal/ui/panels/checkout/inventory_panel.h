@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/logging/logger.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/checkout/inventory_records.h"
 #include "internal/ui/panels/checkout/latest_request.h"
 #include "internal/ui/panels/checkout/lookup_host.h"

@@ -1,9 +1,9 @@
 // The inventory screen's page: search field, stock filter pills, banner,
 // and the product rows or their empty states.
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/notices.h"
-#include "internal/ui/components/page.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/notices.h"
+#include "internal/ui/components/layout/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/inventory_panel.h"
 #include "internal/ui/panels/checkout/lookup_request.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "internal/base/text.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/layers.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/font_key.h"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "internal/modules/checkout/cart/money_format.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/time_format.h"
 #include "internal/ui/panels/checkout/cart_label.h"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "internal/ui/components/badges.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/feedback/badges.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/rows.h"
+#include "internal/ui/components/layout/rows.h"
 #include "internal/ui/panels/checkout/lookup_widgets.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/rows.h"
+#include "internal/ui/components/layout/rows.h"
 #include "internal/ui/panels/checkout/print_attention.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "internal/base/text.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/color.h"
-#include "internal/ui/components/dialog.h"
+#include "internal/ui/components/layout/dialog.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/cart_label.h"

@@ -10,7 +10,7 @@
 #include "internal/modules/checkout/cart/search_result.h"
 #include "internal/modules/checkout/catalog/catalog_records.h"
 #include "internal/ui/components/motion.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "internal/ui/components/product_image.h"
+#include "internal/ui/components/layout/product_image.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/toolkit/paint.h"
 

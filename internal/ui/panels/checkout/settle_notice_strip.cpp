@@ -4,8 +4,8 @@
 
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/orders/sale_settler.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/panels/checkout/checkout_panel.h"
 #include "internal/ui/toolkit/layout/layout.h"
 

@@ -7,7 +7,7 @@
 #include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"

@@ -1,8 +1,8 @@
 // The details of one shift of the history.
 #include <array>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/error_state.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/error_state.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/checkout/till_texts.h"

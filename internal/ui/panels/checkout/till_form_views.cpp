@@ -1,7 +1,7 @@
 // The open, close and safe-drop forms.
 #include <algorithm>
 
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/checkout/till_view_parts.h"

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "internal/modules/checkout/cart/money_format.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/clickables.h"
-#include "internal/ui/components/loading.h"
-#include "internal/ui/components/notices.h"
-#include "internal/ui/components/page.h"
+#include "internal/ui/components/feedback/loading.h"
+#include "internal/ui/components/feedback/notices.h"
+#include "internal/ui/components/layout/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/checkout/till_texts.h"

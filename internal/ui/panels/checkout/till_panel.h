@@ -11,7 +11,7 @@
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/till/shift_records.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/checkout/till_handover.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/shell/screens.h"

@@ -5,9 +5,9 @@
 #include "internal/base/context.h"
 #include "internal/modules/checkout/voids/void_manager.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/notices.h"
-#include "internal/ui/components/rows.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/notices.h"
+#include "internal/ui/components/layout/rows.h"
 #include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/toolkit/layout/layout.h"
 

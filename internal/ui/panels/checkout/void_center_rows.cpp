@@ -9,8 +9,8 @@
 
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/voids/void_reasons.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/components/time_format.h"
 #include "internal/ui/panels/checkout/void_center.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/theme.h"
 

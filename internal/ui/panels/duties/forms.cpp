@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/loading.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/loading.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/texts.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -10,8 +10,8 @@
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/panels/duties/texts.h"
 
 namespace qb::duties {

@@ -5,8 +5,8 @@
 
 #include "internal/base/text.h"
 #include "internal/card_reader/service.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/icons.h"
 #include "internal/ui/components/palette.h"

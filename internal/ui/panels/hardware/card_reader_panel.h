@@ -7,7 +7,7 @@
 #include "internal/card_reader/config.h"
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/hardware/card_reader_actions.h"
 #include "internal/ui/panels/hardware/staged_work.h"
 #include "internal/ui/shell/panel.h"

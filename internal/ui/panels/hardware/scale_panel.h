@@ -7,7 +7,7 @@
 
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
-#include "internal/ui/components/toggle.h"
+#include "internal/ui/components/inputs/toggle.h"
 #include "internal/ui/panels/hardware/scale_actions.h"
 #include "internal/ui/panels/hardware/staged_work.h"
 #include "internal/ui/shell/panel.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "internal/modules/incoming_orders/model/labels.h"
-#include "internal/ui/components/badges.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/feedback/badges.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/icons.h"
 #include "internal/ui/components/layers.h"

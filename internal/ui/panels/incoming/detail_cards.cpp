@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "internal/ui/components/badges.h"
-#include "internal/ui/components/cards.h"
-#include "internal/ui/components/links.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/feedback/badges.h"
+#include "internal/ui/components/layout/cards.h"
+#include "internal/ui/components/buttons/links.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/incoming/view_parts.h"

@@ -1,9 +1,9 @@
 #include <vector>
 
-#include "internal/ui/components/badges.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/error_state.h"
-#include "internal/ui/components/loading.h"
+#include "internal/ui/components/feedback/badges.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/error_state.h"
+#include "internal/ui/components/feedback/loading.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/incoming/detail_cards.h"
 #include "internal/ui/panels/incoming/panel.h"

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/error_state.h"
-#include "internal/ui/components/loading.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/error_state.h"
+#include "internal/ui/components/feedback/loading.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/incoming/order_card.h"
 #include "internal/ui/panels/incoming/panel.h"

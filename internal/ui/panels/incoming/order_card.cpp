@@ -8,7 +8,7 @@
 
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/incoming_orders/model/labels.h"
-#include "internal/ui/components/badges.h"
+#include "internal/ui/components/feedback/badges.h"
 #include "internal/ui/components/clickables.h"
 #include "internal/ui/components/layers.h"
 #include "internal/ui/components/palette.h"

@@ -4,11 +4,11 @@
 #include <map>
 #include <utility>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/loading.h"
-#include "internal/ui/components/notices.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/feedback/loading.h"
+#include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/incoming/plan_texts.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/ui/toolkit/text/label.h"

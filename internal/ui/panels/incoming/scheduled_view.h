@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "internal/modules/incoming_orders/plans/plan_records.h"
-#include "internal/ui/components/check_box.h"
+#include "internal/ui/components/inputs/check_box.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/text/editor.h"

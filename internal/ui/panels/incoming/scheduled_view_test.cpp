@@ -6,7 +6,7 @@
 
 #include "internal/modules/incoming_orders/model/detail.h"
 #include "internal/modules/incoming_orders/topics.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/incoming/testing/panel_fixture.h"
 #include "internal/ui/panels/incoming/testing/scheduled_fixture.h"

@@ -14,7 +14,7 @@
 #include "internal/logging/logger.h"
 #include "internal/modules/print/ledger/print_activity.h"
 #include "internal/modules/print/printer.h"
-#include "internal/ui/components/dropdown.h"
+#include "internal/ui/components/inputs/dropdown.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/window/window_host.h"

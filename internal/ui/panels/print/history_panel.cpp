@@ -9,11 +9,11 @@
 #include <span>
 
 #include "internal/modules/print/jobs/topics.h"
-#include "internal/ui/components/badges.h"
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
-#include "internal/ui/components/notices.h"
-#include "internal/ui/components/page.h"
+#include "internal/ui/components/feedback/badges.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
+#include "internal/ui/components/feedback/notices.h"
+#include "internal/ui/components/layout/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/history_work.h"
 #include "internal/ui/panels/print/panel_text.h"

@@ -1,6 +1,6 @@
 // The Print Label screen's batch section: the three batch pills and, by the
 // mode, its note or the batch dropdown.
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_widgets.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "internal/ui/components/cards.h"
+#include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_widgets.h"

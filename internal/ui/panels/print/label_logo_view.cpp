@@ -2,7 +2,7 @@
 // section, uploads, and the configured default logo.
 #include <algorithm>
 
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/label_logo.h"
 #include "internal/ui/panels/print/label_panel.h"

@@ -1,8 +1,8 @@
 // The Print Label screen's page: the scaffold, the form column's sections
 // and the print settings column.
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
-#include "internal/ui/components/page.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
+#include "internal/ui/components/layout/page.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_widgets.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "internal/base/text.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_widgets.h"

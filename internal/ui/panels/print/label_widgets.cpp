@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/toolkit/layout/layout.h"
 
 namespace qb::print_panels {

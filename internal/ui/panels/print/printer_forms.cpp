@@ -7,7 +7,7 @@
 #include "internal/events/topic.h"
 #include "internal/modules/print/drivers/topics.h"
 #include "internal/modules/print/printer_repo.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 

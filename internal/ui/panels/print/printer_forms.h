@@ -9,8 +9,8 @@
 
 #include "internal/base/context.h"
 #include "internal/modules/print/printer.h"
-#include "internal/ui/components/dropdown.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/dropdown.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/print/receipt_profile_fields.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/context.h"

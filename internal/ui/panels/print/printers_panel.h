@@ -10,7 +10,7 @@
 #include "internal/logging/logger.h"
 #include "internal/modules/print/drivers/printer_driver.h"
 #include "internal/modules/print/printer.h"
-#include "internal/ui/components/dropdown.h"
+#include "internal/ui/components/inputs/dropdown.h"
 #include "internal/ui/components/row_index.h"
 #include "internal/ui/panels/print/hosted_stations.h"
 #include "internal/ui/panels/print/printer_forms.h"

@@ -6,7 +6,7 @@
 
 #include "internal/base/error.h"
 #include "internal/modules/print/receipt_config.h"
-#include "internal/ui/components/text_field.h"
+#include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/toolkit/context.h"
 #include "internal/ui/toolkit/theme.h"
 

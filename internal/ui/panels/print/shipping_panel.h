@@ -14,7 +14,7 @@
 #include "internal/modules/connect/endpoints/shipping_labels.h"
 #include "internal/modules/print/drivers/printer_driver.h"
 #include "internal/modules/print/printer.h"
-#include "internal/ui/components/dropdown.h"
+#include "internal/ui/components/inputs/dropdown.h"
 #include "internal/ui/components/row_index.h"
 #include "internal/ui/panels/print/shipping_work.h"
 #include "internal/ui/shell/panel.h"

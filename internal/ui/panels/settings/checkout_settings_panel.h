@@ -6,7 +6,7 @@
 #include "internal/clock/task_runner.h"
 #include "internal/config/provider.h"
 #include "internal/logging/logger.h"
-#include "internal/ui/components/toggle.h"
+#include "internal/ui/components/inputs/toggle.h"
 #include "internal/ui/shell/panel.h"
 #include "internal/ui/toolkit/layout/list.h"
 

@@ -9,7 +9,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/ws/device_name.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/settings/settings_rows.h"

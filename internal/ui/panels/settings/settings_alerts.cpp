@@ -5,7 +5,7 @@
 
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/desktop.h"
-#include "internal/ui/components/buttons.h"
+#include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/settings/setting_writes.h"
 #include "internal/ui/panels/settings/settings_choices.h"

@@ -2,11 +2,11 @@
 // above the form, the shared row helpers and the General and Printing rows.
 #include <algorithm>
 
-#include "internal/ui/components/buttons.h"
-#include "internal/ui/components/cards.h"
-#include "internal/ui/components/page.h"
+#include "internal/ui/components/buttons/buttons.h"
+#include "internal/ui/components/layout/cards.h"
+#include "internal/ui/components/layout/page.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/components/rows.h"
+#include "internal/ui/components/layout/rows.h"
 #include "internal/ui/panels/settings/settings_choices.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/settings/settings_rows.h"
