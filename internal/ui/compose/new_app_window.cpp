@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "internal/clock/serial_runner.h"
 #include "internal/config/provider.h"
 #include "internal/core/module.h"
 #include "internal/events/topic.h"
@@ -38,7 +39,6 @@
 #include "internal/ui/panels/checkout/offline_orders_panel.h"
 #include "internal/ui/panels/checkout/orders_panel.h"
 #include "internal/ui/panels/checkout/saved_tabs_panel.h"
-#include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/hardware/card_reader_panel.h"
@@ -258,7 +258,7 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
         print_panels::DistributedOf(stations));
   }
   app.RegisterPanel(composed->printers_);
-  composed->labelWrites_ = std::make_unique<checkout_panel::SerialRunner>(app.Tasks());
+  composed->labelWrites_ = std::make_unique<clock::SerialRunner>(app.Tasks());
   composed->printLabel_ = print_panels::NewLabelPanel({.spooler = &print.LabelSpooler(),
                                                        .printerRepo = print.Printers(),
                                                        .renderer = print.Renderer(),

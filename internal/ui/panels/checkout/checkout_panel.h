@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal/clock/clock.h"
+#include "internal/clock/serial_runner.h"
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/decimal/decimal.h"
@@ -25,7 +26,6 @@
 #include "internal/ui/panels/checkout/payment_flow.h"
 #include "internal/ui/panels/checkout/product_configurator.h"
 #include "internal/ui/panels/checkout/register_host.h"
-#include "internal/ui/panels/checkout/serial_runner.h"
 #include "internal/ui/panels/checkout/void_center.h"
 #include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/shell/panel.h"
@@ -312,7 +312,7 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
   // Read by the service-type segments of the cart pane.
   const std::shared_ptr<const config::Provider> cfg_;
   // Barcode lookups, one at a time in the order of the Enters.
-  SerialRunner lookups_;
+  clock::SerialRunner lookups_;
   // Shared with the work under way, which may outlive a frame.
   const std::shared_ptr<CatalogueFeed> feed_ = std::make_shared<CatalogueFeed>();
 

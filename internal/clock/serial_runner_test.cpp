@@ -1,4 +1,4 @@
-#include "internal/ui/panels/checkout/serial_runner.h"
+#include "internal/clock/serial_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "internal/clock/task_pool.h"
 #include "internal/testsupport/testsupport.h"
 
-namespace qb::checkout_panel {
+namespace qb::clock {
 namespace {
 
 // Over a pool of several workers, each task starts only after the one
@@ -49,4 +49,4 @@ TEST(SerialRunnerTest, ARefusedStartDropsTheTaskAndTheNextOneMayStart) {
 }
 
 }  // namespace
-}  // namespace qb::checkout_panel
+}  // namespace qb::clock

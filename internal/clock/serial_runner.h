@@ -6,7 +6,7 @@
 
 #include "internal/clock/task_runner.h"
 
-namespace qb::checkout_panel {
+namespace qb::clock {
 
 // Runs its tasks one at a time, in the order they were submitted, on another
 // runner: a task starts only once the one before it has returned. The tasks
@@ -32,4 +32,4 @@ class SerialRunner final : public clock::TaskRunner {
   std::shared_ptr<Line> line_ = std::make_shared<Line>();
 };
 
-}  // namespace qb::checkout_panel
+}  // namespace qb::clock

@@ -1,8 +1,8 @@
-#include "internal/ui/panels/checkout/serial_runner.h"
+#include "internal/clock/serial_runner.h"
 
 #include <utility>
 
-namespace qb::checkout_panel {
+namespace qb::clock {
 
 Status SerialRunner::Submit(clock::Task task) {
   {
@@ -36,4 +36,4 @@ void SerialRunner::drain(const std::shared_ptr<Line>& line) {
   }
 }
 
-}  // namespace qb::checkout_panel
+}  // namespace qb::clock
