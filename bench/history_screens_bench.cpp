@@ -30,13 +30,13 @@
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
-#include "internal/ui/panels/checkout/offline_orders_panel.h"
-#include "internal/ui/panels/checkout/orders_panel.h"
-#include "internal/ui/panels/checkout/saved_tabs_panel.h"
-#include "internal/ui/panels/checkout/testing/orders_probe.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/testing/roster_json.h"
 #include "internal/ui/panels/duties/testing/signed_in.h"
+#include "internal/ui/panels/offline_orders/offline_orders_panel.h"
+#include "internal/ui/panels/orders/orders_panel.h"
+#include "internal/ui/panels/orders/testing/orders_probe.h"
+#include "internal/ui/panels/tabs/saved_tabs_panel.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/layout/list.h"
@@ -169,8 +169,8 @@ void BM_OpenTabsFrame50(benchmark::State& state) {
     driver->Steady().Advance(1min);
   }
   qb::bench::InlineTasks tasks;
-  auto panel = checkout_panel::NewSavedTabsPanel(module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()},
-                                                 logging::Discard());
+  auto panel = tabs_panel::NewSavedTabsPanel(
+      module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()}, logging::Discard());
   qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });
 }
 BENCHMARK(BM_OpenTabsFrame50)->Unit(benchmark::kMicrosecond);
@@ -213,8 +213,8 @@ struct OrdersScreen {
                       auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
     module = checkout::NewModule(auth::NewModule(staff), nullptr,
                                  {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &driver->Steady())});
-    panel = checkout_panel::NewOrdersPanel(
-        module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()}, logging::Discard());
+    panel = orders_panel::NewOrdersPanel(module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()},
+                                         logging::Discard());
   }
   void Frames(benchmark::State& state) {
     qb::bench::TimeFrames(state, *driver, [&](toolkit::Context& ctx) { panel->Layout(ctx, driver->theme()); });
@@ -224,7 +224,7 @@ struct OrdersScreen {
   std::shared_ptr<auth::AuthState> staff = auth::NewAuthState();
   std::shared_ptr<checkout::Module> module;
   qb::bench::InlineTasks tasks;
-  std::shared_ptr<checkout_panel::OrdersPanel> panel;
+  std::shared_ptr<orders_panel::OrdersPanel> panel;
 };
 
 void BM_OrdersListFrame20(benchmark::State& state) {
@@ -242,7 +242,7 @@ void BM_OrdersListFrame20(benchmark::State& state) {
     row.CreatedAt = "2026-12-16T18:45:00Z";
     page.push_back(std::move(row));
   }
-  checkout_panel::OrdersPanelProbe::StagePage(*screen.panel, std::move(page), 61);
+  orders_panel::OrdersPanelProbe::StagePage(*screen.panel, std::move(page), 61);
   screen.Frames(state);
 }
 BENCHMARK(BM_OrdersListFrame20)->Unit(benchmark::kMicrosecond);
@@ -268,7 +268,7 @@ void BM_OrderDetailFrame100(benchmark::State& state) {
     cart.Items.push_back(std::move(item));
   }
   order.Cart = std::move(cart);
-  checkout_panel::OrdersPanelProbe::StageDetail(*screen.panel, std::move(order));
+  orders_panel::OrdersPanelProbe::StageDetail(*screen.panel, std::move(order));
   screen.Frames(state);
 }
 BENCHMARK(BM_OrderDetailFrame100)->Unit(benchmark::kMicrosecond);
@@ -335,7 +335,7 @@ struct OfflineQueue {
                   sales)) {
       std::abort();
     }
-    panel = checkout_panel::NewOfflineOrdersPanel(
+    panel = offline_orders_panel::NewOfflineOrdersPanel(
         module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()}, desktop, logging::Discard());
   }
 
@@ -346,7 +346,7 @@ struct OfflineQueue {
   qb::bench::InlineTasks tasks;
   NoDesktop desktop;
   std::shared_ptr<checkout::Module> module;
-  std::shared_ptr<checkout_panel::OfflineOrdersPanel> panel;
+  std::shared_ptr<offline_orders_panel::OfflineOrdersPanel> panel;
 };
 
 constexpr int kQueued = 1000;

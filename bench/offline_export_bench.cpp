@@ -15,7 +15,7 @@
 #include "bench/ratio_reporter.h"
 #include "internal/fsx/files.h"
 #include "internal/modules/offline_orders/offline_order.h"
-#include "internal/ui/panels/checkout/offline_export.h"
+#include "internal/ui/panels/offline_orders/export/offline_export.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void BM_ExportOfflineOrders(benchmark::State& state) {
   const std::vector<OfflineOrder> sales = Sales();
   const std::string folder = TempFolder();
   for (auto _ : state) {
-    auto files = checkout_panel::exportOfflineOrders(sales, folder, kNow, FixedAmount);
+    auto files = offline_orders_panel::exportOfflineOrders(sales, folder, kNow, FixedAmount);
     if (!files) state.SkipWithError(files.error().Message().c_str());
   }
   std::filesystem::remove_all(folder);
@@ -64,7 +64,7 @@ BENCHMARK(BM_ExportOfflineOrders)->Unit(benchmark::kMillisecond);
 // The two files' bytes, written as the export writes them.
 void BM_WriteSameBytes(benchmark::State& state) {
   const std::string folder = TempFolder();
-  auto files = checkout_panel::exportOfflineOrders(Sales(), folder, kNow, FixedAmount);
+  auto files = offline_orders_panel::exportOfflineOrders(Sales(), folder, kNow, FixedAmount);
   if (!files) {
     state.SkipWithError(files.error().Message().c_str());
     return;

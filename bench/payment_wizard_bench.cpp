@@ -18,7 +18,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/print/stations/station_board.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/payment/testing/payment_wizard_probe.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
@@ -45,10 +45,10 @@ void BM_PaymentStepFrame(benchmark::State& state) {
   module->Cart()->AddItem({.PublicID = "d1", .Name = "Jollof Rice", .Price = "35000", .Currency = "NGN"});
   module->Cart()->SetCoupon(checkout::AppliedCoupon{
       .Code = "SAVE500", .DealID = "d9", .DealName = "Lunch deal", .DiscountAmount = decimal::Decimal(500)});
-  checkout_panel::PaymentWizard wizard(module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()},
-                                       logging::Discard());
+  payment_panel::PaymentWizard wizard(module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()},
+                                      logging::Discard());
   wizard.Start();
-  using Probe = checkout_panel::PaymentWizardProbe;
+  using Probe = payment_panel::PaymentWizardProbe;
   Probe::PaymentView view{.customer = checkout::CustomerResult{.ID = "c1", .Name = "Bola Ade",
                                                                .StoreCredit = decimal::Decimal(1000)},
                           .storeCredit = true};
@@ -78,12 +78,12 @@ void BM_ConfirmStepFrame(benchmark::State& state) {
   }
   board->Track("order-ord-1", rows);
   module->UseStationRouting(nullptr, board);
-  checkout_panel::PaymentWizard wizard(module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()},
-                                       logging::Discard());
+  payment_panel::PaymentWizard wizard(module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()},
+                                      logging::Discard());
   wizard.Start();
   checkout::Cart placed;
   placed.AddItem({.PublicID = "d1", .Name = "Jollof Rice", .Price = "35000", .Currency = "NGN"});
-  checkout_panel::PaymentWizardProbe::StageConfirmation(
+  payment_panel::PaymentWizardProbe::StageConfirmation(
       wizard, {.order = checkout::OrderResult{.ID = "ord-1", .OrderNumber = "1042", .TotalPrice = "35000"},
                .cart = placed.Snapshot(),
                .payment = checkout::PaymentState{},

@@ -15,8 +15,8 @@
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/panels/checkout/testing/probe.h"
+#include "internal/ui/panels/register/checkout_panel.h"
+#include "internal/ui/panels/register/testing/probe.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
@@ -51,9 +51,9 @@ void BM_RegisterFrame(benchmark::State& state) {
   auto driver = Driver();
   clock::TaskPool tasks(1, 4);
   auto module = checkout::NewModule(nullptr, nullptr);
-  auto panel = checkout_panel::NewCheckoutPanel(
+  auto panel = register_panel::NewCheckoutPanel(
       module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()}, logging::Discard(), nullptr);
-  using Probe = checkout_panel::CheckoutPanelProbe;
+  using Probe = register_panel::CheckoutPanelProbe;
   Probe::SkipFirstFrameWork(*panel);
   std::vector<checkout::CheckoutCategory> categories;
   for (std::int64_t id = 1; id <= 12; ++id) {

@@ -25,7 +25,7 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/panels/checkout/till_panel.h"
+#include "internal/ui/panels/till/till_panel.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"

@@ -22,8 +22,8 @@
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
-#include "internal/ui/panels/checkout/offline_export.h"
-#include "internal/ui/panels/checkout/offline_orders_texts.h"
+#include "internal/ui/panels/offline_orders/export/offline_export.h"
+#include "internal/ui/panels/offline_orders/offline_orders_texts.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
   }
 
   clock::RealClock clock;
-  const checkout_panel::ExportOutcome outcome =
-      checkout_panel::OfflineExport(&queue, checkout_panel::offlineAmount, clock, logger).Run(ctx, "");
+  const offline_orders_panel::ExportOutcome outcome =
+      offline_orders_panel::OfflineExport(&queue, offline_orders_panel::offlineAmount, clock, logger).Run(ctx, "");
   std::printf("%s\n", outcome.status.c_str());
   return outcome.error ? 1 : 0;
 }

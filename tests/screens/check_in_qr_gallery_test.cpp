@@ -4,7 +4,7 @@
 #include <string>
 
 #include "internal/ui/components/palette.h"
-#include "internal/ui/panels/checkout/testing/qr_reading.h"
+#include "internal/ui/panels/payment/testing/qr_reading.h"
 #include "tests/screens/check_in_qr_scenes.h"
 #include "tests/screens/palette_gallery.h"
 #include "tests/screens/screen_stage.h"
@@ -46,10 +46,10 @@ TEST_P(CheckInQRGalleryTest, EachSceneShowsInThePalette) {
         break;
       case Kind::kReady:
         EXPECT_GT(black, 5000);
-        EXPECT_EQ(checkout_panel::testing::ReadQRCode(*shot), "https://" + host + "/t/8f3k2q/H");
+        EXPECT_EQ(payment_panel::testing::ReadQRCode(*shot), "https://" + host + "/t/8f3k2q/H");
         break;
       case Kind::kDiscovery:
-        EXPECT_EQ(checkout_panel::testing::ReadQRCode(*shot), "https://" + host + "/H");
+        EXPECT_EQ(payment_panel::testing::ReadQRCode(*shot), "https://" + host + "/H");
         break;
       case Kind::kRecognised:
       case Kind::kSaved:

@@ -10,8 +10,8 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/platform/key_store.h"
 #include "internal/ui/components/layout/cards.h"
-#include "internal/ui/panels/checkout/testing/app_payment_probe.h"
-#include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/payment/testing/app_payment_probe.h"
+#include "internal/ui/panels/payment/testing/payment_wizard_probe.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/toolkit/layout/layout.h"
@@ -24,8 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = CheckInQRScene::Kind;
-using Scan = checkout_panel::AppPaymentProbe;
-using Wizard = checkout_panel::PaymentWizardProbe;
+using Scan = payment_panel::AppPaymentProbe;
+using Wizard = payment_panel::PaymentWizardProbe;
 
 constexpr const char* kQuarnHost = "pay.quarn.example";
 constexpr const char* kPartnerHost = "pay.vokari.example";
@@ -72,9 +72,9 @@ checkout::PosPayRecovery Record() {
 }
 
 // The scan checkout as the scene shows it.
-void StageSession(checkout_panel::PaymentWizard& wizard, const CheckInQRScene& scene, const std::string& host,
+void StageSession(payment_panel::PaymentWizard& wizard, const CheckInQRScene& scene, const std::string& host,
                   clock::SteadyTime now) {
-  checkout_panel::AppPayment& scan = Wizard::StageAppPay(wizard, Record());
+  payment_panel::AppPayment& scan = Wizard::StageAppPay(wizard, Record());
   checkout::PosPaySession session{.ID = "s-1", .StoreID = "42", .Status = "open", .Revision = 1, .AmountMinor = 350000,
                                   .RemainderMinor = 350000, .TillURL = "https://" + host + "/t/8f3k2q",
                                   .ShortCode = "K7Q2"};
@@ -108,8 +108,8 @@ std::span<const CheckInQRScene> CheckInQRScenes() { return kCheckInQRScenes; }
 Result<print::Image> ShootCheckInQR(ScreenStage& stage, const CheckInQRScene& scene, bool dark) {
   shell::testing::HeldTasks tasks;
   auto engine = BrandedEngine(stage, scene.partner);
-  checkout_panel::PaymentWizard wizard(
-      engine, {.window = &stage.Host(), .tasks = &tasks, .clock = &stage.Clock()}, logging::Discard());
+  payment_panel::PaymentWizard wizard(engine, {.window = &stage.Host(), .tasks = &tasks, .clock = &stage.Clock()},
+                                      logging::Discard());
   const std::string host = scene.partner ? kPartnerHost : kQuarnHost;
   if (scene.kind == Kind::kDiscovery) {
     Wizard::SetQRDataReady(wizard);
@@ -120,7 +120,7 @@ Result<print::Image> ShootCheckInQR(ScreenStage& stage, const CheckInQRScene& sc
   theme.applyMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));
   const toolkit::Theme& kit = theme.Toolkit;
   auto content = [&](toolkit::Context& c) {
-    checkout_panel::AppPayment* scan = Wizard::AppPay(wizard);
+    payment_panel::AppPayment* scan = Wizard::AppPay(wizard);
     switch (scene.kind) {
       case Kind::kWaiting:
       case Kind::kRevealing:
@@ -143,7 +143,7 @@ Result<print::Image> ShootCheckInQR(ScreenStage& stage, const CheckInQRScene& sc
   // cannot save the record first, as the engine stores nothing here.
   auto failing = [&] {
     if (scene.kind != Kind::kUnavailable) return;
-    checkout_panel::AppPayment& scan = *Wizard::AppPay(wizard);
+    payment_panel::AppPayment& scan = *Wizard::AppPay(wizard);
     scan.err.clear();
     Scan::LastPoll(scan) = stage.Clock().SteadyNow() - 1min;
   };

@@ -44,7 +44,7 @@ Result<std::unique_ptr<CheckoutStage>> CheckoutStage::New(toolkit::Point size, c
 
 CheckoutStage::~CheckoutStage() = default;
 
-checkout_panel::RegisterHost CheckoutStage::Host() {
+screen_kit::RegisterHost CheckoutStage::Host() {
   return {.window = driver.get(), .tasks = &tasks, .clock = &stage->Clock()};
 }
 

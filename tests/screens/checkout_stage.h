@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/ui/panels/screen_kit/register_host.h"
 #include "tests/screens/stage_look.h"
 #include "internal/base/error.h"
 #include "internal/modules/print/render/image.h"
-#include "internal/ui/panels/checkout/register_host.h"
 #include "internal/ui/toolkit/geometry.h"
 #include "tests/screens/scene_tasks.h"
 #include "tests/screens/screen_stage.h"
@@ -37,7 +37,7 @@ struct CheckoutStage {
   ~CheckoutStage();
 
   // What a register screen is handed.
-  [[nodiscard]] checkout_panel::RegisterHost Host();
+  [[nodiscard]] screen_kit::RegisterHost Host();
   // A void engine without a backend over the stage's database.
   [[nodiscard]] std::shared_ptr<checkout::VoidManager> NewVoids() const;
   // Saves the records and hands the module a void engine that finds them at its start.

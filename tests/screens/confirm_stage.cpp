@@ -19,9 +19,9 @@
 #include "internal/platform/key_store.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/store/testing/migrated_copy.h"
-#include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
-#include "internal/ui/panels/checkout/testing/station_printing.h"
+#include "internal/ui/panels/payment/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/register/checkout_panel.h"
+#include "internal/ui/panels/register/testing/station_printing.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "tests/fakes/http_fake.h"
@@ -68,10 +68,10 @@ struct ConfirmStage::Parts {
   std::shared_ptr<connect::Module> connect;
   std::shared_ptr<auth::AuthState> staff = auth::NewAuthState();
   std::shared_ptr<auth::Module> auth;
-  std::unique_ptr<checkout_panel::testing::TestSpooler> spooler;
+  std::unique_ptr<register_panel::testing::TestSpooler> spooler;
   std::shared_ptr<checkout::Module> checkout;
   shell::testing::HeldTasks tasks;  // the wizard's; never run
-  std::shared_ptr<checkout_panel::CheckoutPanel> panel;
+  std::shared_ptr<register_panel::CheckoutPanel> panel;
 };
 
 ConfirmStage::ConfirmStage() : parts_(std::make_unique<Parts>()) {}
@@ -123,18 +123,18 @@ Result<std::unique_ptr<ConfirmStage>> ConfirmStage::New(const ConfirmScene& scen
   p.checkout = checkout::NewModule(p.auth, p.connect);
   if (auto ready = p.checkout->Init(ctx, deps); !ready) return FailWrap(ready.error(), "checkout");
   if (scene.printing) {
-    p.spooler = std::make_unique<checkout_panel::testing::TestSpooler>(
+    p.spooler = std::make_unique<register_panel::testing::TestSpooler>(
         *p.db, p.stage->Clock(), *p.bus, std::make_shared<print::testing::FakeBasicDriver>(), nullptr);
     p.checkout->SetReceiptSpooler(&p.spooler->spooler);
   }
   if (auto started = p.checkout->Start(ctx); !started) return FailWrap(started.error(), "checkout");
   if (scene.strip && p.checkout->StationBoard()) p.checkout->StationBoard()->Track(kStripBatch, StripRows());
 
-  p.panel = checkout_panel::NewCheckoutPanel(
+  p.panel = register_panel::NewCheckoutPanel(
       p.checkout, {.window = &p.stage->Host(), .tasks = &p.tasks, .clock = &p.stage->Clock()}, logging::Discard(),
       nullptr);
-  using Probe = checkout_panel::PaymentWizardProbe;
-  checkout_panel::PaymentWizard& wizard = Probe::Of(*p.panel);
+  using Probe = payment_panel::PaymentWizardProbe;
+  payment_panel::PaymentWizard& wizard = Probe::Of(*p.panel);
   wizard.Start();
   // The register's cart still holds the sale until "New Order".
   const checkout::SearchResult dish{.PublicID = "d1", .Name = "Jollof Rice", .Price = "3500", .Currency = "NGN"};

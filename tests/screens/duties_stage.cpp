@@ -5,10 +5,10 @@
 #include <string>
 
 #include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/ui/panels/checkout/testing/screen_driver.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/testing/roster_json.h"
 #include "internal/ui/panels/duties/testing/signed_in.h"
+#include "internal/ui/panels/till/testing/screen_driver.h"
 #include "internal/ui/shell/app_mode.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/theme_mode.h"

@@ -17,8 +17,8 @@
 #include "internal/platform/key_store.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/store/testing/migrated_copy.h"
-#include "internal/ui/panels/checkout/customers_panel.h"
-#include "internal/ui/panels/checkout/inventory_panel.h"
+#include "internal/ui/panels/lookups/customers_panel.h"
+#include "internal/ui/panels/lookups/inventory_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
@@ -241,12 +241,12 @@ Result<std::unique_ptr<LookupStage>> LookupStage::New(const LookupScene& scene, 
                       auth::StoreInfo{.ID = "42", .Name = "Main", .Currency = "NGN"});
 
   p.driver = toolkit::testing::Headless::New({.sizeDp = kLookupSizeDp, .density = look.density});
-  const checkout_panel::LookupHost host{.window = p.driver.get(), .tasks = &p.tasks};
+  const screen_kit::LookupHost host{.window = p.driver.get(), .tasks = &p.tasks};
   if (IsCustomers(scene.state)) {
-    p.panel = checkout_panel::NewCustomersPanel(p.auth, host, logging::Discard());
+    p.panel = lookups_panel::NewCustomersPanel(p.auth, host, logging::Discard());
   } else {
     p.checkout = checkout::NewModule(p.auth, p.connect);
-    p.panel = checkout_panel::NewInventoryPanel(p.checkout, host, logging::Discard());
+    p.panel = lookups_panel::NewInventoryPanel(p.checkout, host, logging::Discard());
   }
   if (auto reached = p.reach(scene.state); !reached) return Fail(reached.error());
   p.screenID = p.panel->ID();

@@ -12,7 +12,7 @@
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/platform/desktop.h"
 #include "internal/store/sqlite_store.h"
-#include "internal/ui/panels/checkout/offline_orders_panel.h"
+#include "internal/ui/panels/offline_orders/offline_orders_panel.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/screens/checkout_stage.h"
 #include "tests/screens/click_text.h"
@@ -69,7 +69,7 @@ class NoDesktop final : public platform::Desktop {
 struct OfflineStage::Parts {
   std::unique_ptr<CheckoutStage> base;
   NoDesktop desktop;
-  std::shared_ptr<checkout_panel::OfflineOrdersPanel> panel;
+  std::shared_ptr<offline_orders_panel::OfflineOrdersPanel> panel;
 
   [[nodiscard]] Status capture(const Sale& sale) {
     const Context ctx = Context::Background();
@@ -126,8 +126,8 @@ Result<std::unique_ptr<OfflineStage>> OfflineStage::New(const OfflineScene& scen
   }
   // A void engine without a backend: "Void sale" is offered.
   module.UseVoids(parts.base->NewVoids());
-  parts.panel = checkout_panel::NewOfflineOrdersPanel(parts.base->module, parts.base->Host(), parts.desktop,
-                                                      logging::Discard());
+  parts.panel = offline_orders_panel::NewOfflineOrdersPanel(parts.base->module, parts.base->Host(), parts.desktop,
+                                                            logging::Discard());
   parts.panel->OnOpenOrder = [](std::string_view) {};
   if (auto staged = offline->stageSales(); !staged) return Fail(Wrap(staged.error(), std::string(scene.name)));
   parts.base->stage->App().RegisterPanel(parts.panel);

@@ -7,16 +7,16 @@
 
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/voids/void_record.h"
-#include "internal/ui/panels/checkout/orders_panel.h"
-#include "internal/ui/panels/checkout/reprint_status.h"
-#include "internal/ui/panels/checkout/testing/orders_probe.h"
+#include "internal/ui/panels/orders/orders_panel.h"
+#include "internal/ui/panels/orders/testing/orders_probe.h"
+#include "internal/ui/panels/sale_texts/reprint_status.h"
 #include "tests/screens/checkout_stage.h"
 
 namespace qb::screens {
 
 namespace {
 
-using Orders = checkout_panel::OrdersPanelProbe;
+using Orders = orders_panel::OrdersPanelProbe;
 
 constexpr toolkit::Point kWide{1280, 800};
 // Narrow enough that the order's cards stand in one column.
@@ -93,7 +93,7 @@ checkout::OrderDetail Order1042() {
 
 struct OrdersStage::Parts {
   std::unique_ptr<CheckoutStage> base;
-  std::shared_ptr<checkout_panel::OrdersPanel> panel;
+  std::shared_ptr<orders_panel::OrdersPanel> panel;
 
   // A void of order 1042 waiting for a manager, as the void engine finds it at its start.
   [[nodiscard]] Status restoreVoid() {
@@ -125,7 +125,7 @@ Result<std::unique_ptr<OrdersStage>> OrdersStage::New(const OrdersScene& scene, 
   orders->scene_ = scene;
   Parts& parts = *orders->parts_;
   parts.base = std::move(*base);
-  parts.panel = checkout_panel::NewOrdersPanel(parts.base->module, parts.base->Host(), logging::Discard());
+  parts.panel = orders_panel::NewOrdersPanel(parts.base->module, parts.base->Host(), logging::Discard());
   if (scene.view == OrdersView::kVoidCard) {
     if (auto restored = parts.restoreVoid(); !restored) return Fail(Wrap(restored.error(), std::string(scene.name)));
   }
@@ -135,7 +135,7 @@ Result<std::unique_ptr<OrdersStage>> OrdersStage::New(const OrdersScene& scene, 
 
 // After the switch, whose refresh would ask for page 1 again.
 Status OrdersStage::stageView() {
-  checkout_panel::OrdersPanel& panel = *parts_->panel;
+  orders_panel::OrdersPanel& panel = *parts_->panel;
   switch (scene_.view) {
     case OrdersView::kList:
       Orders::StagePage(panel, BadgePage(), 45);
@@ -172,8 +172,8 @@ Status OrdersStage::stageView() {
     case OrdersView::kReprintStations:
       Orders::StageDetail(panel, Order1042());
     {
-      const checkout_panel::StationReprintMessage line =
-          checkout_panel::formatStationReprintMessage({.Submitted = 2, .Skipped = 0});
+      const sale_texts::StationReprintMessage line =
+          sale_texts::formatStationReprintMessage({.Submitted = 2, .Skipped = 0});
       Orders::StageReprintLine(panel, line.text, line.isError);
       return Ok();
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/modules/print/jobs/topics.h"
-#include "internal/ui/panels/checkout/print_attention.h"
+#include "internal/ui/panels/register/print_attention/print_attention.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
@@ -31,7 +31,7 @@ constexpr PrintAttentionScene kPrintAttentionScenes[] = {
 };
 
 // The failovers as the manager would list them, fixed for the shot.
-class sceneFailovers final : public checkout_panel::failoverSource {
+class sceneFailovers final : public register_panel::failoverSource {
  public:
   explicit sceneFailovers(std::vector<print::FailoverItem> items) : items_(std::move(items)) {}
   void Clear(std::string_view) override {}
@@ -71,9 +71,9 @@ std::span<const PrintAttentionScene> PrintAttentionScenes() { return kPrintAtten
 
 Result<print::Image> ShootPrintAttention(ScreenStage& stage, const PrintAttentionScene& scene, bool dark) {
   auto source = std::make_shared<sceneFailovers>(failoversFor(scene));
-  checkout_panel::printAttention attention(
+  register_panel::printAttention attention(
       {.window = &stage.Host(), .tasks = &stage.FrameTasks(), .clock = &stage.Clock()}, logging::Discard(),
-      [source]() -> std::shared_ptr<checkout_panel::failoverSource> { return source; }, nullptr);
+      [source]() -> std::shared_ptr<register_panel::failoverSource> { return source; }, nullptr);
   if (scene.kind == Kind::kAlert) {
     print::ReceiptJobEvent event;
     event.JobID = "job-1";

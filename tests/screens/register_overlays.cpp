@@ -1,7 +1,7 @@
 #include "tests/screens/register_overlays.h"
 
 #include "internal/modules/checkout/cart/cart.h"
-#include "internal/ui/panels/checkout/testing/probe.h"
+#include "internal/ui/panels/register/testing/probe.h"
 
 namespace qb::screens {
 namespace {
@@ -43,9 +43,9 @@ std::vector<checkout::ProductOptionGroup> pizzaGroups() {
 
 std::span<const RegisterScene> RegisterOverlayScenes() { return kOverlayScenes; }
 
-void StageRegisterOverlay(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, Overlay overlay) {
-  using Probe = checkout_panel::CheckoutPanelProbe;
-  checkout_panel::ProductConfigurator& configurator = Probe::Configurator(panel);
+void StageRegisterOverlay(register_panel::CheckoutPanel& panel, checkout::Cart& cart, Overlay overlay) {
+  using Probe = register_panel::CheckoutPanelProbe;
+  register_panel::ProductConfigurator& configurator = Probe::Configurator(panel);
   switch (overlay) {
     case Overlay::kNone: break;
     case Overlay::kAgeCheck:

@@ -7,7 +7,7 @@
 namespace qb::checkout {
 class Cart;
 }
-namespace qb::checkout_panel {
+namespace qb::register_panel {
 class CheckoutPanel;
 }
 
@@ -19,6 +19,6 @@ namespace qb::screens {
 std::span<const RegisterScene> RegisterOverlayScenes();
 
 // Leaves the screen and its cart as the scene's overlay wants them.
-void StageRegisterOverlay(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterScene::Overlay overlay);
+void StageRegisterOverlay(register_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterScene::Overlay overlay);
 
 }  // namespace qb::screens

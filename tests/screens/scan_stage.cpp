@@ -2,9 +2,9 @@
 // session staged as the backend last answered it, on a sale of 3,500.
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/panels/checkout/testing/app_payment_probe.h"
-#include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/payment/testing/app_payment_probe.h"
+#include "internal/ui/panels/payment/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/register/checkout_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "tests/screens/offline_link.h"
@@ -76,14 +76,16 @@ checkout::PosPaySession ScanSession(View view) {
   return session;
 }
 
-void StageScan(checkout_panel::PaymentWizard& wizard, checkout::Cart& cart, View view, clock::SteadyTime now) {
-  using Wizard = checkout_panel::PaymentWizardProbe;
-  using Scan = checkout_panel::AppPaymentProbe;
+void StageScan(payment_panel::PaymentWizard& wizard, checkout::Cart& cart, View view, clock::SteadyTime now) {
+  using Wizard = payment_panel::PaymentWizardProbe;
+  using Scan = payment_panel::AppPaymentProbe;
   Wizard::Methods(wizard) = {ScanMethod(1, "Cash", "cash"), ScanMethod(3, "Card", "card"),
                              ScanMethod(4, "Bank Transfer", "bank_transfer")};
-  checkout_panel::AppPayment& scan = Wizard::StageAppPay(
-      wizard, {.ActorID = "7", .StoreID = "42", .MintKey = "5d1c9a70-2f4e-4b8a-9c3d-7e6f5a4b3c2d",
-               .ChannelID = "1", .Snapshot = cart.Snapshot()});
+  payment_panel::AppPayment& scan = Wizard::StageAppPay(wizard, {.ActorID = "7",
+                                                                 .StoreID = "42",
+                                                                 .MintKey = "5d1c9a70-2f4e-4b8a-9c3d-7e6f5a4b3c2d",
+                                                                 .ChannelID = "1",
+                                                                 .Snapshot = cart.Snapshot()});
   scan.hidden = false;
   Wizard::ShowScanStep(wizard);
   if (view == View::kMinting) {
@@ -127,7 +129,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewScan(const ScanScene& scene
   auto panel = s.buildRegister(std::make_unique<shell::testing::HeldTasks>(),
                                scene.view == View::kOffline ? OfflineLink(s.dir_, s.clock_) : nullptr);
   s.checkout_->Cart()->AddItem({.PublicID = "d1", .Name = "Jollof Rice", .Price = "3500", .Currency = "NGN"});
-  checkout_panel::PaymentWizard& wizard = checkout_panel::PaymentWizardProbe::Of(*panel);
+  payment_panel::PaymentWizard& wizard = payment_panel::PaymentWizardProbe::Of(*panel);
   wizard.Start();
   StageScan(wizard, *s.checkout_->Cart(), scene.view, s.clock_.SteadyNow());
   s.app_->RegisterPanel(std::move(panel));

@@ -15,6 +15,12 @@
 #include "internal/platform/desktop.h"
 #include "internal/platform/key_store.h"
 #include "internal/testsupport/testsupport.h"
+#include "internal/ui/panels/register/checkout_panel.h"
+#include "internal/ui/panels/register/testing/probe.h"
+#include "internal/ui/panels/register/testing/recording_payment_flow.h"
+#include "internal/ui/panels/register/voids/testing/void_probe.h"
+#include "internal/ui/panels/register/voids/testing/void_sales.h"
+#include "internal/ui/panels/register/voids/void_ui.h"
 #include "internal/ui/shell/testing/support.h"
 #include "internal/ui/panels/auth/login_screen.h"
 #include "internal/ui/splash/splash_screen.h"
@@ -37,12 +43,6 @@
 #include "internal/ui/shell/settings_rows.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/dashboard/dashboard.h"
-#include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/panels/checkout/testing/probe.h"
-#include "internal/ui/panels/checkout/testing/recording_payment_flow.h"
-#include "internal/ui/panels/checkout/testing/void_probe.h"
-#include "internal/ui/panels/checkout/testing/void_sales.h"
-#include "internal/ui/panels/checkout/void_ui.h"
 #include "internal/ui/components/tones.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/voids/void_manager.h"
@@ -322,9 +322,9 @@ std::vector<checkout::CheckoutCategory> shelfCategories() {
 }
 
 // The screen as the scene's state leaves it.
-void stageRegister(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterState state,
+void stageRegister(register_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterState state,
                    clock::Clock& clock) {
-  using Probe = checkout_panel::CheckoutPanelProbe;
+  using Probe = register_panel::CheckoutPanelProbe;
   Probe::SkipFirstFrameWork(panel);
   std::vector<checkout::SearchResult> items = shelf();
   Probe::Show(panel, shelfCategories(), items);
@@ -363,7 +363,7 @@ void stageRegister(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, R
 
 // The cart as the scene's cart state leaves it: a configured line with
 // options and a long name, and a line sold by weight.
-void stageCart(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterScene::Cart state) {
+void stageCart(register_panel::CheckoutPanel& panel, checkout::Cart& cart, RegisterScene::Cart state) {
   if (state == RegisterScene::Cart::kAsCatalogue) return;
   cart.Clear();
   if (state == RegisterScene::Cart::kEmpty) return;
@@ -383,7 +383,7 @@ void stageCart(checkout_panel::CheckoutPanel& panel, checkout::Cart& cart, Regis
   cart.AddItem(cheddar);
   cart.SetQuantity(cheddar.PublicID, decimal::Decimal::Parse("0.75").value());
   cart.AddItem(items[0]);
-  if (state == RegisterScene::Cart::kEditing) checkout_panel::CheckoutPanelProbe::EditQuantity(panel, 1, "1.2");
+  if (state == RegisterScene::Cart::kEditing) register_panel::CheckoutPanelProbe::EditQuantity(panel, 1, "1.2");
 }
 
 // Three parked tabs: one an hour old, one with its cancellation being sent
@@ -425,9 +425,9 @@ Status stageTabs(checkout::Module& module, const std::shared_ptr<store::SQLiteSt
 }
 
 // The cart pane's foot, or the payment beside the summary, as the scene has it.
-Status stageFoot(checkout_panel::CheckoutPanel& panel, checkout::Module& module,
+Status stageFoot(register_panel::CheckoutPanel& panel, checkout::Module& module,
                  const std::shared_ptr<store::SQLiteStore>& db, clock::FakeClock& clock, RegisterScene::Foot foot) {
-  using Probe = checkout_panel::CheckoutPanelProbe;
+  using Probe = register_panel::CheckoutPanelProbe;
   checkout::Cart& cart = *module.Cart();
   switch (foot) {
     case Foot::kPlain:
@@ -447,9 +447,9 @@ Status stageFoot(checkout_panel::CheckoutPanel& panel, checkout::Module& module,
       break;
     case Foot::kPaying: {
       cart.SetCustomer(checkout::Customer{.ID = "c1", .Name = "Bola Ade", .Phone = "+234 803 123 4567"});
-      auto calls = std::make_shared<checkout_panel::testing::PaymentFlowCalls>();
+      auto calls = std::make_shared<register_panel::testing::PaymentFlowCalls>();
       calls->active = true;
-      Probe::UsePaymentFlow(panel, std::make_unique<checkout_panel::testing::RecordingPaymentFlow>(calls));
+      Probe::UsePaymentFlow(panel, std::make_unique<register_panel::testing::RecordingPaymentFlow>(calls));
       break;
     }
   }
@@ -458,12 +458,12 @@ Status stageFoot(checkout_panel::CheckoutPanel& panel, checkout::Module& module,
 
 // The void dialog over the cart as the scene has it: Clear on a sent cart
 // opens it; the states after that are set as staff taps would leave them.
-void stageVoid(checkout_panel::CheckoutPanel& panel, checkout::Module& module, clock::FakeClock& clock,
+void stageVoid(register_panel::CheckoutPanel& panel, checkout::Module& module, clock::FakeClock& clock,
                RegisterScene::Void state) {
-  using Probe = checkout_panel::CheckoutPanelProbe;
-  using Dialog = checkout_panel::VoidDialogProbe;
+  using Probe = register_panel::CheckoutPanelProbe;
+  using Dialog = register_panel::VoidDialogProbe;
   if (state == Void::kNone) return;
-  checkout_panel::voidDialog& dialog = Probe::Voids(panel);
+  register_panel::voidDialog& dialog = Probe::Voids(panel);
   if (state == Void::kChecking) {
     (void)dialog.Open("Void sale · Order 1042", "Void sale", {});
     return;
@@ -480,8 +480,8 @@ void stageVoid(checkout_panel::CheckoutPanel& panel, checkout::Module& module, c
 
 }  // namespace
 
-std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::unique_ptr<clock::TaskRunner> tasks,
-                                                                        std::shared_ptr<connect::Module> link) {
+std::shared_ptr<register_panel::CheckoutPanel> ScreenStage::buildRegister(std::unique_ptr<clock::TaskRunner> tasks,
+                                                                          std::shared_ptr<connect::Module> link) {
   shell::AppWindowParts parts = Parts();
   tasks_ = std::move(tasks);
   parts.tasks = tasks_.get();
@@ -492,7 +492,7 @@ std::shared_ptr<checkout_panel::CheckoutPanel> ScreenStage::buildRegister(std::u
   // Parked tabs take their times from the stage's clock.
   checkout_ = checkout::NewModule(nullptr, std::move(link),
                                   {.Clock = std::shared_ptr<clock::Clock>(std::shared_ptr<void>(), &clock_)});
-  return checkout_panel::NewCheckoutPanel(checkout_, {.window = window_.get(), .tasks = tasks_.get(), .clock = &clock_},
+  return register_panel::NewCheckoutPanel(checkout_, {.window = window_.get(), .tasks = tasks_.get(), .clock = &clock_},
                                           logging::Discard(), nullptr);
 }
 
@@ -704,7 +704,7 @@ checkout::VoidRecord cardVoid(int tone) {
                               .OrderNumber = "1042",
                               .ReasonCode = "wrong_items",
                               .Phase = std::string(checkout::kPhaseSynced),
-                              .Target = checkout_panel::testing::PaidSale()};
+                              .Target = register_panel::testing::PaidSale()};
   record.Wire = checkout::VoidWire{};
   record.Wire->Currency = "NGN";
   auto refund = [](std::string id, std::string method, std::string amount) {
@@ -748,7 +748,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewVoidCards(const StageLook& 
 
 Result<print::Image> ScreenStage::ShootVoidCards(const VoidCardScene& scene, bool dark) {
   const std::vector<checkout::VoidRecord> records = {cardVoid(scene.tone)};
-  checkout_panel::voidAttention cards(
+  register_panel::voidAttention cards(
       {.window = window_.get(), .tasks = tasks_.get(), .clock = &clock_, .logger = logging::Discard()}, {}, {},
       [&] { return records; });
   theme_->applyMode(std::string(dark ? shell::kDarkMode : shell::kLightMode));

@@ -28,9 +28,6 @@ class Module;
 namespace qb::checkout {
 class Module;
 }
-namespace qb::checkout_panel {
-class CheckoutPanel;
-}
 namespace qb::connect {
 class Module;
 }
@@ -43,6 +40,9 @@ class LoginScreen;
 }
 namespace qb::platform {
 class Desktop;
+}
+namespace qb::register_panel {
+class CheckoutPanel;
 }
 namespace qb::splash {
 class SplashScreen;
@@ -283,7 +283,7 @@ class ScreenStage {
   // register, and the register over a checkout module of its own, not yet
   // registered so that the scene can stage it first; its engine asks `link`
   // whether the till is online (always, without one).
-  std::shared_ptr<checkout_panel::CheckoutPanel> buildRegister(std::unique_ptr<clock::TaskRunner> tasks,
+  std::shared_ptr<register_panel::CheckoutPanel> buildRegister(std::unique_ptr<clock::TaskRunner> tasks,
                                                                std::shared_ptr<connect::Module> link = nullptr);
   [[nodiscard]] Status addFigures();
   [[nodiscard]] Status driveSignIn(const SignInScene& scene);

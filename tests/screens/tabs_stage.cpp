@@ -9,7 +9,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/voids/void_record.h"
-#include "internal/ui/panels/checkout/saved_tabs_panel.h"
+#include "internal/ui/panels/tabs/saved_tabs_panel.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/screens/checkout_stage.h"
 
@@ -49,7 +49,7 @@ const checkout::SearchResult kMenu[] = {
 
 struct TabsStage::Parts {
   std::unique_ptr<CheckoutStage> base;
-  std::shared_ptr<checkout_panel::SavedTabsPanel> panel;
+  std::shared_ptr<tabs_panel::SavedTabsPanel> panel;
 
   std::string park(const Parked& sale) {
     checkout::Cart& cart = *base->module->Cart();
@@ -86,7 +86,7 @@ Result<std::unique_ptr<TabsStage>> TabsStage::New(const TabsScene& scene, const 
   tabs->scene_ = scene;
   Parts& parts = *tabs->parts_;
   parts.base = std::move(*base);
-  parts.panel = checkout_panel::NewSavedTabsPanel(parts.base->module, parts.base->Host(), logging::Discard());
+  parts.panel = tabs_panel::NewSavedTabsPanel(parts.base->module, parts.base->Host(), logging::Discard());
   if (auto staged = tabs->stageTabs(); !staged) return Fail(Wrap(staged.error(), std::string(scene.name)));
   parts.base->stage->App().RegisterPanel(parts.panel);
   return tabs;

@@ -6,9 +6,9 @@
 
 #include "internal/modules/checkout/voids/void_record.h"
 #include "internal/timetext/timetext.h"
-#include "internal/ui/panels/checkout/testing/void_center_probe.h"
-#include "internal/ui/panels/checkout/testing/void_sales.h"
-#include "internal/ui/panels/checkout/void_center.h"
+#include "internal/ui/panels/register/voids/testing/void_center_probe.h"
+#include "internal/ui/panels/register/voids/testing/void_sales.h"
+#include "internal/ui/panels/register/voids/void_center.h"
 #include "internal/ui/shell/theme.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = VoidCenterScene::Kind;
-using Center = checkout_panel::VoidCenterProbe;
+using Center = register_panel::VoidCenterProbe;
 
 constexpr VoidCenterScene kVoidCenterScenes[] = {
     {"register-cancel-strip-info", {760, 120}, Kind::kStrip, components::ToneInfo},
@@ -40,7 +40,7 @@ checkout::VoidRecord ownVoid(std::string number, std::string status, clock::Syst
                               .ReasonCode = "wrong_items",
                               .Phase = std::string(checkout::kPhaseSynced),
                               .Status = std::move(status),
-                              .Target = checkout_panel::testing::PaidSale()};
+                              .Target = register_panel::testing::PaidSale()};
   record.Wire = checkout::VoidWire{};
   record.Wire->Currency = "NGN";
   record.UpdatedAt = now - ago;
@@ -111,10 +111,13 @@ Result<print::Image> ShootVoidCenter(ScreenStage& stage, const VoidCenterScene& 
   clock::FakeClock& clock = stage.Clock();
   const clock::SystemTime now = clock.Now();
   const SceneLists lists = listsFor(scene, now);
-  const checkout_panel::VoidHost host{.window = &stage.Host(), .tasks = &stage.FrameTasks(), .clock = &clock,
-                                      .logger = logging::Discard(), .limits = {}};
-  checkout_panel::voidCenter center(
-      host, nullptr, checkout_panel::newVoidAttention(host, {}),
+  const register_panel::VoidHost host{.window = &stage.Host(),
+                                      .tasks = &stage.FrameTasks(),
+                                      .clock = &clock,
+                                      .logger = logging::Discard(),
+                                      .limits = {}};
+  register_panel::voidCenter center(
+      host, nullptr, register_panel::newVoidAttention(host, {}),
       {.records = [&] { return lists.own; },
        .inbox = {.LastError = [] { return std::string(); }, .Waiting = [&] { return lists.waiting; }},
        .now = [now] { return now; }});

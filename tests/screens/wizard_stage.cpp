@@ -1,8 +1,8 @@
 // The payment wizard's customer and payment steps in the screens gallery.
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/panels/checkout/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/payment/testing/payment_wizard_probe.h"
+#include "internal/ui/panels/register/checkout_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"
 #include "tests/screens/offline_link.h"
@@ -49,8 +49,8 @@ checkout::PaymentMethod Method(std::int64_t id, std::string name, std::string co
 }
 
 // The payment step as the cashier left it in the scene's view.
-checkout_panel::PaymentWizardProbe::PaymentView PaymentView(View view) {
-  checkout_panel::PaymentWizardProbe::PaymentView staged{
+payment_panel::PaymentWizardProbe::PaymentView PaymentView(View view) {
+  payment_panel::PaymentWizardProbe::PaymentView staged{
       .methods = {Method(1, "Cash", "cash"), Method(2, "Store credit", "store_credit"), Method(3, "Card", "card"),
                   Method(4, "Bank Transfer", "bank_transfer")},
       .channels = {{.ID = "1", .Name = "In Store", .Code = "in_store"},
@@ -107,8 +107,8 @@ checkout_panel::PaymentWizardProbe::PaymentView PaymentView(View view) {
   return staged;
 }
 
-void StageView(checkout_panel::PaymentWizard& wizard, checkout::Cart& cart, View view) {
-  using Probe = checkout_panel::PaymentWizardProbe;
+void StageView(payment_panel::PaymentWizard& wizard, checkout::Cart& cart, View view) {
+  using Probe = payment_panel::PaymentWizardProbe;
   switch (view) {
     case View::kEmpty:
       break;
@@ -159,7 +159,7 @@ Result<std::unique_ptr<ScreenStage>> ScreenStage::NewWizard(const WizardScene& s
   auto panel = s.buildRegister(std::make_unique<shell::testing::HeldTasks>(),
                                scene.offline ? OfflineLink(s.dir_, s.clock_) : nullptr);
   s.checkout_->Cart()->AddItem({.PublicID = "d1", .Name = "Jollof Rice", .Price = "3500", .Currency = "NGN"});
-  checkout_panel::PaymentWizard& wizard = checkout_panel::PaymentWizardProbe::Of(*panel);
+  payment_panel::PaymentWizard& wizard = payment_panel::PaymentWizardProbe::Of(*panel);
   wizard.Start();
   StageView(wizard, *s.checkout_->Cart(), scene.view);
   s.app_->RegisterPanel(std::move(panel));

@@ -36,24 +36,24 @@
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/config/file_provider.h"
 #include "internal/platform/key_store.h"
-#include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/panels/checkout/customers_panel.h"
-#include "internal/ui/panels/checkout/inventory_panel.h"
-#include "internal/ui/panels/checkout/offline_orders_panel.h"
-#include "internal/ui/panels/checkout/orders_panel.h"
-#include "internal/ui/panels/checkout/saved_tabs_panel.h"
-#include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/hardware/card_reader_panel.h"
 #include "internal/ui/panels/hardware/scale_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/lookups/customers_panel.h"
+#include "internal/ui/panels/lookups/inventory_panel.h"
+#include "internal/ui/panels/offline_orders/offline_orders_panel.h"
+#include "internal/ui/panels/orders/orders_panel.h"
 #include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/shipping_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
+#include "internal/ui/panels/register/checkout_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
+#include "internal/ui/panels/tabs/saved_tabs_panel.h"
+#include "internal/ui/panels/till/till_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/screens.h"
@@ -311,7 +311,7 @@ TEST_F(ComposeTest, TheRegisterIsTheCheckoutScreenWithTheCheckoutModule) {
       if (panel->ID() == "checkout") screen = panel;
     }
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(dynamic_cast<checkout_panel::CheckoutPanel*>(screen.get()) != nullptr, withCheckout);
+    EXPECT_EQ(dynamic_cast<register_panel::CheckoutPanel*>(screen.get()) != nullptr, withCheckout);
     Frame();
     ClickOn("Checkout");
     Frame();
@@ -336,7 +336,7 @@ TEST_F(ComposeTest, TheOrdersScreenComesWithTheCheckoutModule) {
     }
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->Title(), "Orders");
-    EXPECT_EQ(dynamic_cast<checkout_panel::OrdersPanel*>(screen.get()) != nullptr, withCheckout);
+    EXPECT_EQ(dynamic_cast<orders_panel::OrdersPanel*>(screen.get()) != nullptr, withCheckout);
     EXPECT_EQ(dynamic_cast<shell::PlaceholderPanel*>(screen.get()) != nullptr, !withCheckout);
     Frame();
     ClickOn("Checkout");
@@ -357,9 +357,10 @@ TEST_F(ComposeTest, TheOrdersScreenComesWithTheCheckoutModule) {
 // opening a synced sale's order shows the orders screen.
 TEST_F(ComposeTest, TheOfflineOrdersScreenOpensASyncedSalesOrderOnTheOrdersScreen) {
   shell::AppWindow& window = Make({.checkout = true});
-  std::shared_ptr<checkout_panel::OfflineOrdersPanel> screen;
+  std::shared_ptr<offline_orders_panel::OfflineOrdersPanel> screen;
   for (const auto& panel : window.Panels()) {
-    if (panel->ID() == "offline_orders") screen = std::dynamic_pointer_cast<checkout_panel::OfflineOrdersPanel>(panel);
+    if (panel->ID() == "offline_orders")
+      screen = std::dynamic_pointer_cast<offline_orders_panel::OfflineOrdersPanel>(panel);
   }
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->Title(), "Offline Orders");
@@ -379,9 +380,9 @@ TEST_F(ComposeTest, TheOfflineOrdersScreenOpensASyncedSalesOrderOnTheOrdersScree
 // restores its tab and brings the register up through the screen switch.
 TEST_F(ComposeTest, TheOpenTabsScreenRestoresATabIntoTheRegister) {
   shell::AppWindow& window = Make({.checkout = true});
-  std::shared_ptr<checkout_panel::SavedTabsPanel> tabs;
+  std::shared_ptr<tabs_panel::SavedTabsPanel> tabs;
   for (const auto& panel : window.Panels()) {
-    if (panel->ID() == "saved_tabs") tabs = std::dynamic_pointer_cast<checkout_panel::SavedTabsPanel>(panel);
+    if (panel->ID() == "saved_tabs") tabs = std::dynamic_pointer_cast<tabs_panel::SavedTabsPanel>(panel);
   }
   ASSERT_NE(tabs, nullptr);
   ASSERT_TRUE(tabs->RegisterPaying);
@@ -416,8 +417,8 @@ TEST_F(ComposeTest, TheLookupAndDutiesScreensTakeTheirPlaceholdersPlaces) {
     shell::AppWindow& window = Make({.auth = withModules, .checkout = withModules});
     int real = 0;
     for (const auto& panel : window.Panels()) {
-      if (panel->ID() == "customers") real += dynamic_cast<checkout_panel::CustomersPanel*>(panel.get()) != nullptr;
-      if (panel->ID() == "inventory") real += dynamic_cast<checkout_panel::InventoryPanel*>(panel.get()) != nullptr;
+      if (panel->ID() == "customers") real += dynamic_cast<lookups_panel::CustomersPanel*>(panel.get()) != nullptr;
+      if (panel->ID() == "inventory") real += dynamic_cast<lookups_panel::InventoryPanel*>(panel.get()) != nullptr;
       if (panel->ID() == "duties") real += dynamic_cast<duties::Panel*>(panel.get()) != nullptr;
     }
     EXPECT_EQ(real, 3);

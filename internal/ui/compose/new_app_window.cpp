@@ -33,26 +33,26 @@
 #include "internal/ui/compose/window_effects.h"
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/panels/auth/login_screen.h"
-#include "internal/ui/panels/checkout/checkout_panel.h"
-#include "internal/ui/panels/checkout/customers_panel.h"
-#include "internal/ui/panels/checkout/inventory_panel.h"
-#include "internal/ui/panels/checkout/offline_orders_panel.h"
-#include "internal/ui/panels/checkout/orders_panel.h"
-#include "internal/ui/panels/checkout/saved_tabs_panel.h"
-#include "internal/ui/panels/checkout/till_panel.h"
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/hardware/card_reader_panel.h"
 #include "internal/ui/panels/hardware/scale_panel.h"
 #include "internal/ui/panels/incoming/incoming_banner.h"
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/panel.h"
+#include "internal/ui/panels/lookups/customers_panel.h"
+#include "internal/ui/panels/lookups/inventory_panel.h"
+#include "internal/ui/panels/offline_orders/offline_orders_panel.h"
+#include "internal/ui/panels/orders/orders_panel.h"
 #include "internal/ui/panels/print/hosted_stations.h"
 #include "internal/ui/panels/print/history_panel.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/shipping_panel.h"
 #include "internal/ui/panels/print/printers_panel.h"
+#include "internal/ui/panels/register/checkout_panel.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
+#include "internal/ui/panels/tabs/saved_tabs_panel.h"
+#include "internal/ui/panels/till/till_panel.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/placeholder.h"
 #include "internal/ui/shell/screens.h"
@@ -291,41 +291,41 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
                                                         .logger = logger});
   composed->shipping_->SetActivity(&print.Activity());
   app.RegisterPanel(composed->shipping_);
-  std::shared_ptr<checkout_panel::OfflineOrdersPanel> offlineOrders;
+  std::shared_ptr<offline_orders_panel::OfflineOrdersPanel> offlineOrders;
   if (config.CheckoutModule) {
-    auto checkoutPanel = checkout_panel::NewCheckoutPanel(
+    auto checkoutPanel = register_panel::NewCheckoutPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger,
         config.Config);
     checkoutPanel->SetSwitchUserCallback([&app] { app.handleSwitchUser(); });
     checkoutPanel->SetSignInAgainCallback([&app] { app.handleSignInAgain(); });
     checkoutPanel->SetReprintLastCallback([&app] { app.handleReprintLastReceipt(); });
-    composed->orders_ = checkout_panel::NewOrdersPanel(
+    composed->orders_ = orders_panel::NewOrdersPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger);
-    auto savedTabs = checkout_panel::NewSavedTabsPanel(
+    auto savedTabs = tabs_panel::NewSavedTabsPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_}, logger);
     savedTabs->OnNavigate = [&app](std::string_view id) { app.switchPanel(id); };
     // A tab restored under a payment would take the place of the cart being paid.
     savedTabs->RegisterPaying = [checkout = std::weak_ptr(checkoutPanel)] {
-      const std::shared_ptr<checkout_panel::CheckoutPanel> shown = checkout.lock();
+      const std::shared_ptr<register_panel::CheckoutPanel> shown = checkout.lock();
       return shown && shown->Paying();
     };
     app.RegisterPanel(std::move(checkoutPanel));
     app.RegisterPanel(composed->orders_);
     app.RegisterPanel(std::move(savedTabs));
-    offlineOrders = checkout_panel::NewOfflineOrdersPanel(
+    offlineOrders = offline_orders_panel::NewOfflineOrdersPanel(
         config.CheckoutModule, {.window = &app.Host(), .tasks = &app.Tasks(), .clock = &composed->clock_},
         *composed->gates_.desktop, logger);
     offlineOrders->OnOpenOrder = [&app, orders = std::weak_ptr(composed->orders_)](std::string_view id) {
       app.switchPanel(shell::kOrdersScreen.ID);
-      if (const std::shared_ptr<checkout_panel::OrdersPanel> shown = orders.lock()) shown->OpenOrder(std::string(id));
+      if (const std::shared_ptr<orders_panel::OrdersPanel> shown = orders.lock()) shown->OpenOrder(std::string(id));
     };
     WireSyncNow(*offlineOrders, composed->syncLoops_, print);
     app.RegisterPanel(offlineOrders);
   }
   // The lookups stand without their modules too: they then show "No store selected".
-  const checkout_panel::LookupHost lookupHost{.window = &app.Host(), .tasks = &app.Tasks()};
-  app.RegisterPanel(checkout_panel::NewInventoryPanel(config.CheckoutModule, lookupHost, logger));
-  app.RegisterPanel(checkout_panel::NewCustomersPanel(config.AuthModule, lookupHost, logger));
+  const screen_kit::LookupHost lookupHost{.window = &app.Host(), .tasks = &app.Tasks()};
+  app.RegisterPanel(lookups_panel::NewInventoryPanel(config.CheckoutModule, lookupHost, logger));
+  app.RegisterPanel(lookups_panel::NewCustomersPanel(config.AuthModule, lookupHost, logger));
   // Opened from its banner mid-frame: the switch waits for the next frame.
   duties->OnOpen = [&app] { app.PostEffect([](shell::AppWindow& window) { window.switchPanel("duties"); }); };
   app.RegisterPanel(duties);
@@ -416,7 +416,8 @@ Result<std::unique_ptr<ComposedWindow>> NewAppWindow(AppWindowConfig config, con
     // The reload stages its list and asks for the frame that shows it.
     keep({events::Subscribe(bus, offline_orders::kChanged,
                             [screen = std::weak_ptr(offlineOrders)](const Context&, const events::NoPayload&) {
-                              if (std::shared_ptr<checkout_panel::OfflineOrdersPanel> s = screen.lock()) s->loadOffline();
+                              if (std::shared_ptr<offline_orders_panel::OfflineOrdersPanel> s = screen.lock())
+                                s->loadOffline();
                               return Ok();
                             })});
   }

@@ -13,9 +13,6 @@
 #include "internal/ui/compose/settings_screen.h"
 #include "internal/ui/compose/sync_loops.h"
 
-namespace qb::checkout_panel {
-class OrdersPanel;
-}
 namespace qb::dashboard {
 class DashboardPanel;
 }
@@ -25,6 +22,9 @@ class Panel;
 }  // namespace qb::incoming
 namespace qb::localapi {
 class Server;
+}
+namespace qb::orders_panel {
+class OrdersPanel;
 }
 namespace qb::print_panels {
 class HistoryPanel;
@@ -89,7 +89,7 @@ class ComposedWindow {
   std::shared_ptr<incoming::Panel> incomingOrders_;  // likewise; none without the monitor
   // Kept for the offline sales screen, which opens a synced sale in it; none
   // without the checkout module.
-  std::shared_ptr<checkout_panel::OrdersPanel> orders_;
+  std::shared_ptr<orders_panel::OrdersPanel> orders_;
   std::shared_ptr<incoming::IncomingBanner> incomingBanner_;  // the same
   std::shared_ptr<print_panels::PrintersPanel> printers_;  // the same
   std::shared_ptr<print_panels::LabelPanel> printLabel_;   // the same

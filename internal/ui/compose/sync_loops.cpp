@@ -4,7 +4,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/ui/compose/print_pipeline.h"
-#include "internal/ui/panels/checkout/offline_orders_panel.h"
+#include "internal/ui/panels/offline_orders/offline_orders_panel.h"
 
 namespace qb::compose {
 namespace {
@@ -50,7 +50,7 @@ void AddSyncServices(const SyncLoops& loops, shell::WindowServices& services) {
   if (loops.orders) services.orderSync = ControlOf(*loops.orders);
 }
 
-void WireSyncNow(checkout_panel::OfflineOrdersPanel& screen, const SyncLoops& loops, PrintPipeline& print) {
+void WireSyncNow(offline_orders_panel::OfflineOrdersPanel& screen, const SyncLoops& loops, PrintPipeline& print) {
   if (!loops.receipts && !loops.orders) return;
   screen.OnSyncNow = [orders = loops.orders.get(), receipts = loops.receipts.get()] {
     if (orders) orders->TriggerSync();

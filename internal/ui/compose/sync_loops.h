@@ -15,7 +15,7 @@ class Module;
 namespace qb::connect {
 class Module;
 }
-namespace qb::checkout_panel {
+namespace qb::offline_orders_panel {
 class OfflineOrdersPanel;
 }
 
@@ -42,6 +42,6 @@ void AddSyncServices(const SyncLoops& loops, shell::WindowServices& services);
 // The Offline Orders screen's Sync now sends the failed sales and the
 // given-up receipts again at once, and the screen shows the receipts given
 // up; nothing without the loops. `print` must outlive the screen's reloads.
-void WireSyncNow(checkout_panel::OfflineOrdersPanel& screen, const SyncLoops& loops, PrintPipeline& print);
+void WireSyncNow(offline_orders_panel::OfflineOrdersPanel& screen, const SyncLoops& loops, PrintPipeline& print);
 
 }  // namespace qb::compose
