@@ -2,14 +2,20 @@
 // 1280 x 800 px (Mesa's software OpenGL) showing the gallery's cards page
 // with a loading row for a few seconds, beside the same page with the row's
 // text alone, in the same run. Prints both as the share of one core over
-// wall time. Target: the loader within a quarter of a core.
+// wall time, and how often the window's thread woke, beside SDL's own wait
+// for events on the same driver. Targets: the loader within a quarter of a
+// core; the idle window at most 2 wake-ups a second.
 //   loader_cpu [--seconds S]
+#include <SDL2/SDL.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -33,11 +39,34 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The CPU share of one core over a run, and the frames drawn in it.
+// Times the thread gave up its core or had it taken: each a wake-up.
+std::uint64_t ThreadSwitches(pid_t thread) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+  std::uint64_t total = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+      total += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+    }
+  }
+  return total;
+}
+
+// The CPU share of one core over a run, the frames drawn in it, and the
+// window thread's wake-ups a second.
 struct Load {
   double share = 0;
   int frames = 0;
+  double wakeups = 0;
 };
+
+// SDL's own wait for an event that never comes, on the window's driver.
+double SdlWaitWakeups(std::chrono::duration<double> span) {
+  const std::uint64_t before = ThreadSwitches(gettid());
+  const auto start = Clock::now();
+  SDL_Event e;
+  while (Clock::now() - start < span) SDL_WaitEventTimeout(&e, 1000);
+  return static_cast<double>(ThreadSwitches(gettid()) - before) / span.count();
+}
 
 // Runs the window for `span` once its first frames are drawn.
 Load Measure(toolkit::FontRegistry& fonts, bool spinner, std::chrono::duration<double> span) {
@@ -53,6 +82,10 @@ Load Measure(toolkit::FontRegistry& fonts, bool spinner, std::chrono::duration<d
   bool settled = false;
   double cpuStart = 0;
   std::uint64_t framesStart = 0;
+  // Counted up to the frame that ends the run, which is no idle work.
+  const pid_t windowThread = gettid();
+  std::uint64_t switchesStart = 0;
+  std::uint64_t switchesEnd = 0;
   // The first frames bake fonts and upload them; the count starts after.
   std::jthread closer;
   auto layout = [&](toolkit::Context& ctx) {
@@ -65,10 +98,12 @@ Load Measure(toolkit::FontRegistry& fonts, bool spinner, std::chrono::duration<d
       settled = true;
       cpuStart = CpuSeconds();
       framesStart = (*window)->Frames();
+      switchesStart = ThreadSwitches(windowThread);
       started = Clock::now();
       end = started + std::chrono::duration_cast<Clock::duration>(span);
       closer = std::jthread([&, until = end] {
         std::this_thread::sleep_until(until);
+        switchesEnd = ThreadSwitches(windowThread);
         (*window)->RequestRedraw();
       });
     }
@@ -80,7 +115,8 @@ Load Measure(toolkit::FontRegistry& fonts, bool spinner, std::chrono::duration<d
     std::exit(1);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - started).count();
-  return {(CpuSeconds() - cpuStart) / wall, static_cast<int>((*window)->Frames() - framesStart)};
+  return {(CpuSeconds() - cpuStart) / wall, static_cast<int>((*window)->Frames() - framesStart),
+          static_cast<double>(switchesEnd - switchesStart) / span.count()};
 }
 
 }  // namespace
@@ -95,7 +131,14 @@ int main(int argc, char** argv) {
   const std::chrono::duration<double> span(seconds);
   const Load idle = Measure(fonts, false, span);
   const Load loader = Measure(fonts, true, span);
-  std::printf("idle window:    %5.1f %% of a core, %d frames in %.1f s\n", idle.share * 100, idle.frames, seconds);
-  std::printf("with a spinner: %5.1f %% of a core, %d frames in %.1f s\n", loader.share * 100, loader.frames, seconds);
+  double sdl_wait = 0;
+  if (auto window = toolkit::Window::New({.title = "wait", .sizeDp = {64, 48}, .offscreen = true}, fonts)) {
+    sdl_wait = SdlWaitWakeups(span);
+  }
+  std::printf("idle window:    %5.1f %% of a core, %d frames, %6.1f wake-ups/s in %.1f s\n", idle.share * 100,
+              idle.frames, idle.wakeups, seconds);
+  std::printf("with a spinner: %5.1f %% of a core, %d frames, %6.1f wake-ups/s in %.1f s\n", loader.share * 100,
+              loader.frames, loader.wakeups, seconds);
+  std::printf("SDL's own wait on the same driver: %6.1f wake-ups/s\n", sdl_wait);
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "internal/clock/real_clock.h"
 #include "internal/ui/toolkit/text/font_registry.h"
+#include "internal/ui/toolkit/window/event_wait.h"
 #include "internal/ui/toolkit/window/window_calls.h"
 #include "internal/ui/toolkit/window/window_config.h"
 #include "internal/ui/toolkit/window/window_operations.h"
@@ -197,6 +198,7 @@ struct Window::Impl {
   SDL_Cursor* hand = nullptr;
   bool handShown = false;
   char* clipboard = nullptr;  // SDL's copy of the clipboard, last read
+  std::unique_ptr<EventWait> events;  // while SDL is up
   std::unique_ptr<FrameCore> core;
   GlTextures textures;
   std::unique_ptr<Canvas> canvas;  // with the GL context
@@ -223,6 +225,7 @@ struct Window::Impl {
     if (arrow) SDL_FreeCursor(arrow);
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
+    events.reset();
     if (sdlUp) SDL_QuitSubSystem(kSubsystems);
   }
 
@@ -400,8 +403,7 @@ struct Window::Impl {
         timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
       }
       SDL_Event e;
-      int got = timeout == 0 ? SDL_PollEvent(&e) : timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
-      if (got) {
+      if (events->Next(e, timeout)) {
         if (!Handle(e)) return Ok();
         while (SDL_PollEvent(&e)) {
           if (!Handle(e)) return Ok();
@@ -434,6 +436,7 @@ Result<std::unique_ptr<Window>> Window::New(const WindowOptions& options, FontRe
   if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(kSubsystems) != 0) return Fail(std::string("start SDL video: ") + SDL_GetError());
   impl->sdlUp = true;
+  impl->events = std::make_unique<EventWait>(SDL_GetCurrentVideoDriver());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
