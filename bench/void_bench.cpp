@@ -19,8 +19,8 @@
 #include "bench/ratio_reporter.h"
 #include "internal/clock/real_clock.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/checkout/voids/void_manager.h"
-#include "internal/modules/checkout/voids/void_station_sent.h"
+#include "internal/modules/checkout/voids/records/void_station_sent.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/store/migrate.h"
 #include "internal/store/sqlite_store.h"
 

@@ -23,7 +23,7 @@
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/offline_sync_step.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/store_config/station_sync.h"

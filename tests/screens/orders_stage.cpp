@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/checkout/voids/void_record.h"
+#include "internal/modules/checkout/voids/records/void_record.h"
 #include "internal/ui/panels/orders/orders_panel.h"
 #include "internal/ui/panels/orders/testing/orders_probe.h"
 #include "internal/ui/panels/sale_texts/reprint_status.h"

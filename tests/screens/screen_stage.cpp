@@ -45,7 +45,7 @@
 #include "internal/ui/dashboard/dashboard.h"
 #include "internal/ui/components/tones.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/ui/toolkit/window/window.h"
 
 namespace qb::screens {

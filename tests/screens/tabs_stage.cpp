@@ -8,7 +8,7 @@
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_record.h"
+#include "internal/modules/checkout/voids/records/void_record.h"
 #include "internal/ui/panels/tabs/saved_tabs_panel.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/screens/checkout_stage.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/checkout/voids/void_record.h"
+#include "internal/modules/checkout/voids/records/void_record.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/panels/register/voids/testing/void_center_probe.h"
 #include "internal/ui/panels/register/voids/testing/void_sales.h"

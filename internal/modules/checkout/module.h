@@ -19,7 +19,7 @@
 #include "internal/modules/checkout/pos_pay/pos_pay_recovery.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_settings.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_watch.h"
-#include "internal/modules/checkout/voids/void_target.h"
+#include "internal/modules/checkout/voids/records/void_target.h"
 
 namespace qb::auth {
 class Module;

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "internal/modules/checkout/voids/void_refusal.h"
+#include "internal/modules/checkout/voids/texts/void_refusal.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/api_error.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/platform/autostart.h"
 #include "internal/ui/panels/settings/checkout_settings_panel.h"

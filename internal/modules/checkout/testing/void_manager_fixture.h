@@ -15,7 +15,7 @@
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/tabs/draft_tab_repo.h"
 #include "internal/modules/checkout/testing/void_fixture.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 
 namespace qb::checkout::testing {
 

@@ -6,7 +6,7 @@
 #include "internal/base/context.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/platform/desktop.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "internal/events/topic.h"
-#include "internal/modules/checkout/voids/void_manager.h"
-#include "internal/modules/checkout/voids/void_repo.h"
+#include "internal/modules/checkout/voids/records/void_repo.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/offline_orders/topics.h"
 #include "internal/platform/desktop.h"

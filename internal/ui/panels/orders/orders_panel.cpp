@@ -6,7 +6,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/orders/order_service.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/orders/order_texts.h"
 #include "internal/ui/panels/sale_texts/reprint_status.h"

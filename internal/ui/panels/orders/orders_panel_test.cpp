@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/printer_repo.h"

@@ -11,7 +11,7 @@
 #include "internal/modules/checkout/catalog/search_service.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/ui/panels/register/checkout_panel.h"
 #include "internal/ui/panels/sale_texts/cart_texts.h"
 #include "internal/ui/panels/sale_texts/cashier_names.h"

@@ -4,7 +4,7 @@
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/orders/sale_settler.h"
 #include "internal/modules/checkout/reference/store_configs.h"
-#include "internal/modules/checkout/voids/void_topics.h"
+#include "internal/modules/checkout/voids/requests/void_topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/panels/register/pane_widths.h"

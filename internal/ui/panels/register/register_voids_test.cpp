@@ -5,7 +5,7 @@
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/ui/panels/register/testing/register_fixture.h"
 #include "internal/ui/panels/register/voids/testing/void_probe.h"
 #include "internal/ui/panels/register/voids/testing/void_sales.h"

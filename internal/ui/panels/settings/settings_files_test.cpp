@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/offline_orders/repo.h"
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/render/png.h"

@@ -12,7 +12,7 @@
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/panels/sale_texts/cart_label.h"
 #include "internal/ui/toolkit/layout/layout.h"

@@ -10,7 +10,7 @@
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/ui/components/color.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"

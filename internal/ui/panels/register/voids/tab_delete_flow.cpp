@@ -2,7 +2,7 @@
 #include <chrono>
 
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/ui/panels/register/voids/void_ui.h"
 
 namespace qb::register_panel {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/base/context.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/feedback/notices.h"

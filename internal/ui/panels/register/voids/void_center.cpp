@@ -9,8 +9,8 @@
 
 #include "internal/base/context.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/modules/checkout/voids/void_inbox.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/inbox/void_inbox.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/layout/cards.h"

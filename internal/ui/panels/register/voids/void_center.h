@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "internal/clock/clock.h"
-#include "internal/modules/checkout/voids/store_void.h"
-#include "internal/modules/checkout/voids/void_record.h"
+#include "internal/modules/checkout/voids/inbox/store_void.h"
+#include "internal/modules/checkout/voids/records/void_record.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/panels/register/voids/void_ui.h"
 #include "internal/ui/toolkit/clickable.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "internal/modules/checkout/cart/money_format.h"
-#include "internal/modules/checkout/voids/void_reasons.h"
+#include "internal/modules/checkout/voids/texts/void_reasons.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/feedback/notices.h"
 #include "internal/ui/components/time_format.h"

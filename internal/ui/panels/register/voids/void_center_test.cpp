@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "internal/modules/checkout/voids/void_inbox.h"
-#include "internal/modules/checkout/voids/void_manager.h"
+#include "internal/modules/checkout/voids/inbox/void_inbox.h"
+#include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/ui/panels/register/testing/register_fixture.h"
 #include "internal/ui/panels/register/voids/testing/void_center_probe.h"
 #include "internal/ui/panels/register/voids/testing/void_probe.h"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <utility>
 
-#include "internal/modules/checkout/voids/void_policy.h"
-#include "internal/modules/checkout/voids/void_reasons.h"
+#include "internal/modules/checkout/voids/requests/void_policy.h"
+#include "internal/modules/checkout/voids/texts/void_reasons.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/layout/dialog.h"

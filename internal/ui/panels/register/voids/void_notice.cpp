@@ -3,7 +3,7 @@
 #include <string>
 
 #include "internal/modules/checkout/cart/money_format.h"
-#include "internal/modules/checkout/voids/void_reasons.h"
+#include "internal/modules/checkout/voids/texts/void_reasons.h"
 #include "internal/ui/panels/register/voids/void_ui.h"
 #include "internal/utf8/white_space.h"
 

@@ -22,7 +22,7 @@
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/tabs/draft_tab.h"
-#include "internal/modules/checkout/voids/void_record.h"
+#include "internal/modules/checkout/voids/records/void_record.h"
 #include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/toolkit/clickable.h"

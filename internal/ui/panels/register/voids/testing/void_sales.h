@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/modules/checkout/voids/void_target.h"
+#include "internal/modules/checkout/voids/records/void_target.h"
 
 namespace qb::register_panel::testing {
 
