@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/clock/task_pool.h"
-#include "internal/modules/incoming_orders/cache.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
 #include "internal/modules/print/jobs/receipt_job_repo.h"
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/printer_repo.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "internal/modules/incoming_orders/cache.h"
 #include "internal/modules/incoming_orders/plans/scheduled_request.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/staff_sign_in.h"

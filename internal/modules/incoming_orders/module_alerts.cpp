@@ -4,11 +4,11 @@
 
 #include "internal/config/provider.h"
 #include "internal/modules/incoming_orders/alerts/alerter.h"
-#include "internal/modules/incoming_orders/hours_gate.h"
+#include "internal/modules/incoming_orders/polling/hours_gate.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/incoming_orders/alerts/notifier.h"
 #include "internal/modules/incoming_orders/alerts/sound_player.h"
-#include "internal/modules/incoming_orders/tracker.h"
+#include "internal/modules/incoming_orders/polling/tracker.h"
 #include "internal/storetime/storetime.h"
 
 namespace qb::incoming_orders {

@@ -3,8 +3,8 @@
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/back_office.h"
 #include "internal/modules/connect/module.h"
+#include "internal/modules/incoming_orders/links/ostrel_link.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/ostrel_link.h"
 #include "internal/platform/desktop.h"
 #include "internal/urlx/escape.h"
 

@@ -26,7 +26,7 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/ws/topics.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/topics.h"
+#include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/modules/updater/topics.h"
 #include "internal/store/migrate.h"

@@ -2,8 +2,8 @@
 
 #include "internal/events/topic.h"
 #include "internal/modules/connect/ws/topics.h"
+#include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/topics.h"
 #include "internal/modules/offline_orders/topics.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/screens.h"

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "internal/events/topic.h"
+#include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/topics.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/shell/app_window.h"
 

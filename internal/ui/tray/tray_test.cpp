@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "internal/events/topic.h"
+#include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/topics.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/platform/trayhost/sni_tray_host.h"
 #include "internal/platform/trayhost/testing/recording_tray_host.h"

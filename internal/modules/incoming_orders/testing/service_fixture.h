@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "internal/modules/connect/testing/client_fixture.h"
-#include "internal/modules/incoming_orders/service.h"
+#include "internal/modules/incoming_orders/service/service.h"
 
 namespace qb::incoming_orders::testing {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "internal/events/topic.h"
-#include "internal/modules/incoming_orders/service.h"
-#include "internal/modules/incoming_orders/topics.h"
-#include "internal/modules/incoming_orders/tracker.h"
+#include "internal/modules/incoming_orders/model/topics.h"
+#include "internal/modules/incoming_orders/polling/tracker.h"
+#include "internal/modules/incoming_orders/service/service.h"
 #include "internal/modules/telemetry/safe_go.h"
 
 namespace qb::incoming {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "internal/events/topic.h"
+#include "internal/modules/incoming_orders/model/topics.h"
+#include "internal/modules/incoming_orders/polling/tracker.h"
 #include "internal/modules/incoming_orders/testing/bus_recorder.h"
-#include "internal/modules/incoming_orders/topics.h"
-#include "internal/modules/incoming_orders/tracker.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/components/palette.h"

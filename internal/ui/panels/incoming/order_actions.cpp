@@ -10,8 +10,8 @@
 
 #include "internal/modules/incoming_orders/model/labels.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/service.h"
-#include "internal/modules/incoming_orders/tracker.h"
+#include "internal/modules/incoming_orders/service/service.h"
+#include "internal/modules/incoming_orders/polling/tracker.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"

@@ -9,10 +9,10 @@
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/connect/ws/topics.h"
-#include "internal/modules/incoming_orders/kitchen_send.h"
+#include "internal/modules/incoming_orders/kitchen/kitchen_send.h"
+#include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/service.h"
-#include "internal/modules/incoming_orders/topics.h"
+#include "internal/modules/incoming_orders/service/service.h"
 
 namespace qb::incoming {
 

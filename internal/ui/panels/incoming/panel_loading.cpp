@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 
-#include "internal/modules/incoming_orders/cache.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/service.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
+#include "internal/modules/incoming_orders/service/service.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/incoming/panel.h"
 

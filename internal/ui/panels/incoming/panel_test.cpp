@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "internal/events/topic.h"
-#include "internal/modules/incoming_orders/cache.h"
-#include "internal/modules/incoming_orders/topics.h"
+#include "internal/modules/incoming_orders/model/topics.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/timetext/timetext.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"

@@ -2,9 +2,9 @@
 #include <optional>
 #include <utility>
 
-#include "internal/modules/incoming_orders/cache.h"
 #include "internal/modules/incoming_orders/plans/pass_actions.h"
-#include "internal/modules/incoming_orders/service.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
+#include "internal/modules/incoming_orders/service/service.h"
 #include "internal/ui/panels/incoming/plan_texts.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/utf8/white_space.h"

@@ -9,7 +9,7 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/incoming_orders/model/detail.h"
 #include "internal/modules/incoming_orders/plans/plan_pass.h"
-#include "internal/modules/incoming_orders/service.h"
+#include "internal/modules/incoming_orders/service/service.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/utf8/white_space.h"

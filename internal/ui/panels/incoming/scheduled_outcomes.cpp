@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "internal/modules/incoming_orders/cache.h"
 #include "internal/modules/incoming_orders/plans/plan_errors.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
 #include "internal/ui/panels/incoming/plan_texts.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/urlx/escape.h"

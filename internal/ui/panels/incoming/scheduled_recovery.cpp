@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "internal/modules/incoming_orders/cache.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/modules/incoming_orders/model/detail.h"
-#include "internal/modules/incoming_orders/topics.h"
+#include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/incoming/testing/panel_fixture.h"

@@ -7,7 +7,7 @@
 #include "internal/config/value.h"
 #include "internal/modules/incoming_orders/model/thread_qr.h"
 #include "internal/modules/incoming_orders/module.h"
-#include "internal/modules/incoming_orders/ostrel_link.h"
+#include "internal/modules/incoming_orders/links/ostrel_link.h"
 #include "internal/modules/print/render/image.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/layout/cards.h"

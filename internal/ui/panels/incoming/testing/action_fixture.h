@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/modules/incoming_orders/cache.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"
 #include "internal/testsupport/testsupport.h"

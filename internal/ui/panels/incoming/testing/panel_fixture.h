@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "internal/events/topic.h"
-#include "internal/modules/incoming_orders/cache.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"

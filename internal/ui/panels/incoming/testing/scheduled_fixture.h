@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/modules/incoming_orders/cache.h"
-#include "internal/modules/incoming_orders/service.h"
+#include "internal/modules/incoming_orders/polling/cache.h"
+#include "internal/modules/incoming_orders/service/service.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/drawn_texts.h"

@@ -6,8 +6,8 @@
 #include "internal/clock/fake_clock.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/model/entry.h"
-#include "internal/modules/incoming_orders/service.h"
-#include "internal/modules/incoming_orders/tracker.h"
+#include "internal/modules/incoming_orders/polling/tracker.h"
+#include "internal/modules/incoming_orders/service/service.h"
 #include "internal/ui/panels/incoming/order_source.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 
