@@ -23,7 +23,7 @@
 
 #include "bench/loopback_till.h"
 #include "bench/ratio_reporter.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/catalog/search_service.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/store/sqlite_store.h"

@@ -22,7 +22,7 @@
 #include "bench/counted_allocations.h"
 #include "bench/loopback_till.h"
 #include "internal/jsonx/value.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/catalog/checkout_product_store.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/store/sqlite_store.h"

@@ -19,7 +19,7 @@
 #include "bench/frame_timing.h"
 #include "bench/inline_tasks.h"
 #include "bench/ratio_reporter.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"

@@ -13,7 +13,7 @@
 #include "bench/ratio_reporter.h"
 #include "internal/clock/fake_clock.h"
 #include "internal/httpx/client.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/client/api_client.h"

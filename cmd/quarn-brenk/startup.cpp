@@ -14,7 +14,7 @@
 #include "internal/logging/logger.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/telemetry/panic.h"
-#include "internal/modules/auth/persist.h"
+#include "internal/modules/auth/sessions/persist.h"
 #include "internal/modules/telemetry/reporter.h"
 #include "internal/platform/appid/appid.h"
 #include "internal/platform/log_file.h"

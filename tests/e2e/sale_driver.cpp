@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "internal/logging/logger.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/cart/active_cart.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/orders/order_service.h"

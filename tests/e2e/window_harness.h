@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "internal/clock/real_clock.h"
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/store/sqlite_store.h"

@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/user_prefs_repo.h"
+#include "internal/modules/auth/preferences/user_prefs_repo.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/ui/shell/app_window.h"
 #include "tests/e2e/window_harness.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/voids/records/void_repo.h"
 #include "internal/modules/checkout/voids/requests/void_manager.h"

@@ -5,8 +5,8 @@
 
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/platform/key_store.h"

@@ -5,10 +5,10 @@
 
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
-#include "internal/modules/auth/dev_session_store.h"
-#include "internal/modules/auth/permission_checker.h"
-#include "internal/modules/auth/persist.h"
+#include "internal/modules/auth/permissions/permission_checker.h"
 #include "internal/modules/auth/service.h"
+#include "internal/modules/auth/sessions/dev_session_store.h"
+#include "internal/modules/auth/sessions/persist.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/platform/key_store.h"

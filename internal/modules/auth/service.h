@@ -12,9 +12,9 @@
 #include "internal/events/bus.h"
 #include "internal/httpx/client.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/auth/auth_state.h"
-#include "internal/modules/auth/identity_http.h"
-#include "internal/modules/auth/login_identifier.h"
+#include "internal/modules/auth/identifiers/login_identifier.h"
+#include "internal/modules/auth/identity/identity_http.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 
 namespace qb::connect {
 class APIClient;

@@ -8,8 +8,8 @@
 
 #include "internal/events/testing/recording_bus.h"
 #include "internal/modules/auth/friendly_error.h"
-#include "internal/modules/auth/id_token.h"
-#include "internal/modules/auth/recent_emails_repo.h"
+#include "internal/modules/auth/identity/id_token.h"
+#include "internal/modules/auth/preferences/recent_emails_repo.h"
 #include "internal/modules/connect/client/api_error.h"
 #include "internal/modules/connect/client/staff_scope.h"
 #include "internal/modules/connect/testing/client_fixture.h"

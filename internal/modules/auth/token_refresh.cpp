@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "internal/modules/auth/firebase_reply.h"
-#include "internal/modules/auth/id_token.h"
+#include "internal/modules/auth/identity/firebase_reply.h"
+#include "internal/modules/auth/identity/id_token.h"
 #include "internal/modules/auth/service.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/staff_scope.h"

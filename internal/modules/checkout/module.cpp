@@ -5,7 +5,7 @@
 
 #include "internal/clock/real_clock.h"
 #include "internal/clock/wakeup.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/cart/cart_tax.h"

@@ -1,7 +1,7 @@
 #include "internal/modules/checkout/module.h"
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/module_services.h"
 #include "internal/store/store.h"
 

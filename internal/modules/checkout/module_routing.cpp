@@ -1,8 +1,8 @@
 #include <optional>
 #include <string>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/receipts/receipt_service.h"
 #include "internal/modules/checkout/stations/station_relay.h"

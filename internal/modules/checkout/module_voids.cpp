@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "internal/base/text.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/permission_checker.h"
+#include "internal/modules/auth/permissions/permission_checker.h"
 #include "internal/modules/auth/service.h"
 #include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"

@@ -7,7 +7,7 @@
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/record_list.h"
 #include "internal/jsonx/writer.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "internal/modules/analytics/testing/fakes.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 
 namespace qb::till {

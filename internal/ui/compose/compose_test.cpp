@@ -18,7 +18,7 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
 #include "internal/httpx/client.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"

@@ -1,6 +1,6 @@
 #include "internal/ui/compose/print_attribution.h"
 
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/client/auth_store.h"
 
 namespace qb::compose {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/clock/fake_clock.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/client/auth_store.h"
 #include "internal/platform/key_store.h"
 #include "internal/protect/protector.h"

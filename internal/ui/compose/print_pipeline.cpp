@@ -1,7 +1,7 @@
 #include "internal/ui/compose/print_pipeline.h"
 
 #include "internal/ui/compose/print_attribution.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/connect/ws/ws_client.h"
 

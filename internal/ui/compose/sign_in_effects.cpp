@@ -1,10 +1,10 @@
 #include "internal/ui/compose/sign_in_effects.h"
 
 #include "internal/events/topic.h"
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/permission_checker.h"
-#include "internal/modules/auth/user_prefs_repo.h"
+#include "internal/modules/auth/permissions/permission_checker.h"
+#include "internal/modules/auth/preferences/user_prefs_repo.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/utf8/utf8.h"

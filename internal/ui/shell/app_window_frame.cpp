@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/screen_choice.h"
 #include "internal/ui/shell/screens.h"

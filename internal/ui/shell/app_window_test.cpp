@@ -6,7 +6,7 @@
 #include <latch>
 #include <thread>
 
-#include "internal/modules/auth/user_prefs_repo.h"
+#include "internal/modules/auth/preferences/user_prefs_repo.h"
 #include "internal/ui/shell/testing/app_window_fixture.h"
 #include "internal/ui/shell/topics.h"
 

@@ -1,4 +1,4 @@
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/history_keys.h"
 #include "internal/ui/shell/screens.h"

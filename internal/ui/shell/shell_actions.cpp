@@ -1,6 +1,6 @@
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/preferences/user_prefs_repo.h"
 #include "internal/modules/auth/service.h"
-#include "internal/modules/auth/user_prefs_repo.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/offline_badge.h"
 #include "internal/ui/shell/receipt_reprint.h"

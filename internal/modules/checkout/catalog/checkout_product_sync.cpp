@@ -11,7 +11,7 @@
 
 #include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/cart/age_checks.h"
 #include "internal/modules/checkout/catalog/catalog_json.h"
 #include "internal/modules/checkout/catalog/checkout_product_store.h"

@@ -9,7 +9,7 @@
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/record_list.h"
 #include "internal/jsonx/value.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/cart/cart_item.h"
 #include "internal/modules/checkout/catalog/catalog_json.h"
 #include "internal/modules/checkout/cart/money_format.h"

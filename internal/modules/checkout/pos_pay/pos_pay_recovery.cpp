@@ -6,7 +6,7 @@
 #include "internal/jsonx/object_reader.h"
 #include "internal/jsonx/writer.h"
 #include "internal/modules/connect/endpoints/endpoint_wire.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/cart/active_cart.h"
 #include "internal/modules/checkout/cart/cart_snapshot_json.h"
 #include "internal/store/errors.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/modules/auth/user_info.h"
+#include "internal/modules/auth/sessions/user_info.h"
 
 namespace qb::config {
 class Provider;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/client/api_client.h"
 
 namespace qb::checkout {

@@ -6,7 +6,7 @@
 
 #include "internal/base/error.h"
 #include "internal/modules/analytics/facade.h"
-#include "internal/modules/auth/user_info.h"
+#include "internal/modules/auth/sessions/user_info.h"
 
 namespace qb::auth {
 class AuthState;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/catalog/checkout_product_store.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "internal/config/file_provider.h"
 #include "internal/events/in_memory_bus.h"
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"

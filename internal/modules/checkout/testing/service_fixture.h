@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/reference/sign_in.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "internal/httpx/client.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/testing/void_manager_fixture.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/modules/connect/client/auth_store.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "internal/base/text.h"
-#include "internal/modules/auth/login_preferences_repo.h"
+#include "internal/modules/auth/preferences/login_preferences_repo.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/phone_country_detect.h"
+#include "internal/modules/auth/identifiers/phone_country_detect.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/layout/cards.h"
 #include "internal/ui/components/clickables.h"

@@ -2,12 +2,12 @@
 // copies, calls the sign-in module, and hands one outcome back to the screen.
 #include <utility>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/friendly_error.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/recent_emails_repo.h"
+#include "internal/modules/auth/preferences/recent_emails_repo.h"
+#include "internal/modules/auth/preferences/user_prefs_repo.h"
 #include "internal/modules/auth/service.h"
-#include "internal/modules/auth/user_prefs_repo.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/ui/panels/auth/login_screen.h"
 
 namespace qb::login {

@@ -5,7 +5,7 @@
 #include "internal/base/text.h"
 #include "internal/modules/auth/friendly_error.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/recent_emails_repo.h"
+#include "internal/modules/auth/preferences/recent_emails_repo.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/toolkit/frame/frame_queue.h"
 #include "internal/ui/toolkit/window/window_host.h"

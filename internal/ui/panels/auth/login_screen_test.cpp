@@ -11,9 +11,9 @@
 
 #include "internal/config/file_provider.h"
 #include "internal/events/testing/recording_bus.h"
-#include "internal/modules/auth/auth_state.h"
-#include "internal/modules/auth/login_preferences_repo.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/preferences/login_preferences_repo.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/platform/key_store.h"

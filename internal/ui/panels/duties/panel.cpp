@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/service.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/telemetry/safe_go.h"

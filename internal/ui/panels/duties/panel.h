@@ -17,7 +17,7 @@
 #include "internal/clock/clock.h"
 #include "internal/clock/task_runner.h"
 #include "internal/logging/logger.h"
-#include "internal/modules/auth/user_info.h"
+#include "internal/modules/auth/sessions/user_info.h"
 #include "internal/modules/connect/endpoints/duties.h"
 #include "internal/storetime/zone.h"
 #include "internal/ui/components/inputs/check_box.h"

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <utility>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/endpoints/receipt_profile.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/incoming_orders/kitchen/kitchen_send.h"

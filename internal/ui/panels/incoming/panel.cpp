@@ -5,7 +5,7 @@
 #include "internal/clock/real_clock.h"
 #include "internal/events/topic.h"
 #include "internal/modules/auth/module.h"
-#include "internal/modules/auth/permission_checker.h"
+#include "internal/modules/auth/permissions/permission_checker.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/store_config/station_sync.h"
 #include "internal/modules/connect/ws/topics.h"

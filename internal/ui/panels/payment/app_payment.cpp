@@ -10,8 +10,8 @@
 
 #include "internal/decimal/decimal.h"
 #include "internal/ids/uuid.h"
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/checkout/pos_pay/pos_pay_service.h"

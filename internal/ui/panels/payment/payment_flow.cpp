@@ -6,8 +6,8 @@
 #include <iterator>
 #include <utility>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/cart/cart_tax.h"
 #include "internal/modules/checkout/module.h"

@@ -3,8 +3,8 @@
 // and receipt details until the backend sends them.
 #include <string>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/feedback/notices.h"

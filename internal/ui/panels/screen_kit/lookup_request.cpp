@@ -1,8 +1,8 @@
 #include "internal/ui/panels/screen_kit/lookup_request.h"
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/service.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/client/api_client.h"
 #include "internal/urlx/escape.h"
 

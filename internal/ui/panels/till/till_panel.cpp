@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/modules/till/service.h"

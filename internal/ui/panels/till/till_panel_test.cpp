@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/modules/auth/auth_state.h"
 #include "internal/modules/auth/module.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/till/service.h"

@@ -14,7 +14,7 @@
 #include "internal/events/in_memory_bus.h"
 #include "internal/modules/analytics/facade.h"
 #include "internal/modules/analytics/testing/fakes.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/ui/shell/app_window.h"
 #include "internal/ui/shell/testing/support.h"

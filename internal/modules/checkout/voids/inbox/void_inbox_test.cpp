@@ -13,7 +13,7 @@
 #include "internal/base/text.h"
 #include "internal/events/in_memory_bus.h"
 #include "internal/events/topic.h"
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/checkout/testing/ids.h"
 #include "internal/modules/checkout/voids/records/void_repo.h"
 #include "internal/modules/checkout/voids/requests/void_manager.h"

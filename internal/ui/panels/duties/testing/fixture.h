@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/modules/auth/auth_state.h"
+#include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/connect/client/reachability.h"
 #include "internal/modules/connect/module.h"
 #include "internal/modules/connect/testing/client_fixture.h"
