@@ -7,19 +7,27 @@
 // label on a rounded box). The offline orders screen over a queue of 1,000
 // captured sales (100 listed, the tiles over all), beside 100 plain kit rows;
 // its reload beside a primary-key read of one sale, and the 100-newest read
-// of 10,000 sales without and with an index on the capture time. Every list
-// lays out only what is in view.
+// of 10,000 sales without and with an index on the capture time. Its reload
+// over 10,000 sales beside a plain read of all those rows; and over them, the
+// time from a click on "Download" to the first frame whose texts change,
+// frames drawn at 60 Hz with the export on a worker, beside a click on a row
+// that opens its detail (p50 and max of 25 clicks each). Every list lays out
+// only what is in view.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/frame_timing.h"
 #include "bench/inline_tasks.h"
 #include "bench/ratio_reporter.h"
 #include "internal/modules/auth/sessions/auth_state.h"
+#include "internal/clock/task_pool.h"
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
@@ -53,8 +61,8 @@ constexpr int kDuties = 200;
 constexpr toolkit::Point kView{1100, 800};
 constexpr const char* kKinds[] = {"manager_on_duty", "shift_supervisor", "department_supervisor"};
 
-std::unique_ptr<toolkit::testing::Headless> Driver() {
-  return toolkit::testing::Headless::New({.sizeDp = kView, .record = false});
+std::unique_ptr<toolkit::testing::Headless> Driver(bool record = false) {
+  return toolkit::testing::Headless::New({.sizeDp = kView, .record = record});
 }
 
 // The screen signed in over the real modules, its roster of 200 duties
@@ -311,9 +319,11 @@ class NoDesktop final : public platform::Desktop {
 
 // A migrated database whose offline queue holds `sales` captured a second
 // apart, two tenders each: every seventh failed, every third synced, the
-// rest waiting; the offline orders screen over it.
+// rest waiting; the offline orders screen over it, its tasks run inline
+// unless a runner is given, its frames recorded when asked.
 struct OfflineQueue {
-  explicit OfflineQueue(int sales) {
+  explicit OfflineQueue(int sales, clock::TaskRunner* runner = nullptr, bool record = false)
+      : driver(Driver(record)) {
     db = store::Open((dir.path() / "brenk.db").string(), logging::Discard()).value();
     if (!store::RunMigrations(ctx, db->DB(), logging::Discard())) std::abort();
     auto staff = auth::NewAuthState();
@@ -336,13 +346,15 @@ struct OfflineQueue {
       std::abort();
     }
     panel = offline_orders_panel::NewOfflineOrdersPanel(
-        module, {.window = driver.get(), .tasks = &tasks, .clock = &driver->Steady()}, desktop, logging::Discard());
+        module, {.window = driver.get(), .tasks = runner ? runner : &tasks, .clock = &driver->Steady()}, desktop,
+        logging::Discard());
+    panel->ExportDir = (dir.path() / "exports").string();
   }
 
   const Context ctx = Context::Background();
   testsupport::TempDir dir;
   std::shared_ptr<store::SQLiteStore> db;
-  std::unique_ptr<toolkit::testing::Headless> driver = Driver();
+  std::unique_ptr<toolkit::testing::Headless> driver;
   qb::bench::InlineTasks tasks;
   NoDesktop desktop;
   std::shared_ptr<checkout::Module> module;
@@ -384,6 +396,91 @@ void BM_OfflineNewest100Of10000(benchmark::State& state) {
 }
 BENCHMARK(BM_OfflineNewest100Of10000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+constexpr int kLongQueue = 10000;
+
+void BM_OfflineReload10000(benchmark::State& state) {
+  OfflineQueue queue(kLongQueue);
+  for (auto _ : state) queue.panel->loadOffline();
+}
+BENCHMARK(BM_OfflineReload10000)->Unit(benchmark::kMillisecond);
+
+// Every column of every row, as the store gives them.
+void BM_OfflinePlainRead10000(benchmark::State& state) {
+  OfflineQueue queue(kLongQueue);
+  offline_orders::Repo repo(queue.db);
+  for (auto _ : state) benchmark::DoNotOptimize(repo.ListRecent(queue.ctx, kLongQueue));
+}
+BENCHMARK(BM_OfflinePlainRead10000)->Unit(benchmark::kMillisecond);
+
+std::set<std::string> DrawnTexts(const toolkit::DrawRecord& record) {
+  std::set<std::string> texts;
+  for (const toolkit::DrawnItem& item : record.items) {
+    if (item.kind == toolkit::DrawnItem::Kind::kText) texts.insert(item.text);
+  }
+  return texts;
+}
+
+// The screen over 10,000 sales, its tasks on a worker, its frames drawn as
+// the window draws them at 60 Hz.
+struct PacedOfflineScreen {
+  PacedOfflineScreen() {
+    FrameUntil([](const std::set<std::string>& texts) { return texts.contains("Download"); });
+  }
+  ~PacedOfflineScreen() { pool.Stop(); }
+
+  // Frames every 1/60 s until `shown` holds for the drawn texts; the time
+  // taken.
+  template <typename Shown>
+  std::chrono::duration<double> FrameUntil(Shown shown) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto next = start;; next += std::chrono::microseconds(16667)) {
+      std::this_thread::sleep_until(next);
+      auto drawn = queue.driver->Frame([&](toolkit::Context& ctx) { queue.panel->Layout(ctx, queue.driver->theme()); });
+      if (!drawn) std::abort();
+      if (shown(DrawnTexts(**drawn))) return std::chrono::steady_clock::now() - start;
+    }
+  }
+  // A click on the drawn text, and the time to the first frame whose texts
+  // differ from the last one's.
+  std::chrono::duration<double> ClickToChange(std::string_view text) {
+    const std::set<std::string> before = DrawnTexts(queue.driver->Record());
+    for (const toolkit::DrawnItem& item : queue.driver->Record().items) {
+      if (item.kind != toolkit::DrawnItem::Kind::kText || item.text != text) continue;
+      queue.driver->Click({(item.rect.x0 + item.rect.x1) / 2, (item.rect.y0 + item.rect.y1) / 2});
+      return FrameUntil([&](const std::set<std::string>& texts) { return texts != before; });
+    }
+    std::abort();
+  }
+
+  clock::TaskPool pool{2, 16};
+  OfflineQueue queue{kLongQueue, &pool, true};
+};
+
+void BM_OfflineDownloadClickToPixels(benchmark::State& state) {
+  PacedOfflineScreen screen;
+  for (auto _ : state) {
+    state.SetIterationTime(screen.ClickToChange("Download").count());
+    screen.FrameUntil([](const std::set<std::string>& texts) {
+      return std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Exported"); });
+    });
+  }
+}
+
+void BM_OfflineRowClickToPixels(benchmark::State& state) {
+  PacedOfflineScreen screen;
+  for (auto _ : state) {
+    state.SetIterationTime(screen.ClickToChange("OFFLINE-270F").count());
+    (void)screen.ClickToChange("← Offline Orders");
+  }
+}
+
+void ClickStatistics(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Iterations(1)->Repetitions(25)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+  b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+BENCHMARK(BM_OfflineDownloadClickToPixels)->Apply(ClickStatistics);
+BENCHMARK(BM_OfflineRowClickToPixels)->Apply(ClickStatistics);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -397,5 +494,7 @@ int main(int argc, char** argv) {
                                 {"BM_OfflineListFrame1000", "BM_PlainKitRows100",
                                  "100 of 1,000 offline sales / 100 plain rows"},
                                 {"BM_OfflineReload1000", "BM_OfflineRowByKey",
-                                 "reload of 1,000 offline sales / one sale by key"}}));
+                                 "reload of 1,000 offline sales / one sale by key"},
+                                {"BM_OfflineReload10000", "BM_OfflinePlainRead10000",
+                                 "reload of 10,000 offline sales / a plain read of their rows"}}));
 }
