@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/base/error.h"
 
@@ -42,6 +43,29 @@ struct OfflineOrder {
   std::optional<Time> SyncedAt;
 
   bool operator==(const OfflineOrder&) const = default;
+};
+
+// A body's payment method amounts, as the queue's reads give them (the store
+// reads them, the body never leaving it): each as written, a string's text or a number's literal, "" for any
+// other amount or a method that is no object. A body that is not JSON, or
+// whose "payment"."payment_methods" is no array, has none. Keys match as the
+// till writes them: exactly, the first of a repeated one.
+
+// A listed sale and its payment methods' amounts, in the body's order.
+struct ListedOrder {
+  OfflineOrder order;
+  std::vector<std::string> tenders;
+
+  bool operator==(const ListedOrder&) const = default;
+};
+
+// One payment method's amount of a sale not yet through (queued, syncing or
+// failed).
+struct OutstandingTender {
+  offline_orders::Status status = Status::kQueued;
+  std::string amount;
+
+  bool operator==(const OutstandingTender&) const = default;
 };
 
 }  // namespace qb::offline_orders

@@ -34,12 +34,14 @@ std::optional<Time> ReadTime(const std::optional<std::string>& text, qb::Status&
   return *parsed;
 }
 
-qb::Status ScanOrder(const store::Fields& row, OfflineOrder& order) {
+// The table's columns into `order`, then any further ones into `more`.
+template <typename... More>
+qb::Status ScanOrder(const store::Fields& row, OfflineOrder& order, More&... more) {
   std::string status;
   std::optional<std::string> created_at, synced_at;
   qb::Status read = row.Scan(order.ID, order.IdempotencyKey, order.LocalRef, order.StoreID, order.Payload, status,
                              order.Attempts, order.LastError, order.StockFlagged, order.SyncedOrderID,
-                             order.SyncedOrderNumber, created_at, synced_at);
+                             order.SyncedOrderNumber, created_at, synced_at, more...);
   if (!read) return read;
   // One row of a status this build does not know must not hide the others.
   order.Status = ParseStatus(status).value_or(Status::kUnknown);
@@ -47,6 +49,18 @@ qb::Status ScanOrder(const store::Fields& row, OfflineOrder& order) {
   order.SyncedAt = ReadTime(synced_at, read);
   return read;
 }
+
+// The payment methods of the row `o`, one row `m` each (see repo.h). SQLite's
+// JSON functions fail on a text that is not JSON, so such a body gives none.
+constexpr std::string_view kPaymentMethods =
+    "json_each(CASE WHEN json_valid(o.payload) THEN CASE WHEN json_type(o.payload, '$.payment.payment_methods') "
+    "= 'array' THEN o.payload END END, '$.payment.payment_methods') AS m";
+// The method's amount as written: `->` keeps a number's literal, where `->>`
+// would pass it through a double.
+constexpr std::string_view kWrittenAmount =
+    "COALESCE(CASE WHEN m.type = 'object' THEN CASE json_type(m.value, '$.amount') "
+    "WHEN 'text' THEN m.value ->> '$.amount' WHEN 'integer' THEN m.value -> '$.amount' "
+    "WHEN 'real' THEN m.value -> '$.amount' END END, '')";
 
 template <store::Argument... Args>
 Result<std::vector<OfflineOrder>> List(store::Querier& db, const Context& ctx, std::string_view sql,
@@ -74,9 +88,50 @@ Result<std::vector<OfflineOrder>> ListRecentIn(store::Querier& db, const Context
               limit < 1 ? 50 : limit);
 }
 
-Result<std::vector<OfflineOrder>> ListOutstandingIn(store::Querier& db, const Context& ctx) {
-  return List(db, ctx, "WHERE status IN ('queued', 'syncing', 'failed') ORDER BY created_at ASC, id ASC",
-              "list outstanding offline orders");
+// ListRecentIn's rows, each repeated once per tender (once with none).
+Result<std::vector<ListedOrder>> ListRecentWithTendersIn(store::Querier& db, const Context& ctx, std::int64_t limit) {
+  constexpr std::string_view kFailure = "list recent offline orders";
+  auto rows = db.Query(ctx,
+                       "SELECT o.id, o.idempotency_key, o.local_ref, o.store_id, o.payload, o.status, o.attempts, "
+                       "o.last_error, o.stock_flagged, o.synced_order_id, o.synced_order_number, o.created_at, "
+                       "o.synced_at, m.key IS NOT NULL, " + std::string(kWrittenAmount) +
+                           " FROM (SELECT * FROM offline_orders ORDER BY created_at DESC, id DESC LIMIT ?) AS o "
+                           "LEFT JOIN " + std::string(kPaymentMethods) +
+                           " ORDER BY o.created_at DESC, o.id DESC, m.key",
+                       limit < 1 ? 50 : limit);
+  if (!rows) return FailWrap(rows.error(), kFailure);
+  std::vector<ListedOrder> listed;
+  while (rows->Next()) {
+    OfflineOrder order;
+    bool tendered = false;
+    std::string amount;
+    if (auto read = ScanOrder(rows->Current(), order, tendered, amount); !read) {
+      return FailWrap(read.error(), "scan offline order");
+    }
+    if (listed.empty() || listed.back().order.ID != order.ID) listed.push_back({.order = std::move(order), .tenders = {}});
+    if (tendered) listed.back().tenders.push_back(std::move(amount));
+  }
+  if (auto failed = rows->Err(); !failed) return FailWrap(failed.error(), kFailure);
+  return listed;
+}
+
+Result<std::vector<OutstandingTender>> ListOutstandingTendersIn(store::Querier& db, const Context& ctx) {
+  constexpr std::string_view kFailure = "list outstanding offline tenders";
+  auto rows = db.Query(ctx, "SELECT o.status, " + std::string(kWrittenAmount) + " FROM offline_orders AS o, " +
+                                std::string(kPaymentMethods) + " WHERE o.status IN ('queued', 'syncing', 'failed')");
+  if (!rows) return FailWrap(rows.error(), kFailure);
+  std::vector<OutstandingTender> tenders;
+  while (rows->Next()) {
+    std::string status;
+    OutstandingTender tender;
+    if (auto read = rows->Current().Scan(status, tender.amount); !read) {
+      return FailWrap(read.error(), "scan offline tender");
+    }
+    tender.status = ParseStatus(status).value_or(Status::kUnknown);
+    tenders.push_back(std::move(tender));
+  }
+  if (auto failed = rows->Err(); !failed) return FailWrap(failed.error(), kFailure);
+  return tenders;
 }
 
 Result<std::int64_t> CountPendingIn(store::Querier& db, const Context& ctx) {
@@ -118,20 +173,18 @@ Result<std::vector<OfflineOrder>> Repo::ListRecent(const Context& ctx, std::int6
   return ListRecentIn(*db_, ctx, limit);
 }
 
-Result<std::vector<OfflineOrder>> Repo::ListOutstanding(const Context& ctx) { return ListOutstandingIn(*db_, ctx); }
-
 Result<QueueOverview> Repo::ReadOverview(const Context& ctx, std::int64_t limit) {
   QueueOverview overview;
   // The transaction holds the store's one connection, so no write lands
   // between the reads.
   qb::Status read = db_->Tx(ctx, [&](store::Transaction& tx) -> qb::Status {
-    Result<std::vector<OfflineOrder>> recent = ListRecentIn(tx, ctx, limit);
+    Result<std::vector<ListedOrder>> recent = ListRecentWithTendersIn(tx, ctx, limit);
     if (!recent) return Fail(recent.error());
     Result<std::int64_t> pending = CountPendingIn(tx, ctx);
     if (!pending) return Fail(pending.error());
     Result<std::int64_t> failed = CountFailedIn(tx, ctx);
     if (!failed) return Fail(failed.error());
-    Result<std::vector<OfflineOrder>> outstanding = ListOutstandingIn(tx, ctx);
+    Result<std::vector<OutstandingTender>> outstanding = ListOutstandingTendersIn(tx, ctx);
     if (!outstanding) return Fail(outstanding.error());
     overview = {.recent = std::move(*recent), .pending = *pending, .failed = *failed,
                 .outstanding = std::move(*outstanding)};

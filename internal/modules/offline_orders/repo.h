@@ -23,10 +23,10 @@ inline constexpr std::int64_t kMaxAttempts = 12;
 // What the offline orders screen shows, read in one transaction so that the
 // list and the figures never straddle a capture or a sync.
 struct QueueOverview {
-  std::vector<OfflineOrder> recent;       // newest first, at most the limit asked for
-  std::int64_t pending = 0;               // as CountPending
-  std::int64_t failed = 0;                // as CountFailed
-  std::vector<OfflineOrder> outstanding;  // as ListOutstanding
+  std::vector<ListedOrder> recent;               // as ListRecent, with their tenders
+  std::int64_t pending = 0;                      // as CountPending
+  std::int64_t failed = 0;                       // as CountFailed
+  std::vector<OutstandingTender> outstanding;    // every tender of the rows not yet through
 };
 
 // The offline order queue over the "offline_orders" table. It takes no lock:
@@ -47,10 +47,9 @@ class Repo {
   [[nodiscard]] Result<std::vector<OfflineOrder>> ListUnsynced(const Context& ctx, std::int64_t limit);
   // Every row, newest first; at most `limit`, 50 when it is below 1.
   [[nodiscard]] Result<std::vector<OfflineOrder>> ListRecent(const Context& ctx, std::int64_t limit);
-  // Every row not yet through (queued, syncing or failed), oldest first,
-  // without a limit: what the money at risk is summed over.
-  [[nodiscard]] Result<std::vector<OfflineOrder>> ListOutstanding(const Context& ctx);
-  // ListRecent with `limit`, the counts and ListOutstanding, as of one moment.
+  // ListRecent with `limit` and its rows' tenders, the counts and the
+  // tenders of every row not yet through, as of one moment; no body is
+  // parsed outside the store.
   [[nodiscard]] Result<QueueOverview> ReadOverview(const Context& ctx, std::int64_t limit);
   // None, and no error, when no row has the key.
   [[nodiscard]] Result<std::optional<OfflineOrder>> GetByIdempotencyKey(const Context& ctx, std::string_view key);

@@ -177,28 +177,30 @@ TEST_F(RepoTest, ListsKeepTheirOrderAndLimits) {
   EXPECT_EQ(repo_->ListRecent(ctx_, 200).value_or(std::vector<OfflineOrder>{}).size(), 120u);
 }
 
-TEST_F(RepoTest, TheOutstandingReadHoldsEveryRowNotThroughOldestFirst) {
-  // 150 rows, every fifth synced and every seventh failed, beyond any list limit.
+TEST_F(RepoTest, TheOverviewHoldsTheTendersOfEveryRowNotThrough) {
+  // 150 rows, every fifth synced and every seventh failed, beyond any list
+  // limit; row i tenders "i" and the number literal i.50.
   Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 149) "
        "INSERT INTO offline_orders (id, idempotency_key, local_ref, store_id, payload, status, created_at) "
-       "SELECT printf('ID%03d', i), printf('key-%03d', i), 'OFFLINE-0000', '42', '{}', "
+       "SELECT printf('ID%03d', i), printf('key-%03d', i), 'OFFLINE-0000', '42', "
+       "printf('{\"payment\":{\"payment_methods\":[{\"amount\":\"%d\"},{\"amount\":%d.50}]}}', i, i), "
        "CASE WHEN i % 5 = 0 THEN 'synced' WHEN i % 7 = 0 THEN 'failed' WHEN i % 2 = 0 THEN 'syncing' "
        "ELSE 'queued' END, datetime('2026-01-01', printf('-%d seconds', i)) FROM n");
-  auto outstanding = repo_->ListOutstanding(ctx_);
-  ASSERT_TRUE(outstanding) << outstanding.error().Message();
-  EXPECT_EQ(static_cast<std::int64_t>(outstanding->size()),
-            repo_->CountPending(ctx_).value_or(-1) + repo_->CountFailed(ctx_).value_or(-1));
-  EXPECT_EQ(outstanding->size(), 120u);
-  EXPECT_EQ(outstanding->front().ID, "ID149");
-  EXPECT_EQ(outstanding->back().ID, "ID001");
-  for (const OfflineOrder& order : *outstanding) EXPECT_NE(order.Status, Status::kSynced) << order.ID;
-
   auto overview = repo_->ReadOverview(ctx_, 100);
   ASSERT_TRUE(overview) << overview.error().Message();
-  EXPECT_EQ(overview->recent, repo_->ListRecent(ctx_, 100).value_or(std::vector<OfflineOrder>{}));
+  const std::vector<OfflineOrder> recent = repo_->ListRecent(ctx_, 100).value_or(std::vector<OfflineOrder>{});
+  ASSERT_EQ(overview->recent.size(), recent.size());
+  for (std::size_t i = 0; i < recent.size(); ++i) {
+    EXPECT_EQ(overview->recent[i].order, recent[i]) << i;
+    const std::string n = recent[i].ID.substr(2).erase(0, recent[i].ID.substr(2).find_first_not_of('0'));
+    const std::string whole = n.empty() ? "0" : n;
+    EXPECT_EQ(overview->recent[i].tenders, (std::vector<std::string>{whole, whole + ".50"})) << recent[i].ID;
+  }
   EXPECT_EQ(overview->pending, repo_->CountPending(ctx_).value_or(-1));
   EXPECT_EQ(overview->failed, repo_->CountFailed(ctx_).value_or(-1));
-  EXPECT_EQ(overview->outstanding, *outstanding);
+  EXPECT_EQ(static_cast<std::int64_t>(overview->outstanding.size()), 2 * (overview->pending + overview->failed));
+  EXPECT_EQ(overview->outstanding.size(), 240u);
+  for (const OutstandingTender& tender : overview->outstanding) EXPECT_NE(tender.status, Status::kSynced);
 }
 
 TEST_F(RepoTest, AnUnreadableRowEndsTheReadWithNoRows) {
@@ -219,7 +221,9 @@ TEST_F(RepoTest, AnUnknownStatusIsReadButNeitherCountedNorSent) {
   EXPECT_EQ(Get("key-2").Status, Status::kUnknown);
   EXPECT_EQ(Get("key-1").Status, Status::kQueued);
   EXPECT_EQ(Unsynced(), 1);
-  EXPECT_EQ(repo_->ListOutstanding(ctx_).value_or(std::vector<OfflineOrder>{}).size(), 1u);
+  Exec(R"(UPDATE offline_orders SET payload = '{"payment":{"payment_methods":[{"amount":"5"}]}}')");
+  EXPECT_EQ(repo_->ReadOverview(ctx_, 0).value_or(QueueOverview{}).outstanding,
+            (std::vector<OutstandingTender>{{Status::kQueued, "5"}}));
   EXPECT_EQ(repo_->CountPending(ctx_).value_or(-1), 1);
   EXPECT_EQ(repo_->CountFailed(ctx_).value_or(-1), 0);
 }

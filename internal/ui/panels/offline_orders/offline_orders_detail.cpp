@@ -55,7 +55,7 @@ toolkit::Dimensions OfflineOrdersPanel::drawDetail(toolkit::Context& ctx, const 
   voidKey_ = sale.IdempotencyKey;
   const OfflineStatus status = offlineStatusDisplay(theme, sale);
   const std::string total = formatOfflineAmount(currency, row.amount);
-  const OfflineBreakdown& breakdown = row.breakdown;
+  const OfflineBreakdown& breakdown = openedBreakdown(row);
   const bool synced = sale.Status == offline_orders::Status::kSynced;
 
   // The scroll's items, in order; each is drawn while this frame runs.

@@ -35,14 +35,10 @@ Result<OfflineView> readView(offline_orders::Repo& repo) {
   if (!read) return Fail(read.error());
 
   OfflineView view;
-  view.totals = offlineTotals(read->outstanding);
-  view.totals.waiting = read->pending;
-  view.totals.failed = read->failed;
+  view.totals = offlineTotals(read->pending, read->failed, read->outstanding);
   view.rows.reserve(read->recent.size());
-  for (OfflineOrder& sale : read->recent) {
-    std::optional<decimal::Decimal> amount = offlineAmount(sale);
-    OfflineBreakdown breakdown = offlineBreakdown(sale);
-    view.rows.push_back({.sale = std::move(sale), .amount = std::move(amount), .breakdown = std::move(breakdown)});
+  for (offline_orders::ListedOrder& listed : read->recent) {
+    view.rows.push_back({.sale = std::move(listed.order), .amount = tenderedSum(listed.tenders)});
   }
   return view;
 }
@@ -158,6 +154,14 @@ void OfflineOrdersPanel::handleExport() {
   }
 }
 
+const OfflineBreakdown& OfflineOrdersPanel::openedBreakdown(const OfflineRow& row) {
+  // A stored body never changes, so one parse serves the detail while it is open.
+  if (!opened_ || opened_->saleID != row.sale.ID) {
+    opened_ = OpenedBreakdown{.saleID = row.sale.ID, .breakdown = offlineBreakdown(row.sale)};
+  }
+  return opened_->breakdown;
+}
+
 bool OfflineOrdersPanel::canVoidOffline(const OfflineOrder& sale) const {
   const std::shared_ptr<checkout::VoidManager> voids = module_ ? module_->Voids() : nullptr;
   if (!voids) return false;
@@ -196,6 +200,7 @@ toolkit::Dimensions OfflineOrdersPanel::Layout(toolkit::Context& ctx, const tool
   }
   if (shown == nullptr) {
     selectedID_.clear();
+    opened_.reset();
     voidKey_.clear();
     handleListClicks(ctx);
     return layoutListView(ctx, theme, currency);

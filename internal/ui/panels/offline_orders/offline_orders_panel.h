@@ -32,10 +32,15 @@ namespace qb::offline_orders_panel {
 
 struct OfflineOrdersPanelProbe;
 
-// One listed sale with what its body says, worked out when it was read.
+// One listed sale with its tendered sum, which the store read from its body.
 struct OfflineRow {
   offline_orders::OfflineOrder sale;
   std::optional<decimal::Decimal> amount;
+};
+
+// What the detail lists of the opened sale's body, parsed once when it opens.
+struct OpenedBreakdown {
+  std::string saleID;
   OfflineBreakdown breakdown;
 };
 
@@ -87,6 +92,7 @@ class OfflineOrdersPanel final : public shell::Panel,
   void takeStaged();
   // "Download": exports on the task pool; the outcome shows from the next frame.
   void handleExport();
+  const OfflineBreakdown& openedBreakdown(const OfflineRow& row);
   void redraw() const;
   bool canVoidOffline(const offline_orders::OfflineOrder& sale) const;
   void openVoid(const offline_orders::OfflineOrder& sale);
@@ -127,6 +133,7 @@ class OfflineOrdersPanel final : public shell::Panel,
 
   OfflineView offline_;
   std::string selectedID_;
+  std::optional<OpenedBreakdown> opened_;
   std::string lastExportDir_;
   std::string statusMsg_;
   bool statusError_ = false;

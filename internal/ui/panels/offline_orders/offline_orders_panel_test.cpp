@@ -186,6 +186,51 @@ TEST_F(OfflineOrdersTest, TheTilesCountTheWholeQueueWhileTheListKeepsTheNewest) 
   EXPECT_FALSE(Shows("Sync now")) << "no sync without its callback";
 }
 
+// The store reads the tenders of the bodies; what it reads must be what
+// parsing each whole body gives, over bodies of every shape and each state.
+TEST_F(OfflineOrdersTest, TheStoresTendersAgreeWithParsingEachBody) {
+  const std::pair<const char*, Capture::Outcome> bodies[] = {
+      {R"({"payment":{"payment_methods":[{"amount":"1000"},{"amount":"500.25"}]}})", Capture::kQueued},
+      {R"({"payment":{"payment_methods":[{"amount":"7.5"}]}})", Capture::kFailed},
+      {R"({"payment":{"payment_methods":[{"amount":12.50},{"amount":1e2},{"amount":123456789012345678.123456789}]}})",
+       Capture::kSyncing},
+      {R"( { "payment" : { "payment_methods" : [ { "amount" : "1\u00305" } ] } } )", Capture::kQueued},
+      {R"({"payment":{"payment_methods":["9",{"amount":true},{"amount":null},{},{"amount":{"value":"3"}},)"
+       R"({"amount":"abc"},{"amount":"0.755"},{"amount":"-2"}]}})",
+       Capture::kFailed},
+      {R"({"payment":{"payment_methods":{"amount":"5"}}})", Capture::kQueued},
+      {R"({"payment":[{"payment_methods":[{"amount":"6"}]}]})", Capture::kQueued},
+      {R"([{"payment":{"payment_methods":[{"amount":"8"}]}}])", Capture::kQueued},
+      {R"({"payment":{"payment_methods":[]}})", Capture::kFailed},
+      {"not json", Capture::kQueued},
+      {R"({"payment":{"payment_methods":[{"amount":"4"}]})", Capture::kFailed},
+      {R"({"payment":{"payment_methods":[{"amount":"900"}]}})", Capture::kSynced},
+  };
+  int n = 0;
+  for (const auto& [body, outcome] : bodies) {
+    Add({.ref = fmt::format("OFFLINE-{:04}", ++n), .body = body, .outcome = outcome, .age = std::chrono::minutes(n)});
+  }
+  Load();
+
+  OfflineTotals parsed{.waiting = Queue().CountPending(ctx_).value_or(-1),
+                       .failed = Queue().CountFailed(ctx_).value_or(-1)};
+  const std::vector<OfflineOrder> sales = Queue().ListRecent(ctx_, 100).value_or(std::vector<OfflineOrder>{});
+  ASSERT_EQ(Rows().size(), sales.size());
+  for (std::size_t i = 0; i < sales.size(); ++i) {
+    const std::optional<decimal::Decimal> amount = offlineAmount(sales[i]);
+    EXPECT_EQ(Rows()[i].sale, sales[i]);
+    EXPECT_EQ(Rows()[i].amount, amount) << sales[i].Payload;
+    const decimal::Decimal sum = amount.value_or(decimal::Decimal{});
+    if (sales[i].Status == offline_orders::Status::kFailed) parsed.failedSum += sum;
+    if (sales[i].Status == offline_orders::Status::kQueued || sales[i].Status == offline_orders::Status::kSyncing) {
+      parsed.waitingSum += sum;
+    }
+  }
+  EXPECT_EQ(Screen::Shown(*screen_).totals, parsed);
+  EXPECT_EQ(parsed.waitingSum.String(), "123456789012347395.873456789");
+  EXPECT_EQ(parsed.failedSum.String(), "6.255");
+}
+
 TEST_F(OfflineOrdersTest, OnlySyncedSalesShowAZeroWaitingTileAndNoSync) {
   screen_->OnSyncNow = [] {};
   Add({.outcome = Capture::kSynced, .orderID = "o-1", .orderNumber = "1042"});

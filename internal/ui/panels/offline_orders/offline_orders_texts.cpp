@@ -60,7 +60,10 @@ OfflineStatus offlineStatusDisplay(const toolkit::Theme& theme, const OfflineOrd
 std::optional<decimal::Decimal> offlineAmount(const OfflineOrder& sale) {
   Result<jsonx::Document> body = jsonx::Parse(sale.Payload);
   if (!body) return std::nullopt;
-  const std::vector<std::string> tenders = tenderTexts(*body);
+  return tenderedSum(tenderTexts(*body));
+}
+
+std::optional<decimal::Decimal> tenderedSum(std::span<const std::string> tenders) {
   if (tenders.empty()) return std::nullopt;
   decimal::Decimal sum;
   for (const std::string& tender : tenders) {
@@ -95,16 +98,16 @@ std::string ageDisplay(clock::SystemTime createdAt, clock::SystemTime now) {
   return fmt::format("{}d ago", duration_cast<days>(elapsed).count());
 }
 
-OfflineTotals offlineTotals(const std::vector<OfflineOrder>& sales) {
-  OfflineTotals totals;
-  for (const OfflineOrder& sale : sales) {
-    const decimal::Decimal amount = offlineAmount(sale).value_or(decimal::Decimal{});
-    if (sale.Status == Status::kQueued || sale.Status == Status::kSyncing) {
-      ++totals.waiting;
-      totals.waitingSum += amount;
-    } else if (sale.Status == Status::kFailed) {
-      ++totals.failed;
-      totals.failedSum += amount;
+OfflineTotals offlineTotals(std::int64_t waiting, std::int64_t failed,
+                            std::span<const offline_orders::OutstandingTender> tenders) {
+  OfflineTotals totals{.waiting = waiting, .failed = failed};
+  for (const offline_orders::OutstandingTender& tender : tenders) {
+    Result<decimal::Decimal> amount = decimal::Decimal::Parse(tender.amount);
+    if (!amount) continue;
+    if (tender.status == Status::kQueued || tender.status == Status::kSyncing) {
+      totals.waitingSum += *amount;
+    } else if (tender.status == Status::kFailed) {
+      totals.failedSum += *amount;
     }
   }
   return totals;

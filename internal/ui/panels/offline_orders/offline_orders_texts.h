@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ OfflineStatus offlineStatusDisplay(const toolkit::Theme& theme, const offline_or
 // The tendered sum of the body's payment methods, the ones that read as
 // decimals; none when the body does not parse or lists no payment method.
 std::optional<decimal::Decimal> offlineAmount(const offline_orders::OfflineOrder& sale);
+// The same sum over the payment methods' amounts as written; none for none.
+std::optional<decimal::Decimal> tenderedSum(std::span<const std::string> tenders);
 // That sum fixed to two decimals in the currency; "" when there is none.
 std::string offlineOrderAmount(std::string_view currency, const offline_orders::OfflineOrder& sale);
 std::string formatOfflineAmount(std::string_view currency, const std::optional<decimal::Decimal>& amount);
@@ -51,8 +54,9 @@ struct OfflineTotals {
   decimal::Decimal failedSum;
   bool operator==(const OfflineTotals&) const = default;
 };
-// The sums over the sales given, each sale in its status's sum; the counts
-// are the sales given of each status.
-OfflineTotals offlineTotals(const std::vector<offline_orders::OfflineOrder>& sales);
+// The counts given, and the sums of the tenders of each status that read as
+// decimals: what offlineAmount gives summed over the sales of that status.
+OfflineTotals offlineTotals(std::int64_t waiting, std::int64_t failed,
+                            std::span<const offline_orders::OutstandingTender> tenders);
 
 }  // namespace qb::offline_orders_panel

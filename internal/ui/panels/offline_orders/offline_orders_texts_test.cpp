@@ -97,19 +97,16 @@ TEST(OfflineOrdersTexts, AgesRoundDownAtEachUnit) {
 }
 
 TEST(OfflineOrdersTexts, TotalsKeepWaitingAndFailedApartAndLeaveTheRestOut) {
-  auto sale = [](Status status, const char* amount) {
-    return OfflineOrder{.Payload = std::string(R"({"payment":{"payment_methods":[{"amount":")") + amount + "\"}]}}",
-                        .Status = status};
-  };
-  const std::vector<OfflineOrder> sales{sale(Status::kQueued, "10"),    sale(Status::kSyncing, "2.5"),
-                                        sale(Status::kFailed, "7"),     sale(Status::kSynced, "100"),
-                                        OfflineOrder{.Payload = "x", .Status = Status::kQueued}};
-  const OfflineTotals totals = offlineTotals(sales);
+  using offline_orders::OutstandingTender;
+  const std::vector<OutstandingTender> tenders{
+      {Status::kQueued, "10"}, {Status::kSyncing, "2.5"}, {Status::kFailed, "7"},  {Status::kSynced, "100"},
+      {Status::kQueued, "x"},  {Status::kUnknown, "9"},   {Status::kFailed, ""},   {Status::kQueued, "-0.50"}};
+  const OfflineTotals totals = offlineTotals(3, 1, tenders);
   EXPECT_EQ(totals.waiting, 3);
-  EXPECT_EQ(totals.waitingSum.StringFixed(2), "12.50");
+  EXPECT_EQ(totals.waitingSum.StringFixed(2), "12.00");
   EXPECT_EQ(totals.failed, 1);
   EXPECT_EQ(totals.failedSum.StringFixed(2), "7.00");
-  EXPECT_EQ(offlineTotals({}).waitingSum.StringFixed(2), "0.00");
+  EXPECT_EQ(offlineTotals(0, 0, {}).waitingSum.StringFixed(2), "0.00");
 }
 
 }  // namespace
