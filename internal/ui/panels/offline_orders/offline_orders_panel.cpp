@@ -151,7 +151,11 @@ void OfflineOrdersPanel::handleExport() {
   if (Status started = telemetry::SafeGo(tasks_, logger_, "offline_orders.export", std::move(exportQueue)); !started) {
     std::lock_guard lock(mu_);
     exporting_ = false;
+    return;
   }
+  // Until the outcome replaces it, the frame of the click says the export runs.
+  statusMsg_ = "Downloading…";
+  statusError_ = false;
 }
 
 const OfflineBreakdown& OfflineOrdersPanel::openedBreakdown(const OfflineRow& row) {

@@ -90,7 +90,8 @@ class OfflineOrdersPanel final : public shell::Panel,
 
   void readQueue();
   void takeStaged();
-  // "Download": exports on the task pool; the outcome shows from the next frame.
+  // "Download": exports on the task pool; the frame of the click says it
+  // started, and the outcome shows from the frame after it ends.
   void handleExport();
   const OfflineBreakdown& openedBreakdown(const OfflineRow& row);
   void redraw() const;

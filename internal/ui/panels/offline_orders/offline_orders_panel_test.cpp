@@ -421,6 +421,20 @@ TEST_F(OfflineOrdersExportTest, HostileTextIsShownAndExportedAsText) {
             "OFFLINE-0002,2026-03-05T13:17:00Z,failed,1500.00,,\"'=HYPERLINK(\"\"http://x\"\",\"\"Fix\"\")\"\n");
 }
 
+TEST_F(OfflineOrdersExportTest, TheFrameOfTheClickSaysTheDownloadStarted) {
+  Add({});
+  Load();
+  Tap(&Screen::Download(*screen_));
+  EXPECT_EQ(held_.Held(), 1u) << "the export has not run";
+  const toolkit::DrawnItem* notice = DrawnText("Downloading…");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->color, components::TextSec(driver_->theme()));
+  held_.RunAll();
+  Draw();
+  EXPECT_FALSE(Shows("Downloading…"));
+  EXPECT_TRUE(Shows("Exported 1 order(s) to " + Folder().string()));
+}
+
 TEST_F(OfflineOrdersExportTest, ADownloadWhileOneRunsDoesNothing) {
   Add({});
   Load();
