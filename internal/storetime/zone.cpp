@@ -3,8 +3,11 @@
 #include <date/tz.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+
+#include "internal/storetime/local_zone.h"
 
 namespace qb::storetime {
 namespace {
@@ -40,23 +43,31 @@ Result<Zone> Zone::Load(std::string_view name) {
   return Zone(zone);
 }
 
-Zone Zone::Local() {
-  const char* tz = std::getenv("TZ");
-  if (tz == nullptr) {
-    try {
-      const date::time_zone* zone = date::current_zone();
-      if (Prime(*zone)) return Zone(zone);
-    } catch (const std::exception&) {
-      // No readable /etc/localtime: UTC, as the C library does.
-    }
-    return UTC();
-  }
-  std::string_view name = tz;
+Zone Zone::NamedByTZ(std::string_view name) {
   if (name.starts_with(':')) name.remove_prefix(1);
   if (name.starts_with(kZoneInfoDir)) name.remove_prefix(kZoneInfoDir.size());
   if (name.empty()) return UTC();
   auto zone = Load(name);
   return zone ? *zone : UTC();
+}
+
+Zone Zone::System() {
+  try {
+    const date::time_zone* zone = date::current_zone();
+    if (Prime(*zone)) return Zone(zone);
+  } catch (const std::exception&) {
+    // No readable /etc/localtime: UTC, as the C library does.
+  }
+  return UTC();
+}
+
+Zone Zone::Local() {
+  // One for the process, as TZ and /etc/localtime are; list screens ask for
+  // the zone once per row, and the system's zone costs a path resolution.
+  // Never destroyed: a thread may still show a time while the process exits.
+  static LocalZone* const local = new LocalZone(
+      {.named_by_tz = NamedByTZ, .system = System, .now = std::chrono::steady_clock::now}, std::chrono::seconds(1));
+  return local->Get(std::getenv("TZ"));
 }
 
 Zone Zone::UTC() { return Zone(nullptr); }

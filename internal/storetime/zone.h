@@ -22,7 +22,8 @@ class Zone {
 
   // The machine's zone: the one TZ names when it is set (a leading ":" and the
   // zoneinfo folder are allowed, empty means UTC), else the system's
-  // /etc/localtime; UTC when neither names a zone the database holds.
+  // /etc/localtime; UTC when neither names a zone the database holds. A
+  // change of TZ counts at once, one of /etc/localtime within a second.
   static Zone Local();
 
   // UTC; needs no zoneinfo files.
@@ -36,6 +37,12 @@ class Zone {
   friend class StoreClock;
 
   explicit Zone(const date::time_zone* zone) : zone_(zone) {}
+
+  // The zone a set TZ names: a leading ":" and the zoneinfo folder are
+  // allowed; UTC for an empty name or one the database does not hold.
+  static Zone NamedByTZ(std::string_view tz);
+  // The zone /etc/localtime names; UTC when there is none.
+  static Zone System();
 
   const date::time_zone* zone_ = nullptr;  // null: UTC
 };
