@@ -230,7 +230,7 @@ const std::vector<TableSchema>& CloudAndCheckoutTables() {
         "payload TEXT NOT NULL", "status TEXT NOT NULL DEFAULT 'queued'", "attempts INTEGER NOT NULL DEFAULT 0",
         "last_error TEXT", "stock_flagged INTEGER NOT NULL DEFAULT 0", "synced_order_id TEXT",
         "synced_order_number TEXT", "created_at DATETIME DEFAULT datetime('now')", "synced_at DATETIME"},
-       {"UNIQUE idx_offline_orders_idempotency (idempotency_key)",
+       {"idx_offline_orders_created (created_at, id)", "UNIQUE idx_offline_orders_idempotency (idempotency_key)",
         "idx_offline_orders_pending (status, created_at) WHERE status IN ('queued', 'syncing')",
         "idx_offline_orders_status (status)"}},
       {"payment_methods_cache",
@@ -318,6 +318,10 @@ TEST_F(SchemaTest, TheHotPathQueriesUseAnIndex) {
       {"SELECT COUNT(*) FROM offline_orders WHERE status IN ('queued', 'syncing')",
        "SEARCH offline_orders USING (COVERING )?INDEX idx_offline_orders_(pending|status)"},
       {"SELECT id FROM offline_orders WHERE idempotency_key = 'k'", "USING INDEX idx_offline_orders_idempotency"},
+      // The offline orders screen's newest page: read in index order, with no
+      // sort of the whole queue as a further step.
+      {"SELECT * FROM offline_orders ORDER BY created_at DESC, id DESC LIMIT 50",
+       "^SCAN offline_orders USING INDEX idx_offline_orders_created\n$"},
       // The age restrictions of a search result, from the label catalogue.
       {"SELECT content_classes, min_age, is_explicit FROM products WHERE id = 'p' OR public_id = 'p' LIMIT 1",
        "SEARCH products USING INDEX sqlite_autoindex_products_2 \\(public_id=\\?\\)"},
