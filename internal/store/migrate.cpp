@@ -15,6 +15,12 @@ namespace {
 
 constexpr std::string_view kFolder = "migrations";
 
+constexpr std::string_view kCreateRecords =
+    "CREATE TABLE IF NOT EXISTS _migrations ("
+    "id INTEGER PRIMARY KEY, "
+    "name TEXT NOT NULL UNIQUE, "
+    "applied_at DATETIME DEFAULT (datetime('now')))";
+
 [[nodiscard]] Result<std::vector<std::string>> MigrationNames(const embed::FileTree& files) {
   std::vector<std::string> listed = files.List(kFolder);
   // The tree holds files only, so a folder without any is a missing folder.
@@ -26,7 +32,12 @@ constexpr std::string_view kFolder = "migrations";
   return names;  // List gives ascending byte order
 }
 
+// None when the table _migrations is not there yet.
 [[nodiscard]] Result<std::set<std::string>> AppliedNames(const Context& ctx, Database& db) {
+  auto tables = db.QueryRow(ctx, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_migrations'")
+                    .Get<std::int64_t>(0);
+  if (!tables) return FailWrap(tables.error(), "look for _migrations table");
+  if (*tables == 0) return std::set<std::string>();
   auto rows = db.Query(ctx, "SELECT name FROM _migrations");
   if (!rows) return FailWrap(rows.error(), "query applied migrations");
   std::set<std::string> applied;
@@ -39,19 +50,31 @@ constexpr std::string_view kFolder = "migrations";
   return applied;
 }
 
+// Runs the script and records it, inside `tx`.
+[[nodiscard]] Status ExecAndRecord(const Context& ctx, Transaction& tx, const std::string& name,
+                                   std::string_view script) {
+  if (auto ran = tx.Exec(ctx, script); !ran) return FailWrap(ran.error(), fmt::format("execute migration {}", name));
+  if (auto recorded = tx.Exec(ctx, "INSERT INTO _migrations (name) VALUES (?)", name); !recorded) {
+    return FailWrap(recorded.error(), fmt::format("record migration {}", name));
+  }
+  return Ok();
+}
+
+[[nodiscard]] Result<std::string_view> Script(const embed::FileTree& files, const std::string& name) {
+  const std::string path = fmt::format("{}/{}", kFolder, name);
+  auto file = files.Find(path);
+  if (!file) return Fail(Error(fmt::format("read migration {}: open {}: file does not exist", name, path)));
+  return file->Text();
+}
+
 [[nodiscard]] Status Apply(const Context& ctx, Database& db, const std::string& name, std::string_view script) {
   auto tx = db.Begin(ctx);
   if (!tx) return FailWrap(tx.error(), fmt::format("begin tx for migration {}", name));
-  if (auto ran = tx->Exec(ctx, script); !ran) {
+  if (auto done = ExecAndRecord(ctx, *tx, name, script); !done) {
     // The failed step is the error to report; a failed rollback is undone
     // by SQLite when the transaction's connection goes.
     (void)tx->Rollback();
-    return FailWrap(ran.error(), fmt::format("execute migration {}", name));
-  }
-  if (auto recorded = tx->Exec(ctx, "INSERT INTO _migrations (name) VALUES (?)", name); !recorded) {
-    // As above: the failed step is the error to report.
-    (void)tx->Rollback();
-    return FailWrap(recorded.error(), fmt::format("record migration {}", name));
+    return done;
   }
   if (auto committed = tx->Commit(); !committed) {
     return FailWrap(committed.error(), fmt::format("commit migration {}", name));
@@ -59,8 +82,37 @@ constexpr std::string_view kFolder = "migrations";
   return Ok();
 }
 
+// The migrations of a database that has none applied, in one transaction
+// with the table of their records and the records: a new database waits for
+// the disk once, at the one commit, and a failure leaves it as it was.
+[[nodiscard]] Status ApplyAsOne(const Context& ctx, Database& db, const embed::FileTree& files,
+                                const std::vector<std::string>& names, const logging::Logger& logger) {
+  auto tx = db.Begin(ctx);
+  if (!tx) return FailWrap(tx.error(), "begin tx for migrations");
+  Status done = [&]() -> Status {
+    if (auto created = tx->Exec(ctx, kCreateRecords); !created) {
+      return FailWrap(created.error(), "create _migrations table");
+    }
+    for (const std::string& name : names) {
+      auto script = Script(files, name);
+      if (!script) return Fail(script.error());
+      logger.Info("applying migration", {{"name", name}});
+      if (auto ran = ExecAndRecord(ctx, *tx, name, *script); !ran) return ran;
+    }
+    return Ok();
+  }();
+  if (!done) {
+    // As in Apply: the failed step is the error to report.
+    (void)tx->Rollback();
+    return done;
+  }
+  if (auto committed = tx->Commit(); !committed) return FailWrap(committed.error(), "commit migrations");
+  for (const std::string& name : names) logger.Info("migration applied", {{"name", name}});
+  return Ok();
+}
+
 // Lets the commits of a run's migrations skip waiting for the disk, so that
-// a first start syncs once, at the commit after Restore, rather than once per
+// an upgrade syncs once, at the commit after Restore, rather than once per
 // migration. A run that fails midway restores the level without that sync.
 class DeferredSync {
  public:
@@ -97,14 +149,6 @@ class DeferredSync {
 
 [[nodiscard]] Status RunMigrationsFS(const Context& ctx, Database& db, const embed::FileTree& files,
                        const logging::Logger& logger) {
-  if (auto created = db.Exec(ctx,
-                             "CREATE TABLE IF NOT EXISTS _migrations ("
-                             "id INTEGER PRIMARY KEY, "
-                             "name TEXT NOT NULL UNIQUE, "
-                             "applied_at DATETIME DEFAULT (datetime('now')))");
-      !created) {
-    return FailWrap(created.error(), "create _migrations table");
-  }
   auto names = MigrationNames(files);
   if (!names) return FailWrap(names.error(), "read migrations dir");
   auto applied = AppliedNames(ctx, db);
@@ -114,20 +158,18 @@ class DeferredSync {
     if (!applied->contains(name)) pending.push_back(name);
   }
   if (pending.empty()) return Ok();
+  if (applied->empty()) return ApplyAsOne(ctx, db, files, pending, logger);
   auto deferred = DeferredSync::Begin(ctx, db);
   if (!deferred) return Fail(deferred.error());
   for (const std::string& name : pending) {
-    const std::string path = fmt::format("{}/{}", kFolder, name);
-    auto file = files.Find(path);
-    if (!file) {
-      return Fail(Error(fmt::format("read migration {}: open {}: file does not exist", name, path)));
-    }
+    auto script = Script(files, name);
+    if (!script) return Fail(script.error());
     // The last commit of the run syncs what the others left unsynced.
     if (name == pending.back()) {
       if (auto restored = deferred->Restore(); !restored) return restored;
     }
     logger.Info("applying migration", {{"name", name}});
-    if (auto done = Apply(ctx, db, name, file->Text()); !done) return done;
+    if (auto done = Apply(ctx, db, name, *script); !done) return done;
     logger.Info("migration applied", {{"name", name}});
   }
   return Ok();

@@ -92,18 +92,44 @@ TEST(CompiledInMigrationsTest, AreTheFilesAsTheyAreNow) {
   }
 }
 
-TEST_F(MigrateTest, AFailingMigrationLeavesNoTraceAndStopsTheRun) {
-  embed::FileTree files({
+const embed::FileTree& FilesWithABadOne() {
+  static const embed::FileTree files({
+      {"migrations/000_first.sql", Bytes("CREATE TABLE first (x INTEGER);")},
       {"migrations/001_ok.sql", Bytes("CREATE TABLE kept (x INTEGER);")},
       {"migrations/002_bad.sql", Bytes("CREATE TABLE half (x INTEGER);\nINSERT INTO missing VALUES (1);")},
       {"migrations/003_later.sql", Bytes("CREATE TABLE later (x INTEGER);")},
   });
-  Status ran = Run(files);
+  return files;
+}
+
+// A database with migrations applied takes each of the others on its own.
+TEST_F(MigrateTest, AFailingMigrationLeavesNoTraceAndStopsTheRun) {
+  ASSERT_TRUE(Run(embed::FileTree({{"migrations/000_first.sql", Bytes("CREATE TABLE first (x INTEGER);")}})));
+  log_->Clear();
+  Status ran = Run(FilesWithABadOne());
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().Message(), "execute migration 002_bad.sql: no such table: missing");
-  EXPECT_THAT(Applied(), ElementsAre("001_ok.sql"));
-  EXPECT_THAT(Tables(), ElementsAre("_migrations", "kept"));
+  EXPECT_THAT(Applied(), ElementsAre("000_first.sql", "001_ok.sql"));
+  EXPECT_THAT(Tables(), ElementsAre("_migrations", "first", "kept"));
   EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "migration applied", "applying migration"));
+}
+
+// A new database takes its migrations all or none.
+TEST_F(MigrateTest, AFailingMigrationLeavesANewDatabaseAsItWas) {
+  Status ran = Run(FilesWithABadOne());
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().Message(), "execute migration 002_bad.sql: no such table: missing");
+  EXPECT_THAT(Column("SELECT type || ' ' || name FROM sqlite_schema"), IsEmpty());
+  EXPECT_THAT(log_->Messages(), ElementsAre("applying migration", "applying migration", "applying migration"));
+
+  // The next start applies them all.
+  log_->Clear();
+  ASSERT_TRUE(Run(embed::FileTree({{"migrations/000_first.sql", Bytes("CREATE TABLE first (x INTEGER);")},
+                                   {"migrations/001_ok.sql", Bytes("CREATE TABLE kept (x INTEGER);")}})));
+  EXPECT_THAT(Applied(), ElementsAre("000_first.sql", "001_ok.sql"));
+  EXPECT_THAT(Tables(), ElementsAre("_migrations", "first", "kept"));
+  EXPECT_THAT(log_->Messages(),
+              ElementsAre("applying migration", "applying migration", "migration applied", "migration applied"));
 }
 
 TEST_F(MigrateTest, RunsSqlFilesInNameOrderSkippingRecordedOnes) {
@@ -130,25 +156,28 @@ TEST_F(MigrateTest, WithTheFirstOfTwoSameNumberedFilesRecordedOnlyTheSecondRuns)
   EXPECT_THAT(Applied(), ElementsAre("030_a.sql", "030_b.sql"));
 }
 
+// An upgrade's commits skip waiting for the disk until its last one.
 TEST_F(MigrateTest, TheConnectionsSyncLevelIsRestoredWhetherTheRunSucceedsOrFails) {
   const struct {
     const char* level;
     std::int64_t value;
-    const char* second_script;
+    const char* third_script;
     bool succeeds;
   } cases[] = {
-      {"NORMAL", 1, "CREATE TABLE b (x INTEGER);", true},
+      {"NORMAL", 1, "CREATE TABLE c (x INTEGER);", true},
       {"FULL", 2, "INSERT INTO missing VALUES (1);", false},
-      {"EXTRA", 3, "CREATE TABLE b (x INTEGER);", true},
+      {"EXTRA", 3, "CREATE TABLE c (x INTEGER);", true},
   };
   for (const auto& c : cases) {
     SetUp();
+    ASSERT_TRUE(Run(embed::FileTree({{"migrations/001_a.sql", Bytes("CREATE TABLE a (x INTEGER);")}})));
     ASSERT_TRUE(store_->Exec(ctx_, std::string("PRAGMA synchronous = ") + c.level));
     Status ran = Run(embed::FileTree({{"migrations/001_a.sql", Bytes("CREATE TABLE a (x INTEGER);")},
-                                      {"migrations/002_b.sql", Bytes(c.second_script)}}));
+                                      {"migrations/002_b.sql", Bytes("CREATE TABLE b (x INTEGER);")},
+                                      {"migrations/003_c.sql", Bytes(c.third_script)}}));
     EXPECT_EQ(ran.has_value(), c.succeeds) << c.level;
     EXPECT_EQ(store_->QueryRow(ctx_, "PRAGMA synchronous").Get<std::int64_t>(0), c.value) << c.level;
-    EXPECT_EQ(Applied().size(), c.succeeds ? 2u : 1u) << c.level;
+    EXPECT_EQ(Applied().size(), c.succeeds ? 3u : 2u) << c.level;
     store_.reset();
     std::filesystem::remove_all(dir_.File("profile"));
   }
