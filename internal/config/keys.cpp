@@ -10,14 +10,18 @@ std::vector<KeySpec> BuildKeys() {
   using std::string;
   // Service keys stay out of every rewrite and the template: only the
   // installation writes them.
-  auto service_key = [](string key) { return KeySpec{std::move(key), string(), "", false, false, "", true}; };
+  auto service_key = [](string key, string meaning) {
+    return KeySpec{std::move(key), string(), std::move(meaning), false, false, "", true};
+  };
   // Written with every rewrite, but supplied by the installation.
   auto installed = [](KeySpec spec) {
     spec.installed = true;
     return spec;
   };
   // Read with a default but not offered in the template.
-  auto unlisted = [](string key, Value value) { return KeySpec{std::move(key), std::move(value), "", true, false}; };
+  auto unlisted = [](string key, Value value, string meaning) {
+    return KeySpec{std::move(key), std::move(value), std::move(meaning), true, false};
+  };
   return {
       installed({"app.device_id", string(), "Unique identifier of this device, generated as a ULID on first start"}),
       {"app.log_level", string("info"), "Log level: debug, info, warn or error"},
@@ -34,9 +38,9 @@ std::vector<KeySpec> BuildKeys() {
       installed({"telemetry.dsn", string(), "Crash-reporting DSN (empty disables crash reporting)"}),
       {"telemetry.environment", string("production"), "Environment tag of crash reports: production or development"},
       {"telemetry.sample_rate", 1.0, "Share of errors reported, from 0.0 to 1.0 (1.0 sends all)", true, true, "1.0"},
-      service_key("auth.firebase_api_key"),
-      service_key("auth.firebase_auth_domain"),
-      service_key("auth.firebase_project_id"),
+      service_key("auth.firebase_api_key", "Identity provider's API key of the staff sign-in"),
+      service_key("auth.firebase_auth_domain", "Identity provider's domain, kept for the installation (not read here)"),
+      service_key("auth.firebase_project_id", "Identity provider's project, kept for the installation (not read here)"),
       installed({"auth.firebase_sign_in_base_url", string(),
        "Identity provider of the staff sign-in, supplied with the installation like\n"
        "firebase_api_key: the base URL of the custom-token sign-in (the path\n"
@@ -44,23 +48,26 @@ std::vector<KeySpec> BuildKeys() {
        "Empty means the built-in addresses."}),
       installed({"auth.firebase_token_url", string()}),
       // The cloud link's tuning, read with these defaults and offered neither
-      // by the template nor by a rewrite: the seconds between sync passes;
-      // the address whose route gives the heartbeat's local address (nothing
-      // is sent to it); the hosts a receipt logo may be fetched from.
-      {"connect.sync_interval_seconds", int64_t{300}, "", false, false},
-      {"connect.local_ip_probe", string("8.8.8.8"), "", false, false},
-      {"connect.receipt_logo_hosts", string("media.dresk.cloud, *.storage.googleapis.com"), "", false, false},
+      // by the template nor by a rewrite.
+      {"connect.sync_interval_seconds", int64_t{300}, "Seconds between the cloud link's sync passes", false, false},
+      {"connect.local_ip_probe", string("8.8.8.8"),
+       "Address whose route gives the heartbeat's local address (nothing is sent to it)", false, false},
+      {"connect.receipt_logo_hosts", string("media.dresk.cloud, *.storage.googleapis.com"),
+       "Hosts receipt logos are fetched from over HTTPS, separated by commas or blanks (`*.example.com`\n"
+       "admits example.com and its subdomains)",
+       false, false},
       {"incoming_orders.enabled", true, "Master switch of online-order monitoring"},
       {"incoming_orders.sound_enabled", true, "Play a sound when a new order arrives"},
       {"incoming_orders.sound_file_path", string(), "Custom sound file, WAV or MP3 (empty means the built-in chime)"},
       {"incoming_orders.notification_enabled", true, "Show desktop notifications for new orders"},
       {"incoming_orders.poll_interval_seconds", int64_t{10}, "Seconds between checks for new orders (5 to 60)"},
-      unlisted("incoming_orders.sound_volume", 0.9),
-      unlisted("incoming_orders.repeat_alert_seconds", int64_t{20}),
-      unlisted("incoming_orders.raise_window_on_alert", true),
-      // The back office's web origin when the backend's address gives none;
-      // an installation may name its own, which no rewrite replaces.
-      {"incoming_orders.backoffice_origin", string("https://dresk.cloud"), "", false, false},
+      unlisted("incoming_orders.sound_volume", 0.9, "Volume of the alert sounds, up to 1.0 (0 or less: 0.9)"),
+      unlisted("incoming_orders.repeat_alert_seconds", int64_t{20},
+               "Seconds between the repeats of an alert while orders wait (0: 20, negative: no repeats)"),
+      unlisted("incoming_orders.raise_window_on_alert", true, "Bring the window to the front on a new order's alert"),
+      // An installation may name its own origin, which no rewrite replaces.
+      {"incoming_orders.backoffice_origin", string("https://dresk.cloud"),
+       "The back office's web origin when the backend's address gives none", false, false},
       {"incoming_orders.sound_quarn_menu", string(), "Sound of each order channel (empty means the default sound)"},
       {"incoming_orders.sound_marketplace", string()},
       {"incoming_orders.sound_chowdeck", string()},
@@ -69,11 +76,12 @@ std::vector<KeySpec> BuildKeys() {
       {"checkout.service_type_enabled", true,
        "Show a dine-in/takeaway picker on the cart while a station is configured.\n"
        "The choice prints on customer receipts and station tickets."},
-      // App payments: the partner organisation whose stores show the partner's
-      // brand, and the storefront hosts a payment link may name.
-      service_key("checkout.partner_org_id"),
-      service_key("checkout.storefront_host"),
-      service_key("checkout.partner_storefront_host"),
+      service_key("checkout.partner_org_id",
+                  "App payments: the partner organisation whose stores show the partner's brand (empty: none)"),
+      service_key("checkout.storefront_host",
+                  "App payments: the consumer app's storefront host, which a till link may name (empty: none)"),
+      service_key("checkout.partner_storefront_host",
+                  "App payments: the partner's storefront host, which a till link may name (empty: none)"),
       {"scale.enabled", false, "Connected weighing scale (false makes every read fail as not configured)"},
       {"scale.protocol", string("mock"),
        "Scale protocol: \"nci_7800\" or \"mock\".\n"
@@ -127,18 +135,20 @@ bool KeptByReset(std::string_view key) {
   for (const KeySpec& spec : Keys()) {
     if (spec.key == key) return spec.installed;
   }
-  const auto& undeclared = UndeclaredKeys();
-  return std::find(undeclared.begin(), undeclared.end(), key) != undeclared.end();
+  return std::ranges::find(UndeclaredKeys(), key, &UndeclaredKey::key) != UndeclaredKeys().end();
 }
 
-const std::vector<std::string_view>& UndeclaredKeys() {
-  static const std::vector<std::string_view> keys = {
-      "app.data_retention_days",          // a positive count of days, else 30
-      "connect.base_url",                 // read by the cloud link with its own fallback; not offered yet
-      "print.printable_width_mm",         // a positive width, else the receipt profile's
-      "updater.manifest_url",             // empty or absent: the built-in address
-      "updater.check_interval_seconds",   // a positive count, else the built-in interval
-      "updater.headless_auto_install",    // absent: on; only "false" turns it off
+const std::vector<UndeclaredKey>& UndeclaredKeys() {
+  static const std::vector<UndeclaredKey> keys = {
+      {"app.data_retention_days",
+       "Days kept of the event log and of finished label print jobs and their printed keys, pruned at start\n"
+       "(absent or not positive: 30)"},
+      {"connect.base_url", "Address of the cloud backend (absent: the built-in address)"},
+      {"print.printable_width_mm", "Printable width of receipts in millimetres (absent or not positive: 72)"},
+      {"updater.manifest_url", "Address of the update manifest, https only (absent or empty: the built-in address)"},
+      {"updater.check_interval_seconds", "Seconds between update checks (absent or not positive: 1800)"},
+      {"updater.headless_auto_install",
+       "Whether a headless run installs a downloaded update by itself (only false turns it off)"},
   };
   return keys;
 }

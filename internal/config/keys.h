@@ -15,8 +15,9 @@ namespace qb::config {
 struct KeySpec {
   std::string key;  // "section.name"
   Value value;      // the default
-  // The template's comment above the key, one "# " line per line of it; a
-  // key without one follows the key before it with no blank line between.
+  // What the key means. The template writes it above the key, one "# " line
+  // per line of it; a key without one follows the key before it with no blank
+  // line between. The README's configuration section shows it too.
   std::string comment = {};
   bool persisted = true;     // written by every rewrite of the file
   bool in_template = true;   // shown in the template
@@ -34,9 +35,13 @@ const Value& DefaultOf(std::string_view key);
 // The same as an integer, for counts.
 std::int64_t DefaultInt(std::string_view key);
 
-// Keys the code reads on purpose without declaring them: to their readers
-// an absent key means "not set", which a default would hide.
-const std::vector<std::string_view>& UndeclaredKeys();
+// A key the code reads on purpose without declaring it: to its reader an
+// absent key means "not set", which a default would hide.
+struct UndeclaredKey {
+  std::string_view key;      // "section.name"
+  std::string_view meaning;  // what it sets, and what an absent key means
+};
+const std::vector<UndeclaredKey>& UndeclaredKeys();
 
 // Whether a reset to the defaults keeps the key's value: the installation's
 // own keys (the device's identity, its service addresses, the card-reader

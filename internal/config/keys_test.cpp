@@ -55,12 +55,14 @@ std::set<std::string> KeysReadBySources() {
 TEST(KeysTest, EveryKeyTheCodeReadsIsDeclaredOrListedAsAbsent) {
   std::set<std::string> known;
   for (const KeySpec& spec : Keys()) EXPECT_TRUE(known.insert(spec.key).second) << "declared twice: " << spec.key;
-  for (std::string_view key : UndeclaredKeys()) known.emplace(key);
+  for (const UndeclaredKey& undeclared : UndeclaredKeys()) known.emplace(undeclared.key);
   std::set<std::string> read = KeysReadBySources();
   EXPECT_THAT(read, ::testing::Contains("app.log_level")) << "the scan finds the core's reads";
   EXPECT_THAT(read, ::testing::Contains("analytics.ingest_url")) << "the scan finds a module's reads";
   for (const std::string& key : read) EXPECT_TRUE(known.contains(key)) << "read but not declared: " << key;
-  for (std::string_view key : UndeclaredKeys()) EXPECT_TRUE(read.contains(std::string(key))) << "listed but never read: " << key;
+  for (const UndeclaredKey& undeclared : UndeclaredKeys()) {
+    EXPECT_TRUE(read.contains(std::string(undeclared.key))) << "listed but never read: " << undeclared.key;
+  }
 }
 
 TEST(KeysTest, TheTemplateWritesEveryListedKeyWithItsDefault) {
