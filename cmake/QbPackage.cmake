@@ -58,7 +58,8 @@ endfunction()
 # A GoogleTest executable <name>_test registered as CTest <name> with label
 # "gui", or with SHARDS as CTest <name>_0 to <name>_<n-1>, each running its
 # share of the tests: it opens windows on SDL's offscreen driver and fails
-# when none can be made (QB_SKIP_GUI=1 skips it). Under the sanitizers leak checking is off for
+# when none can be made (QB_SKIP_GUI=1 skips it, which CTest <name>_skips
+# checks without a video driver). Under the sanitizers leak checking is off for
 # it: SDL's EGL set-up in Mesa leaks about 7 kB per process, outside our code.
 function(qb_gui_test name)
   cmake_parse_arguments(GUI "" "SHARDS" "SOURCES;DEPS" ${ARGN})
@@ -100,6 +101,10 @@ function(qb_gui_test name)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
     qb_time_limit(${test} 300)
   endforeach()
+  # Where no window can be made, QB_SKIP_GUI=1 must skip every test of it.
+  add_test(NAME ${name}_skips COMMAND ${name}_test)
+  set_tests_properties(${name}_skips PROPERTIES LABELS gui ENVIRONMENT "QB_SKIP_GUI=1;SDL_VIDEODRIVER=none")
+  qb_time_limit(${name}_skips 60)
 endfunction()
 
 # qb_time_limit(<test> <seconds>)

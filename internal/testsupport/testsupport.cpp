@@ -32,6 +32,11 @@ std::chrono::milliseconds Stretched(std::chrono::milliseconds limit) {
   return factor > 1 ? limit * factor : limit;
 }
 
+bool GuiSkipped() {
+  const char* skip = ::getenv("QB_SKIP_GUI");
+  return skip != nullptr && std::string_view(skip) == "1";
+}
+
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
     if (done()) return true;

@@ -26,6 +26,10 @@ bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 // build that runs slower (the sanitizers'); `limit` itself without it.
 std::chrono::milliseconds Stretched(std::chrono::milliseconds limit);
 
+// Whether the tests that open windows are to be skipped: QB_SKIP_GUI=1, for a
+// machine where no window can be made.
+bool GuiSkipped();
+
 // A fresh folder, removed with everything in it at the end.
 class TempDir {
  public:

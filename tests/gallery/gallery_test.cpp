@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/components/buttons/buttons.h"
 #include "internal/ui/components/inputs/code_input.h"
 #include "internal/ui/components/color.h"
@@ -30,8 +31,7 @@ namespace {
 class GalleryTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+    if (testsupport::GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   }
   toolkit::FontRegistry fonts{toolkit::EmbeddedFaces()};
 };

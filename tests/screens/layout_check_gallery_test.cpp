@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/toolkit/testing/layout_faults.h"
 #include "tests/screens/palette_gallery.h"
 #include "tests/screens/scene_catalogue.h"
@@ -42,7 +43,7 @@ bool IsKnown(std::string_view scene, const std::string& fault) {
 class LayoutCheckGalleryTest : public ::testing::TestWithParam<std::tuple<int, int>> {
  protected:
   void SetUp() override {
-    if (GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
+    if (testsupport::GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   }
 };
 

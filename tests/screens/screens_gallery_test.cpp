@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
 #include "internal/ui/shell/sidebar.h"
@@ -195,7 +196,7 @@ void ExpectOnBackgroundAndNew(const PrintersShots& shot,
 // Every state of the Printers screen shows on the palette's background,
 // each different from every other.
 TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
-  if (GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
+  if (testsupport::GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   auto stage = PrintersStage::New(1);
   ASSERT_TRUE(stage) << stage.error().Message();
   std::vector<std::pair<std::string_view, PrintersShots>> shots;
@@ -211,7 +212,7 @@ TEST(PrintersGalleryTest, ThePrintersScreenShowsEachOfItsStates) {
 // Every state of the Job History and Shipping Labels screens shows on the
 // palette's background, each different from every other.
 TEST(HistoryGalleryTest, TheJobHistoryAndShippingScreensShowEachOfTheirStates) {
-  if (GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
+  if (testsupport::GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   auto stage = HistoryStage::New(1);
   ASSERT_TRUE(stage) << stage.error().Message();
   std::vector<std::pair<std::string_view, PrintersShots>> shots;
@@ -227,7 +228,7 @@ TEST(HistoryGalleryTest, TheJobHistoryAndShippingScreensShowEachOfTheirStates) {
 // Every state of the Print Label screen shows on the palette's background,
 // each different from every other; a failure's status line is red.
 TEST(LabelGalleryTest, ThePrintLabelScreenShowsEachOfItsStates) {
-  if (GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
+  if (testsupport::GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   auto stage = LabelStage::New(1);
   ASSERT_TRUE(stage) << stage.error().Message();
   std::vector<std::pair<std::string_view, PrintersShots>> shots;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "internal/modules/print/render/png.h"
+#include "internal/testsupport/testsupport.h"
 #include "internal/ui/components/layout/product_image.h"
 #include "internal/ui/imagecache/cache.h"
 #include "internal/ui/toolkit/text/font_registry.h"
@@ -20,6 +21,7 @@ using namespace std::chrono_literals;
 // A downloaded thumbnail becomes a real GL texture and is drawn over the
 // fallback tile, on SDL's offscreen driver.
 TEST(CacheGuiTest, ADownloadedImageIsDrawnOverTheFallbackTile) {
+  if (testsupport::GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   auto server = fakes::HttpFake::Start();
   print::Image red = *print::Image::New(8, 8, {230, 20, 20, 255});
   auto png = *print::encodePNG(red);

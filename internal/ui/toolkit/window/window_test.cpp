@@ -4,10 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,8 +36,7 @@ constexpr Color kDark{0x18, 0x15, 0x22, 255};
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* skip = std::getenv("QB_SKIP_GUI");
-    if (skip != nullptr && std::string_view(skip) == "1") GTEST_SKIP() << "QB_SKIP_GUI=1";
+    if (testsupport::GuiSkipped()) GTEST_SKIP() << "QB_SKIP_GUI=1";
   }
   FontRegistry fonts{EmbeddedFaces()};
 };
