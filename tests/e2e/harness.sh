@@ -43,6 +43,17 @@ query() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
 query_is() { test "$(query "$1")" = "$2"; }
 pause_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }  # pause_ms <milliseconds>
 
+# QB_SKIP_GUI=1 skips what starts the window, as it skips the window tests
+# (CTest label "gui"). window_allowed [<what>] fails under it and says what
+# it skips; skip_without_window exits 77 (skipped) under it, for a script
+# that starts the window.
+window_allowed() {
+  [[ ${QB_SKIP_GUI:-} != 1 ]] && return
+  echo "skipped${1:+: $1}: QB_SKIP_GUI=1"
+  return 1
+}
+skip_without_window() { window_allowed || exit 77; }
+
 # The test's own CUPS scheduler in $home/cups, which CUPS_SERVER then names,
 # stopped at the exit; `sandbox_tool` is tools/cups-sandbox.sh. Exits 77
 # (skipped) when no scheduler is installed, 1 when it does not start.

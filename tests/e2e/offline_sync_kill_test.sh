@@ -4,7 +4,7 @@
 # once while the program is killed at many moments (before, during and after
 # its requests, which the fake answers late) and started again. The staff
 # session is the one a development profile keeps across restarts. Needs the
-# CUPS scheduler and tools, and is skipped without them.
+# CUPS scheduler and tools, and is skipped without them or with QB_SKIP_GUI=1.
 set -uo pipefail
 wait_tries=900
 source "$(dirname "$0")/offline_till.sh" "$@"

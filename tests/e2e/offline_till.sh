@@ -3,7 +3,8 @@
 # loops: the fake backend's script, the till set up against it, the program
 # started, and what the backend logged of each key. Sourced with the test's
 # arguments, it sources harness.sh (set `wait_tries` first to change it),
-# takes the test's own CUPS scheduler and sets `log` to the backend's log.
+# exits 77 (skipped) with QB_SKIP_GUI=1, takes the test's own CUPS scheduler and
+# sets `log` to the backend's log.
 usage="usage: $(basename "$0") <quarn-brenk> <qb-fake-backend> <sign-in-driver> <sale-driver> <cups-sandbox.sh>"
 bin=${1:?$usage}
 fake=${2:?$usage}
@@ -11,6 +12,7 @@ sign_in=${3:?$usage}
 sale=${4:?$usage}
 sandbox_tool=${5:?$usage}
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+skip_without_window
 use_cups
 log="$home/backend.jsonl"
 source "$(dirname "${BASH_SOURCE[0]}")/fake_backend.sh"

@@ -20,14 +20,11 @@ fake=${2:?$usage}
 sale_driver=${3:?$usage}
 map=${4:?$usage}
 sandbox_tool=${5:?$usage}
-if [[ ${QB_SKIP_GUI:-} == 1 ]]; then
-  echo "skipped: QB_SKIP_GUI=1"
-  exit 77
-fi
+source "$(dirname "$0")/harness.sh"
+skip_without_window
 for tool in Xvfb xdotool import identify; do
   command -v "$tool" >/dev/null || { echo "FAIL: no $tool (tools/setup.sh installs it)" >&2; exit 1; }
 done
-source "$(dirname "$0")/harness.sh"
 source "$(dirname "$0")/fake_backend.sh"
 use_cups
 export SDL_AUDIODRIVER=dummy

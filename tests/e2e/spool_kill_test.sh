@@ -5,12 +5,13 @@
 # page log, no job reaches the scheduler twice, and every job reaches it once
 # unless it was caught during the hand-over (it then ends "unconfirmed", at
 # most once in the scheduler). Needs the CUPS scheduler and tools, and is
-# skipped without them.
+# skipped without them or with QB_SKIP_GUI=1.
 set -uo pipefail
 bin=${1:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
 sandbox_tool=${2:?usage: spool_kill_test.sh <quarn-brenk> <cups-sandbox.sh>}
 wait_tries=1200
 source "$(dirname "$0")/harness.sh"
+skip_without_window
 db="$data/brenk.db"
 kills=${QB_SPOOL_KILLS:-12}
 

@@ -2,7 +2,7 @@
 # Drives the built program through its start-up and hand-over paths in a
 # private HOME: informational flags, a headless run stopped over the socket
 # and with -stop-running, the hand-over of a second launch, the window path
-# closed by signals, "stop" and the tray's Quit.
+# closed by signals, "stop" and the tray's Quit (skipped with QB_SKIP_GUI=1).
 set -uo pipefail
 bin=${1:?usage: startup_test.sh <quarn-brenk>}
 wait_tries=200
@@ -89,59 +89,62 @@ for signal in TERM INT; do
   check "headless SIG$signal releases the lock" test ! -e "$data/quarn-brenk.lock"
 done
 
-# With the window path, SIGTERM and SIGINT close the window: the modules stop
-# and the process ends with 0.
-for signal in TERM INT; do
-  SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-$signal.log" &
+# The window path, skipped with QB_SKIP_GUI=1 as the window tests are.
+if window_allowed "the window path"; then
+  # With the window path, SIGTERM and SIGINT close the window: the modules stop
+  # and the process ends with 0.
+  for signal in TERM INT; do
+    SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-$signal.log" &
+    windowed=$!
+    check "window path before SIG$signal reaches running state" wait_for "$home/window-$signal.log" \
+      '"msg":"all modules started"'
+    kill -"$signal" "$windowed"
+    wait "$windowed"
+    check "window path SIG$signal exit code 0" test $? -eq 0
+    check "window path SIG$signal ran the close routine" grep -q "phase: OnClose — beginning shutdown" \
+      "$home/window-$signal.log"
+    check "window path SIG$signal stopped the modules" grep -q '"msg":"stopping module","id":"analytics"' \
+      "$home/window-$signal.log"
+    check "window path SIG$signal releases the lock" test ! -e "$data/quarn-brenk.lock"
+  done
+
+  # "stop" (from -stop-running) closes the window path with 0.
+  SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window.log" &
   windowed=$!
-  check "window path before SIG$signal reaches running state" wait_for "$home/window-$signal.log" \
-    '"msg":"all modules started"'
-  kill -"$signal" "$windowed"
+  check "window path reaches running state" wait_for "$home/window.log" '"msg":"all modules started"'
+  check "the window runs on the main thread" grep -q "phase: starting window event loop (main thread)" "$home/window.log"
+  check "the window path maps the window library" grep -q 'quarn-brenk-window.so' /proc/$windowed/maps
+  # A second launch brings the window to the front and exits 0.
+  SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-second.log"
+  check "second launch beside the window exits 0" test $? -eq 0
+  check "the window is brought to the front" wait_for "$home/window.log" "activation signal received, raising window"
+  check "-stop-running closes the window" test "$("$bin" -stop-running)" = \
+    "Stopped Quarn Brenk runtime for the production profile (PID $windowed)."
   wait "$windowed"
-  check "window path SIG$signal exit code 0" test $? -eq 0
-  check "window path SIG$signal ran the close routine" grep -q "phase: OnClose — beginning shutdown" \
-    "$home/window-$signal.log"
-  check "window path SIG$signal stopped the modules" grep -q '"msg":"stopping module","id":"analytics"' \
-    "$home/window-$signal.log"
-  check "window path SIG$signal releases the lock" test ! -e "$data/quarn-brenk.lock"
-done
+  check "window path exit code 0" test $? -eq 0
+  check "close routine ran" grep -q "phase: OnClose — beginning shutdown" "$home/window.log"
+  check "the cloud receipt handler stopped once" test "$(grep -c '"msg":"cloud receipt handler stopped"' "$home/window.log")" -eq 1
 
-# "stop" (from -stop-running) closes the window path with 0.
-SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window.log" &
-windowed=$!
-check "window path reaches running state" wait_for "$home/window.log" '"msg":"all modules started"'
-check "the window runs on the main thread" grep -q "phase: starting window event loop (main thread)" "$home/window.log"
-check "the window path maps the window library" grep -q 'quarn-brenk-window.so' /proc/$windowed/maps
-# A second launch brings the window to the front and exits 0.
-SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-second.log"
-check "second launch beside the window exits 0" test $? -eq 0
-check "the window is brought to the front" wait_for "$home/window.log" "activation signal received, raising window"
-check "-stop-running closes the window" test "$("$bin" -stop-running)" = \
-  "Stopped Quarn Brenk runtime for the production profile (PID $windowed)."
-wait "$windowed"
-check "window path exit code 0" test $? -eq 0
-check "close routine ran" grep -q "phase: OnClose — beginning shutdown" "$home/window.log"
-check "the cloud receipt handler stopped once" test "$(grep -c '"msg":"cloud receipt handler stopped"' "$home/window.log")" -eq 1
-
-# Without a session bus the window path goes on without a tray; with one,
-# the tray item's Quit closes the window with 0.
-check "no session bus, no tray" grep -q '"msg":"no tray on this desktop, continuing without tray"' "$home/window.log"
-bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$home/dbus.pid" | head -n 1)
-DBUS_SESSION_BUS_ADDRESS=$bus_address SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-tray.log" &
-windowed=$!
-check "window path with a session bus reaches running state" wait_for "$home/window-tray.log" '"msg":"all modules started"'
-menu() {  # menu <method> <args...>: a call on the tray item's menu
-  DBUS_SESSION_BUS_ADDRESS=$bus_address dbus-send --session --print-reply \
-    --dest="org.kde.StatusNotifierItem-$windowed-1" /MenuBar "com.canonical.dbusmenu.$1" "${@:2}"
-}
-quit_item=$(menu GetLayout int32:0 int32:-1 array:string: | awk '/int32/ {id = $2} /string "Quit"/ {print id; exit}')
-check "the tray menu has Quit" test -n "$quit_item"
-menu Event "int32:${quit_item:-0}" string:clicked variant:string: uint32:0 >/dev/null
-wait "$windowed"
-check "the tray's Quit exits 0" test $? -eq 0
-check "the tray's Quit ran the close routine" grep -q "phase: OnClose — beginning shutdown" "$home/window-tray.log"
-check "the tray's Quit releases the lock" test ! -e "$data/quarn-brenk.lock"
-kill "$(cat "$home/dbus.pid")"
+  # Without a session bus the window path goes on without a tray; with one,
+  # the tray item's Quit closes the window with 0.
+  check "no session bus, no tray" grep -q '"msg":"no tray on this desktop, continuing without tray"' "$home/window.log"
+  bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$home/dbus.pid" | head -n 1)
+  DBUS_SESSION_BUS_ADDRESS=$bus_address SDL_VIDEODRIVER=offscreen "$bin" 2>"$home/window-tray.log" &
+  windowed=$!
+  check "window path with a session bus reaches running state" wait_for "$home/window-tray.log" '"msg":"all modules started"'
+  menu() {  # menu <method> <args...>: a call on the tray item's menu
+    DBUS_SESSION_BUS_ADDRESS=$bus_address dbus-send --session --print-reply \
+      --dest="org.kde.StatusNotifierItem-$windowed-1" /MenuBar "com.canonical.dbusmenu.$1" "${@:2}"
+  }
+  quit_item=$(menu GetLayout int32:0 int32:-1 array:string: | awk '/int32/ {id = $2} /string "Quit"/ {print id; exit}')
+  check "the tray menu has Quit" test -n "$quit_item"
+  menu Event "int32:${quit_item:-0}" string:clicked variant:string: uint32:0 >/dev/null
+  wait "$windowed"
+  check "the tray's Quit exits 0" test $? -eq 0
+  check "the tray's Quit ran the close routine" grep -q "phase: OnClose — beginning shutdown" "$home/window-tray.log"
+  check "the tray's Quit releases the lock" test ! -e "$data/quarn-brenk.lock"
+  kill "$(cat "$home/dbus.pid")"
+fi
 
 # Without a display or an offscreen driver no window can be made: the error
 # says why, and the program ends with 1 without starting its modules.

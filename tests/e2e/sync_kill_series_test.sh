@@ -10,7 +10,7 @@
 # QB_SYNC_RECEIPTS the sales and receipts waiting before the first (4 each);
 # each run prints one receipt more. QB_SYNC_DRAIN_S bounds the drain (150 s:
 # the loops' own interval is 2 min). Needs the CUPS scheduler and tools, and
-# is skipped without them.
+# is skipped without them or with QB_SKIP_GUI=1.
 set -uo pipefail
 source "$(dirname "$0")/offline_till.sh" "$@"
 target=${QB_KILL_SERIES:-6}

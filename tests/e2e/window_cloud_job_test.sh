@@ -4,16 +4,17 @@
 # handler prints it through the private CUPS scheduler, reports its status on
 # the WebSocket, attributes it to the paired store and device and uploads the
 # print activity. Needs CUPS_SERVER (set by tools/test.sh) and is skipped
-# without it.
+# without it or with QB_SKIP_GUI=1.
 set -uo pipefail
 bin=${1:?usage: window_cloud_job_test.sh <quarn-brenk> <qb-fake-backend>}
 fake=${2:?}
+wait_tries=600
+source "$(dirname "$0")/harness.sh"
+skip_without_window
 if [[ -z "${CUPS_SERVER:-}" ]]; then
   echo "skipped: no private CUPS scheduler (CUPS_SERVER unset)"
   exit 77
 fi
-wait_tries=600
-source "$(dirname "$0")/harness.sh"
 db="$data/brenk.db"
 
 receipt='{"store_name":"Smoke Test","order_id":"C-1","order_date":"2026-12-15T10:00:00Z","currency_symbol":"$","line_items":[{"name":"Tea","quantity":"1","unit_price":"2.00","total":"2.00"}],"total":"2.00"}'

@@ -4,14 +4,15 @@
 # left queued in the database through the private CUPS scheduler, and on "stop" ends its
 # print tasks in order before the close routine. Needs CUPS_SERVER (set by
 # tools/test.sh) to reach the sandbox scheduler with its qb-raw queue, and
-# is skipped without it.
+# is skipped without it or with QB_SKIP_GUI=1.
 set -uo pipefail
 bin=${1:?usage: window_print_test.sh <quarn-brenk>}
+source "$(dirname "$0")/harness.sh"
+skip_without_window
 if [[ -z "${CUPS_SERVER:-}" ]]; then
   echo "skipped: no private CUPS scheduler (CUPS_SERVER unset)"
   exit 77
 fi
-source "$(dirname "$0")/harness.sh"
 db="$data/brenk.db"
 
 
