@@ -31,7 +31,7 @@
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/tracked_orders.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/layout/list.h"

@@ -57,7 +57,7 @@
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_preview.h"
 #include "internal/ui/panels/print/printers_panel.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"

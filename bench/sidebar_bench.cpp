@@ -11,7 +11,7 @@
 #include "bench/frame_timing.h"
 #include "bench/ratio_reporter.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/shell/sidebar.h"
+#include "internal/ui/shell/sidebar/sidebar.h"
 #include "internal/ui/toolkit/text/label.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"

@@ -20,7 +20,7 @@
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/ui/compose/new_app_window.h"
 #include "internal/ui/compose/window_library.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "internal/ui/tray/tray.h"
 
 namespace qb::cli {

@@ -19,9 +19,9 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/compose/new_app_window.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/screens.h"
-#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/window/app_window.h"
+#include "internal/ui/shell/navigation/screens.h"
+#include "internal/ui/shell/theme/theme.h"
 #include "internal/ui/compose/testing/headless_window.h"
 #include "internal/ui/toolkit/testing/headless.h"
 

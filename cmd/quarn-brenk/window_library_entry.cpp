@@ -8,7 +8,7 @@
 #include "internal/platform/trayhost/sni_tray_host.h"
 #include "internal/ui/compose/host_window.h"
 #include "internal/ui/compose/window_library.h"
-#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/theme/theme.h"
 #include "internal/ui/toolkit/window/window.h"
 
 namespace qb::compose {

@@ -1,7 +1,7 @@
 #include "tests/e2e/cashier_steps.h"
 
 #include "internal/decimal/decimal.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/e2e/till_backend.h"
 

@@ -6,8 +6,8 @@
 #include "internal/config/load.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/compose/testing/headless_window.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/theme/theme.h"
+#include "internal/ui/shell/window/app_window.h"
 
 namespace qb::e2e {
 

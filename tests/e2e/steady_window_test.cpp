@@ -15,7 +15,7 @@
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/module.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "internal/ui/toolkit/testing/area_moves.h"
 #include "tests/e2e/till_backend.h"
 #include "tests/e2e/window_harness.h"

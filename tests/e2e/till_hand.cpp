@@ -5,7 +5,7 @@
 #include "internal/decimal/decimal.h"
 #include "internal/modules/checkout/cart/money_format.h"
 #include "internal/testsupport/testsupport.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 
 namespace qb::e2e {
 namespace {

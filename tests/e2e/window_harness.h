@@ -20,7 +20,7 @@
 #include "internal/modules/print/drivers/testing/cups_scheduler.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "tests/e2e/cashier_steps.h"
 #include "tests/e2e/composed_till.h"
 #include "tests/e2e/till_backend.h"

@@ -7,7 +7,7 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/auth/preferences/user_prefs_repo.h"
 #include "internal/modules/auth/sessions/auth_state.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "tests/e2e/window_harness.h"
 
 namespace qb::e2e {

@@ -39,7 +39,7 @@
 #include "internal/clock/real_clock.h"
 #include "internal/modules/checkout/module.h"
 #include "internal/store/sqlite_store.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "tests/e2e/composed_till.h"
 #include "tests/e2e/cashier_steps.h"
 #include "tests/e2e/till_backend.h"

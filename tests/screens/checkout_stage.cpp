@@ -10,9 +10,9 @@
 #include "internal/modules/checkout/voids/records/void_repo.h"
 #include "internal/modules/checkout/voids/requests/void_manager.h"
 #include "internal/store/sqlite_store.h"
-#include "internal/ui/shell/app_mode.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/theme_mode.h"
+#include "internal/ui/shell/navigation/app_mode.h"
+#include "internal/ui/shell/theme/theme_mode.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "internal/ui/toolkit/window/window.h"
 

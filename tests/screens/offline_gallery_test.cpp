@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "internal/ui/components/palette.h"
-#include "internal/ui/shell/sidebar.h"
+#include "internal/ui/shell/sidebar/sidebar.h"
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/offline_stage.h"
 #include "tests/screens/palette_gallery.h"

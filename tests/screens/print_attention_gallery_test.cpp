@@ -4,7 +4,7 @@
 
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
-#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/theme/theme.h"
 #include "tests/screens/palette_gallery.h"
 #include "tests/screens/print_attention_scenes.h"
 #include "tests/screens/screen_stage.h"

@@ -6,7 +6,7 @@
 
 #include "internal/modules/print/jobs/topics.h"
 #include "internal/ui/panels/register/print_attention/print_attention.h"
-#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/theme/theme.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/window/window.h"

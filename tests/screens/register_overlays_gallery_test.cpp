@@ -5,8 +5,8 @@
 
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
-#include "internal/ui/shell/sidebar.h"
-#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/sidebar/sidebar.h"
+#include "internal/ui/shell/theme/theme.h"
 #include "tests/screens/palette_gallery.h"
 #include "tests/screens/register_overlays.h"
 #include "tests/screens/shot_checks.h"

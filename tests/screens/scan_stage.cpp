@@ -5,8 +5,8 @@
 #include "internal/ui/panels/payment/testing/app_payment_probe.h"
 #include "internal/ui/panels/payment/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/register/checkout_panel.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/app_window.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "tests/screens/offline_link.h"
 #include "tests/screens/screen_stage.h"
 

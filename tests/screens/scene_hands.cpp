@@ -1,7 +1,7 @@
 #include "tests/screens/scene_hands.h"
 
-#include "internal/ui/shell/panel.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/panel.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::screens {

@@ -6,7 +6,7 @@
 
 #include "internal/ui/components/palette.h"
 #include "internal/ui/components/tones.h"
-#include "internal/ui/shell/sidebar.h"
+#include "internal/ui/shell/sidebar/sidebar.h"
 #include "internal/ui/toolkit/unit.h"
 #include "tests/screens/palette_gallery.h"
 #include "tests/screens/shot_checks.h"

@@ -9,7 +9,7 @@
 #include "internal/ui/panels/register/voids/testing/void_center_probe.h"
 #include "internal/ui/panels/register/voids/testing/void_sales.h"
 #include "internal/ui/panels/register/voids/void_center.h"
-#include "internal/ui/shell/theme.h"
+#include "internal/ui/shell/theme/theme.h"
 #include "internal/ui/toolkit/layout/layout.h"
 #include "internal/ui/toolkit/paint.h"
 #include "internal/ui/toolkit/window/window.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "internal/ui/shell/main_layout.h"
+#include "internal/ui/shell/window/main_layout.h"
 #include "internal/ui/toolkit/window/window_host.h"
 
 namespace qb::store {

@@ -7,7 +7,7 @@
 #include "internal/clock/task_pool.h"
 #include "internal/logging/logger.h"
 #include "internal/platform/desktop.h"
-#include "internal/ui/shell/gate_screens.h"
+#include "internal/ui/shell/window/gate_screens.h"
 
 namespace qb::connect {
 class Module;

@@ -7,7 +7,7 @@
 #include "internal/clock/clock.h"
 #include "internal/localapi/server.h"
 #include "internal/logging/logger.h"
-#include "internal/ui/shell/lifecycle.h"
+#include "internal/ui/shell/window/lifecycle.h"
 
 namespace qb::config {
 class Provider;

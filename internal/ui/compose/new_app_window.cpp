@@ -53,11 +53,11 @@
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/tabs/saved_tabs_panel.h"
 #include "internal/ui/panels/till/till_panel.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/placeholder.h"
-#include "internal/ui/shell/screens.h"
-#include "internal/ui/shell/theme.h"
-#include "internal/ui/shell/window_state.h"
+#include "internal/ui/shell/window/app_window.h"
+#include "internal/ui/shell/window/placeholder.h"
+#include "internal/ui/shell/navigation/screens.h"
+#include "internal/ui/shell/theme/theme.h"
+#include "internal/ui/shell/window/window_state.h"
 #include "internal/ui/toolkit/window/window.h"
 
 namespace qb::compose {

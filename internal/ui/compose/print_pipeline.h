@@ -18,7 +18,7 @@
 #include "internal/modules/print/jobs/receipt_spooler.h"
 #include "internal/modules/print/service/print_service.h"
 #include "internal/store/store.h"
-#include "internal/ui/shell/lifecycle.h"
+#include "internal/ui/shell/window/lifecycle.h"
 
 namespace qb::auth {
 class AuthState;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "internal/ui/shell/screens.h"
+#include "internal/ui/shell/navigation/screens.h"
 
 namespace qb::compose {
 

@@ -9,7 +9,7 @@
 #include "internal/ui/panels/settings/checkout_settings_panel.h"
 #include "internal/ui/panels/settings/settings_panel.h"
 #include "internal/ui/panels/settings/unsent_work.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 
 namespace qb::compose {
 namespace {

@@ -6,7 +6,7 @@
 #include "internal/modules/auth/preferences/user_prefs_repo.h"
 #include "internal/modules/auth/sessions/auth_state.h"
 #include "internal/modules/kiosk/topics.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 #include "internal/utf8/utf8.h"
 
 namespace qb::compose {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/events/bus.h"
-#include "internal/ui/shell/app_mode.h"
+#include "internal/ui/shell/navigation/app_mode.h"
 
 namespace qb::auth {
 class Module;

@@ -7,7 +7,7 @@
 #include "internal/logging/logger.h"
 #include "internal/offline_sync/order_sync.h"
 #include "internal/offline_sync/receipt_sync.h"
-#include "internal/ui/shell/lifecycle.h"
+#include "internal/ui/shell/window/lifecycle.h"
 
 namespace qb::checkout {
 class Module;

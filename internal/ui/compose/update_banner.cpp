@@ -4,7 +4,7 @@
 
 #include "internal/events/topic.h"
 #include "internal/modules/updater/topics.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 
 namespace qb::compose {
 namespace {

@@ -5,8 +5,8 @@
 #include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/offline_orders/topics.h"
-#include "internal/ui/shell/app_window.h"
-#include "internal/ui/shell/screens.h"
+#include "internal/ui/shell/navigation/screens.h"
+#include "internal/ui/shell/window/app_window.h"
 
 namespace qb::compose {
 

@@ -10,7 +10,7 @@
 #include "internal/clock/task_runner.h"
 #include "internal/events/bus.h"
 #include "internal/logging/logger.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/window/window_host.h"
 

@@ -14,7 +14,7 @@
 #include "internal/modules/print/jobs/topics.h"
 #include "internal/modules/print/printer_repo.h"
 #include "internal/modules/print/testing/database.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::dashboard {

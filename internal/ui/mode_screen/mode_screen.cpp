@@ -4,7 +4,7 @@
 
 #include "internal/modules/telemetry/safe_go.h"
 #include "internal/store/store.h"
-#include "internal/ui/shell/settings_rows.h"
+#include "internal/ui/shell/window/settings_rows.h"
 
 namespace qb::mode_screen {
 

@@ -9,8 +9,8 @@
 #include "internal/ui/brand/logo.h"
 #include "internal/ui/components/inputs/check_box.h"
 #include "internal/ui/components/motion.h"
-#include "internal/ui/shell/app_mode.h"
-#include "internal/ui/shell/gate_screens.h"
+#include "internal/ui/shell/navigation/app_mode.h"
+#include "internal/ui/shell/window/gate_screens.h"
 #include "internal/ui/toolkit/clickable.h"
 
 namespace qb::store {

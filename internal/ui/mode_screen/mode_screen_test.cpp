@@ -9,7 +9,7 @@
 #include <string>
 
 #include "internal/ui/components/palette.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::mode_screen {

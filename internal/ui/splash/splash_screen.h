@@ -11,7 +11,7 @@
 #include "internal/ui/brand/logo.h"
 #include "internal/ui/components/inputs/code_input.h"
 #include "internal/ui/components/inputs/text_field.h"
-#include "internal/ui/shell/gate_screens.h"
+#include "internal/ui/shell/window/gate_screens.h"
 #include "internal/ui/toolkit/clickable.h"
 
 namespace qb::connect {

@@ -8,7 +8,7 @@
 #include "internal/modules/incoming_orders/model/topics.h"
 #include "internal/modules/incoming_orders/module.h"
 #include "internal/modules/telemetry/safe_go.h"
-#include "internal/ui/shell/app_window.h"
+#include "internal/ui/shell/window/app_window.h"
 
 namespace qb::tray {
 namespace {

@@ -14,7 +14,7 @@
 #include "internal/platform/trayhost/sni_tray_host.h"
 #include "internal/platform/trayhost/testing/recording_tray_host.h"
 #include "internal/platform/trayhost/testing/session_bus.h"
-#include "internal/ui/shell/testing/app_window_fixture.h"
+#include "internal/ui/shell/window/testing/app_window_fixture.h"
 
 namespace qb::tray {
 namespace {

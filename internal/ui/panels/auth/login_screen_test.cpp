@@ -17,7 +17,7 @@
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/modules/kiosk/topics.h"
 #include "internal/platform/key_store.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/fakes/identity_provider.h"
 

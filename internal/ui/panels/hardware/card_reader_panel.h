@@ -10,7 +10,7 @@
 #include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/hardware/card_reader_actions.h"
 #include "internal/ui/panels/hardware/staged_work.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/window/window_host.h"

@@ -10,7 +10,7 @@
 #include "internal/ui/components/inputs/toggle.h"
 #include "internal/ui/panels/hardware/scale_actions.h"
 #include "internal/ui/panels/hardware/staged_work.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/text/editor.h"
 #include "internal/ui/toolkit/window/window_host.h"

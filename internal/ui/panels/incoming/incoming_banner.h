@@ -16,7 +16,7 @@
 #include "internal/modules/incoming_orders/model/entry.h"
 #include "internal/ui/panels/incoming/banner_state.h"
 #include "internal/ui/panels/incoming/order_source.h"
-#include "internal/ui/shell/main_layout.h"
+#include "internal/ui/shell/window/main_layout.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/window/window_host.h"
 

@@ -22,7 +22,7 @@
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/tracked_orders.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/testing/area_moves.h"
 #include "internal/ui/toolkit/testing/headless.h"

@@ -24,7 +24,7 @@
 #include "internal/ui/panels/incoming/detail_texts.h"
 #include "internal/ui/panels/incoming/order_card.h"
 #include "internal/ui/panels/incoming/scheduled_panel.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/text/editor.h"
 #include "internal/ui/toolkit/layout/list.h"

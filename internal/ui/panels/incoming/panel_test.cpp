@@ -17,7 +17,7 @@
 #include "internal/timetext/timetext.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/panel_fixture.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::incoming {

@@ -12,7 +12,7 @@
 #include "internal/ui/panels/lookups/inventory_records.h"
 #include "internal/ui/panels/screen_kit/latest_request.h"
 #include "internal/ui/panels/screen_kit/lookup_host.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 

@@ -28,7 +28,7 @@
 #include "internal/ui/panels/print/label_preview.h"
 #include "internal/ui/panels/print/label_print.h"
 #include "internal/ui/panels/print/label_search.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/texture.h"

@@ -18,7 +18,7 @@
 #include "internal/modules/print/service/print_service.h"
 #include "internal/modules/print/testing/database.h"
 #include "internal/ui/components/palette.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::print_panels {

@@ -17,7 +17,7 @@
 #include "internal/ui/components/inputs/dropdown.h"
 #include "internal/ui/components/row_index.h"
 #include "internal/ui/panels/print/shipping_work.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/window/window_host.h"

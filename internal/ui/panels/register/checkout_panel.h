@@ -28,7 +28,7 @@
 #include "internal/ui/panels/register/voids/void_ui.h"
 #include "internal/ui/panels/screen_kit/clickable_pool.h"
 #include "internal/ui/panels/screen_kit/register_host.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/text/editor.h"
 #include "internal/ui/toolkit/icon.h"

@@ -7,7 +7,7 @@
 #include "internal/config/provider.h"
 #include "internal/logging/logger.h"
 #include "internal/ui/components/inputs/toggle.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/layout/list.h"
 
 namespace qb::settings {

@@ -18,7 +18,7 @@
 #include "internal/ui/panels/settings/alert_values.h"
 #include "internal/ui/panels/settings/staging.h"
 #include "internal/ui/panels/settings/unsent_work.h"
-#include "internal/ui/shell/panel.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 #include "internal/ui/toolkit/window/window_host.h"

@@ -11,8 +11,8 @@
 #include "internal/logging/logger.h"
 #include "internal/ui/panels/register/voids/void_ui.h"
 #include "internal/ui/panels/screen_kit/register_host.h"
-#include "internal/ui/shell/panel.h"
-#include "internal/ui/shell/screens.h"
+#include "internal/ui/shell/navigation/screens.h"
+#include "internal/ui/shell/window/panel.h"
 #include "internal/ui/toolkit/clickable.h"
 #include "internal/ui/toolkit/layout/list.h"
 

@@ -16,7 +16,7 @@
 #include "internal/modules/till/service.h"
 #include "internal/ui/components/palette.h"
 #include "internal/ui/panels/till/testing/screen_driver.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::till_panel {

@@ -23,7 +23,7 @@
 #include "internal/ui/panels/duties/panel.h"
 #include "internal/ui/panels/duties/testing/roster_json.h"
 #include "internal/ui/panels/duties/testing/signed_in.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::duties {

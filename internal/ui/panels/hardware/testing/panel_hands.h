@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/ui/shell/panel.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/panel.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/frame/draw_record.h"
 #include "internal/ui/toolkit/testing/headless.h"
 

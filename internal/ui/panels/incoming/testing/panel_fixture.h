@@ -18,7 +18,7 @@
 #include "internal/ui/panels/incoming/panel.h"
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/drawn_texts.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 // The screen's tests' fixture: the screen over the backend world, the

@@ -15,7 +15,7 @@
 #include "internal/ui/panels/incoming/testing/backend_world.h"
 #include "internal/ui/panels/incoming/testing/drawn_texts.h"
 #include "internal/ui/panels/incoming/testing/staff_sign_in.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 // The pass screen's tests' fixture: the screen on its own over the real

@@ -33,7 +33,7 @@
 #include "internal/ui/panels/payment/testing/app_payment_probe.h"
 #include "internal/ui/panels/payment/testing/payment_wizard_probe.h"
 #include "internal/ui/panels/register/testing/station_printing.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "internal/ui/toolkit/testing/recording_textures.h"
 #include "tests/fakes/pos_pay_backend.h"

@@ -25,7 +25,7 @@
 #include "internal/modules/print/testing/receipts.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/print/history_panel.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::print_panels::testing {

@@ -38,7 +38,7 @@
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/print/label_panel.h"
 #include "internal/ui/panels/print/label_search.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "internal/ui/toolkit/testing/recording_textures.h"
 

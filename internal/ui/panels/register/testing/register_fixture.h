@@ -21,7 +21,7 @@
 #include "internal/modules/connect/testing/client_fixture.h"
 #include "internal/ui/panels/register/checkout_panel.h"
 #include "internal/ui/panels/register/testing/probe.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::register_panel::testing {

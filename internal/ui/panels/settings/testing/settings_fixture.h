@@ -24,7 +24,7 @@
 #include "internal/store/sqlite_store.h"
 #include "internal/testsupport/testsupport.h"
 #include "internal/ui/panels/settings/settings_panel.h"
-#include "internal/ui/shell/testing/support.h"
+#include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 
 namespace qb::settings::testing {
