@@ -6,7 +6,7 @@
 #include "internal/modules/print/testing/ledger.h"
 #include "internal/store/sqlite_store.h"
 #include "internal/ui/shell/window/app_window.h"
-#include "internal/ui/panels/print/printers_panel.h"
+#include "internal/ui/panels/print/printers/printers_panel.h"
 #include "internal/ui/shell/window/testing/support.h"
 #include "internal/ui/toolkit/testing/headless.h"
 #include "tests/screens/scene_hands.h"
