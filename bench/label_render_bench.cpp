@@ -1,9 +1,12 @@
 // One product label of 60 × 40 mm at 203 dpi with every part (a red logo
 // among them), drawn and encoded as the label spooler does for each job,
-// beside the bare encoding of the same bitmap and the RGBA encoding the
-// renderer used before, all in the same run.
+// beside a bare RGB libpng encoding of the same bitmap, the renderer's
+// encoder over it and the RGBA encoding the renderer used before, all in the
+// same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bare_png.h"
+#include "bench/ratio_reporter.h"
 #include "bench/rgba_png_before.h"
 #include "internal/modules/print/labels/label_render.h"
 #include "internal/modules/print/render/image_decode.h"
@@ -59,6 +62,17 @@ void BM_EncodeLabel(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 
+void BM_EncodeLabelBareRGB(benchmark::State& state) {
+  const qb::bench::PackedPixels rgb = qb::bench::Pack(columnLabel(), 3);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = qb::bench::EncodeBarePNG(rgb);
+    bytes = png.size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+
 void BM_EncodeLabelRGBABefore(benchmark::State& state) {
   const Image label = columnLabel();
   std::size_t bytes = 0;
@@ -73,8 +87,16 @@ void BM_EncodeLabelRGBABefore(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_RenderLabel, column, "column")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderLabel, sidebyside, "sidebyside")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeLabel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLabelBareRGB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeLabelRGBABefore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qb::bench::RunWithRatio(
+      argc, argv,
+      qb::bench::RatioReporter({{"BM_RenderLabel/column", "BM_EncodeLabelBareRGB", "column label to PNG / bare RGB encode"},
+                                {"BM_RenderLabel/sidebyside", "BM_EncodeLabelBareRGB",
+                                 "side-by-side label to PNG / bare RGB encode"},
+                                {"BM_EncodeLabel", "BM_EncodeLabelBareRGB", "encoder / bare RGB encode"}}));
+}

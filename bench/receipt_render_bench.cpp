@@ -1,11 +1,14 @@
-// A 30-line customer receipt on a 72 mm roll at 203 dpi, rendered to PNG,
-// beside the bare grey encoding of the same page and the RGBA encoding the
-// renderer used before (stb_image_write), all in the same run.
+// A 30-line customer receipt on a 72 mm roll at 203 dpi, rendered to its
+// print file (an 8-bit grey PNG), and the RGBA page alone, each beside a bare
+// grey libpng encoding of the same pixels; the renderer's encoder over the
+// RGBA page and the RGBA encoding it used before (stb_image_write), all in
+// the same run.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/bare_png.h"
 #include "bench/ratio_reporter.h"
 #include "bench/rgba_png_before.h"
 #include "internal/modules/print/layouts/receipt_renderer.h"
@@ -73,6 +76,28 @@ void BM_RenderReceiptPNG(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderReceiptPNG)->Unit(benchmark::kMillisecond);
 
+void BM_RenderReceiptRGBAPage(benchmark::State& state) {
+  const ReceiptPayload document = receipt();
+  const ReceiptConfig profile = options();
+  for (auto _ : state) {
+    auto page = RenderReceiptImage(renderer(), document, profile);
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_RenderReceiptRGBAPage)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeGreyBare(benchmark::State& state) {
+  const qb::bench::PackedPixels grey = qb::bench::Pack(*RenderReceiptImage(renderer(), receipt(), options()), 1);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = qb::bench::EncodeBarePNG(grey);
+    bytes = png.size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeGreyBare)->Unit(benchmark::kMillisecond);
+
 void BM_EncodeGreyPage(benchmark::State& state) {
   const Image page = *RenderReceiptImage(renderer(), receipt(), options());
   std::size_t bytes = 0;
@@ -102,6 +127,8 @@ BENCHMARK(BM_EncodeRGBAPageBefore)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return qb::bench::RunWithRatio(
       argc, argv,
-      qb::bench::RatioReporter({{"BM_EncodeGreyPage", "BM_RenderReceiptPNG", "grey encode / render to PNG"},
+      qb::bench::RatioReporter({{"BM_RenderReceiptPNG", "BM_EncodeGreyBare", "render to PNG / bare grey encode"},
+                                {"BM_RenderReceiptRGBAPage", "BM_EncodeGreyBare", "RGBA page render / bare grey encode"},
+                                {"BM_EncodeGreyPage", "BM_EncodeGreyBare", "encode of the RGBA page / bare grey encode"},
                                 {"BM_EncodeRGBAPageBefore", "BM_EncodeGreyPage", "RGBA encode of before / grey encode"}}));
 }
