@@ -14,6 +14,7 @@
 #include "internal/modules/print/labels/label_layout.h"
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/png.h"
+#include "internal/modules/print/render/testing/pixel_digest.h"
 
 namespace qb::print {
 namespace {
@@ -251,6 +252,43 @@ TEST(LabelRenderTest, Logo) {
   EXPECT_TRUE(inkIn(skipped, below_logo));
   for (int y = below_logo.Y; y < 319; ++y) {
     for (int x = 0; x < 479; ++x) ASSERT_EQ(skipped.At(x, y), drawn.At(x, y)) << x << "," << y;
+  }
+}
+
+TEST(LabelRenderTest, PrintFileKeepsItsPixelsAndColourType) {
+  // Every part, with a logo that is scaled down and has soft, translucent
+  // edges; pinned from the renderer that drew pixel by pixel.
+  Image logo = *Image::New(240, 120, kTransparent);
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 240; ++x) {
+      const int edge = std::min({x, y, 239 - x, 119 - y});
+      logo.Set(x, y, {static_cast<std::uint8_t>(x), 40, static_cast<std::uint8_t>(y * 2),
+                      static_cast<std::uint8_t>(std::min(255, edge * 16))});
+    }
+  }
+  LabelPayload coloured = everyPart();
+  coloured.LogoImage = *encodePNG(logo);
+  LabelPayload grey_qr = everyPart();
+  grey_qr.LogoImage = *encodePNG(*Image::New(60, 40, Colour{90, 90, 90, 255}));
+  grey_qr.BarcodeType = "qr";
+  const struct {
+    const char* name;
+    LabelPayload payload;
+    const char* layout;
+    int colour_type;
+    std::uint64_t digest;
+  } cases[] = {
+      {"column", coloured, "column", 2, 228126055051687094u},
+      {"side by side", coloured, "sidebyside", 2, 5132507236693057962u},
+      {"grey with a QR code", grey_qr, "column", 0, 5965853535734721988u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LabelSpec spec = kSixtyByForty;
+    spec.Layout = c.layout;
+    const std::vector<std::uint8_t> png = renderPNG(c.payload, spec);
+    EXPECT_EQ(testing::pngFormatOf(png), (testing::PNGFormat{8, c.colour_type}));
+    EXPECT_EQ(testing::pixelDigest(*decodeImage(png)), c.digest);
   }
 }
 

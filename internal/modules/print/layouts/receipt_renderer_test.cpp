@@ -12,6 +12,7 @@
 #include "internal/modules/print/render/image_decode.h"
 #include "internal/modules/print/render/length.h"
 #include "internal/modules/print/render/png.h"
+#include "internal/modules/print/render/testing/pixel_digest.h"
 
 namespace qb::print {
 namespace {
@@ -237,6 +238,59 @@ TEST(ReceiptRendererTest, RendersPNGAndReadableCodes) {
   EXPECT_GT(branded->Height(), page->Height());
   EXPECT_EQ(readCodes(*branded, ZXing::BarcodeFormat::QRCode).back(),
             "https://vokari.app/download");
+}
+
+// A 120 × 60 logo: a band of the colour on a white field with a transparent
+// frame, the band's middle third at the given alpha.
+Image bandedLogo(Colour band, std::uint8_t middle_alpha) {
+  Image logo = *Image::New(120, 60, kTransparent);
+  for (int y = 6; y < 54; ++y) {
+    for (int x = 6; x < 114; ++x) {
+      const bool in_band = y >= 20 && y < 40;
+      Colour pixel = in_band ? band : kWhite;
+      if (in_band && x >= 40 && x < 80) pixel.a = middle_alpha;
+      logo.Set(x, y, pixel);
+    }
+  }
+  return logo;
+}
+
+TEST(ReceiptRendererTest, PrintFileKeepsItsPixelsAndColourType) {
+  // Text, a logo, a linear code and QR codes; pinned from the renderer that
+  // drew every page in RGBA and chose the file's colour type from its pixels.
+  ReceiptPayload receipt = customerReceipt(3);
+  receipt.BarcodeData = "A-1042";
+  receipt.BarcodeType = "code128";
+  receipt.FeedbackURL = "https://example.com/feedback?o=A-1042";
+  receipt.DigitalArtifacts = {{.Label = "Gift card", .CodeText = "GC-77", .QRPayload = "https://example.com/gc/77"}};
+  auto withLogo = [&](const Image& logo) {
+    ReceiptPayload d = receipt;
+    d.LogoImageBase64 = base64::Encode(*encodePNG(logo));
+    return d;
+  };
+  const struct {
+    const char* name;
+    ReceiptPayload document;
+    int colour_type;
+    std::uint64_t digest;
+  } cases[] = {
+      {"grey logo", withLogo(bandedLogo({90, 90, 90, 255}, 255)), 0, 9726618212443812509u},
+      {"colour logo", withLogo(bandedLogo({200, 0, 0, 255}, 255)), 2, 17808949297524315805u},
+      {"translucent logo", withLogo(bandedLogo({90, 90, 90, 255}, 128)), 6, 3447291247152404125u},
+      {"station ticket", burgerTicket(), 0, 6238636891901955756u},
+  };
+  const ReceiptConfig options{.PrintableWidthMM = 72, .DPI = 203};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<PNGPage> png = RenderReceipt(testRenderer(), c.document, options);
+    ASSERT_TRUE(png) << png.error().Message();
+    EXPECT_EQ(pngFormatOf(png->Data), (PNGFormat{8, c.colour_type}));
+    EXPECT_EQ(pixelDigest(*decodeImage(png->Data)), c.digest);
+    // The same file as the RGBA page encoded.
+    Result<Image> page = RenderReceiptImage(testRenderer(), c.document, options);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(png->Data, encodePNGPage(*page)->Data);
+  }
 }
 
 TEST(ReceiptRendererTest, LogoHeightFollowsTheProfile) {
