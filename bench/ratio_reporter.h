@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,7 @@ struct Ratio {
 };
 
 // The console report, and after it the ratios of benchmarks' real times
-// from the same run.
+// from the same run (of their medians when the run repeats them).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter(std::string numerator, std::string denominator, std::string label)
@@ -28,8 +29,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration && !medians_.contains(run.benchmark_name())) {
+        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+      // With --benchmark_repetitions, the median of the repetitions.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        medians_.insert(run.run_name.str());
+      }
     }
   }
   void Finalize() override {
@@ -46,6 +53,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::vector<Ratio> ratios_;
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 // main() of a benchmark whose report ends with its ratios.

@@ -34,11 +34,7 @@ void drawDotGrid(Image& image, int dpi) {
 void drawImageCentred(Canvas canvas, const Image& image, const layouts::Zone& space) {
   const int left = space.X + (space.Width - image.Width()) / 2;
   const int top = space.Y + (space.Height - image.Height()) / 2;
-  for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) {
-      canvas.Blend(left + x, top + y, image.At(x, y), 255);
-    }
-  }
+  canvas.Composite(image, left, top);
 }
 
 [[nodiscard]] Status drawAutoSizedText(Canvas canvas, const Renderer& renderer, Font font,

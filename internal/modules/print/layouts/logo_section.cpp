@@ -12,6 +12,18 @@ namespace {
 constexpr int kMaxLogoPixels = 4'000'000;
 constexpr double kBelowLogoMM = 2;
 
+// Whether every pixel that Draw writes (those not fully transparent) is
+// opaque grey.
+bool paintsOnlyOpaqueGrey(const Image& image) {
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* p = image.Row(y);
+    for (int x = 0; x < image.Width(); ++x, p += 4) {
+      if (p[3] != 0 && (p[3] != 255 || p[0] != p[1] || p[0] != p[2])) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<logoSection> newLogoSection(std::string_view encoded, int maxHeight) {
@@ -37,6 +49,8 @@ int logoSection::Height(int width, int dpi, ReceiptFonts&) {
   keptHeight = kept->Height() + px(kBelowLogoMM, dpi);
   return keptHeight;
 }
+
+bool logoSection::DrawsColour() const { return kept && !paintsOnlyOpaqueGrey(*kept); }
 
 int logoSection::Draw(Canvas area, int y, int width, int, ReceiptFonts&) {
   if (!kept) return y;

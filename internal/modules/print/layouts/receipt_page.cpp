@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "internal/modules/print/render/length.h"
 
@@ -17,8 +18,8 @@ constexpr std::string_view kTooLong = "receipt exceeds supported page length; sp
 
 }  // namespace
 
-[[nodiscard]] Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
-                                 ReceiptFonts& fonts) {
+[[nodiscard]] Result<int> measureReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
+                                             ReceiptFonts& fonts) {
   const int content = page.width - 2 * page.margin;
   const std::int64_t limit = kMaxPagePixels / std::max(1, page.width);
   std::int64_t y = page.margin;
@@ -27,13 +28,28 @@ constexpr std::string_view kTooLong = "receipt exceeds supported page length; sp
     if (y > limit) return Fail(std::string(kTooLong));
   }
   if (!fonts.Error()) return std::unexpected(fonts.Error().error());
+  return static_cast<int>(std::max<std::int64_t>(px(kMinPageMM, page.dpi), y + page.margin));
+}
 
-  const int height =
-      static_cast<int>(std::max<std::int64_t>(px(kMinPageMM, page.dpi), y + page.margin));
+bool receiptDrawsColour(const ReceiptSections& sections) {
+  return std::ranges::any_of(sections, [](const auto& section) { return section->DrawsColour(); });
+}
+
+template <typename PageImage>
+[[nodiscard]] Result<PageImage> drawReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
+                                                int height, ReceiptFonts& fonts) {
+  const int content = page.width - 2 * page.margin;
   // The page holds the measured limit plus its bottom margin, which may take
   // it past the renderer's usual canvas bound.
-  const std::int64_t bound = kMaxPagePixels + static_cast<std::int64_t>(page.margin) * page.width;
-  Result<Image> image = Image::New(page.width, height, kWhite, std::max(bound, kMaxCanvasPixels));
+  const std::int64_t bound =
+      std::max(kMaxPagePixels + static_cast<std::int64_t>(page.margin) * page.width, kMaxCanvasPixels);
+  Result<PageImage> image = [&] {
+    if constexpr (std::is_same_v<PageImage, GreyImage>) {
+      return GreyImage::New(page.width, height, kWhite.r, bound);
+    } else {
+      return Image::New(page.width, height, kWhite, bound);
+    }
+  }();
   if (!image) return Fail(std::string(kTooLong));
 
   const Canvas area(*image, {page.margin, 0, page.margin + content, height});
@@ -44,6 +60,17 @@ constexpr std::string_view kTooLong = "receipt exceeds supported page length; sp
   }
   if (!fonts.Error()) return std::unexpected(fonts.Error().error());
   return image;
+}
+
+template Result<Image> drawReceiptPage<Image>(const ReceiptSections&, const ReceiptPage&, int, ReceiptFonts&);
+template Result<GreyImage> drawReceiptPage<GreyImage>(const ReceiptSections&, const ReceiptPage&, int,
+                                                      ReceiptFonts&);
+
+[[nodiscard]] Result<Image> composeReceiptPage(const ReceiptSections& sections, const ReceiptPage& page,
+                                 ReceiptFonts& fonts) {
+  Result<int> height = measureReceiptPage(sections, page, fonts);
+  if (!height) return std::unexpected(height.error());
+  return drawReceiptPage<Image>(sections, page, *height, fonts);
 }
 
 }  // namespace qb::print

@@ -29,7 +29,8 @@ namespace qb::print {
 [[nodiscard]] Result<Image> RenderReceiptImage(const Renderer& renderer, const ReceiptPayload& document,
                                  const ReceiptConfig& profile);
 
-// The same page as PNG; an encoding failure reads "encode receipt PNG: <cause>".
+// The same page as PNG (encodePNGPage), drawn in grey when no part of it has
+// colour; an encoding failure reads "encode receipt PNG: <cause>".
 [[nodiscard]] Result<PNGPage> RenderReceipt(const Renderer& renderer,
                                                 const ReceiptPayload& document,
                                                 const ReceiptConfig& profile);

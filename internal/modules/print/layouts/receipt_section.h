@@ -23,6 +23,9 @@ class ReceiptSection {
   virtual int Draw(Canvas area, int y, int width, int dpi, ReceiptFonts& fonts) = 0;
   // The block's height in pixels at that width.
   virtual int Height(int width, int dpi, ReceiptFonts& fonts) = 0;
+  // Whether Draw puts a pixel on the page that is not opaque grey, which
+  // only a logo can; asked after Height.
+  virtual bool DrawsColour() const { return false; }
 };
 
 using ReceiptSections = std::vector<std::unique_ptr<ReceiptSection>>;

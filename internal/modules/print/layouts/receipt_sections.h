@@ -30,6 +30,7 @@ struct logoSection final : ReceiptSection {
 
   int Draw(Canvas area, int y, int width, int dpi, ReceiptFonts& fonts) override;
   int Height(int width, int dpi, ReceiptFonts& fonts) override;
+  bool DrawsColour() const override;
 };
 
 // A logo section for the document's base64 logo (a data-URL prefix is

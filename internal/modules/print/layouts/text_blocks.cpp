@@ -68,15 +68,6 @@ int drawSingleLine(Canvas canvas, ReceiptFonts& fonts, TextStyle style, std::str
   return y + faces.face.LineHeight();
 }
 
-void drawImageOver(Canvas canvas, const Image& image, int x, int y) {
-  const Rect bounds = canvas.Bounds();
-  for (int row = 0; row < image.Height(); ++row) {
-    for (int column = 0; column < image.Width(); ++column) {
-      const Colour pixel = image.At(column, row);
-      if (pixel.a == 0 || !bounds.Contains(x + column, y + row)) continue;
-      canvas.Fill({x + column, y + row, x + column + 1, y + row + 1}, pixel);
-    }
-  }
-}
+void drawImageOver(Canvas canvas, const Image& image, int x, int y) { canvas.Paste(image, x, y); }
 
 }  // namespace qb::print

@@ -64,22 +64,28 @@ int Face::Ascent() const { return impl_->ascent; }
 
 GlyphAdvance Face::Advance(char32_t c) const { return impl_->GlyphOf(c).advance; }
 
+std::int32_t Face::Impl::KerningOf(FT_UInt left, FT_UInt right) {
+  // OpenType glyph indices are 16-bit.
+  const std::uint32_t pair = (left << 16) | (right & 0xffff);
+  if (auto it = kerning_pixels.find(pair); it != kerning_pixels.end()) return it->second;
+  const int units = kerning->Units(static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right));
+  const std::int32_t pixels = units == 0 ? 0 : roundToPixel(FT_MulFix(units, face->size->metrics.x_scale));
+  return kerning_pixels.emplace(pair, pixels).first->second;
+}
+
 std::int32_t Face::Kern(char32_t left, char32_t right) const {
-  const FT_UInt a = impl_->GlyphOf(left).index, b = impl_->GlyphOf(right).index;
-  const int units = impl_->kerning->Units(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b));
-  if (units == 0) return 0;
-  return roundToPixel(FT_MulFix(units, impl_->face->size->metrics.x_scale));
+  return impl_->KerningOf(impl_->GlyphOf(left).index, impl_->GlyphOf(right).index);
 }
 
 std::int64_t Face::Measure(std::string_view text) const {
   std::int64_t advance = 0;
   bool first = true;
-  char32_t previous = 0;
+  FT_UInt previous = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = utf8::NextRune(text, i);
-    if (!first) advance += Kern(previous, c);
-    advance += Advance(c).advance;
-    previous = c;
+    const Impl::Glyph& glyph = impl_->GlyphOf(utf8::NextRune(text, i));
+    if (!first) advance += impl_->KerningOf(previous, glyph.index);
+    advance += glyph.advance.advance;
+    previous = glyph.index;
     first = false;
   }
   return advance;
@@ -89,13 +95,8 @@ std::int32_t Face::DrawGlyph(Canvas canvas, char32_t c, std::int64_t pen_x, int 
                              Colour colour) const {
   const Impl::Glyph& glyph = impl_->GlyphOf(c);
   const Impl::Bitmap& bitmap = impl_->BitmapOf(glyph.index);
-  const int x0 = static_cast<int>((pen_x + 32) >> 6) + bitmap.left;
-  const int y0 = baseline - bitmap.top;
-  const Rect box = canvas.Bounds().Intersect({x0, y0, x0 + bitmap.width, y0 + bitmap.rows});
-  for (int y = box.y0; y < box.y1; ++y) {
-    const std::uint8_t* row = bitmap.coverage.data() + static_cast<std::size_t>(y - y0) * bitmap.width;
-    for (int x = box.x0; x < box.x1; ++x) canvas.Blend(x, y, colour, row[x - x0]);
-  }
+  canvas.BlendMask(static_cast<int>((pen_x + 32) >> 6) + bitmap.left, baseline - bitmap.top, bitmap.coverage,
+                   bitmap.width, colour);
   return glyph.advance.advance;
 }
 

@@ -48,7 +48,7 @@ Result<std::unique_ptr<FontSet>> FontSet::Parse(const FontFiles& files) {
     const Font font = static_cast<Font>(i);
     Result<FT_Face> face = openMemoryFace(library->library, data[i]);
     if (!face) return FailWrap(face.error(), fmt::format("parse {}", fontName(font)));
-    FT_Done_Face(*face);
+    library->GiveBack(i, *face);
     fonts[i] = {data[i], PairKerning(data[i])};
   }
   return std::unique_ptr<FontSet>(new FontSet(std::move(library), std::move(fonts)));
@@ -64,15 +64,21 @@ Result<Face> FontSet::OpenFace(Font font, double points, int dpi) const {
     return Fail(fmt::format("font size {} pt at {} dpi is outside 1/64 to {} pixels per em",
                             points, dpi, kMaxPixelsPerEm));
   }
-  const Parsed& parsed = fonts_[static_cast<std::size_t>(font)];
+  const auto slot = static_cast<std::size_t>(font);
+  const Parsed& parsed = fonts_[slot];
   FT_Face face = nullptr;
   {
     std::lock_guard lock(library_->mutex);
-    Result<FT_Face> opened = openMemoryFace(library_->library, parsed.data);
-    if (!opened) return FailWrap(opened.error(), fmt::format("open {}", fontName(font)));
-    face = *opened;
+    if (std::vector<FT_Face>& idle = library_->idle[slot]; !idle.empty()) {
+      face = idle.back();
+      idle.pop_back();
+    } else {
+      Result<FT_Face> opened = openMemoryFace(library_->library, parsed.data);
+      if (!opened) return FailWrap(opened.error(), fmt::format("open {}", fontName(font)));
+      face = *opened;
+    }
   }
-  auto impl = std::make_unique<Face::Impl>(library_, face, parsed.kerning);
+  auto impl = std::make_unique<Face::Impl>(library_, slot, face, parsed.kerning);
 
   const auto fixed = static_cast<FT_Long>(std::llround(pixels_per_em * 64));
   FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_NOMINAL, fixed, fixed, 0, 0};

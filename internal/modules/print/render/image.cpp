@@ -1,10 +1,58 @@
 #include "internal/modules/print/render/image.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "internal/modules/print/render/bounds.h"
 
 namespace qb::print {
+namespace {
+
+static_assert(sizeof(Colour) == 4, "a colour is one RGBA pixel in memory");
+
+constexpr std::uint32_t kOpaque = 255u * 255u;
+
+// Source-over with straight alpha in integers scaled by 255 × 255, the
+// source's alpha already multiplied by its coverage (`sa`, 0 to 65025).
+void blendRGBA(std::uint8_t* p, Colour colour, std::uint32_t sa) {
+  if (sa == 0) return;
+  if (sa == kOpaque) {
+    p[0] = colour.r;
+    p[1] = colour.g;
+    p[2] = colour.b;
+    p[3] = colour.a;
+    return;
+  }
+  const std::uint32_t da = static_cast<std::uint32_t>(p[3]) * (kOpaque - sa) / 255u;
+  const std::uint32_t oa = sa + da;  // 0..65025
+  auto mix = [&](std::uint8_t s, std::uint8_t dc) {
+    return static_cast<std::uint8_t>((s * sa + dc * da + oa / 2) / oa);
+  };
+  p[0] = mix(colour.r, p[0]);
+  p[1] = mix(colour.g, p[1]);
+  p[2] = mix(colour.b, p[2]);
+  p[3] = static_cast<std::uint8_t>((oa + 127) / 255);
+}
+
+// The same over an opaque pixel with a grey source: the destination's weight
+// is then 65025 − sa, the sum 65025 and the alpha stays opaque.
+void blendGrey(std::uint8_t* p, std::uint8_t level, std::uint32_t sa) {
+  *p = static_cast<std::uint8_t>((level * sa + *p * (kOpaque - sa) + kOpaque / 2) / kOpaque);
+}
+
+// blendGrey for an opaque source at `coverage`: (level × coverage + p ×
+// (255 − coverage)) / 255 rounded to nearest, which is what the general
+// formula gives then, without its division or branches (glyph edges make
+// those unpredictable).
+std::uint8_t blendOpaqueGrey(std::uint8_t p, std::uint8_t level, std::uint8_t coverage) {
+  const std::uint32_t u = level * coverage + p * (255u - coverage) + 128;
+  return static_cast<std::uint8_t>((u + (u >> 8)) >> 8);
+}
+
+// The colour of an RGBA pixel in memory.
+Colour colourAt(const std::uint8_t* p) { return {p[0], p[1], p[2], p[3]}; }
+
+}  // namespace
 
 Rect Rect::Intersect(const Rect& other) const {
   Rect r{std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1),
@@ -20,58 +68,112 @@ Result<Image> Image::New(int width, int height, Colour fill, std::int64_t max_pi
   return Image(width, height, fill);
 }
 
-Image::Image(int width, int height, Colour fill)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 4) {
-  for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-    pixels_[i] = fill.r;
-    pixels_[i + 1] = fill.g;
-    pixels_[i + 2] = fill.b;
-    pixels_[i + 3] = fill.a;
+Image::Image(int width, int height, Colour fill) : width_(width), height_(height) {
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  // White and transparent, the usual fills, are one byte repeated.
+  if (fill.r == fill.g && fill.g == fill.b && fill.b == fill.a) {
+    pixels_.assign(bytes, fill.r);
+    return;
   }
+  pixels_.resize(bytes);
+  for (std::size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], &fill, 4);
 }
 
-Colour Image::At(int x, int y) const {
-  const std::uint8_t* p = Row(y) + static_cast<std::size_t>(x) * 4;
-  return {p[0], p[1], p[2], p[3]};
-}
+Colour Image::At(int x, int y) const { return colourAt(Row(y) + static_cast<std::size_t>(x) * 4); }
 
 void Image::Set(int x, int y, Colour colour) {
-  std::uint8_t* p = Row(y) + static_cast<std::size_t>(x) * 4;
-  p[0] = colour.r;
-  p[1] = colour.g;
-  p[2] = colour.b;
-  p[3] = colour.a;
+  std::memcpy(Row(y) + static_cast<std::size_t>(x) * 4, &colour, 4);
 }
 
-Canvas::Canvas(Image& image) : image_(&image), area_(image.Bounds()) {}
+Result<GreyImage> GreyImage::New(int width, int height, std::uint8_t level, std::int64_t max_pixels) {
+  if (Status bound = checkPixelCount("canvas", width, height, max_pixels); !bound) {
+    return std::unexpected(bound.error());
+  }
+  return GreyImage(width, height, level);
+}
 
-Canvas::Canvas(Image& image, Rect area) : image_(&image), area_(image.Bounds().Intersect(area)) {}
+GreyImage::GreyImage(int width, int height, std::uint8_t level)
+    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, level) {}
+
+Canvas::Canvas(Image& image) : Canvas(image, image.Bounds()) {}
+
+Canvas::Canvas(Image& image, Rect area)
+    : Canvas(image.Row(0), image.Stride(), 4, image.Bounds().Intersect(area)) {}
+
+Canvas::Canvas(GreyImage& image) : Canvas(image, image.Bounds()) {}
+
+Canvas::Canvas(GreyImage& image, Rect area)
+    : Canvas(image.Row(0), image.Stride(), 1, image.Bounds().Intersect(area)) {}
+
+Canvas::Canvas(std::uint8_t* pixels, std::size_t stride, int channels, Rect area)
+    : pixels_(pixels), stride_(stride), channels_(channels), area_(area) {}
+
+Canvas Canvas::Sub(Rect area) const { return Canvas(pixels_, stride_, channels_, area_.Intersect(area)); }
 
 void Canvas::Fill(Rect area, Colour colour) {
-  Rect r = area_.Intersect(area);
-  for (int y = r.y0; y < r.y1; ++y) {
-    for (int x = r.x0; x < r.x1; ++x) image_->Set(x, y, colour);
+  const Rect r = area_.Intersect(area);
+  if (r.Empty()) return;
+  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * channels_;
+  std::uint8_t* first = At(r.x0, r.y0);
+  if (channels_ == 1) {
+    std::memset(first, colour.r, bytes);
+  } else {
+    for (int x = 0; x < r.Width(); ++x) std::memcpy(first + static_cast<std::size_t>(x) * 4, &colour, 4);
   }
+  for (int y = r.y0 + 1; y < r.y1; ++y) std::memcpy(At(r.x0, y), first, bytes);
 }
 
 void Canvas::Blend(int x, int y, Colour colour, std::uint8_t coverage) {
-  if (coverage == 0 || !area_.Contains(x, y)) return;
-  // Source-over with straight alpha, in integers scaled by 255 * 255.
-  const std::uint32_t sa = static_cast<std::uint32_t>(colour.a) * coverage;  // 0..65025
-  if (sa == 0) return;
-  if (sa == 255u * 255u) {
-    image_->Set(x, y, colour);
-    return;
+  BlendMask(x, y, std::span(&coverage, 1), 1, colour);
+}
+
+void Canvas::BlendMask(int x, int y, std::span<const std::uint8_t> coverage, int width, Colour colour) {
+  if (width <= 0) return;
+  const int rows = static_cast<int>(coverage.size() / static_cast<std::size_t>(width));
+  const Rect r = area_.Intersect({x, y, x + width, y + rows});
+  for (int row = r.y0; row < r.y1; ++row) {
+    const std::uint8_t* mask = coverage.data() + static_cast<std::size_t>(row - y) * width + (r.x0 - x);
+    std::uint8_t* p = At(r.x0, row);
+    if (channels_ == 1 && colour.a == 255) {
+      for (int i = 0; i < r.Width(); ++i) p[i] = blendOpaqueGrey(p[i], colour.r, mask[i]);
+    } else if (channels_ == 1) {
+      for (int i = 0; i < r.Width(); ++i) blendGrey(p + i, colour.r, colour.a * mask[i]);
+    } else {
+      for (int i = 0; i < r.Width(); ++i) blendRGBA(p + static_cast<std::size_t>(i) * 4, colour, colour.a * mask[i]);
+    }
   }
-  const Colour d = image_->At(x, y);
-  const std::uint32_t da = static_cast<std::uint32_t>(d.a) * (255u * 255u - sa) / 255u;
-  const std::uint32_t oa = sa + da;  // 0..65025
-  auto mix = [&](std::uint8_t s, std::uint8_t dc) {
-    return static_cast<std::uint8_t>((s * sa + dc * da + oa / 2) / oa);
-  };
-  image_->Set(x, y,
-              {mix(colour.r, d.r), mix(colour.g, d.g), mix(colour.b, d.b),
-               static_cast<std::uint8_t>((oa + 127) / 255)});
+}
+
+void Canvas::Composite(const Image& image, int x, int y) {
+  const Rect r = area_.Intersect({x, y, x + image.Width(), y + image.Height()});
+  for (int row = r.y0; row < r.y1; ++row) {
+    const std::uint8_t* source = image.Row(row - y) + static_cast<std::size_t>(r.x0 - x) * 4;
+    std::uint8_t* p = At(r.x0, row);
+    if (channels_ == 1) {
+      for (int i = 0; i < r.Width(); ++i, source += 4) blendGrey(p + i, source[0], source[3] * 255u);
+    } else {
+      for (int i = 0; i < r.Width(); ++i, source += 4) {
+        blendRGBA(p + static_cast<std::size_t>(i) * 4, colourAt(source), source[3] * 255u);
+      }
+    }
+  }
+}
+
+void Canvas::Paste(const Image& image, int x, int y) {
+  const Rect r = area_.Intersect({x, y, x + image.Width(), y + image.Height()});
+  for (int row = r.y0; row < r.y1; ++row) {
+    const std::uint8_t* source = image.Row(row - y) + static_cast<std::size_t>(r.x0 - x) * 4;
+    std::uint8_t* p = At(r.x0, row);
+    if (channels_ == 1) {
+      for (int i = 0; i < r.Width(); ++i, source += 4) {
+        if (source[3] != 0) p[i] = source[0];
+      }
+    } else {
+      for (int i = 0; i < r.Width(); ++i, source += 4) {
+        if (source[3] != 0) std::memcpy(p + static_cast<std::size_t>(i) * 4, source, 4);
+      }
+    }
+  }
 }
 
 }  // namespace qb::print

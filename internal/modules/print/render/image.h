@@ -75,27 +75,79 @@ class Image {
   std::vector<std::uint8_t> pixels_;
 };
 
+// An opaque 8-bit grey image, one byte per pixel: a page without colour,
+// drawn in a quarter of the memory of its RGBA page and encoded as it is.
+// Made through New, which holds it to kMaxCanvasPixels as Image::New does.
+class GreyImage {
+ public:
+  // A width × height image of grey `level`; refused as Image::New refuses.
+  static Result<GreyImage> New(int width, int height, std::uint8_t level,
+                               std::int64_t max_pixels = kMaxCanvasPixels);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  Rect Bounds() const { return {0, 0, width_, height_}; }
+
+  std::uint8_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * Stride(); }
+  const std::uint8_t* Row(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * Stride();
+  }
+  std::size_t Stride() const { return static_cast<std::size_t>(width_); }
+
+ private:
+  GreyImage(int width, int height, std::uint8_t level);
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+};
+
 // Where drawing goes: an image restricted to a rectangle of it, addressed in
 // the image's own coordinates (so a content area between the side margins
 // still starts at x = margin). Drawing outside the rectangle is dropped.
 // A canvas is a view; the image must outlive it.
+//
+// A canvas on a GreyImage draws exactly what the same drawing gives on an
+// opaque grey RGBA image, and so takes only what keeps such an image grey
+// and opaque: grey colours (any alpha) to blend and composite, opaque grey
+// ones to fill and paste.
 class Canvas {
  public:
   // The whole image; implicit so that an image can be drawn on directly.
   Canvas(Image& image);
   Canvas(Image& image, Rect area);
+  Canvas(GreyImage& image);
+  Canvas(GreyImage& image, Rect area);
 
   Rect Bounds() const { return area_; }
   // The part of this canvas inside `area`.
-  Canvas Sub(Rect area) const { return Canvas(*image_, area_.Intersect(area)); }
+  Canvas Sub(Rect area) const;
 
   // Replaces every pixel of `area` (clipped) with `colour`.
   void Fill(Rect area, Colour colour);
   // Composites `colour` at `coverage` (0 to 255) over the pixel at (x, y).
   void Blend(int x, int y, Colour colour, std::uint8_t coverage);
+  // Blend over a block: `coverage` holds rows of `width` values, the first
+  // at (x, y).
+  void BlendMask(int x, int y, std::span<const std::uint8_t> coverage, int width, Colour colour);
+  // Composites every pixel of the image at full coverage, its top left
+  // corner at (x, y).
+  void Composite(const Image& image, int x, int y);
+  // Writes every pixel of the image that is not fully transparent, alpha and
+  // all, with no blending, its top left corner at (x, y).
+  void Paste(const Image& image, int x, int y);
 
  private:
-  Image* image_;
+  Canvas(std::uint8_t* pixels, std::size_t stride, int channels, Rect area);
+
+  // The pixel at (x, y), which must lie inside the image.
+  std::uint8_t* At(int x, int y) const {
+    return pixels_ + static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x) * channels_;
+  }
+
+  std::uint8_t* pixels_;
+  std::size_t stride_;
+  int channels_;  // 4 for RGBA, 1 for grey
   Rect area_;
 };
 

@@ -103,6 +103,48 @@ TEST(ImageTest, CanvasClipsToItsAreaAndBlends) {
   EXPECT_EQ(clear.At(0, 0), (Colour{10, 20, 30, 64}));
 }
 
+TEST(ImageTest, GreyCanvasDrawsWhatAnRGBACanvasDrawsOnGreyPaper) {
+  // Paper of every grey level (x) under every coverage (y), inked in black,
+  // white, a grey and a translucent grey; then, clipped to an area, a grey
+  // image composited with every alpha, and one pasted that is opaque or
+  // transparent.
+  std::vector<std::uint8_t> coverage(256 * 256);
+  Image picture = *Image::New(256, 256);
+  Image stencil = *Image::New(256, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      coverage[static_cast<std::size_t>(y) * 256 + x] = static_cast<std::uint8_t>(y);
+      const auto level = static_cast<std::uint8_t>((x * 7 + y) % 256);
+      picture.Set(x, y, {level, level, level, static_cast<std::uint8_t>(y)});
+      stencil.Set(x, y, {level, level, level, static_cast<std::uint8_t>(x % 3 == 0 ? 0 : 255)});
+    }
+  }
+  auto paper = [](Canvas canvas) {
+    for (int x = 0; x < 256; ++x) {
+      const auto level = static_cast<std::uint8_t>(x);
+      canvas.Fill({x, 0, x + 1, 256}, {level, level, level, 255});
+    }
+  };
+  const Colour inks[] = {kBlack, kWhite, {90, 90, 90, 255}, {90, 90, 90, 128}};
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    Image rgba = *Image::New(256, 256);
+    GreyImage grey = *GreyImage::New(256, 256, 0);
+    for (Canvas canvas : {Canvas(rgba), Canvas(grey)}) {
+      paper(canvas);
+      if (step < 4) canvas.BlendMask(0, 0, coverage, 256, inks[step]);
+      if (step == 4) canvas.Sub({10, 20, 200, 250}).Composite(picture, 5, 3);
+      if (step == 5) canvas.Sub({10, 20, 200, 250}).Paste(stencil, 5, 3);
+    }
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        const std::uint8_t level = grey.Row(y)[x];
+        ASSERT_EQ(rgba.At(x, y), (Colour{level, level, level, 255})) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ImageTest, DetectsFormatByMagicBytesOnly) {
   struct Case {
     std::string bytes;

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 
 namespace qb::print {
 namespace {
@@ -12,21 +13,26 @@ namespace {
 // grey (a receipt, most labels), RGB when every pixel is opaque, else RGBA.
 int ColourTypeOf(const Image& image) {
   bool grey = true;
-  const auto pixels = image.Pixels();
-  for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    if (pixels[i + 3] != 255) return PNG_COLOR_TYPE_RGB_ALPHA;
-    grey = grey && pixels[i] == pixels[i + 1] && pixels[i] == pixels[i + 2];
+  for (int y = 0; y < image.Height(); ++y) {
+    // Whole rows at a time, without branches, so that the loop vectorises.
+    const std::uint8_t* row = image.Row(y);
+    std::uint32_t alpha = 0xff;
+    std::uint32_t differs = 0;
+    for (int x = 0; x < image.Width(); ++x) {
+      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      alpha &= p[3];
+      differs |= static_cast<std::uint32_t>(p[0] ^ p[1]) | static_cast<std::uint32_t>(p[0] ^ p[2]);
+    }
+    if (alpha != 0xff) return PNG_COLOR_TYPE_RGB_ALPHA;
+    grey = grey && differs == 0;
   }
   return grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
 }
 
-// One output row of that colour type from an RGBA row.
-void PackRow(const std::uint8_t* rgba, int width, int colour_type, std::vector<std::uint8_t>& row) {
-  const int channels = colour_type == PNG_COLOR_TYPE_GRAY ? 1 : colour_type == PNG_COLOR_TYPE_RGB ? 3 : 4;
-  row.resize(static_cast<std::size_t>(width) * channels);
-  for (int x = 0; x < width; ++x) {
-    for (int c = 0; c < channels; ++c) row[static_cast<std::size_t>(x) * channels + c] = rgba[x * 4 + c];
-  }
+// One output row of `channels` (1 grey, 3 RGB) from an RGBA row.
+template <int channels>
+void PackRow(const std::uint8_t* rgba, int width, std::uint8_t* row) {
+  for (int x = 0; x < width; ++x) std::memcpy(row + x * channels, rgba + x * 4, channels);
 }
 
 void Append(png_structp png, png_bytep data, png_size_t size) {
@@ -36,12 +42,12 @@ void Append(png_structp png, png_bytep data, png_size_t size) {
 
 void Flush(png_structp) {}
 
-}  // namespace
-
-[[nodiscard]] Result<std::vector<std::uint8_t>> encodePNG(const Image& image) {
-  if (image.Width() <= 0 || image.Height() <= 0) {
-    return Fail(fmt::format("invalid image size {}x{}", image.Width(), image.Height()));
-  }
+// The PNG of a width × height image in 8 bits of `colour_type`, its rows
+// from `row_at(y, scratch)`, which returns the row in the file's layout
+// (written into `scratch` when it has to be converted).
+template <typename RowAt>
+[[nodiscard]] Result<std::vector<std::uint8_t>> writePNG(int width, int height, int colour_type, RowAt row_at) {
+  if (width <= 0 || height <= 0) return Fail(fmt::format("invalid image size {}x{}", width, height));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return Fail("PNG writer failed");
   png_infop info = png_create_info_struct(png);
@@ -50,8 +56,7 @@ void Flush(png_structp) {}
     return Fail("PNG writer failed");
   }
   std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> row;
-  const int colour_type = ColourTypeOf(image);
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(width) * 4);
   // libpng reports its failures by a long jump; nothing below owns a
   // resource that the jump would leak.
   if (setjmp(png_jmpbuf(png))) {
@@ -59,8 +64,8 @@ void Flush(png_structp) {}
     return Fail("PNG writer failed");
   }
   png_set_write_fn(png, &out, Append, Flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()), static_cast<png_uint_32>(image.Height()), 8,
-               colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Measured on receipts and labels (bench/): no row filter at level 2
   // encodes a receipt about four times faster than libpng's adaptive filters
   // at level 6, for a file some 7 % larger; text on white gains little from
@@ -68,19 +73,47 @@ void Flush(png_structp) {}
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 2);
   png_write_info(png, info);
-  for (int y = 0; y < image.Height(); ++y) {
-    PackRow(image.Row(y), image.Width(), colour_type, row);
-    png_write_row(png, row.data());
-  }
+  for (int y = 0; y < height; ++y) png_write_row(png, row_at(y, scratch.data()));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
 }
 
-[[nodiscard]] Result<PNGPage> encodePNGPage(const Image& image) {
+}  // namespace
+
+[[nodiscard]] Result<std::vector<std::uint8_t>> encodePNG(const Image& image) {
+  const int colour_type = image.Width() > 0 && image.Height() > 0 ? ColourTypeOf(image) : PNG_COLOR_TYPE_GRAY;
+  return writePNG(image.Width(), image.Height(), colour_type,
+                  [&](int y, std::uint8_t* scratch) -> const std::uint8_t* {
+                    const std::uint8_t* rgba = image.Row(y);
+                    if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA) return rgba;
+                    if (colour_type == PNG_COLOR_TYPE_GRAY) {
+                      PackRow<1>(rgba, image.Width(), scratch);
+                    } else {
+                      PackRow<3>(rgba, image.Width(), scratch);
+                    }
+                    return scratch;
+                  });
+}
+
+[[nodiscard]] Result<std::vector<std::uint8_t>> encodePNG(const GreyImage& image) {
+  return writePNG(image.Width(), image.Height(), PNG_COLOR_TYPE_GRAY,
+                  [&](int y, std::uint8_t*) { return image.Row(y); });
+}
+
+namespace {
+
+template <typename AnyImage>
+[[nodiscard]] Result<PNGPage> pageOf(const AnyImage& image) {
   Result<std::vector<std::uint8_t>> png = encodePNG(image);
   if (!png) return std::unexpected(png.error());
   return PNGPage{.Data = std::move(*png), .Height = image.Height()};
 }
+
+}  // namespace
+
+[[nodiscard]] Result<PNGPage> encodePNGPage(const Image& image) { return pageOf(image); }
+
+[[nodiscard]] Result<PNGPage> encodePNGPage(const GreyImage& image) { return pageOf(image); }
 
 }  // namespace qb::print
