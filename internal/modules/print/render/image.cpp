@@ -40,13 +40,26 @@ void blendGrey(std::uint8_t* p, std::uint8_t level, std::uint32_t sa) {
   *p = static_cast<std::uint8_t>((level * sa + *p * (kOpaque - sa) + kOpaque / 2) / kOpaque);
 }
 
-// blendGrey for an opaque source at `coverage`: (level × coverage + p ×
-// (255 − coverage)) / 255 rounded to nearest, which is what the general
-// formula gives then, without its division or branches (glyph edges make
-// those unpredictable).
-std::uint8_t blendOpaqueGrey(std::uint8_t p, std::uint8_t level, std::uint8_t coverage) {
-  const std::uint32_t u = level * coverage + p * (255u - coverage) + 128;
+// One channel of those blends over an opaque pixel when sa is 255 × weight
+// (an opaque source at a coverage, or an image's pixel at full coverage):
+// (s × weight + d × (255 − weight)) / 255 rounded to nearest, which is what
+// the formula gives then, without its division or branches (glyph edges
+// make those unpredictable).
+std::uint8_t mixOverOpaque(std::uint8_t d, std::uint8_t s, std::uint8_t weight) {
+  const std::uint32_t u = s * weight + d * (255u - weight) + 128;
   return static_cast<std::uint8_t>((u + (u >> 8)) >> 8);
+}
+
+// blendRGBA with sa = 255 × weight, taking the shortcut when the pixel is
+// opaque, as paper is.
+void blendWeighted(std::uint8_t* p, Colour colour, std::uint8_t weight) {
+  if (p[3] != 255) {
+    blendRGBA(p, colour, 255u * weight);
+    return;
+  }
+  p[0] = mixOverOpaque(p[0], colour.r, weight);
+  p[1] = mixOverOpaque(p[1], colour.g, weight);
+  p[2] = mixOverOpaque(p[2], colour.b, weight);
 }
 
 // The colour of an RGBA pixel in memory.
@@ -131,13 +144,16 @@ void Canvas::BlendMask(int x, int y, std::span<const std::uint8_t> coverage, int
   if (width <= 0) return;
   const int rows = static_cast<int>(coverage.size() / static_cast<std::size_t>(width));
   const Rect r = area_.Intersect({x, y, x + width, y + rows});
+  const bool opaque = colour.a == 255;
   for (int row = r.y0; row < r.y1; ++row) {
     const std::uint8_t* mask = coverage.data() + static_cast<std::size_t>(row - y) * width + (r.x0 - x);
     std::uint8_t* p = At(r.x0, row);
-    if (channels_ == 1 && colour.a == 255) {
-      for (int i = 0; i < r.Width(); ++i) p[i] = blendOpaqueGrey(p[i], colour.r, mask[i]);
+    if (channels_ == 1 && opaque) {
+      for (int i = 0; i < r.Width(); ++i) p[i] = mixOverOpaque(p[i], colour.r, mask[i]);
     } else if (channels_ == 1) {
       for (int i = 0; i < r.Width(); ++i) blendGrey(p + i, colour.r, colour.a * mask[i]);
+    } else if (opaque) {
+      for (int i = 0; i < r.Width(); ++i) blendWeighted(p + static_cast<std::size_t>(i) * 4, colour, mask[i]);
     } else {
       for (int i = 0; i < r.Width(); ++i) blendRGBA(p + static_cast<std::size_t>(i) * 4, colour, colour.a * mask[i]);
     }
@@ -150,10 +166,16 @@ void Canvas::Composite(const Image& image, int x, int y) {
     const std::uint8_t* source = image.Row(row - y) + static_cast<std::size_t>(r.x0 - x) * 4;
     std::uint8_t* p = At(r.x0, row);
     if (channels_ == 1) {
-      for (int i = 0; i < r.Width(); ++i, source += 4) blendGrey(p + i, source[0], source[3] * 255u);
+      for (int i = 0; i < r.Width(); ++i, source += 4) p[i] = mixOverOpaque(p[i], source[0], source[3]);
     } else {
       for (int i = 0; i < r.Width(); ++i, source += 4) {
-        blendRGBA(p + static_cast<std::size_t>(i) * 4, colourAt(source), source[3] * 255u);
+        std::uint8_t* pixel = p + static_cast<std::size_t>(i) * 4;
+        // An opaque pixel of the image, most of a logo or a code, replaces.
+        if (source[3] == 255) {
+          std::memcpy(pixel, source, 4);
+        } else {
+          blendWeighted(pixel, colourAt(source), source[3]);
+        }
       }
     }
   }

@@ -314,12 +314,21 @@ TEST(ImageTest, EncodePNGKeepsEveryPixelInTheSmallestColourType) {
   grey.Set(5, 3, {128, 128, 128, 255});
   Image coloured = grey;
   coloured.Set(2, 2, {200, 100, 50, 255});
+  // The encoder reads two pixels at a time; an odd row's last one is alone.
+  Image coloured_last = grey;
+  coloured_last.Set(6, 3, {128, 128, 129, 255});
+  Image translucent_last = grey;
+  translucent_last.Set(6, 0, {255, 255, 255, 254});
   // PNG byte 25 is the colour type: 0 grey, 2 RGB, 6 RGBA.
   const struct {
     const char* name;
     Image image;
     int colour_type;
-  } cases[] = {{"grey", grey, 0}, {"coloured", coloured, 2}, {"transparent", samplePicture(), 6}};
+  } cases[] = {{"grey", grey, 0},
+               {"coloured", coloured, 2},
+               {"coloured last pixel", coloured_last, 2},
+               {"translucent last pixel", translucent_last, 6},
+               {"transparent", samplePicture(), 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes png = *encodePNG(c.image);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 
@@ -12,27 +13,45 @@ namespace {
 // The colour type a lossless file needs: grey when every pixel is opaque
 // grey (a receipt, most labels), RGB when every pixel is opaque, else RGBA.
 int ColourTypeOf(const Image& image) {
+  // Two pixels to a little-endian word, red in the lowest byte.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000u;
+  constexpr std::uint64_t kRedGreenAndGreenBlue = 0x0000ffff0000ffffu;
   bool grey = true;
   for (int y = 0; y < image.Height(); ++y) {
-    // Whole rows at a time, without branches, so that the loop vectorises.
+    // Whole rows at a time, without branches.
     const std::uint8_t* row = image.Row(y);
-    std::uint32_t alpha = 0xff;
-    std::uint32_t differs = 0;
-    for (int x = 0; x < image.Width(); ++x) {
-      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-      alpha &= p[3];
-      differs |= static_cast<std::uint32_t>(p[0] ^ p[1]) | static_cast<std::uint32_t>(p[0] ^ p[2]);
+    const std::size_t bytes = image.Stride();
+    std::uint64_t alpha = kAlphas;
+    std::uint64_t differs = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+      std::uint64_t pixels;
+      std::memcpy(&pixels, row + i, 8);
+      alpha &= pixels;
+      differs |= (pixels ^ (pixels >> 8)) & kRedGreenAndGreenBlue;
     }
-    if (alpha != 0xff) return PNG_COLOR_TYPE_RGB_ALPHA;
+    bool opaque = alpha == kAlphas;
+    if (i < bytes) {  // the last pixel of an odd row
+      opaque = opaque && row[i + 3] == 255;
+      differs |= static_cast<std::uint64_t>((row[i] ^ row[i + 1]) | (row[i + 1] ^ row[i + 2]));
+    }
+    if (!opaque) return PNG_COLOR_TYPE_RGB_ALPHA;
     grey = grey && differs == 0;
   }
   return grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
 }
 
-// One output row of `channels` (1 grey, 3 RGB) from an RGBA row.
+// One output row of `channels` (1 grey, 3 RGB) from an RGBA row, into a
+// buffer of four bytes a pixel: RGB copies whole pixels, each overwriting
+// the alpha of the one before.
 template <int channels>
 void PackRow(const std::uint8_t* rgba, int width, std::uint8_t* row) {
-  for (int x = 0; x < width; ++x) std::memcpy(row + x * channels, rgba + x * 4, channels);
+  if constexpr (channels == 1) {
+    for (int x = 0; x < width; ++x) row[x] = rgba[x * 4];
+  } else {
+    for (int x = 0; x < width; ++x) std::memcpy(row + x * 3, rgba + x * 4, 4);
+  }
 }
 
 void Append(png_structp png, png_bytep data, png_size_t size) {
