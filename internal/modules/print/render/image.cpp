@@ -45,9 +45,23 @@ void blendGrey(std::uint8_t* p, std::uint8_t level, std::uint32_t sa) {
 // (s × weight + d × (255 − weight)) / 255 rounded to nearest, which is what
 // the formula gives then, without its division or branches (glyph edges
 // make those unpredictable).
+// Every step fits 16 bits (u is at most 65153), which lets the rows below
+// vectorise.
 std::uint8_t mixOverOpaque(std::uint8_t d, std::uint8_t s, std::uint8_t weight) {
-  const std::uint32_t u = s * weight + d * (255u - weight) + 128;
-  return static_cast<std::uint8_t>((u + (u >> 8)) >> 8);
+  const auto u = static_cast<std::uint16_t>(s * weight + d * (255 - weight) + 128);
+  return static_cast<std::uint8_t>(static_cast<std::uint16_t>(u + (u >> 8)) >> 8);
+}
+
+// mixOverOpaque along a row of grey pixels under a glyph's row of coverage,
+// eight at a time: a loop of fixed length over memory that does not
+// overlap is one the compiler vectorises.
+void mixRowOverOpaque(std::uint8_t* __restrict row, const std::uint8_t* __restrict coverage, int count,
+                      std::uint8_t level) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    for (int j = 0; j < 8; ++j) row[i + j] = mixOverOpaque(row[i + j], level, coverage[i + j]);
+  }
+  for (; i < count; ++i) row[i] = mixOverOpaque(row[i], level, coverage[i]);
 }
 
 // blendRGBA with sa = 255 × weight, taking the shortcut when the pixel is
@@ -149,7 +163,7 @@ void Canvas::BlendMask(int x, int y, std::span<const std::uint8_t> coverage, int
     const std::uint8_t* mask = coverage.data() + static_cast<std::size_t>(row - y) * width + (r.x0 - x);
     std::uint8_t* p = At(r.x0, row);
     if (channels_ == 1 && opaque) {
-      for (int i = 0; i < r.Width(); ++i) p[i] = mixOverOpaque(p[i], colour.r, mask[i]);
+      mixRowOverOpaque(p, mask, r.Width(), colour.r);
     } else if (channels_ == 1) {
       for (int i = 0; i < r.Width(); ++i) blendGrey(p + i, colour.r, colour.a * mask[i]);
     } else if (opaque) {
