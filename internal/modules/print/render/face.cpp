@@ -19,6 +19,7 @@ std::string freeTypeError(FT_Error error) {
 }
 
 const Face::Impl::Glyph& Face::Impl::GlyphOf(char32_t c) {
+  if (c < ascii.size() && ascii[c] != nullptr) return *ascii[c];
   if (auto it = glyphs.find(c); it != glyphs.end()) return it->second;
   Glyph glyph;
   glyph.index = FT_Get_Char_Index(face, c);
@@ -30,7 +31,9 @@ const Face::Impl::Glyph& Face::Impl::GlyphOf(char32_t c) {
   if (FT_Get_Advance(face, glyph.index, FT_LOAD_NO_HINTING, &advance) == 0) {
     glyph.advance.advance = roundToPixel((advance + 512) >> 10);  // 16.16 to 26.6
   }
-  return glyphs.emplace(c, glyph).first->second;
+  const Glyph& kept = glyphs.emplace(c, glyph).first->second;
+  if (c < ascii.size()) ascii[c] = &kept;
+  return kept;
 }
 
 const Face::Impl::Bitmap& Face::Impl::BitmapOf(FT_UInt index) {

@@ -89,6 +89,9 @@ struct Face::Impl {
   int line_height = 0;
   int ascent = 0;
   std::unordered_map<char32_t, Glyph> glyphs;
+  // The glyphs of ASCII characters once looked up, most of a receipt's
+  // text, without hashing; they point into `glyphs`, whose nodes stay put.
+  std::array<const Glyph*, 128> ascii{};
   std::unordered_map<FT_UInt, Bitmap> bitmaps;
   // By left glyph × 65536 + right glyph: measuring asks for the same pairs
   // over and over as it wraps lines.
