@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "internal/ui/toolkit/icon.h"
+#include "internal/ui/toolkit/frame/icon_mesh.h"
 #include "internal/ui/toolkit/frame/ring_mesh.h"
 
 namespace qb::toolkit {
@@ -105,7 +105,7 @@ class Pass {
           break;
         }
         case OpKind::kIcon:
-          Icon(op, r);
+          AddVectorIcon(list_, *static_cast<const VectorIcon*>(op.ptr), r, Col(op.color));
           if (DrawnItem* item = Note(DrawnItem::Kind::kIcon, op, r, clip)) item->icon = op.ptr;
           break;
         case OpKind::kImage: Image(op, r, clip); break;
@@ -165,36 +165,6 @@ class Pass {
     list_->AddPolyline(points_.data(), static_cast<int>(points_.size()), Col(op.color),
                        op.flag ? ImDrawFlags_Closed : ImDrawFlags_None, op.width);
     Note(DrawnItem::Kind::kStroke, op, bounds, clip);
-  }
-
-  void Icon(const Op& op, Rect r) {
-    const auto* icon = static_cast<const VectorIcon*>(op.ptr);
-    const float w = static_cast<float>(r.Width());
-    const float h = static_cast<float>(r.Height());
-    const float s = std::min(w, h);
-    auto at = [&](PointF p) { return ImVec2{r.x0 + p.x * w, r.y0 + p.y * h}; };
-    const ImU32 col = Col(op.color);
-    for (const VectorIcon::Shape& shape : icon->Shapes()) {
-      points_.clear();
-      for (const PointF& p : shape.points) points_.push_back(at(p));
-      switch (shape.kind) {
-        case VectorIcon::Shape::Kind::kFill:
-          list_->AddConvexPolyFilled(points_.data(), static_cast<int>(points_.size()), col);
-          break;
-        case VectorIcon::Shape::Kind::kStroke:
-        case VectorIcon::Shape::Kind::kClosedStroke:
-          list_->AddPolyline(points_.data(), static_cast<int>(points_.size()), col,
-                             shape.kind == VectorIcon::Shape::Kind::kClosedStroke ? ImDrawFlags_Closed : ImDrawFlags_None,
-                             shape.width * s);
-          break;
-        case VectorIcon::Shape::Kind::kDisc:
-          list_->AddCircleFilled(points_[0], shape.radius * s, col, 0);
-          break;
-        case VectorIcon::Shape::Kind::kCircle:
-          list_->AddCircle(points_[0], shape.radius * s, col, 0, shape.width * s);
-          break;
-      }
-    }
   }
 
   void Image(const Op& op, Rect r, const Clip& clip) {
