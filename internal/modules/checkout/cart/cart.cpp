@@ -143,7 +143,7 @@ std::int64_t Cart::TotalQuantity() const {
   Decimal whole;
   {
     std::shared_lock lock(mu_);
-    whole = totalQuantityLocked().Round(0, decimal::RoundingMode::kTruncate);
+    whole = state_.TotalQuantity().Round(0, decimal::RoundingMode::kTruncate);
   }
   // Beyond int64 only in theory; the nearest end rather than a wrapped value.
   using Limits = std::numeric_limits<std::int64_t>;
@@ -154,7 +154,7 @@ std::string Cart::TotalQuantityDisplay() const {
   Decimal sum;
   {
     std::shared_lock lock(mu_);
-    sum = totalQuantityLocked();
+    sum = state_.TotalQuantity();
   }
   return FormatQuantity(sum);
 }
@@ -271,6 +271,16 @@ CartSnapshot Cart::Snapshot() const {
   return state_;
 }
 
+CartAmounts Cart::Amounts() const {
+  std::shared_lock lock(mu_);
+  return state_.Amounts();
+}
+
+std::uint64_t Cart::Revision() const {
+  std::shared_lock lock(mu_);
+  return revision_;
+}
+
 void Cart::Restore(const CartSnapshot& snapshot) {
   Change change(*this);
   state_ = snapshot;
@@ -328,10 +338,5 @@ bool Cart::removeLocked(std::string_view key) {
   return true;
 }
 
-Decimal Cart::totalQuantityLocked() const {
-  Decimal sum;
-  for (const CartItem& line : state_.Items) sum += line.Quantity;
-  return sum;
-}
 
 }  // namespace qb::checkout

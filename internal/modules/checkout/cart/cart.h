@@ -103,6 +103,11 @@ class Cart {
   void Clear();
   // A copy of the whole state; never makes a station reference.
   CartSnapshot Snapshot() const;
+  // The money of the state, without a copy of the lines.
+  CartAmounts Amounts() const;
+  // Grows with every change (any call that may change the state): a copy
+  // taken after reading it is current for as long as it stays the same.
+  std::uint64_t Revision() const;
   // Replaces the whole state with a copy of the snapshot.
   void Restore(const CartSnapshot& snapshot);
 
@@ -124,12 +129,11 @@ class Cart {
   CartItem* findLocked(std::string_view key);
   const CartItem* findLocked(std::string_view key) const;
   bool removeLocked(std::string_view key);
-  decimal::Decimal totalQuantityLocked() const;
 
   // The exclusive lock of a change; tells the listener once released.
   class Change {
    public:
-    explicit Change(Cart& cart) : cart_(cart), lock_(cart.mu_) {}
+    explicit Change(Cart& cart) : cart_(cart), lock_(cart.mu_) { ++cart.revision_; }
     ~Change() {
       lock_.unlock();
       if (cart_.listener_) cart_.listener_();
@@ -144,6 +148,7 @@ class Cart {
 
   mutable std::shared_mutex mu_;
   CartSnapshot state_;
+  std::uint64_t revision_ = 0;
   std::function<void()> listener_;
 };
 

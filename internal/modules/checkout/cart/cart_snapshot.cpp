@@ -33,6 +33,23 @@ decimal::Decimal CartSnapshot::Total() const {
   return subtotal - discountOn(*this, subtotal);
 }
 
+CartAmounts CartSnapshot::Amounts() const {
+  CartAmounts amounts;
+  amounts.LineTotals.reserve(Items.size());
+  for (const CartItem& item : Items) {
+    amounts.LineTotals.push_back(item.LineTotal());
+    amounts.Subtotal += amounts.LineTotals.back();
+  }
+  amounts.Discount = discountOn(*this, amounts.Subtotal);
+  return amounts;
+}
+
+decimal::Decimal CartSnapshot::TotalQuantity() const {
+  decimal::Decimal sum;
+  for (const CartItem& item : Items) sum += item.Quantity;
+  return sum;
+}
+
 std::optional<checkout::AgeConfirmation> CartSnapshot::AgeConfirmation() const {
   return ageConfirmationFor(Items, AgeChecks);
 }

@@ -11,6 +11,17 @@
 
 namespace qb::checkout {
 
+// The money of one state of a cart, which its totals and its tax are worked
+// out from.
+struct CartAmounts {
+  std::vector<decimal::Decimal> LineTotals;  // each line's LineTotal, in cart order
+  decimal::Decimal Subtotal;                 // their sum
+  decimal::Decimal Discount;                 // CartSnapshot::Discount
+
+  // Subtotal − Discount.
+  decimal::Decimal Total() const { return Subtotal - Discount; }
+};
+
 // The whole state of a cart as a plain value: what a parked tab, the saved
 // active cart and an app payment in progress keep (cart_snapshot_json.h gives
 // its stored form). The cart itself holds its state in one of these.
@@ -41,6 +52,10 @@ struct CartSnapshot {
   // Subtotal − Discount, neither rounded nor clamped: a discount above the
   // subtotal gives a negative total.
   decimal::Decimal Total() const;
+  // The three above with each line's total, from one pass over the lines.
+  CartAmounts Amounts() const;
+  // Σ Quantity over the lines.
+  decimal::Decimal TotalQuantity() const;
   std::optional<checkout::AgeConfirmation> AgeConfirmation() const;
 };
 

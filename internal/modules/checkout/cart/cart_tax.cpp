@@ -47,16 +47,19 @@ std::vector<Decimal> prorateDiscount(std::span<const Decimal> line_totals, const
 
 std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const Cart& cart) {
   if (!buildRuleset(wire)) return std::nullopt;
-  return computeCartTax(wire, cart.Snapshot());
+  return computeCartTax(wire, cart.Amounts());
 }
 
 std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale) {
+  if (!buildRuleset(wire)) return std::nullopt;
+  return computeCartTax(wire, sale.Amounts());
+}
+
+std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const CartAmounts& sale) {
   const std::optional<Ruleset> ruleset = buildRuleset(wire);
   if (!ruleset) return std::nullopt;
-  std::vector<Decimal> totals;
-  totals.reserve(sale.Items.size());
-  for (const CartItem& item : sale.Items) totals.push_back(item.LineTotal());
-  const std::vector<Decimal> shares = prorateDiscount(totals, sale.Discount());
+  const std::vector<Decimal>& totals = sale.LineTotals;
+  const std::vector<Decimal> shares = prorateDiscount(totals, sale.Discount);
 
   std::vector<tax::CartLine> lines;
   lines.reserve(totals.size());
@@ -74,6 +77,10 @@ std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWir
 }
 
 CartPayable cartPayable(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale) {
+  return cartPayable(wire, sale.Amounts());
+}
+
+CartPayable cartPayable(const std::optional<connect::TaxRulesetWire>& wire, const CartAmounts& sale) {
   CartPayable payable{.Total = sale.Total(), .Exclusive = {}, .ExclusiveTax = {}, .Amount = {}};
   if (std::optional<CartTax> tax = computeCartTax(wire, sale); tax && tax->ExclusiveTax.Sign() > 0) {
     for (const tax::ComputedLine& line : tax->Lines) {

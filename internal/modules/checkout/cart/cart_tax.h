@@ -16,6 +16,7 @@
 namespace qb::checkout {
 
 class Cart;
+struct CartAmounts;
 struct CartSnapshot;
 
 // The store's ruleset in the tax engine's terms.
@@ -48,6 +49,7 @@ struct CartTax {
 // none.
 std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const Cart& cart);
 std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale);
+std::optional<CartTax> computeCartTax(const std::optional<connect::TaxRulesetWire>& wire, const CartAmounts& sale);
 
 // The tax of one label that the ruleset puts on top of the prices.
 struct PayableTax {
@@ -67,5 +69,6 @@ struct CartPayable {
 };
 
 CartPayable cartPayable(const std::optional<connect::TaxRulesetWire>& wire, const CartSnapshot& sale);
+CartPayable cartPayable(const std::optional<connect::TaxRulesetWire>& wire, const CartAmounts& sale);
 
 }  // namespace qb::checkout

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +219,11 @@ TEST(CartTest, Totals) {
     EXPECT_EQ(cart.Subtotal(), D(c.subtotal)) << c.name;
     EXPECT_EQ(cart.Total(), D(c.total)) << c.name;
     EXPECT_EQ(cart.Subtotal() - cart.Discount(), cart.Total()) << c.name;
+    const CartAmounts amounts = cart.Amounts();
+    EXPECT_EQ(amounts.Subtotal, cart.Subtotal()) << c.name;
+    EXPECT_EQ(amounts.Discount, cart.Discount()) << c.name;
+    EXPECT_EQ(amounts.Total(), cart.Total()) << c.name;
+    EXPECT_EQ(amounts.LineTotals, std::vector<Decimal>{D(c.subtotal)}) << c.name;
   }
 
   Cart cart;
@@ -234,6 +240,44 @@ TEST(CartTest, Totals) {
   cart.SetLineDiscount("p1", D("0"));
   cart.SetQuantity("p1", D("0.0000000000000001"));  // 10⁻¹⁵ subtotal
   EXPECT_EQ(cart.Discount().String(), "0");         // 10⁻¹⁷ rounds away at 16 places
+}
+
+// Copies of the cart's state are kept for as long as the revision stays.
+TEST(CartTest, EveryChangeMovesTheRevisionAndNoReadDoes) {
+  Cart cart;
+  cart.AddItem(Product("p1"));
+  const std::vector<SelectedOption> options = {Option("o1", "1")};
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"add", [&] { cart.AddItem(Product("p2")); }},
+      {"add configured", [&] { cart.AddConfiguredItem(Product("p3"), D("4"), options); }},
+      {"quantity", [&] { cart.SetQuantity("p1", D("2")); }},
+      {"increment", [&] { cart.IncrementQuantity("p1", 1); }},
+      {"line discount", [&] { cart.SetLineDiscount("p1", D("1")); }},
+      {"order discount", [&] { cart.SetOrderDiscount(D("5"), "percentage"); }},
+      {"coupon", [&] { cart.SetCoupon(AppliedCoupon{.Code = "SAVE", .DiscountAmount = D("1")}); }},
+      {"customer", [&] { cart.SetCustomer(Customer{.ID = "c1", .Name = "Ada"}); }},
+      {"notes", [&] { cart.SetNotes("no onions"); }},
+      {"service type", [&] { cart.SetServiceType("Takeaway"); }},
+      {"cashier", [&] { cart.SetCashier("Bola"); }},
+      {"station fired", [&] { cart.SetStationFired(true); }},
+      {"station reference", [&] { (void)cart.StationReference(); }},
+      {"remove", [&] { cart.RemoveItem("p2"); }},
+      {"restore", [&] { cart.Restore(cart.Snapshot()); }},
+      {"clear", [&] { cart.Clear(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    const std::uint64_t before = cart.Revision();
+    change();
+    EXPECT_GT(cart.Revision(), before) << name;
+  }
+  cart.AddItem(Product("p1"));
+  const std::uint64_t revision = cart.Revision();
+  (void)cart.Snapshot();
+  (void)cart.Amounts();
+  (void)cart.Items();
+  (void)cart.Total();
+  (void)cart.TotalQuantityDisplay();
+  EXPECT_EQ(cart.Revision(), revision);
 }
 
 TEST(CartTest, EmptyCartAndQuantities) {
