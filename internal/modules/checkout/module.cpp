@@ -9,6 +9,7 @@
 #include "internal/modules/auth/module.h"
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/cart/cart_tax.h"
+#include "internal/modules/checkout/cart/payable_per_revision.h"
 #include "internal/modules/checkout/tabs/draft_tab_manager.h"
 #include "internal/modules/checkout/tabs/draft_tab_repo.h"
 #include "internal/modules/checkout/module_services.h"
@@ -48,6 +49,7 @@ Module::Module(std::shared_ptr<checkout::Cart> cart, std::shared_ptr<DraftTabMan
     : auth_(std::move(auth)),
       connect_(std::move(connect)),
       cart_(std::move(cart)),
+      cartPayable_(cart_ ? std::make_unique<PayablePerRevision>(*cart_) : nullptr),
       draftTabs_(std::move(tabs)),
       clock_(OrRealClock(std::move(options.Clock))),
       placeLimit_(options.PlaceLimit) {}
@@ -250,15 +252,9 @@ std::shared_ptr<CustomerService> Module::Customers() const { return built(&Servi
 std::shared_ptr<FulfillmentService> Module::Fulfillment() const { return built(&Services::fulfillment); }
 std::shared_ptr<CouponService> Module::Coupons() const { return built(&Services::coupons); }
 
-CartPayable Module::Payable(const CartSnapshot& sale) const {
-  const std::shared_ptr<OrderService> orders = Orders();
-  // Without the store's configuration nothing can be sold there; the cart
-  // still shows its own total.
-  if (!orders) return cartPayable(std::nullopt, sale);
-  return orders->Payable(storeID(), sale).value_or(cartPayable(std::nullopt, sale));
-}
+CartPayable Module::Payable(const CartSnapshot& sale) const { return cartPayable(taxRules(), sale); }
 
-CartPayable Module::Payable() const { return Payable(cart_->Snapshot()); }
+CartPayable Module::Payable() const { return cartPayable_->For(taxRules()); }
 
 std::optional<SettleNotice> Module::LastSalesNotice() const {
   const std::shared_ptr<const Services> built = services();
@@ -314,6 +310,14 @@ void Module::FetchStoreConfig() {
 std::string Module::storeID() const {
   const auto store = auth_ ? auth_->State()->Store() : std::nullopt;
   return store ? store->ID : std::string();
+}
+
+std::optional<connect::TaxRulesetWire> Module::taxRules() const {
+  const std::shared_ptr<StoreConfigs> configs = built(&Services::storeConfigs);
+  // Without the store's configuration nothing can be sold there; the cart
+  // still shows its own total.
+  if (!configs) return std::nullopt;
+  return configs->TaxRules(storeID()).value_or(std::nullopt);
 }
 
 std::string Module::storeCurrency() const {

@@ -26,6 +26,7 @@ class Module;
 }
 namespace qb::connect {
 class Module;
+struct TaxRulesetWire;
 }
 namespace qb::events {
 class Bus;
@@ -55,6 +56,7 @@ class CustomerService;
 class DraftTabManager;
 class FulfillmentService;
 class OrderService;
+class PayablePerRevision;
 class PaymentService;
 class PosPayService;
 class ReceiptService;
@@ -156,7 +158,8 @@ class Module final : public core::Module {
   // one figure every total shown or collected is. The cart's Total alone
   // before Start.
   CartPayable Payable(const CartSnapshot& sale) const;
-  // The same for the till's cart as it stands.
+  // The same for the till's cart as it stands, worked out again only once
+  // the cart or the ruleset changed.
   CartPayable Payable() const;
 
   // Whether the store configuration the till holds is the selected store's,
@@ -214,6 +217,10 @@ class Module final : public core::Module {
   std::vector<PaymentMethod> paymentMethods() const;
   // The selected store's currency; empty when none is selected.
   std::string storeCurrency() const;
+  // The tax rules a sale at the selected store is taxed under: none before
+  // Start, while the till holds another store's configuration, or without
+  // enabled rules.
+  std::optional<connect::TaxRulesetWire> taxRules() const;
   // Builds the failover manager and the station board over the spooler and
   // hands them to the receipt service.
   void startStationRouting(ReceiptService& receipt);
@@ -235,6 +242,7 @@ class Module final : public core::Module {
   std::shared_ptr<auth::Module> auth_;
   std::shared_ptr<connect::Module> connect_;
   const std::shared_ptr<checkout::Cart> cart_;
+  const std::unique_ptr<PayablePerRevision> cartPayable_;  // of cart_
   const std::shared_ptr<DraftTabManager> draftTabs_;
   const std::shared_ptr<clock::Clock> clock_;
   const clock::Duration placeLimit_;
