@@ -18,14 +18,14 @@
 namespace qb::register_panel {
 
 toolkit::Dimensions CheckoutPanel::layoutCartActions(toolkit::Context& given, const toolkit::Theme& theme,
-                                                     const checkout::Cart& cart,
+                                                     const CartFigures& cart,
                                                      const checkout::CartPayable& payable) {
   // An empty cart shows the block switched off rather than leaving it out,
   // so that the first product tapped moves nothing above it.
-  toolkit::Context ctx = cart.IsEmpty() ? given.Disabled() : given;
+  toolkit::Context ctx = cart.lines.empty() ? given.Disabled() : given;
   const bool clearArmed = resetArmed_ && clock_.SteadyNow() < resetUntil_;
   // The cart's own currency: no store stands in for it here.
-  const std::string total = sale_texts::CartMoney(payable.Amount, cart.Currency());
+  const std::string total = sale_texts::CartMoney(payable.Amount, cart.currency);
   auto kitchen = [&](toolkit::Context& c) {
     if (!serviceTypeEnabled()) return toolkit::Dimensions{};
     return toolkit::Inset{.bottom = 8}.Layout(c, [&](toolkit::Context& b) {

@@ -20,31 +20,31 @@ int firstClicked(screen_kit::ClickablePool& pool, const std::vector<checkout::Ca
 }  // namespace
 
 void CheckoutPanel::handleCartLineEvents(toolkit::Context& ctx) {
-  checkout::Cart& cart = *module_->Cart();
-  CartLines lines = cart.Items();
+  // Held while the lines are read: the cart may change under them.
+  std::shared_ptr<const CartFigures> figures = cartFigures_.Current();
   // A step on any line ends the open edit with what it holds, then steps the
   // line as the edit left it.
   for (auto [pool, delta] : {std::pair{&cartIncBtns_, 1}, std::pair{&cartDecBtns_, -1}}) {
-    const int clicked = firstClicked(*pool, lines, ctx);
+    const int clicked = firstClicked(*pool, figures->lines, ctx);
     if (clicked < 0) continue;
     if (editingQtyIdx_ >= 0) {
-      commitQtyEdit(lines);
-      lines = cart.Items();
-      if (static_cast<std::size_t>(clicked) >= lines.size()) return;
+      commitQtyEdit(figures->lines);
+      figures = cartFigures_.Current();
+      if (static_cast<std::size_t>(clicked) >= figures->lines.size()) return;
     }
-    incrementCartItem(delta, lines[static_cast<std::size_t>(clicked)]);
+    incrementCartItem(delta, figures->lines[static_cast<std::size_t>(clicked)]);
     syncCartButtons();
     window_.RequestRedraw();
     return;
   }
-  if (const int clicked = firstClicked(cartDelBtns_, lines, ctx); clicked >= 0) {
-    deleteCartLine(lines[static_cast<std::size_t>(clicked)], lines.size());
+  if (const int clicked = firstClicked(cartDelBtns_, figures->lines, ctx); clicked >= 0) {
+    deleteCartLine(figures->lines[static_cast<std::size_t>(clicked)], figures->lines.size());
     return;
   }
-  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+  for (int i = 0; i < static_cast<int>(figures->lines.size()); ++i) {
     toolkit::Clickable* button = cartQtyBtns_.At(i);
     if (button == nullptr || !button->Clicked(ctx)) continue;
-    openQtyEditor(ctx, i, lines[static_cast<std::size_t>(i)]);
+    openQtyEditor(ctx, i, figures->lines[static_cast<std::size_t>(i)]);
   }
 }
 

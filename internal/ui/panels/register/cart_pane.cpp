@@ -29,7 +29,8 @@ void cartLineStripe(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit:
 
 toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const toolkit::Theme& theme) {
   // One copy of the lines serves the whole frame.
-  const CartLines lines = module_->Cart()->Items();
+  const std::shared_ptr<const CartFigures> figures = cartFigures_.Current();
+  const CartLines& lines = figures->lines;
   syncCartButtons();
   scheduleDeadlineRedraws(ctx);
   const components::Palette& palette = components::P(theme);
@@ -46,7 +47,7 @@ toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const 
     c.constraints.min = c.constraints.max;
     return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
         c, {toolkit::Rigid([&](toolkit::Context& h) {
-              return toolkit::Inset{.bottom = 12}.Layout(h, [&](toolkit::Context& t) { return layoutCartHeader(t, theme); });
+              return toolkit::Inset{.bottom = 12}.Layout(h, [&](toolkit::Context& t) { return layoutCartHeader(t, theme, *figures); });
             }),
             toolkit::Rigid([&](toolkit::Context& t) { return layoutDraftTabBar(t, theme); }),
             toolkit::Flexed(1,
@@ -60,24 +61,24 @@ toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const 
               return toolkit::Inset{.top = 8, .bottom = 12}.Layout(
                   d, [&](toolkit::Context& rule) { return components::Divider(rule, theme); });
             }),
-            toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, cart, payable); }),
+            toolkit::Rigid([&](toolkit::Context& t) { return layoutTotals(t, theme, *figures, payable); }),
             toolkit::Rigid([&](toolkit::Context& a) {
               return toolkit::Inset{.top = 12}.Layout(
-                  a, [&](toolkit::Context& b) { return layoutCartActions(b, theme, cart, payable); });
+                  a, [&](toolkit::Context& b) { return layoutCartActions(b, theme, *figures, payable); });
             })});
   });
   return {.size = size};
 }
 
-toolkit::Dimensions CheckoutPanel::layoutCartHeader(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  const checkout::Cart& cart = *module_->Cart();
+toolkit::Dimensions CheckoutPanel::layoutCartHeader(toolkit::Context& ctx, const toolkit::Theme& theme,
+                                                    const CartFigures& figures) {
   auto title = [&](toolkit::Context& c) {
     return sale_texts::CartLabel(c, theme, toolkit::FontStack::kHeading, 20, toolkit::Weight::kBold, theme.palette.fg,
                                  "Cart");
   };
   auto pill = [&](toolkit::Context& c) {
-    if (cart.IsEmpty()) return toolkit::Dimensions{};
-    const std::string count = sale_texts::ItemCountText(cart.TotalQuantityDisplay());
+    if (figures.lines.empty()) return toolkit::Dimensions{};
+    const std::string count = sale_texts::ItemCountText(figures.quantityText);
     auto under = [](toolkit::Context& u, toolkit::Point size) {
       toolkit::FillRounded(u, toolkit::Rect::FromSize({}, size), static_cast<float>(u.Dp(10)),
                            components::MulAlpha(components::BrandPrimary, 26));

@@ -300,7 +300,7 @@ toolkit::Dimensions CheckoutPanel::layoutProductCard(toolkit::Context& ctx, cons
                 });
               })});
     };
-    const std::string price = ProductPriceLine(product, module_->Cart()->QuantityForProduct(product.PublicID));
+    const std::string price = ProductPriceLine(product, cartFigures_.Current()->QuantityOf(product.PublicID));
     const std::string stock = checkout::StockDisplay(product);
     // Price and stock at the card's end, or under the picture and the name
     // when beside them they would leave the name too little width.

@@ -18,6 +18,7 @@ namespace qb::register_panel {
 CheckoutPanel::CheckoutPanel(std::shared_ptr<checkout::Module> module, screen_kit::RegisterHost host,
                              logging::Logger logger, std::shared_ptr<const config::Provider> cfg)
     : module_(std::move(module)),
+      cartFigures_(*module_->Cart()),
       window_(*host.window),
       tasks_(*host.tasks),
       clock_(*host.clock),

@@ -22,6 +22,7 @@
 #include "internal/modules/checkout/catalog/catalog_records.h"
 #include "internal/ui/components/inputs/text_field.h"
 #include "internal/ui/panels/payment/payment_flow.h"
+#include "internal/ui/panels/register/cart_figures.h"
 #include "internal/ui/panels/register/catalogue/catalogue_feed.h"
 #include "internal/ui/panels/register/catalogue/product_configurator.h"
 #include "internal/ui/panels/register/voids/void_center.h"
@@ -237,7 +238,7 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
                                         const checkout::SearchResult& product, toolkit::Clickable& button);
 
   // The cart pane (cart_pane.cpp); every line of a frame from one copy.
-  toolkit::Dimensions layoutCartHeader(toolkit::Context& ctx, const toolkit::Theme& theme);
+  toolkit::Dimensions layoutCartHeader(toolkit::Context& ctx, const toolkit::Theme& theme, const CartFigures& figures);
   toolkit::Dimensions layoutCartLines(toolkit::Context& ctx, const toolkit::Theme& theme, const CartLines& lines);
   // The line, with its age-check prompt under it while it needs one
   // (age_check_ui.cpp).
@@ -282,16 +283,16 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
 
   // Totals and the order summary (order_totals.cpp).
   // The cart's currency, else the selected store's.
-  std::string displayCurrency(const checkout::Cart& cart) const;
+  std::string displayCurrency(const CartFigures& cart) const;
   // Subtotal, the discount, a row per label of tax on top of the prices, and
   // the payable as Total.
-  toolkit::Dimensions layoutTotals(toolkit::Context& ctx, const toolkit::Theme& theme, const checkout::Cart& cart,
+  toolkit::Dimensions layoutTotals(toolkit::Context& ctx, const toolkit::Theme& theme, const CartFigures& cart,
                                    const checkout::CartPayable& payable);
   toolkit::Dimensions totalRow(toolkit::Context& ctx, const toolkit::Theme& theme, std::string_view label,
                                std::string_view value, bool emphasised);
   toolkit::Dimensions layoutOrderSummary(toolkit::Context& ctx, const toolkit::Theme& theme);
   toolkit::Dimensions layoutSummaryCustomer(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                            const checkout::Cart& cart);
+                                            const CartFigures& cart);
 
   // The parked tabs (tab_bar.cpp).
   toolkit::Dimensions layoutDraftTabBar(toolkit::Context& ctx, const toolkit::Theme& theme);
@@ -299,12 +300,14 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
                                     toolkit::Clickable& close, const checkout::DraftTab& tab);
 
   // The action block and the flash (cart_action_block.cpp).
-  toolkit::Dimensions layoutCartActions(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                        const checkout::Cart& cart, const checkout::CartPayable& payable);
+  toolkit::Dimensions layoutCartActions(toolkit::Context& ctx, const toolkit::Theme& theme, const CartFigures& cart,
+                                        const checkout::CartPayable& payable);
   // The flash lies over the foot of the cart's list, of size `list`.
   void layoutActionFlash(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit::Point list);
 
   const std::shared_ptr<checkout::Module> module_;
+  // What the frames show of the module's cart.
+  CartFiguresPerRevision cartFigures_;
   toolkit::WindowHost& window_;
   clock::TaskRunner& tasks_;
   clock::Clock& clock_;

@@ -17,15 +17,14 @@
 
 namespace qb::register_panel {
 
-std::string CheckoutPanel::displayCurrency(const checkout::Cart& cart) const {
-  std::string currency = cart.Currency();
-  return currency.empty() ? storeCurrency() : currency;
+std::string CheckoutPanel::displayCurrency(const CartFigures& cart) const {
+  return cart.currency.empty() ? storeCurrency() : cart.currency;
 }
 
 toolkit::Dimensions CheckoutPanel::layoutTotals(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                const checkout::Cart& cart, const checkout::CartPayable& payable) {
+                                                const CartFigures& cart, const checkout::CartPayable& payable) {
   const std::string currency = displayCurrency(cart);
-  const decimal::Decimal discount = cart.Discount();
+  const decimal::Decimal& discount = cart.discount;
   ctx.constraints.min.x = ctx.constraints.max.x;
   auto taxRows = [&](toolkit::Context& r) {
     return components::LayoutColumn(r, payable.Exclusive.size(), [&](toolkit::Context& row, std::size_t i) {
@@ -38,13 +37,13 @@ toolkit::Dimensions CheckoutPanel::layoutTotals(toolkit::Context& ctx, const too
   };
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& r) {
-              return totalRow(r, theme, "Subtotal", sale_texts::CartMoney(cart.Subtotal(), currency), false);
+              return totalRow(r, theme, "Subtotal", sale_texts::CartMoney(cart.subtotal, currency), false);
             }),
             toolkit::Rigid([&](toolkit::Context& r) {
               if (discount.IsZero()) return toolkit::Dimensions{};
               return toolkit::Inset{.top = 2}.Layout(r, [&](toolkit::Context& row) {
                 // The cart's discount already holds the coupon's amount.
-                return totalRow(row, theme, sale_texts::DiscountLabel(cart.Coupon()),
+                return totalRow(row, theme, sale_texts::DiscountLabel(cart.coupon),
                                 "\u2212" + sale_texts::CartMoney(discount, currency), false);
               });
             }),
@@ -72,10 +71,10 @@ toolkit::Dimensions CheckoutPanel::totalRow(toolkit::Context& ctx, const toolkit
 
 toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, const toolkit::Theme& theme) {
   const std::optional<checkout::CartSnapshot> placed = paymentFlow_->placedSale();
-  checkout::Cart placedCart;
-  if (placed) placedCart.Restore(*placed);
-  const checkout::Cart& cart = placed ? placedCart : *module_->Cart();
-  const CartLines lines = cart.Items();
+  const std::shared_ptr<const CartFigures> figures =
+      placed ? std::make_shared<const CartFigures>(CartFigures::Of(*placed)) : cartFigures_.Current();
+  const CartFigures& cart = *figures;
+  const CartLines& lines = cart.lines;
   const checkout::CartPayable payable = placed ? module_->Payable(*placed) : module_->Payable();
   // The summary draws the cart's own line controls: their pools follow its lines.
   sizeCartButtons(lines.size());
@@ -110,7 +109,7 @@ toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, con
               return toolkit::Inset{.top = 4}.Layout(t, [&](toolkit::Context& n) {
                 return sale_texts::CartLabel(n, theme, toolkit::FontStack::kDefault, 12, toolkit::Weight::kNormal,
                                              palette.TextTertiary,
-                                             sale_texts::ItemCountText(cart.TotalQuantityDisplay()));
+                                             sale_texts::ItemCountText(cart.quantityText));
               });
             })});
   };
@@ -130,8 +129,8 @@ toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, con
 }
 
 toolkit::Dimensions CheckoutPanel::layoutSummaryCustomer(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                         const checkout::Cart& cart) {
-  const std::optional<checkout::Customer> customer = cart.Customer();
+                                                         const CartFigures& cart) {
+  const std::optional<checkout::Customer>& customer = cart.customer;
   if (!customer) return {};
   std::string text = "Customer: " + customer->Name;
   if (!customer->Phone.empty()) text += " · " + customer->Phone;

@@ -155,6 +155,64 @@ TEST_F(OrderTotalsTest, TotalsWithDiscountsCouponsAndTheStoreCurrency) {
   }
 }
 
+// The store's configuration at store 42, with its tax rules (JSON) or none.
+std::string StoreConfig(const char* tax) {
+  return std::string(R"({"store_id": 42)") + (tax ? std::string(R"(, "tax": )") + tax : "") + "}";
+}
+
+class OrderTotalsTaxTest : public OrderTotalsTest {
+ protected:
+  void BeforeStart(checkout::Module&) override { Pair(); }  // the store configuration is the paired till's
+  void Configure(const char* tax) {
+    server_->Script("GET", testing::kStoreConfigPath, {testing::Json(200, StoreConfig(tax))});
+    const Status synced = connect_->StationSync()->Sync(ctx_);
+    ASSERT_TRUE(synced) << synced.error().Message();
+  }
+};
+
+// The frame right after any change of the cart, or of the tax rules it is
+// taxed under, shows the totals of the cart as it now stands.
+TEST_F(OrderTotalsTaxTest, TheTotalsFollowEveryChangeOfTheCartAndOfTheTaxRules) {
+  constexpr const char* kVatOnTop =
+      R"({"enabled": true, "is_inclusive": false, "rounding_strategy": "half_up_line", "places": 2,
+          "lines": [{"rate": "7.5", "charge_base": "", "label": "VAT"}]})";
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const char* subtotal;
+    const char* vat;  // "" for no row
+    const char* total;
+    const char* count;
+  };
+  checkout::CartSnapshot parked;
+  parked.Items.push_back({.LineID = "p9", .ProductID = "p9", .Name = "Dish p9", .BasePrice = decimal::Decimal(40),
+                          .UnitPrice = decimal::Decimal(40), .Quantity = decimal::Decimal(3), .Currency = "NGN"});
+  const std::vector<Step> steps = {
+      {"a line", [&] { Cart().AddItem(Dish("d1", "1250")); }, "₦1,250", "", "₦1,250", "1 item"},
+      {"one more of it", [&] { Cart().IncrementQuantity("d1", 1); }, "₦2,500", "", "₦2,500", "2 items"},
+      {"a line discount", [&] { Cart().SetLineDiscount("d1", decimal::Decimal(100)); }, "₦2,400", "", "₦2,400",
+       "2 items"},
+      {"an order discount", [&] { Cart().SetOrderDiscount(decimal::Decimal(10), "percentage"); }, "₦2,400", "",
+       "₦2,160", "2 items"},
+      {"tax rules arrive", [&] { Configure(kVatOnTop); }, "₦2,400", "₦162", "₦2,322", "2 items"},
+      {"another line", [&] { Cart().AddItem(Dish("d2", "100")); }, "₦2,500", "₦168.75", "₦2,418.75", "3 items"},
+      {"its quantity typed", [&] { Cart().SetQuantity("d2", decimal::Decimal(2)); }, "₦2,600", "₦175.5",
+       "₦2,515.5", "4 items"},
+      {"tax rules gone", [&] { Configure(nullptr); }, "₦2,600", "", "₦2,340", "4 items"},
+      {"a parked sale restored", [&] { Cart().Restore(parked); }, "₦120", "", "₦120", "3 items"},
+  };
+  OpenWith(std::nullopt);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    Frame();
+    EXPECT_EQ(RowValue("Subtotal"), step.subtotal);
+    EXPECT_EQ(RowValue("VAT"), step.vat);
+    EXPECT_EQ(RowValue("Total"), step.total);
+    EXPECT_TRUE(Shows(step.count)) << step.count;
+  }
+}
+
 // While the wizard runs, the summary takes the catalogue's place.
 TEST_F(OrderTotalsTest, TheSummaryShowsTheCustomerTheLinesAndTheItemCount) {
   OpenWith(std::nullopt);
