@@ -62,12 +62,12 @@ bool CheckoutPanel::blockedByAgeCheck(std::string text) {
 }
 
 toolkit::Dimensions CheckoutPanel::layoutCartLine(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                  const checkout::CartItem& line, int index) {
+                                                  const checkout::CartItem& line, const CartLineTexts& texts, int index) {
   const std::string_view key = sale_texts::CartLineKey(line);
-  if (!module_->Cart()->NeedsAgeCheck(key)) return layoutCartItem(ctx, theme, line, index);
+  if (!module_->Cart()->NeedsAgeCheck(key)) return layoutCartItem(ctx, theme, line, texts, index);
   AgeCheckButtons& buttons = ageCheckBtns_.try_emplace(std::string(key)).first->second;
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
-      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return layoutCartItem(c, theme, line, index); }),
+      ctx, {toolkit::Rigid([&](toolkit::Context& c) { return layoutCartItem(c, theme, line, texts, index); }),
             toolkit::Rigid([&](toolkit::Context& c) { return layoutAgeCheckPrompt(c, theme, line, buttons); })});
 }
 

@@ -2,12 +2,21 @@
 
 #include "internal/modules/checkout/cart/cart.h"
 #include "internal/modules/checkout/cart/cart_snapshot.h"
+#include "internal/ui/panels/sale_texts/cart_texts.h"
 
 namespace qb::register_panel {
+
+CartLineTexts CartLineTexts::Of(const checkout::CartItem& line) {
+  return {.unitTimesQuantity = sale_texts::UnitTimesQuantity(line),
+          .total = sale_texts::CartMoney(line.LineTotal(), line.Currency),
+          .compactPrice = sale_texts::CompactPriceLine(line),
+          .quantity = checkout::FormatQuantity(line.Quantity)};
+}
 
 CartFigures CartFigures::Of(const checkout::CartSnapshot& state) {
   const checkout::CartAmounts amounts = state.Amounts();
   CartFigures figures{.lines = state.Items,
+                      .lineTexts = {},
                       .subtotal = amounts.Subtotal,
                       .discount = amounts.Discount,
                       .coupon = state.Coupon,
@@ -15,7 +24,11 @@ CartFigures CartFigures::Of(const checkout::CartSnapshot& state) {
                       .currency = state.Currency(),
                       .quantityText = checkout::FormatQuantity(state.TotalQuantity()),
                       .productQuantities = {}};
-  for (const checkout::CartItem& line : state.Items) figures.productQuantities[line.ProductID] += line.Quantity;
+  figures.lineTexts.reserve(state.Items.size());
+  for (const checkout::CartItem& line : state.Items) {
+    figures.lineTexts.push_back(CartLineTexts::Of(line));
+    figures.productQuantities[line.ProductID] += line.Quantity;
+  }
   return figures;
 }
 

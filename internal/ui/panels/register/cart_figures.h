@@ -20,9 +20,20 @@ struct CartSnapshot;
 
 namespace qb::register_panel {
 
+// The texts of one cart line's row.
+struct CartLineTexts {
+  std::string unitTimesQuantity;  // sale_texts::UnitTimesQuantity
+  std::string total;              // the line's total as money
+  std::string compactPrice;       // sale_texts::CompactPriceLine
+  std::string quantity;           // FormatQuantity of its quantity
+
+  static CartLineTexts Of(const checkout::CartItem& line);
+};
+
 // What the register shows of one state of a cart besides its payable.
 struct CartFigures {
   std::vector<checkout::CartItem> lines;
+  std::vector<CartLineTexts> lineTexts;  // one per line, in the same order
   decimal::Decimal subtotal;
   decimal::Decimal discount;  // the order discount with the coupon's
   std::optional<checkout::AppliedCoupon> coupon;

@@ -32,20 +32,20 @@ constexpr std::string_view kFractionsHint = "Decimals OK · e.g. 0.5";
 
 // One row: what the line is, its quantity between the steps, and Remove.
 toolkit::Dimensions CheckoutPanel::layoutCompactCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                         const checkout::CartItem& line, int index) {
+                                                         const checkout::CartItem& line, const CartLineTexts& texts, int index) {
   ctx.constraints.min.x = ctx.constraints.max.x;
   auto under = [&](toolkit::Context& u, toolkit::Point size) {
     if (index % 2 == 0) toolkit::Fill(u, toolkit::Rect::FromSize({}, size), components::P(theme).SurfaceSubtle);
   };
   auto quantity = [&](toolkit::Context& c) {
     return toolkit::Inset{.left = 8}.Layout(c, [&](toolkit::Context& q) {
-      return layoutQuantityControls(q, theme, line, index, QuantityBlock::kFigure);
+      return layoutQuantityControls(q, theme, line, texts, index, QuantityBlock::kFigure);
     });
   };
   return components::LayoutOver(ctx, under, [&](toolkit::Context& content) {
     return toolkit::Inset{.top = 8, .right = 4, .bottom = 8, .left = 4}.Layout(content, [&](toolkit::Context& row) {
       return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
-          row, {toolkit::Flexed(1, [&](toolkit::Context& t) { return layoutCompactCartInfo(t, theme, line); }),
+          row, {toolkit::Flexed(1, [&](toolkit::Context& t) { return layoutCompactCartInfo(t, theme, line, texts); }),
                 toolkit::Rigid(quantity),
                 toolkit::Rigid([&](toolkit::Context& r) { return layoutRemoveButton(r, theme, index); })});
     });
@@ -53,7 +53,7 @@ toolkit::Dimensions CheckoutPanel::layoutCompactCartItem(toolkit::Context& ctx, 
 }
 
 toolkit::Dimensions CheckoutPanel::layoutCompactCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                         const checkout::CartItem& line) {
+                                                         const checkout::CartItem& line, const CartLineTexts& texts) {
   const components::Palette& palette = components::P(theme);
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& t) { return sale_texts::CartLineName(t, theme, line); }),
@@ -61,7 +61,7 @@ toolkit::Dimensions CheckoutPanel::layoutCompactCartInfo(toolkit::Context& ctx, 
             toolkit::Rigid([&](toolkit::Context& t) {
               return toolkit::Inset{.top = 4}.Layout(t, [&](toolkit::Context& p) {
                 return sale_texts::CartLabel(p, theme, toolkit::FontStack::kMono, 14, toolkit::Weight::kSemiBold,
-                                             palette.TextSecondary, sale_texts::CompactPriceLine(line));
+                                             palette.TextSecondary, texts.compactPrice);
               });
             }),
             // The quantity box has no room for its hint; a line that takes
@@ -76,7 +76,7 @@ toolkit::Dimensions CheckoutPanel::layoutCompactCartInfo(toolkit::Context& ctx, 
 }
 
 toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                       const checkout::CartItem& line, int index,
+                                                       const checkout::CartItem& line, const CartLineTexts& texts, int index,
                                                        QuantityBlock block) {
   const bool hasEditor = index >= 0 && static_cast<std::size_t>(index) < cartQtyEditors_.size();
   bool editing = hasEditor && editingQtyIdx_ == index;
@@ -111,7 +111,7 @@ toolkit::Dimensions CheckoutPanel::layoutQuantityValue(toolkit::Context& ctx, co
                                  .sizeSp = kQtyFigureSp,
                                  .color = theme.palette.fg,
                                  .align = toolkit::TextAlign::kMiddle},
-                                checkout::FormatQuantity(line.Quantity));
+                                texts.quantity);
   };
   auto box = [&](toolkit::Context& c) {
     const bool captioned = block == QuantityBlock::kCaptioned;

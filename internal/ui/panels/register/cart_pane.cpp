@@ -28,9 +28,8 @@ void cartLineStripe(toolkit::Context& ctx, const toolkit::Theme& theme, toolkit:
 }  // namespace
 
 toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const toolkit::Theme& theme) {
-  // One copy of the lines serves the whole frame.
+  // One copy of the cart serves the whole frame.
   const std::shared_ptr<const CartFigures> figures = cartFigures_.Current();
-  const CartLines& lines = figures->lines;
   syncCartButtons();
   scheduleDeadlineRedraws(ctx);
   const components::Palette& palette = components::P(theme);
@@ -52,7 +51,7 @@ toolkit::Dimensions CheckoutPanel::layoutCartPanel(toolkit::Context& ctx, const 
             toolkit::Rigid([&](toolkit::Context& t) { return layoutDraftTabBar(t, theme); }),
             toolkit::Flexed(1,
                             [&](toolkit::Context& l) {
-                              const toolkit::Dimensions list = layoutCartLines(l, theme, lines);
+                              const toolkit::Dimensions list = layoutCartLines(l, theme, *figures);
                               layoutActionFlash(l, theme, l.constraints.max);
                               return list;
                             }),
@@ -95,8 +94,8 @@ toolkit::Dimensions CheckoutPanel::layoutCartHeader(toolkit::Context& ctx, const
 }
 
 toolkit::Dimensions CheckoutPanel::layoutCartLines(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                   const CartLines& lines) {
-  if (lines.empty()) {
+                                                   const CartFigures& cart) {
+  if (cart.lines.empty()) {
     const toolkit::Color tertiary = components::P(theme).TextTertiary;
     ctx.constraints.min = ctx.constraints.max;
     return toolkit::Center(ctx, [&](toolkit::Context& c) {
@@ -112,19 +111,20 @@ toolkit::Dimensions CheckoutPanel::layoutCartLines(toolkit::Context& ctx, const 
               })});
     });
   }
-  return cartList_.Layout(ctx, theme, static_cast<int>(lines.size()), [&](toolkit::Context& c, int i) {
-    return layoutCartLine(c, theme, lines[static_cast<std::size_t>(i)], i);
+  return cartList_.Layout(ctx, theme, static_cast<int>(cart.lines.size()), [&](toolkit::Context& c, int i) {
+    const auto at = static_cast<std::size_t>(i);
+    return layoutCartLine(c, theme, cart.lines[at], cart.lineTexts[at], i);
   });
 }
 
 toolkit::Dimensions CheckoutPanel::layoutCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                  const checkout::CartItem& line, int index) {
-  if (ctx.constraints.max.x < ctx.Dp(kFullLineMinDp)) return layoutCompactCartItem(ctx, theme, line, index);
-  return layoutFullCartItem(ctx, theme, line, index);
+                                                  const checkout::CartItem& line, const CartLineTexts& texts, int index) {
+  if (ctx.constraints.max.x < ctx.Dp(kFullLineMinDp)) return layoutCompactCartItem(ctx, theme, line, texts, index);
+  return layoutFullCartItem(ctx, theme, line, texts, index);
 }
 
 toolkit::Dimensions CheckoutPanel::layoutFullCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                      const checkout::CartItem& line, int index) {
+                                                      const checkout::CartItem& line, const CartLineTexts& texts, int index) {
   ctx.constraints.min.x = ctx.constraints.max.x;
   auto under = [&](toolkit::Context& u, toolkit::Point size) {
     cartLineStripe(u, theme, size, index);
@@ -135,10 +135,10 @@ toolkit::Dimensions CheckoutPanel::layoutFullCartItem(toolkit::Context& ctx, con
       return LayoutProductThumbnail(t, theme, *imgCache_, line.Name, line.ImageURL, 44);
     });
   };
-  auto info = [&](toolkit::Context& c) { return layoutFullCartInfo(c, theme, line); };
+  auto info = [&](toolkit::Context& c) { return layoutFullCartInfo(c, theme, line, texts); };
   auto controls = [&](toolkit::Context& c) {
     return toolkit::Inset{.right = 8, .left = 8}.Layout(
-        c, [&](toolkit::Context& q) { return layoutQuantityControls(q, theme, line, index); });
+        c, [&](toolkit::Context& q) { return layoutQuantityControls(q, theme, line, texts, index); });
   };
   auto remove = [&](toolkit::Context& c) {
     return toolkit::Inset{.left = 8}.Layout(c, [&](toolkit::Context& r) { return layoutRemoveButton(r, theme, index); });
@@ -152,7 +152,7 @@ toolkit::Dimensions CheckoutPanel::layoutFullCartItem(toolkit::Context& ctx, con
 }
 
 toolkit::Dimensions CheckoutPanel::layoutFullCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                      const checkout::CartItem& line) {
+                                                      const checkout::CartItem& line, const CartLineTexts& texts) {
   const components::Palette& palette = components::P(theme);
   return toolkit::Flex{.axis = toolkit::Axis::kVertical}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& t) { return sale_texts::CartLineName(t, theme, line); }),
@@ -160,19 +160,19 @@ toolkit::Dimensions CheckoutPanel::layoutFullCartInfo(toolkit::Context& ctx, con
             toolkit::Rigid([&](toolkit::Context& t) {
               return toolkit::Inset{.top = 3}.Layout(t, [&](toolkit::Context& p) {
                 return sale_texts::CartLabel(p, theme, toolkit::FontStack::kDefault, 14, toolkit::Weight::kNormal,
-                                             palette.TextSecondary, sale_texts::UnitTimesQuantity(line));
+                                             palette.TextSecondary, texts.unitTimesQuantity);
               });
             }),
             toolkit::Rigid([&](toolkit::Context& t) {
               return toolkit::Inset{.top = 3}.Layout(t, [&](toolkit::Context& m) {
                 return sale_texts::CartLabel(m, theme, toolkit::FontStack::kHeading, 16, toolkit::Weight::kBold,
-                                             theme.palette.fg, sale_texts::CartMoney(line.LineTotal(), line.Currency));
+                                             theme.palette.fg, texts.total);
               });
             })});
 }
 
 toolkit::Dimensions CheckoutPanel::layoutQuantityControls(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                                          const checkout::CartItem& line, int index,
+                                                          const checkout::CartItem& line, const CartLineTexts& texts, int index,
                                                           QuantityBlock block) {
   return toolkit::Flex{.alignment = toolkit::Alignment::kMiddle}.Layout(
       ctx, {toolkit::Rigid([&](toolkit::Context& b) {
@@ -181,7 +181,7 @@ toolkit::Dimensions CheckoutPanel::layoutQuantityControls(toolkit::Context& ctx,
             }),
             toolkit::Rigid([&](toolkit::Context& q) {
               return toolkit::Inset{.right = 2, .left = 2}.Layout(
-                  q, [&](toolkit::Context& v) { return layoutQuantityValue(v, theme, line, index, block); });
+                  q, [&](toolkit::Context& v) { return layoutQuantityValue(v, theme, line, texts, index, block); });
             }),
             toolkit::Rigid([&](toolkit::Context& b) {
               return layoutCartQtyButton(b, theme, cartIncBtns_.At(index), "+", false, block);

@@ -239,34 +239,34 @@ class CheckoutPanel final : public shell::Panel, public shell::Refreshable {
 
   // The cart pane (cart_pane.cpp); every line of a frame from one copy.
   toolkit::Dimensions layoutCartHeader(toolkit::Context& ctx, const toolkit::Theme& theme, const CartFigures& figures);
-  toolkit::Dimensions layoutCartLines(toolkit::Context& ctx, const toolkit::Theme& theme, const CartLines& lines);
+  toolkit::Dimensions layoutCartLines(toolkit::Context& ctx, const toolkit::Theme& theme, const CartFigures& cart);
   // The line, with its age-check prompt under it while it needs one
   // (age_check_ui.cpp).
   toolkit::Dimensions layoutCartLine(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                     const checkout::CartItem& line, int index);
+                                     const checkout::CartItem& line, const CartLineTexts& texts, int index);
   // Full from 520 dp on, compact below.
   toolkit::Dimensions layoutCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                     const checkout::CartItem& line, int index);
+                                     const checkout::CartItem& line, const CartLineTexts& texts, int index);
   toolkit::Dimensions layoutFullCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                         const checkout::CartItem& line, int index);
+                                         const checkout::CartItem& line, const CartLineTexts& texts, int index);
   toolkit::Dimensions layoutFullCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                         const checkout::CartItem& line);
+                                         const checkout::CartItem& line, const CartLineTexts& texts);
   // How a line shows its quantity: the box with its caption and hint beside
   // full-size steps, or, on a compact line, the figure alone between
   // smaller ones, so that a 768 dp window shows several lines.
   enum class QuantityBlock : std::uint8_t { kCaptioned, kFigure };
   toolkit::Dimensions layoutQuantityControls(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                             const checkout::CartItem& line, int index,
+                                             const checkout::CartItem& line, const CartLineTexts& texts, int index,
                                              QuantityBlock block = QuantityBlock::kCaptioned);
   toolkit::Dimensions layoutRemoveButton(toolkit::Context& ctx, const toolkit::Theme& theme, int index);
 
   // Compact lines and the quantity box (cart_line_parts.cpp).
   toolkit::Dimensions layoutCompactCartItem(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                            const checkout::CartItem& line, int index);
+                                            const checkout::CartItem& line, const CartLineTexts& texts, int index);
   toolkit::Dimensions layoutCompactCartInfo(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                            const checkout::CartItem& line);
+                                            const checkout::CartItem& line, const CartLineTexts& texts);
   toolkit::Dimensions layoutQuantityValue(toolkit::Context& ctx, const toolkit::Theme& theme,
-                                          const checkout::CartItem& line, int index, QuantityBlock block);
+                                          const checkout::CartItem& line, const CartLineTexts& texts, int index, QuantityBlock block);
   toolkit::Dimensions layoutCartQtyButton(toolkit::Context& ctx, const toolkit::Theme& theme,
                                           toolkit::Clickable* button, std::string_view label, bool disabled,
                                           QuantityBlock block);

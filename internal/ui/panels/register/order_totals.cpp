@@ -99,7 +99,8 @@ toolkit::Dimensions CheckoutPanel::layoutOrderSummary(toolkit::Context& ctx, con
   auto list = [&](toolkit::Context& c) {
     return summaryList_.Layout(c, theme, static_cast<int>(lines.size()), [&](toolkit::Context& e, int i) {
       toolkit::Context disabled = e.Disabled();
-      return layoutCartLine(disabled, theme, lines[static_cast<std::size_t>(i)], i);
+      const auto at = static_cast<std::size_t>(i);
+      return layoutCartLine(disabled, theme, lines[at], cart.lineTexts[at], i);
     });
   };
   auto totals = [&](toolkit::Context& c) {
