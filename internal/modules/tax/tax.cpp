@@ -14,45 +14,60 @@ constexpr std::int32_t kRatePlaces = 16;
 constexpr std::int32_t kInclusiveBasePlaces = 20;
 constexpr std::int32_t kDefaultPlaces = 2;
 
-// Rate ÷ 100, to 16 places.
-Decimal fraction(const Decimal& rate) { return rate.Divide(kOneHundred, kRatePlaces).value(); }
+// Each rule's rate ÷ 100, to 16 places.
+std::vector<Decimal> fractions(std::span<const RuleLine> rules) {
+  std::vector<Decimal> out;
+  out.reserve(rules.size());
+  for (const RuleLine& rule : rules) out.push_back(rule.Rate.Divide(kOneHundred, kRatePlaces).value());
+  return out;
+}
 
-}  // namespace
-
-std::vector<subLine> computeTemplateLines(const Decimal& base, bool inclusive, std::span<const RuleLine> rules) {
+// computeTemplateLines with the rules' fractions worked out beforehand: a
+// sale's lines share them.
+std::vector<subLine> templateLines(const Decimal& base, bool inclusive, std::span<const RuleLine> rules,
+                                   std::span<const Decimal> fraction) {
   std::vector<subLine> lines;
   lines.reserve(rules.size());
   if (inclusive) {
     Decimal rate_sum;
-    for (const RuleLine& rule : rules) rate_sum += fraction(rule.Rate);
+    for (const Decimal& f : fraction) rate_sum += f;
     // Rates summing to −100 % leave nothing to divide by; the price is then
     // taken as the base, as when there is no rate at all.
     const Decimal divisor = kOne + rate_sum;
     const Decimal taxable =
         rate_sum.IsZero() || divisor.IsZero() ? base : base.Divide(divisor, kInclusiveBasePlaces).value();
-    for (const RuleLine& rule : rules) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
       lines.push_back({.sourceLineID = {},
-                       .label = rule.Label,
-                       .tax = taxable * fraction(rule.Rate),
+                       .label = rules[i].Label,
+                       .tax = taxable * fraction[i],
                        .taxableBase = taxable,
                        .inclusive = true});
     }
     return lines;
   }
+  // The sum of the earlier taxes, kept only while a later rule adds it.
   Decimal earlier_taxes;
-  for (const RuleLine& rule : rules) {
+  const auto grandTotal = [](const RuleLine& rule) { return rule.ChargeBase == "grand_total"; };
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const RuleLine& rule = rules[i];
     Decimal rule_base = base;
-    if (rule.ChargeBase == "grand_total") {
+    if (grandTotal(rule)) {
       rule_base += earlier_taxes;
     } else if (rule.ChargeBase == "previous_row" && !lines.empty()) {
       rule_base += lines.back().tax;
     }
-    const Decimal tax = rule_base * fraction(rule.Rate);
-    earlier_taxes += tax;
+    const Decimal tax = rule_base * fraction[i];
+    if (std::any_of(rules.begin() + static_cast<std::ptrdiff_t>(i) + 1, rules.end(), grandTotal)) earlier_taxes += tax;
     lines.push_back(
         {.sourceLineID = {}, .label = rule.Label, .tax = tax, .taxableBase = rule_base, .inclusive = false});
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<subLine> computeTemplateLines(const Decimal& base, bool inclusive, std::span<const RuleLine> rules) {
+  return templateLines(base, inclusive, rules, fractions(rules));
 }
 
 Decimal roundLine(const Decimal& amount, std::string_view strategy, std::int32_t places) {
@@ -85,9 +100,11 @@ std::pair<std::vector<Decimal>, Decimal> finaliseAmounts(std::span<const Decimal
 
 Computation Compute(bool inclusive, std::string_view strategy, std::int32_t places, std::span<const RuleLine> rules,
                     std::span<const CartLine> lines) {
+  const std::vector<Decimal> fraction = fractions(rules);
   std::vector<subLine> subs;
+  subs.reserve(lines.size() * rules.size());
   for (const CartLine& line : lines) {
-    for (subLine& sub : computeTemplateLines(line.UnitPrice * line.Quantity - line.Discount, inclusive, rules)) {
+    for (subLine& sub : templateLines(line.UnitPrice * line.Quantity - line.Discount, inclusive, rules, fraction)) {
       sub.sourceLineID = line.LineID;
       subs.push_back(std::move(sub));
     }
