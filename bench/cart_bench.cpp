@@ -1,18 +1,23 @@
-// The cart's hot paths on a large sale: the total the register shows on every
-// frame, and one tick of the active-cart save when nothing changed (snapshot,
-// stored form, compare). Each sits beside a plain loop over the same values,
-// the floor that the cart's locking, copying and encoding add to.
+// The cart's hot paths on a large sale: its total, the payable the register
+// shows (the total and the tax on top of it, worked out once per change of
+// the cart), and one tick of the active-cart save when nothing changed
+// (snapshot, stored form, compare). Each sits beside a plain loop over the
+// same values, the floor that the cart's locking, copying and encoding add to.
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "internal/clock/fake_clock.h"
 #include "internal/jsonx/writer.h"
 #include "internal/logging/logger.h"
 #include "internal/modules/checkout/cart/active_cart.h"
 #include "internal/modules/checkout/cart/cart.h"
+#include "internal/modules/checkout/cart/payable_per_revision.h"
+#include "internal/modules/connect/endpoints/tax_ruleset_wire.h"
 
 namespace {
 
@@ -54,6 +59,21 @@ checkout::CartSnapshot LargeSale() {
   return sale;
 }
 
+// Each line's unit price, quantity and discount, as the plain loops read them.
+struct LineValues {
+  std::vector<Decimal> unit, quantity, discount;
+};
+
+LineValues ReadyValues(const checkout::CartSnapshot& sale) {
+  LineValues values;
+  for (const auto& line : sale.Items) {
+    values.unit.push_back(line.UnitPrice);
+    values.quantity.push_back(line.Quantity);
+    values.discount.push_back(line.DiscountAmt);
+  }
+  return values;
+}
+
 void BM_CartTotal(benchmark::State& state) {
   checkout::Cart cart;
   cart.Restore(LargeSale());
@@ -64,12 +84,7 @@ BENCHMARK(BM_CartTotal);
 // The same arithmetic over ready Decimals, without the cart.
 void BM_PlainTotalLoop(benchmark::State& state) {
   const checkout::CartSnapshot sale = LargeSale();
-  std::vector<Decimal> unit, quantity, discount;
-  for (const auto& line : sale.Items) {
-    unit.push_back(line.UnitPrice);
-    quantity.push_back(line.Quantity);
-    discount.push_back(line.DiscountAmt);
-  }
+  auto [unit, quantity, discount] = ReadyValues(sale);
   const Decimal hundred(100);
   for (auto _ : state) {
     Decimal subtotal;
@@ -78,6 +93,76 @@ void BM_PlainTotalLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainTotalLoop);
+
+// 7.5 % on top of the prices, each line rounded half away from zero to 2
+// places.
+std::optional<qb::connect::TaxRulesetWire> TaxOnTop() {
+  return qb::connect::TaxRulesetWire{.Enabled = true,
+                                     .HomeJurisdiction = "NG",
+                                     .IsInclusive = false,
+                                     .RoundingStrategy = "half_up_line",
+                                     .Places = 2,
+                                     .Lines = {{.Rate = "7.5", .ChargeBase = "", .Label = "VAT"}},
+                                     .Registrations = {}};
+}
+
+// The discount of one line, set anew before each payable: every payable is
+// worked out afresh.
+const Decimal kLineDiscounts[] = {D("0.10"), D("0.20")};
+
+void BM_CartPayableAfterChange(benchmark::State& state) {
+  checkout::Cart cart;
+  cart.Restore(LargeSale());
+  checkout::PayablePerRevision payable(cart);
+  const auto rules = TaxOnTop();
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    cart.SetLineDiscount("product-1", kLineDiscounts[++turn % 2]);
+    benchmark::DoNotOptimize(payable.For(rules));
+  }
+}
+BENCHMARK(BM_CartPayableAfterChange);
+
+// A frame between changes: the payable of a cart that has not changed.
+void BM_CartPayableUnchanged(benchmark::State& state) {
+  checkout::Cart cart;
+  cart.Restore(LargeSale());
+  checkout::PayablePerRevision payable(cart);
+  const auto rules = TaxOnTop();
+  for (auto _ : state) benchmark::DoNotOptimize(payable.For(rules));
+}
+BENCHMARK(BM_CartPayableUnchanged);
+
+// The same arithmetic over ready Decimals after the same change: the line
+// totals, their sum, the discount and the lines' shares of it (16-place
+// divisions), and each line's tax, rounded, summed onto the total.
+void BM_PlainPayableLoop(benchmark::State& state) {
+  const checkout::CartSnapshot sale = LargeSale();
+  auto [unit, quantity, discount] = ReadyValues(sale);
+  const Decimal hundred(100);
+  const Decimal rate = D("7.5");
+  std::vector<Decimal> totals(unit.size());
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    discount[1] = kLineDiscounts[++turn % 2];
+    Decimal subtotal;
+    for (std::size_t i = 0; i < unit.size(); ++i) {
+      totals[i] = unit[i] * quantity[i] - discount[i];
+      subtotal += totals[i];
+    }
+    const Decimal off = (subtotal * sale.DiscountAmount).Divide(hundred, 16).value();
+    const Decimal fraction = rate.Divide(hundred, 16).value();
+    Decimal given, tax;
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      const Decimal share =
+          i + 1 < totals.size() ? (off * totals[i]).Divide(subtotal, 16).value().Round(2) : off - given;
+      given += share;
+      tax += ((totals[i] - share) * fraction).Round(2);
+    }
+    benchmark::DoNotOptimize(subtotal - off + tax);
+  }
+}
+BENCHMARK(BM_PlainPayableLoop);
 
 // A database that takes every statement and returns no rows; the unchanged
 // tick never reaches it after the first save.
@@ -173,4 +258,13 @@ BENCHMARK(BM_PlainWriterLoop);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qb::bench::RunWithRatio(argc, argv,
+                                 qb::bench::RatioReporter({{"BM_CartTotal", "BM_PlainTotalLoop", "total / plain loop"},
+                                                           {"BM_CartPayableAfterChange", "BM_PlainPayableLoop",
+                                                            "payable after a change / plain loop"},
+                                                           {"BM_CartPayableUnchanged", "BM_PlainPayableLoop",
+                                                            "payable unchanged / plain loop"},
+                                                           {"BM_SaveTickUnchanged", "BM_PlainWriterLoop",
+                                                            "unchanged save tick / plain writer"}}));
+}
