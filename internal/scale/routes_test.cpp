@@ -118,7 +118,7 @@ TEST_F(ScaleRoutesTest, EachRouteAnswersForEachKindOfDriver) {
       EXPECT_EQ(Answer(route.substr(0, space), route.substr(space + 1)), want) << c.name << ": " << route;
     }
     EXPECT_EQ(Answer("GET", "/ports"), R"(200 {"ports":[]})") << c.name;
-    ASSERT_TRUE(api_->Stop(Context::Background()));
+    ASSERT_TRUE(api_->Stop(Context::Background())) << c.name;
   }
   // Only the NCI 7800 case reached the scale: one weight request, one zero.
   EXPECT_EQ(pty_.ReceivedText(), "W\r\x05");
