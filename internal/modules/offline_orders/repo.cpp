@@ -92,12 +92,9 @@ Result<std::vector<OfflineOrder>> ListRecentIn(store::Querier& db, const Context
 Result<std::vector<ListedOrder>> ListRecentWithTendersIn(store::Querier& db, const Context& ctx, std::int64_t limit) {
   constexpr std::string_view kFailure = "list recent offline orders";
   auto rows = db.Query(ctx,
-                       "SELECT o.id, o.idempotency_key, o.local_ref, o.store_id, o.payload, o.status, o.attempts, "
-                       "o.last_error, o.stock_flagged, o.synced_order_id, o.synced_order_number, o.created_at, "
-                       "o.synced_at, m.key IS NOT NULL, " + std::string(kWrittenAmount) +
-                           " FROM (SELECT * FROM offline_orders ORDER BY created_at DESC, id DESC LIMIT ?) AS o "
-                           "LEFT JOIN " + std::string(kPaymentMethods) +
-                           " ORDER BY o.created_at DESC, o.id DESC, m.key",
+                       "SELECT o.*, m.key IS NOT NULL, " + std::string(kWrittenAmount) + " FROM (" +
+                           std::string(kColumns) + "ORDER BY created_at DESC, id DESC LIMIT ?) AS o LEFT JOIN " +
+                           std::string(kPaymentMethods) + " ORDER BY o.created_at DESC, o.id DESC, m.key",
                        limit < 1 ? 50 : limit);
   if (!rows) return FailWrap(rows.error(), kFailure);
   std::vector<ListedOrder> listed;
